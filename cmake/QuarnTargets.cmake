@@ -1,7 +1,11 @@
-# quarn_library(NAME SOURCES ... [DEPS ...])
-# One static library per folder; headers are included as "folder/header.hpp" from the repository root.
+# quarn_library(NAME [SOURCES ...] [DEPS ...])
+# One static library per folder, by default from every *.cpp of the folder; headers are included as
+# "folder/header.hpp" from the repository root.
 function(quarn_library name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  if(NOT ARG_SOURCES)
+    file(GLOB ARG_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  endif()
   add_library(${name} STATIC ${ARG_SOURCES})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC ${ARG_DEPS})

@@ -1,0 +1,29 @@
+// Decoder for the compressed streams inside the game's archives, stream database, animations and
+// key files (the Kraken, Mermaid, Selkie and Leviathan formats). It replaces the vendor's
+// decompression kit, which we can neither install nor ship.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <expected>
+#include <span>
+#include <string_view>
+
+namespace quarn::lz {
+
+enum class Error {
+    truncated,        // the stream ends before the data it announces
+    bad_header,       // a block or chunk header holds values no encoder writes
+    bad_entropy,      // an entropy-coded array cannot be decoded
+    bad_command,      // a command stream copies from before the output start or past its end
+    output_mismatch,  // the stream decodes to fewer or more bytes than the raw size
+};
+
+std::string_view to_string(Error error);
+
+// Decodes `compressed` into `out`, whose size is the known raw size. Yields out.size() on success;
+// a stream that ends before filling `out` is a failure.
+std::expected<std::size_t, Error> decompress(std::span<const std::uint8_t> compressed,
+                                             std::span<std::uint8_t> out);
+
+}  // namespace quarn::lz

@@ -1,0 +1,62 @@
+// ReadError: the one error value of archive reads, stream database reads and every asset reader.
+// Input/output errors of the byte readers convert to it implicitly, so a reader can pass a cursor
+// error on with `return std::unexpected(result.error());`.
+#pragma once
+
+#include <expected>
+#include <variant>
+
+#include "quarn-texture/texture_error.hpp"
+#include "quarn-utils/io_error.hpp"
+#include "src/export_error.hpp"
+
+namespace ombrel {
+
+class ReadError {
+public:
+    // Opening, positioning or reading a file; a short read of game data
+    // ("failed to fill whole buffer"); text that is not UTF-8.
+    struct Io {
+        quarn::IoError error;
+    };
+    // The decoder failed or produced fewer bytes than the raw size.
+    struct Decompression {};
+    // A stream database key that no mounted file holds.
+    struct StreamMissing {};
+    // A compression kind, layout or version this program does not read.
+    struct Unsupported {};
+    // An image operation inside a reader failed.
+    struct Texture {
+        quarn::TextureError error;
+    };
+    // An entities text that does not follow the declaration grammar.
+    struct InvalidDecl {};
+    // The export the animation reader runs for its animation failed.
+    struct Export {
+        ExportError error;
+    };
+
+    using Kind = std::variant<Io, Decompression, StreamMissing, Unsupported, Texture, InvalidDecl, Export>;
+
+    template <class K>
+        requires detail::is_alternative<K, Kind>
+    ReadError(K kind) : kind_(std::move(kind)) {}
+    ReadError(quarn::IoError error) : kind_(Io{std::move(error)}) {}
+    ReadError(quarn::TextureError error) : kind_(Texture{std::move(error)}) {}
+    ReadError(ExportError error) : kind_(Export{std::move(error)}) {}
+
+    const Kind& kind() const { return kind_; }
+    template <class K>
+    bool is() const { return std::holds_alternative<K>(kind_); }
+    // The payload of kind K, or null when the error is of another kind.
+    template <class K>
+    const K* get() const { return std::get_if<K>(&kind_); }
+
+private:
+    Kind kind_;
+};
+
+template <class T>
+using ReadResult = std::expected<T, ReadError>;
+
+}  // namespace ombrel

@@ -25,20 +25,26 @@ public:
     // A folder or file that cannot be created, opened or written.
     struct Io {
         quarn::IoError error;
+        friend bool operator==(const Io&, const Io&) = default;
     };
     // The output name has no file-name part (empty, or only "." and ".." components).
-    struct InvalidName {};
+    struct InvalidName {
+        friend bool operator==(const InvalidName&, const InvalidName&) = default;
+    };
     // An image conversion or image writer failure.
     struct Texture {
         quarn::TextureError error;
+        friend bool operator==(const Texture&, const Texture&) = default;
     };
     // Model::save failed; carries the writer's error.
     struct ModelWrite {
         quarn::IoError error;
+        friend bool operator==(const ModelWrite&, const ModelWrite&) = default;
     };
     // Animation::save failed; carries the writer's error.
     struct AnimationWrite {
         quarn::IoError error;
+        friend bool operator==(const AnimationWrite&, const AnimationWrite&) = default;
     };
 
     using Kind = std::variant<Io, InvalidName, Texture, ModelWrite, AnimationWrite>;
@@ -53,7 +59,9 @@ public:
     template <class K>
     bool is() const { return std::holds_alternative<K>(kind_); }
     template <class K>
-    const K* get() const { return std::get_if<K>(&kind_); }
+    const K* get_if() const { return std::get_if<K>(&kind_); }
+
+    friend bool operator==(const ExportError&, const ExportError&) = default;
 
 private:
     Kind kind_;

@@ -18,22 +18,33 @@ public:
     // ("failed to fill whole buffer"); text that is not UTF-8.
     struct Io {
         quarn::IoError error;
+        friend bool operator==(const Io&, const Io&) = default;
     };
     // The decoder failed or produced fewer bytes than the raw size.
-    struct Decompression {};
+    struct Decompression {
+        friend bool operator==(const Decompression&, const Decompression&) = default;
+    };
     // A stream database key that no mounted file holds.
-    struct StreamMissing {};
+    struct StreamMissing {
+        friend bool operator==(const StreamMissing&, const StreamMissing&) = default;
+    };
     // A compression kind, layout or version this program does not read.
-    struct Unsupported {};
+    struct Unsupported {
+        friend bool operator==(const Unsupported&, const Unsupported&) = default;
+    };
     // An image operation inside a reader failed.
     struct Texture {
         quarn::TextureError error;
+        friend bool operator==(const Texture&, const Texture&) = default;
     };
     // An entities text that does not follow the declaration grammar.
-    struct InvalidDecl {};
+    struct InvalidDecl {
+        friend bool operator==(const InvalidDecl&, const InvalidDecl&) = default;
+    };
     // The export the animation reader runs for its animation failed.
     struct Export {
         ExportError error;
+        friend bool operator==(const Export&, const Export&) = default;
     };
 
     using Kind = std::variant<Io, Decompression, StreamMissing, Unsupported, Texture, InvalidDecl, Export>;
@@ -50,7 +61,9 @@ public:
     bool is() const { return std::holds_alternative<K>(kind_); }
     // The payload of kind K, or null when the error is of another kind.
     template <class K>
-    const K* get() const { return std::get_if<K>(&kind_); }
+    const K* get_if() const { return std::get_if<K>(&kind_); }
+
+    friend bool operator==(const ReadError&, const ReadError&) = default;
 
 private:
     Kind kind_;

@@ -1,0 +1,35 @@
+// Turning asset names of the game into file and folder names of the export tree, and writing
+// references between exported files as relative paths.
+//
+// Names come from untrusted game data, so sanitize_path keeps only plain names: whatever a name
+// holds, `output_folder / sanitize_path(name)` stays inside the output folder. The output folder
+// itself is the user's choice and never goes through these functions.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace quarn {
+
+// One name made safe as a file name on every system we write for (Windows being the strictest):
+// " * / : < > ? \ | and control characters become "_", as do leading dots and trailing dots and
+// blanks (one "_" each); aux, con, nul and prn in any letter case get a leading "_". Invalid UTF-8
+// sequences become U+FFFD.
+std::string sanitize_file_name(std::string_view name);
+
+// A name from game data as a relative path: "/" and "\" both separate components; drive
+// prefixes ("C:"), roots, empty components, "." and ".." are dropped; every other component goes
+// through sanitize_file_name. The result never leaves the folder it is joined to; it is empty
+// when nothing is left.
+std::filesystem::path sanitize_path(std::string_view name);
+
+// `path` as seen from the folder `base`: the common leading components are dropped, one ".."
+// stands for each remaining base component. When exactly one of the two is absolute: `path` when
+// it is the absolute one, else nothing; nothing also when `base` climbs out with ".." where the
+// two differ. Components compare byte for byte.
+std::optional<std::filesystem::path> relative_path(const std::filesystem::path& path,
+                                                   const std::filesystem::path& base);
+
+}  // namespace quarn

@@ -1,0 +1,83 @@
+#include "quarn-utils/paths.hpp"
+
+#include <gtest/gtest.h>
+
+namespace quarn {
+namespace {
+
+TEST(Paths, SanitizeFileName) {
+    struct Case { const char* name; const char* safe; };
+    for (auto [name, safe] : {
+             Case{"my:model?.obj ", "my_model_.obj_"},
+             Case{"..hidden", "__hidden"},
+             Case{"a..b.", "a..b_"},
+             Case{"con", "_con"},
+             Case{"NuL", "_NuL"},
+             Case{"con.", "con_"},
+             Case{"con.txt", "con.txt"},
+             Case{"com1", "com1"},
+             Case{"a\tb", "a_b"},
+             Case{"...", "___"},
+             Case{"", ""},
+             Case{"\"*/:<>?\\|", "_________"},
+             Case{":.x", "_.x"},                       // a dot after a replaced character is not leading
+             Case{"a\x7f" "b", "a\x7f" "b"},           // DEL is not a control character here
+             Case{"x\u0085y", "x_y"},                  // C1 controls are
+             Case{"name\u3000 .", "name___"},          // every trailing blank or dot counts
+             Case{"caf\u00e9 \u2014 \u00fcber", "caf\u00e9 \u2014 \u00fcber"},
+             Case{"bad\xff", "bad\uFFFD"},
+         }) {
+        EXPECT_EQ(sanitize_file_name(name), safe) << name;
+    }
+}
+
+TEST(Paths, SanitizePathKeepsOnlyNames) {
+    struct Case { const char* name; const char* path; };
+    for (auto [name, path] : {
+             Case{"out/my:model/a?", "out/my_model/a_"},
+             Case{"models\\chars\\hero", "models/chars/hero"},
+             Case{"../x", "x"},
+             Case{"..\\..\\etc\\passwd", "etc/passwd"},
+             Case{"/abs/./name", "abs/name"},
+             Case{"C:\\out\\a", "out/a"},
+             Case{"c:rel", "rel"},
+             Case{"\\\\server\\share\\f", "server/share/f"},
+             Case{"a//b\\", "a/b"},
+             Case{"x/C:y", "x/C_y"},
+             Case{"..", ""},
+             Case{"", ""},
+         }) {
+        EXPECT_EQ(sanitize_path(name), std::filesystem::path(path)) << name;
+        // Joined to any folder, the result stays inside it.
+        auto joined = (std::filesystem::path("/out") / sanitize_path(name)).lexically_normal();
+        EXPECT_EQ(joined.string().rfind("/out", 0), 0u) << name;
+    }
+}
+
+TEST(Paths, RelativePath) {
+    struct Case { const char* path; const char* base; std::optional<const char*> relative; };
+    for (auto [path, base, relative] : {
+             Case{"/out/models/a/a.kelp", "/out/worlds/w", "../../models/a/a.kelp"},
+             Case{"/a/b", "/a/b", ""},
+             Case{"/a/b", "/a", "b"},
+             Case{"/a", "/a/b/c", "../.."},
+             Case{"a", "/x", std::nullopt},
+             Case{"/x", "a", "/x"},
+             Case{"x", "../y", std::nullopt},
+             Case{"a/b", "./c", "a/../b"},  // a "." in the base passes the path component over
+             Case{"a/b", "a/./c", "../b"},
+             Case{"/A/b", "/a/b", "../../A/b"},
+             Case{"/out/m/", "/out", "m"},
+         }) {
+        auto result = relative_path(path, base);
+        if (relative) {
+            ASSERT_TRUE(result) << path << " from " << base;
+            EXPECT_EQ(*result, std::filesystem::path(*relative)) << path << " from " << base;
+        } else {
+            EXPECT_FALSE(result) << path << " from " << base;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace quarn

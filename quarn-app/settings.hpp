@@ -1,0 +1,56 @@
+// Settings: the persistent record of the user's choices. The shell keeps the current record and
+// gives every background job its own copy; the catalogue reads `load_settings` to decide which
+// asset kinds a load catalogues and lists, and the exports read the output choices.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <vector>
+
+#include "quarn-texture/image_file_type.hpp"
+
+namespace quarn {
+
+// `load_settings` bits. 0x10 has no meaning; it is set in the default and kept.
+inline constexpr std::uint32_t LOAD_MODELS = 0x01;      // models, worlds and world entities
+inline constexpr std::uint32_t LOAD_IMAGES = 0x02;
+inline constexpr std::uint32_t LOAD_MATERIALS = 0x04;
+inline constexpr std::uint32_t LOAD_ANIMATIONS = 0x08;  // animations and animation sets
+inline constexpr std::uint32_t LOAD_RAW_FILES = 0x20;   // also catalogue and list raw files
+inline constexpr std::uint32_t RAW_FILES_ONLY = 0x40;   // catalogue every entry as a raw file
+
+// How normal maps are converted on export.
+enum class ImageNormalMapProcessing : std::uint8_t { None = 0, OpenGl = 1, DirectX = 2 };
+
+// Where the textures of an exported model go.
+enum class ModelMaterialProcessing : std::uint8_t { Skip = 0, InModelFolder = 1, InMaterialFolder = 2 };
+
+// The mouse scheme of the preview viewport.
+enum class PreviewControls : std::uint8_t { Maya = 0, Blender = 1 };
+
+// The defaults below are the record a first start (or an unreadable settings file) gets.
+struct Settings {
+    std::uint32_t version = 1;  // stored and written back, never interpreted
+    std::uint32_t load_settings = 0x1F;
+    std::uint32_t model_settings = 0x20;  // kelp alone
+    ModelMaterialProcessing model_material_processing = ModelMaterialProcessing::InModelFolder;
+    std::uint32_t anim_settings = 2;  // 0x02: kelp animation files
+    std::uint32_t audio_settings = 1;
+    ImageFileType image_file_type = ImageFileType::Png;
+    ImageNormalMapProcessing image_normal_map_processing = ImageNormalMapProcessing::OpenGl;
+    std::optional<std::filesystem::path> output_directory;  // none: the default export folder
+    PreviewControls preview_controls = PreviewControls::Maya;
+    bool preview_overlay = true;
+    bool auto_scale = true;
+    std::uint32_t far_clip = 10000;
+    bool preview_window = false;
+    std::optional<float> custom_scale;  // none: each export's built-in scale
+    std::optional<std::vector<std::filesystem::path>> last_files;
+    std::uint32_t volume = 30;
+    bool anim_bake = false;
+
+    friend bool operator==(const Settings&, const Settings&) = default;
+};
+
+}  // namespace quarn

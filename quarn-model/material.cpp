@@ -1,0 +1,44 @@
+#include "quarn-model/material.hpp"
+
+#include <algorithm>
+#include <array>
+#include <functional>
+
+namespace quarn {
+namespace {
+
+constexpr std::array<std::string_view, 15> usage_texts = {
+    "Albedo",  "Diffuse",   "Specular",          "Normal",     "Emissive",
+    "Emissive Mask", "Emissive Strength", "Gloss", "Roughness", "Ambient Occlusion",
+    "Anisotropy", "Cavity", "Metalness",         "Unknown",    "Count",
+};
+
+// Behind every entry whose usage is less than or equal to `usage`.
+template <class Entry>
+void insert_by_usage(std::vector<Entry>& list, Entry entry) {
+    auto position = std::upper_bound(list.begin(), list.end(), entry.usage,
+                                     [](MaterialTextureRefUsage usage, const Entry& e) { return usage < e.usage; });
+    list.insert(position, std::move(entry));
+}
+
+}  // namespace
+
+std::string_view usage_text(MaterialTextureRefUsage usage) {
+    auto index = static_cast<std::uint32_t>(usage);
+    return index < usage_texts.size() ? usage_texts[index] : "Unknown";
+}
+
+std::size_t MaterialTextureRefHash::operator()(const MaterialTextureRef& reference) const {
+    std::size_t seed = std::hash<std::string>{}(reference.file_name);
+    auto mix = [&seed](std::size_t value) { seed ^= value + 0x9e3779b97f4a7c15ull + (seed << 6) + (seed >> 2); };
+    mix(static_cast<std::uint32_t>(reference.usage));
+    mix(std::hash<std::string>{}(reference.name));
+    mix(reference.hash);
+    return seed;
+}
+
+void Material::insert_texture(MaterialTextureRef reference) { insert_by_usage(textures, std::move(reference)); }
+
+void Material::insert_value(MaterialProperty value) { insert_by_usage(values, std::move(value)); }
+
+}  // namespace quarn

@@ -1,0 +1,24 @@
+#include "src/game_asset_manager.hpp"
+
+namespace ombrel {
+
+std::uint64_t GameAssetManager::visible_count() const {
+    const auto search_result = catalogue_.search_result->read();
+    if (*search_result) {
+        return (*search_result)->size();
+    }
+    return catalogue_.visible_list->read()->size();
+}
+
+std::uint64_t GameAssetManager::loaded_count() const { return catalogue_.visible_list->read()->size(); }
+
+std::vector<quarn::ColumnSortEntry> GameAssetManager::sort_by_columns(std::optional<std::uint64_t>,
+                                                                      std::vector<quarn::ColumnSortEntry>) {
+    return {};
+}
+
+std::optional<std::string> GameAssetManager::load_game(quarn::Settings) { return std::nullopt; }
+
+void GameAssetManager::cancel_export() { catalogue_.cancel->store(true); }
+
+}  // namespace ombrel

@@ -1,0 +1,36 @@
+// GameAssetManager: the game's side of the shell's AssetManager, over the catalogue's shared
+// stores. It holds clones of the store handles; every job it starts works on the same stores.
+//
+// Not built yet: row_info, search, load_files, export_rows and preview come with the row texts,
+// the search, the game loading, the export pipeline and the preview. Until then the class stays
+// abstract rather than answer them with made-up results.
+#pragma once
+
+#include "quarn-app/asset_manager.hpp"
+#include "src/catalogue.hpp"
+
+namespace ombrel {
+
+class GameAssetManager : public quarn::AssetManager {
+public:
+    explicit GameAssetManager(Catalogue catalogue) : catalogue_(std::move(catalogue)) {}
+
+    bool supports_load_files() const override { return true; }
+    // This game has no "Load Game": only picked files are loaded.
+    bool supports_load_game() const override { return false; }
+    std::uint64_t visible_count() const override;
+    std::uint64_t loaded_count() const override;
+    bool is_empty() const override { return visible_count() == 0; }
+    // The list stays sorted by kind and name; the columns keep their markers.
+    std::vector<quarn::ColumnSortEntry> sort_by_columns(std::optional<std::uint64_t> clicked,
+                                                        std::vector<quarn::ColumnSortEntry> columns) override;
+    std::optional<std::string> load_game(quarn::Settings settings) override;
+    // No top-bar picture.
+    std::optional<quarn::RgbaImage> post_load_value() const override { return std::nullopt; }
+    void cancel_export() override;
+
+private:
+    Catalogue catalogue_;
+};
+
+}  // namespace ombrel

@@ -1,0 +1,92 @@
+#include "src/visible_list.hpp"
+
+#include <oneapi/tbb/blocked_range.h>
+#include <oneapi/tbb/parallel_for.h>
+#include <oneapi/tbb/parallel_sort.h>
+#include <oneapi/tbb/task_arena.h>
+
+#include "quarn-app/settings.hpp"
+#include "quarn-threads/worker_pool.hpp"
+
+namespace ombrel {
+namespace {
+
+struct SortKey {
+    std::string_view label;
+    std::string display_name;
+    std::uint64_t id;
+    const Asset* asset;
+};
+
+bool key_before(const SortKey& a, const SortKey& b) {
+    if (const auto by_label = a.label.compare(b.label); by_label != 0) {
+        return by_label < 0;
+    }
+    if (const auto by_name = a.display_name.compare(b.display_name); by_name != 0) {
+        return by_name < 0;
+    }
+    return a.id < b.id;  // ids are unique: a total order, so the unstable sort gives one result
+}
+
+}  // namespace
+
+bool is_listed(const Asset& asset, std::uint32_t load_settings) {
+    switch (asset.kind()) {
+        case AssetKind::Image: return (load_settings & quarn::LOAD_IMAGES) != 0;
+        case AssetKind::Model:
+        case AssetKind::World:
+        case AssetKind::WorldEntities: return (load_settings & quarn::LOAD_MODELS) != 0;
+        case AssetKind::Material: return (load_settings & quarn::LOAD_MATERIALS) != 0;
+        case AssetKind::Animation:
+        case AssetKind::AnimationSet: return (load_settings & quarn::LOAD_ANIMATIONS) != 0;
+        case AssetKind::RawFile: return (load_settings & (quarn::LOAD_RAW_FILES | quarn::RAW_FILES_ONLY)) != 0;
+        case AssetKind::Skeleton: return false;
+    }
+    return false;
+}
+
+VisibleList build_visible_list(const AssetTable& table, std::uint32_t load_settings) {
+    std::vector<SortKey> keys;
+    keys.reserve(table.size());
+    for (const auto& [id, asset] : table) {
+        if (is_listed(asset, load_settings)) {
+            keys.push_back({{}, {}, id, &asset});
+        }
+    }
+
+    // The caller holds the table's read lock: isolated, a pool thread waiting here never picks up
+    // another job's task that might queue for the same lock.
+    quarn::worker_arena().execute([&] {
+        tbb::this_task_arena::isolate([&] {
+            tbb::parallel_for(tbb::blocked_range<std::size_t>(0, keys.size()),
+                              [&](const tbb::blocked_range<std::size_t>& range) {
+                                  for (std::size_t i = range.begin(); i != range.end(); ++i) {
+                                      keys[i].label = keys[i].asset->kind_label();
+                                      keys[i].display_name = keys[i].asset->display_name();
+                                  }
+                              });
+            tbb::parallel_sort(keys.begin(), keys.end(), key_before);
+        });
+    });
+
+    VisibleList list;
+    list.reserve(keys.size());
+    for (const SortKey& key : keys) {
+        list.push_back(key.id);
+    }
+    return list;
+}
+
+std::optional<KindLabel> asset_kind_label(const AssetTable& table, std::uint64_t id) {
+    const auto found = table.find(id);
+    if (found == table.end()) {
+        return std::nullopt;
+    }
+    return KindLabel{found->second.kind_label(), found->second.display_name()};
+}
+
+bool compare_asset_ids(const AssetTable& table, std::uint64_t a, std::uint64_t b) {
+    return asset_kind_label(table, a) < asset_kind_label(table, b);
+}
+
+}  // namespace ombrel

@@ -3,12 +3,14 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <utility>
 #include <variant>
 #include <vector>
 
 #include "quarn-app/channel.hpp"
+#include "quarn-model/model.hpp"
 #include "quarn-texture/image.hpp"
 
 namespace quarn {
@@ -30,6 +32,12 @@ struct Image {
     quarn::Image image;
 };
 
+struct Model {
+    std::string title;
+    quarn::Model model;
+    std::vector<std::optional<quarn::Image>> images;  // one per material, in material order
+};
+
 struct ImageSet {  // a material's images and colour swatches, each with its texture usage
     std::string title;
     std::vector<std::pair<std::uint32_t, quarn::Image>> images;
@@ -38,7 +46,8 @@ struct ImageSet {  // a material's images and colour swatches, each with its tex
 }  // namespace preview
 
 using PreviewContent =
-    std::variant<preview::None, preview::Failed, preview::Bytes, preview::Image, preview::ImageSet>;
+    std::variant<preview::None, preview::Failed, preview::Bytes, preview::Image, preview::Model,
+                 preview::ImageSet>;
 
 // The answer to one preview request; the shell drops it unless `request_number` is the request
 // it is waiting for.

@@ -1,6 +1,93 @@
+// Stream framing: 256 KiB blocks, each stored, filled with one byte, or a quantum of 128 KiB
+// chunks that are raw, entropy-only or LZ-coded by the block's format.
 #include "quarn-lz/lz.hpp"
 
+#include <algorithm>
+#include <cstring>
+
+#include "quarn-lz/byte_array.hpp"
+#include "quarn-lz/decoder_common.hpp"
+#include "quarn-lz/lz_chunk.hpp"
+
 namespace quarn::lz {
+
+namespace {
+
+// Block header.
+constexpr std::uint8_t block_magic_mask = 0x3F;  // low nibble 0xC, bits 4-5 zero
+constexpr std::uint8_t block_magic = 0x0C;
+constexpr std::uint8_t block_uncompressed = 0x40;
+constexpr std::uint8_t block_decoder_mask = 0x7F;
+constexpr std::uint8_t block_checksums = 0x80;
+
+enum class Format : std::uint8_t { kraken = 6, mermaid = 10, leviathan = 12 };
+
+// Quantum header.
+constexpr std::uint32_t quantum_size_mask = 0x3FFFF;
+constexpr std::uint32_t quantum_memset = 1;
+constexpr std::size_t checksum_size = 3;
+
+// Chunk header.
+constexpr std::uint32_t chunk_lz_flag = 0x800000;
+constexpr std::uint32_t chunk_payload_mask = 0x7FFFF;
+constexpr std::size_t chunk_min_bytes = 4;
+
+Result<void> decode_chunk(Format format, Bytes payload, unsigned mode, const ChunkOutput& out, ChunkScratch& s)
+{
+    switch (format) {
+    case Format::kraken: return decode_kraken_chunk(payload, mode, out, s);
+    case Format::mermaid: return decode_mermaid_chunk(payload, mode, out, s);
+    case Format::leviathan: return decode_leviathan_chunk(payload, mode, out, s);
+    }
+    return std::unexpected(Error::bad_header);
+}
+
+// Decodes the compressed quantum `data` into out[b0, b1); it must use `data` exactly.
+Result<void> decode_quantum(Format format, Bytes data, std::span<std::uint8_t> out, std::size_t b0, std::size_t b1,
+                            ChunkScratch& s)
+{
+    std::size_t pos = 0;
+    for (std::size_t c0 = b0; c0 < b1;) {
+        const std::size_t c1 = std::min(c0 + chunk_size, b1);
+        if (data.size() - pos < chunk_min_bytes)
+            return std::unexpected(Error::truncated);
+        const std::uint32_t h = u24be(data.data() + pos);
+        if (!(h & chunk_lz_flag)) {
+            auto decoded = decode_array(data.subspan(pos), c1 - c0, s.literals);
+            if (!decoded)
+                return std::unexpected(decoded.error());
+            if (decoded->size != c1 - c0)
+                return std::unexpected(Error::output_mismatch);
+            std::memcpy(out.data() + c0, s.literals.data(), decoded->size);
+            pos += decoded->consumed;
+        } else {
+            const std::size_t size = h & chunk_payload_mask;
+            const unsigned mode = (h >> 19) & 0xF;
+            pos += 3;
+            if (data.size() - pos < size)
+                return std::unexpected(Error::truncated);
+            const Bytes payload = data.subspan(pos, size);
+            if (size < c1 - c0) {
+                if (c0 == 0 && c1 < initial_verbatim)
+                    return std::unexpected(Error::bad_header);
+                const ChunkOutput target{out.data(), out.data() + out.size(), c0, c1};
+                if (auto ok = decode_chunk(format, payload, mode, target, s); !ok)
+                    return ok;
+            } else if (size > c1 - c0 || mode != 0) {
+                return std::unexpected(Error::bad_header);
+            } else {
+                std::memcpy(out.data() + c0, payload.data(), size);
+            }
+            pos += size;
+        }
+        c0 = c1;
+    }
+    if (pos != data.size())
+        return std::unexpected(Error::output_mismatch);
+    return {};
+}
+
+}  // namespace
 
 std::string_view to_string(Error error)
 {
@@ -14,12 +101,69 @@ std::string_view to_string(Error error)
     return "unknown decompression error";
 }
 
-std::expected<std::size_t, Error> decompress(std::span<const std::uint8_t> compressed,
-                                             std::span<std::uint8_t> out)
+std::expected<std::size_t, Error> decompress(std::span<const std::uint8_t> compressed, std::span<std::uint8_t> out)
 {
-    (void)compressed;
-    (void)out;
-    return std::unexpected(Error::bad_header);
+    ChunkScratch scratch;
+    std::size_t in = 0;
+    for (std::size_t b0 = 0; b0 < out.size();) {
+        const std::size_t b1 = std::min(b0 + block_size, out.size());
+        const std::size_t size = b1 - b0;
+        if (compressed.size() - in < 2)
+            return std::unexpected(Error::truncated);
+        const std::uint8_t h0 = compressed[in];
+        const std::uint8_t h1 = compressed[in + 1];
+        in += 2;
+        if ((h0 & block_magic_mask) != block_magic)
+            return std::unexpected(Error::bad_header);
+        const auto format = static_cast<Format>(h1 & block_decoder_mask);
+        if (format != Format::kraken && format != Format::mermaid && format != Format::leviathan)
+            return std::unexpected(Error::bad_header);
+
+        if (h0 & block_uncompressed) {
+            if (compressed.size() - in < size)
+                return std::unexpected(Error::truncated);
+            std::memcpy(out.data() + b0, compressed.data() + in, size);
+            in += size;
+            b0 = b1;
+            continue;
+        }
+        if (compressed.size() - in < 3)
+            return std::unexpected(Error::truncated);
+        const std::uint32_t v = u24be(compressed.data() + in);
+        in += 3;
+        if ((v & quantum_size_mask) == quantum_size_mask) {
+            if ((v >> 18) != quantum_memset)
+                return std::unexpected(Error::bad_header);
+            if (compressed.size() - in < 1)
+                return std::unexpected(Error::truncated);
+            std::memset(out.data() + b0, compressed[in], size);
+            in += 1;
+            b0 = b1;
+            continue;
+        }
+        const std::size_t quantum = (v & quantum_size_mask) + 1;
+        if (h1 & block_checksums) {
+            // The checksum algorithm is unknown; the field is skipped.
+            if (compressed.size() - in < checksum_size)
+                return std::unexpected(Error::truncated);
+            in += checksum_size;
+        }
+        if (compressed.size() - in < quantum)
+            return std::unexpected(Error::truncated);
+        if (quantum > size)
+            return std::unexpected(Error::bad_header);
+        const Bytes data = compressed.subspan(in, quantum);
+        if (quantum == size) {
+            std::memcpy(out.data() + b0, data.data(), size);
+        } else if (auto ok = decode_quantum(format, data, out, b0, b1, scratch); !ok) {
+            return std::unexpected(ok.error());
+        }
+        in += quantum;
+        b0 = b1;
+    }
+    if (in != compressed.size())
+        return std::unexpected(Error::output_mismatch);
+    return out.size();
 }
 
 }  // namespace quarn::lz

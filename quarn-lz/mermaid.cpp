@@ -1,0 +1,4 @@
+#include "quarn-lz/lz_chunk.hpp"
+namespace quarn::lz {
+Result<void> decode_mermaid_chunk(Bytes, unsigned, const ChunkOutput&, ChunkScratch&) { return std::unexpected(Error::bad_header); }
+}

@@ -1,0 +1,114 @@
+#include "quarn-lz/offset_bits.hpp"
+
+#include <array>
+
+#include "quarn-lz/bit_reader.hpp"
+
+namespace quarn::lz {
+
+namespace {
+
+constexpr unsigned max_count_zeros = 18;
+constexpr std::uint32_t max_long_lengths = 512;
+constexpr unsigned max_length_zeros = 12;
+constexpr std::uint32_t long_length_bias = 64;
+constexpr std::uint8_t first_far_code = 240;
+constexpr std::uint64_t far_distance_base = 0x7EFF00;
+constexpr unsigned max_scaled_bits = 26;
+constexpr std::uint8_t long_length_code = 255;
+constexpr std::uint32_t long_length_base = 258;
+constexpr std::uint32_t length_code_bias = 3;
+
+template <typename Reader>
+std::uint64_t plain_distance(Reader& r, std::uint8_t c)
+{
+    if (c < first_far_code) {
+        const unsigned n = (c >> 4) + 4;
+        const std::uint64_t q = r.read(n);
+        return 16 * ((std::uint64_t{1} << n) + q) + (c & 15) - 248;
+    }
+    const unsigned n = c - 236u;
+    const std::uint64_t q = r.read(n);
+    const std::uint64_t y = r.read(12);
+    return far_distance_base + 4096 * ((std::uint64_t{1} << n) + q) + y;
+}
+
+template <typename Reader>
+Result<std::uint64_t> scaled_distance(Reader& r, std::uint8_t c, unsigned scale, std::uint8_t low)
+{
+    const unsigned nb = c >> 3;
+    if (nb > max_scaled_bits)
+        return std::unexpected(Error::bad_command);
+    const std::uint64_t raw = ((8u + (c & 7)) * (std::uint64_t{1} << nb)) + r.read(nb);
+    return scale * (raw - 8) + (scale >= 2 ? low : 0);
+}
+
+template <typename Reader>
+Result<std::uint32_t> long_length(Reader& r)
+{
+    const unsigned z = r.leading_zeros(max_length_zeros);
+    if (z > max_length_zeros)
+        return std::unexpected(Error::bad_command);
+    r.consume(z);
+    return r.read(z + 7) - long_length_bias;
+}
+
+}  // namespace
+
+Result<void> decode_offset_bits(Bytes region, const OffsetCodes& codes, std::vector<std::uint64_t>& distances,
+                                std::vector<std::uint32_t>& lengths)
+{
+    MsbForward forward(region.data(), region.size());
+    MsbBackward backward(region.data(), region.size());
+
+    const unsigned z = backward.leading_zeros(max_count_zeros);
+    if (z > max_count_zeros)
+        return std::unexpected(Error::bad_command);
+    backward.consume(z);
+    const std::uint32_t long_count = backward.read(z + 1) - 1;
+    if (long_count > max_long_lengths)
+        return std::unexpected(Error::bad_command);
+
+    distances.resize(codes.codes.size());
+    for (std::size_t i = 0; i < codes.codes.size(); ++i) {
+        const std::uint8_t c = codes.codes[i];
+        if (codes.scale == 0) {
+            distances[i] = (i & 1) ? plain_distance(backward, c) : plain_distance(forward, c);
+        } else {
+            const std::uint8_t low = codes.scale >= 2 ? codes.low_bits[i] : 0;
+            auto d = (i & 1) ? scaled_distance(backward, c, codes.scale, low)
+                             : scaled_distance(forward, c, codes.scale, low);
+            if (!d)
+                return std::unexpected(d.error());
+            distances[i] = *d;
+        }
+    }
+
+    std::array<std::uint32_t, max_long_lengths> extra;
+    for (std::uint32_t j = 0; j < long_count; ++j) {
+        auto v = (j & 1) ? long_length(backward) : long_length(forward);
+        if (!v)
+            return std::unexpected(v.error());
+        extra[j] = *v;
+    }
+    if (forward.consumed_bytes() + backward.consumed_bytes() != region.size())
+        return std::unexpected(Error::bad_command);
+
+    lengths.resize(codes.length_codes.size());
+    std::uint32_t next_extra = 0;
+    for (std::size_t i = 0; i < codes.length_codes.size(); ++i) {
+        const std::uint8_t c = codes.length_codes[i];
+        if (c != long_length_code) {
+            lengths[i] = c + length_code_bias;
+        } else {
+            if (next_extra == long_count)
+                return std::unexpected(Error::bad_command);
+            lengths[i] = long_length_base + extra[next_extra++];
+        }
+    }
+    if (next_extra != long_count)
+        return std::unexpected(Error::bad_command);
+    return {};
+}
+
+}  // namespace quarn::lz

@@ -1,0 +1,12 @@
+// SHA-256 of a byte string as lowercase hex, to compare decoded streams with published digests.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+
+namespace quarn::lz::testing {
+
+std::string sha256_hex(std::span<const std::uint8_t> data);
+
+}  // namespace quarn::lz::testing

@@ -25,6 +25,8 @@ struct ChunkScratch {
     std::vector<std::uint8_t> length_codes;
     std::vector<std::uint8_t> near_high;
     std::vector<std::uint8_t> near_low;
+    std::vector<std::uint32_t> near_distances;
+    std::vector<std::uint64_t> far_sources;
     std::vector<std::uint64_t> distances;
     std::vector<std::uint32_t> lengths;
     MultiArray literal_streams;

@@ -1,0 +1,176 @@
+// Image::convert and the CPU widenings it takes before anything reaches the GPU: the 96-bit,
+// 24-bit and 1-bit formats, which the GPU cannot sample.
+#include <array>
+#include <cstring>
+
+#include "quarn-texture/gpu_converter.hpp"
+#include "quarn-texture/gpu_format.hpp"
+#include "quarn-texture/image.hpp"
+
+namespace quarn {
+namespace {
+
+using F = ImageFormat;
+
+constexpr std::array<std::uint8_t, 4> kFillOnes{0xFF, 0xFF, 0xFF, 0xFF};
+constexpr std::array<std::uint8_t, 4> kFillFloatOne{0x00, 0x00, 0x80, 0x3F};  // 1.0f
+constexpr std::array<std::uint8_t, 4> kFillSint{0x80, 0x80, 0x80, 0x80};
+constexpr std::array<std::uint8_t, 1> kFillOpaque{0xFF};
+
+struct WideningRoute {
+    ImageFormat source;
+    ImageFormat result;
+    std::uint32_t pixel_size;
+    std::span<const std::uint8_t> fill;
+};
+
+constexpr std::array kWideningRoutes{
+    WideningRoute{F::R32G32B32Typeless, F::R32G32B32A32Typeless, 12, kFillOnes},
+    WideningRoute{F::R32G32B32Float, F::R32G32B32A32Float, 12, kFillFloatOne},
+    WideningRoute{F::R32G32B32Uint, F::R32G32B32A32Uint, 12, kFillOnes},
+    WideningRoute{F::R32G32B32Sint, F::R32G32B32A32Sint, 12, kFillSint},
+    WideningRoute{F::R8G8B8, F::R8G8B8A8Unorm, 3, kFillOpaque},
+    WideningRoute{F::B8G8R8, F::B8G8R8A8Unorm, 3, kFillOpaque},
+};
+
+const WideningRoute* find_widening(ImageFormat source) {
+    for (const WideningRoute& route : kWideningRoutes) {
+        if (route.source == source) return &route;
+    }
+    return nullptr;
+}
+
+// Copies each whole N-byte pixel followed by the fill bytes; the destination is large enough.
+template <std::size_t N, std::size_t Fill>
+void widen_pixels(std::span<const std::uint8_t> source, std::span<std::uint8_t> target,
+                  std::span<const std::uint8_t> fill) {
+    std::array<std::uint8_t, Fill> fill_bytes;
+    std::memcpy(fill_bytes.data(), fill.data(), Fill);
+    const std::size_t pixels = source.size() / N;
+    const std::uint8_t* in = source.data();
+    std::uint8_t* out = target.data();
+    for (std::size_t i = 0; i < pixels; ++i, in += N, out += N + Fill) {
+        std::memcpy(out, in, N);
+        std::memcpy(out + N, fill_bytes.data(), Fill);
+    }
+}
+
+void widen_any(std::span<const std::uint8_t> source, std::span<std::uint8_t> target,
+               std::size_t n, std::span<const std::uint8_t> fill) {
+    const std::size_t pixels = source.size() / n;
+    const std::size_t stride = n + fill.size();
+    for (std::size_t i = 0; i < pixels; ++i) {
+        std::memcpy(target.data() + i * stride, source.data() + i * n, n);
+        if (!fill.empty()) std::memcpy(target.data() + i * stride + n, fill.data(), fill.size());
+    }
+}
+
+IoError write_zero() { return {IoErrorKind::Other, "failed to write whole buffer"}; }
+
+// Integer formats and those whose GPU form is an integer one (the 32-bit typeless formats) can
+// be neither sampled nor rendered as colour.
+bool is_integer_on_gpu(ImageFormat format) {
+    return is_integer(format) || format == F::R32G32B32A32Typeless ||
+           format == F::R32G32Typeless || format == F::R32Typeless;
+}
+
+}  // namespace
+
+TextureResult<void> Image::unpack_with_fill(ImageFormat new_format, std::uint32_t pixel_size,
+                                            std::span<const std::uint8_t> fill) {
+    if (width == 0 || height == 0) return std::unexpected(TextureError::InvalidDimensions{width, height});
+    if (mip_count == 0) return std::unexpected(TextureError::InvalidMipCount{0});
+    if (pixel_size == 0) return std::unexpected(TextureError::ConversionFailed{});
+    auto widened = Image::create(new_format, width, height, mip_count);
+    if (!widened) return std::unexpected(widened.error());
+
+    const std::uint64_t stride = std::uint64_t{pixel_size} + fill.size();
+    for (const auto& frame : frames) {
+        auto target = widened->create_frame();
+        if (!target) return std::unexpected(target.error());
+        const std::uint64_t pixels = frame.size() / pixel_size;
+        if (pixels > target->size() / stride) return std::unexpected(TextureError::Io{write_zero()});
+        if (pixel_size == 3 && fill.size() == 1) {
+            widen_pixels<3, 1>(frame, *target, fill);
+        } else if (pixel_size == 12 && fill.size() == 4) {
+            widen_pixels<12, 4>(frame, *target, fill);
+        } else {
+            widen_any(frame, *target, pixel_size, fill);
+        }
+    }
+    *this = std::move(*widened);
+    return {};
+}
+
+namespace {
+
+// 1-bit pixels, first pixel in bit 7, rows starting on a byte boundary, to one byte each.
+TextureResult<Image> expand_one_bit(const Image& image) {
+    if (image.width == 0 || image.height == 0) {
+        return std::unexpected(TextureError::InvalidDimensions{image.width, image.height});
+    }
+    auto expanded = Image::create(F::R8Unorm, image.width, image.height, 1);
+    if (!expanded) return expanded;
+    const std::uint64_t stride = (std::uint64_t{image.width} + 7) / 8;
+    for (const auto& frame : image.frames) {
+        if (frame.size() / stride < image.height) {
+            return std::unexpected(TextureError::Io{IoError::unexpected_eof()});
+        }
+        auto target = expanded->create_frame();
+        if (!target) return std::unexpected(target.error());
+        std::uint8_t* out = target->data();
+        for (std::uint64_t row = 0; row < image.height; ++row) {
+            const std::uint8_t* bits = frame.data() + row * stride;
+            for (std::uint32_t x = 0; x < image.width; ++x) {
+                *out++ = (bits[x >> 3] >> (7 - (x & 7))) & 1 ? 255 : 0;
+            }
+        }
+    }
+    return expanded;
+}
+
+}  // namespace
+
+TextureResult<void> Image::unpack() {
+    if (format == F::R1Unorm) {
+        auto expanded = expand_one_bit(*this);
+        if (!expanded) return std::unexpected(expanded.error());
+        *this = std::move(*expanded);
+        return {};
+    }
+    const WideningRoute* route = find_widening(format);
+    if (route == nullptr) return std::unexpected(TextureError::ConversionFailed{});
+    return unpack_with_fill(route->result, route->pixel_size, route->fill);
+}
+
+TextureResult<void> Image::convert(ImageFormat target, ImageConvertOptions options) {
+    if (target == format) return {};
+    if (is_block_compressed(target)) return std::unexpected(TextureError::UnsupportedFormat{target});
+    if (format == F::R1Unorm || find_widening(format) != nullptr) {
+        if (auto widened = unpack(); !widened) return widened;
+        if (target == format) return {};
+    }
+    if (can_swizzle(format, target)) {
+        if (auto swizzled = swizzle(target); !swizzled) return swizzled;
+        format = target;
+        return {};
+    }
+    if (is_integer_on_gpu(format) || is_integer_on_gpu(target)) {
+        return std::unexpected(TextureError::UnsupportedFormat{target});
+    }
+    const auto source_gpu = to_gpu_format(format);
+    if (!source_gpu) return std::unexpected(source_gpu.error());
+    const auto target_gpu = to_gpu_format(target);
+    if (!target_gpu) return std::unexpected(target_gpu.error());
+
+    mip_count = 1;
+    for (auto& frame : frames) {
+        auto converted = gpu_convert_frame(options, *source_gpu, *target_gpu, width, height, frame);
+        if (!converted) return std::unexpected(converted.error());
+        frame = std::move(*converted);
+    }
+    format = target;
+    return {};
+}
+
+}  // namespace quarn

@@ -1,4 +1,253 @@
+// Leviathan chunks: offset and length codes with a bit region as in Kraken, literals in one to
+// sixteen streams chosen by the literal mode, and one or eight command streams. Commands keep
+// seven recent distances and take long match lengths from the back of the length list.
+#include <algorithm>
+#include <array>
+
 #include "quarn-lz/lz_chunk.hpp"
+#include "quarn-lz/lz_copy.hpp"
+#include "quarn-lz/offset_bits.hpp"
+
 namespace quarn::lz {
-Result<void> decode_leviathan_chunk(Bytes, unsigned, const ChunkOutput&, ChunkScratch&) { return std::unexpected(Error::bad_header); }
+
+namespace {
+
+constexpr std::size_t min_payload = 13;
+constexpr unsigned max_mode = 5;
+constexpr std::array<std::size_t, max_mode + 1> literal_streams_of_mode = {1, 1, 2, 4, 16, 16};
+constexpr std::uint8_t multi_command_marker = 0x83;
+constexpr std::size_t command_streams = 8;
+constexpr std::size_t recent_count = 7;
+constexpr std::size_t long_match_bias = 6;
+
+enum Mode : unsigned { subtract = 0, raw = 1, subtract_first_apart = 2, subtract_by_4 = 3, raw_by_context = 4, subtract_by_16 = 5 };
+
+struct Cursor {
+    const std::uint8_t* at;
+    const std::uint8_t* end;
+    std::size_t left() const { return static_cast<std::size_t>(end - at); }
+};
+
+class CommandRunner {
+public:
+    CommandRunner(const ChunkOutput& out, unsigned mode, const MultiArray& literals, std::size_t streams)
+        : out_(out), mode_(mode)
+    {
+        for (std::size_t k = 0; k < streams; ++k) {
+            const Bytes b = literals.output(k);
+            lit_[k] = {b.data(), b.data() + b.size()};
+        }
+    }
+
+    // Literals at p_ per the chunk's mode; n is already checked against the chunk end.
+    bool literals(std::size_t n)
+    {
+        std::uint8_t* const base = out_.begin;
+        switch (mode_) {
+        case subtract:
+        case raw:
+            if (n > lit_[0].left())
+                return false;
+            if (mode_ == subtract)
+                add_literals(base + p_, lit_[0].at, n, recent_[0], out_.end);
+            else
+                copy_literals(base + p_, lit_[0].at, n, out_.end);
+            lit_[0].at += n;
+            p_ += n;
+            return true;
+        case subtract_first_apart:
+            if (n == 0)
+                return true;
+            if (lit_[1].left() < 1 || n - 1 > lit_[0].left())
+                return false;
+            base[p_] = static_cast<std::uint8_t>(*lit_[1].at++ + base[p_ - recent_[0]]);
+            ++p_;
+            add_literals(base + p_, lit_[0].at, n - 1, recent_[0], out_.end);
+            lit_[0].at += n - 1;
+            p_ += n - 1;
+            return true;
+        default:
+            for (std::size_t i = 0; i < n; ++i, ++p_) {
+                Cursor& c = lit_[stream_for(p_)];
+                if (c.at == c.end)
+                    return false;
+                const std::uint8_t v = *c.at++;
+                base[p_] = mode_ == raw_by_context ? v : static_cast<std::uint8_t>(v + base[p_ - recent_[0]]);
+            }
+            return true;
+        }
+    }
+
+    Result<void> run(std::size_t p, std::span<const Cursor> commands, std::size_t command_count,
+                     const std::vector<std::uint64_t>& distances, const std::vector<std::uint32_t>& lengths)
+    {
+        p_ = p;
+        recent_.fill(initial_distance);
+        std::array<Cursor, command_streams> cmd{};
+        std::copy(commands.begin(), commands.end(), cmd.begin());
+        const std::uint64_t* off = distances.data();
+        const std::uint64_t* const off_end = off + distances.size();
+        const std::uint32_t* front = lengths.data();
+        const std::uint32_t* back = front + lengths.size();
+        const std::size_t c1 = out_.c1;
+        const bool interleaved = commands.size() > 1;
+
+        for (std::size_t i = 0; i < command_count; ++i) {
+            Cursor& source = cmd[interleaved ? (p_ - out_.c0) % command_streams : 0];
+            if (source.at == source.end)
+                return bad();
+            const std::uint8_t c = *source.at++;
+            std::size_t n = (c >> 3) & 3;
+            if (n == 3) {
+                if (front == back)
+                    return bad();
+                n = *front++;
+            }
+            if (n > c1 - p_ || !literals(n))
+                return bad();
+
+            const unsigned oi = c >> 5;
+            std::uint64_t d;
+            if (oi < recent_count) {
+                d = recent_[oi];
+                std::copy_backward(recent_.begin(), recent_.begin() + oi, recent_.begin() + oi + 1);
+            } else {
+                if (off == off_end)
+                    return bad();
+                d = *off++;
+                std::copy_backward(recent_.begin(), recent_.end() - 1, recent_.end());
+            }
+            recent_[0] = d;
+            if (d == 0 || d > p_)
+                return bad();
+
+            std::size_t m = (c & 7) + 2;
+            if ((c & 7) == 7) {
+                if (front == back)
+                    return bad();
+                m = *--back + long_match_bias;
+            }
+            if (m > c1 - p_)
+                return bad();
+            copy_match(out_.begin + p_, d, m, out_.end);
+            p_ += m;
+        }
+        if (off != off_end || front != back || !literals(c1 - p_))
+            return bad();
+        return {};
+    }
+
+private:
+    static Result<void> bad() { return std::unexpected(Error::bad_command); }
+
+    std::size_t stream_for(std::size_t p) const
+    {
+        switch (mode_) {
+        case subtract_by_4: return (p - out_.c0) & 3;
+        case raw_by_context: return out_.begin[p - 1] >> 4;
+        default: return (p - out_.c0) & 15;
+        }
+    }
+
+    const ChunkOutput& out_;
+    unsigned mode_;
+    std::size_t p_ = 0;
+    std::array<std::uint64_t, recent_count> recent_{};
+    std::array<Cursor, MultiArray::max_outputs> lit_{};
+};
+
+}  // namespace
+
+Result<void> decode_leviathan_chunk(Bytes payload, unsigned mode, const ChunkOutput& out, ChunkScratch& s)
+{
+    if (mode > max_mode)
+        return std::unexpected(Error::bad_header);
+    if (payload.size() < min_payload)
+        return std::unexpected(Error::truncated);
+    const std::size_t chunk = out.c1 - out.c0;
+    std::size_t pos = 0;
+    std::size_t p = out.c0;
+    if (out.c0 == 0) {
+        std::memcpy(out.begin, payload.data(), initial_verbatim);
+        pos = p = initial_verbatim;
+    }
+    auto next_array = [&](std::size_t capacity, std::vector<std::uint8_t>& storage) -> Result<Bytes> {
+        auto decoded = decode_array(payload.subspan(pos), capacity, storage);
+        if (!decoded)
+            return std::unexpected(decoded.error());
+        pos += decoded->consumed;
+        return Bytes{storage.data(), decoded->size};
+    };
+
+    OffsetCodes codes;
+    if (payload[pos] & 0x80) {
+        codes.scale = payload[pos] - 127u;
+        ++pos;
+    }
+    auto offset_codes = next_array(chunk / 3, s.offset_codes);
+    if (!offset_codes)
+        return std::unexpected(offset_codes.error());
+    codes.codes = *offset_codes;
+    if (codes.scale >= 2) {
+        auto low = next_array(chunk / 3, s.offset_low);
+        if (!low)
+            return std::unexpected(low.error());
+        if (low->size() != offset_codes->size())
+            return std::unexpected(Error::bad_header);
+        codes.low_bits = *low;
+    }
+    auto length_codes = next_array(chunk / 5, s.length_codes);
+    if (!length_codes)
+        return std::unexpected(length_codes.error());
+    codes.length_codes = *length_codes;
+
+    const std::size_t literal_streams = literal_streams_of_mode[mode];
+    MultiArray& literals = s.literal_streams;
+    if (literal_streams == 1) {
+        auto decoded = decode_array(payload.subspan(pos), chunk, literals.bytes);
+        if (!decoded)
+            return std::unexpected(decoded.error());
+        pos += decoded->consumed;
+        literals.bounds[0] = 0;
+        literals.bounds[1] = decoded->size;
+    } else {
+        auto used = decode_multi_array(payload.subspan(pos), literal_streams, chunk, literals, 0);
+        if (!used)
+            return std::unexpected(used.error());
+        pos += *used;
+    }
+
+    if (payload.size() - pos < 1)
+        return std::unexpected(Error::truncated);
+    std::array<Cursor, command_streams> commands;
+    std::size_t command_sources = 1;
+    std::size_t command_count = 0;
+    if (!(payload[pos] & 0x80)) {
+        auto single = next_array(chunk, s.commands);
+        if (!single)
+            return std::unexpected(single.error());
+        commands[0] = {single->data(), single->data() + single->size()};
+        command_count = single->size();
+    } else {
+        if (payload[pos] != multi_command_marker)
+            return std::unexpected(Error::bad_header);
+        ++pos;
+        auto used = decode_multi_array(payload.subspan(pos), command_streams, chunk, s.command_streams, 0);
+        if (!used)
+            return std::unexpected(used.error());
+        pos += *used;
+        command_sources = command_streams;
+        for (std::size_t k = 0; k < command_streams; ++k) {
+            const Bytes b = s.command_streams.output(k);
+            commands[k] = {b.data(), b.data() + b.size()};
+            command_count += b.size();
+        }
+    }
+
+    if (auto ok = decode_offset_bits(payload.subspan(pos), codes, s.distances, s.lengths); !ok)
+        return ok;
+    CommandRunner runner(out, mode, literals, literal_streams);
+    return runner.run(p, std::span(commands).first(command_sources), command_count, s.distances, s.lengths);
 }
+
+}  // namespace quarn::lz

@@ -1,5 +1,6 @@
 #include "quarn-utils/byte_cursor.hpp"
 
+#include <algorithm>
 #include <limits>
 
 #include "quarn-utils/utf8.hpp"
@@ -11,7 +12,8 @@ IoResult<const std::uint8_t*> ByteCursor::take(std::uint64_t n) {
         position_ = length();
         return std::unexpected(IoError::unexpected_eof());
     }
-    const std::uint8_t* start = data_.data() + position_;
+    // A read of 0 bytes may happen past the end; the pointer must still stay within the data.
+    const std::uint8_t* start = data_.data() + std::min(position_, length());
     position_ += n;
     return start;
 }

@@ -4,6 +4,7 @@
 // sizes an allocation before it has been checked against the bytes that remain.
 #pragma once
 
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <cstring>

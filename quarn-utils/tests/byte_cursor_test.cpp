@@ -82,6 +82,12 @@ TEST(ByteCursor, Seek) {
     auto cursor = cursor_of({1, 2, 3});
     EXPECT_EQ(*cursor.seek(SeekFrom::End, 5), 8u);
     EXPECT_FALSE(cursor.read_u8());
+    EXPECT_EQ(cursor.position(), 3u);
+    EXPECT_EQ(*cursor.seek(SeekFrom::End, 5), 8u);
+    auto nothing = cursor.read_bytes(0);  // an empty read past the end succeeds and stays put
+    ASSERT_TRUE(nothing);
+    EXPECT_TRUE(nothing->empty());
+    EXPECT_EQ(cursor.position(), 8u);
     EXPECT_EQ(*cursor.seek(SeekFrom::Start, 1), 1u);
     EXPECT_EQ(cursor.seek(SeekFrom::Current, -2).error(), IoError::invalid_seek());
     EXPECT_EQ(cursor.position(), 1u);

@@ -1,5 +1,7 @@
 #include "quarn-utils/byte_cursor.hpp"
 
+#include <sstream>
+
 #include <gtest/gtest.h>
 
 #include "quarn-utils/bit_stream.hpp"
@@ -76,6 +78,16 @@ TEST(ByteCursor, NullString) {
     EXPECT_EQ(cursor.position(), 2u);
     EXPECT_EQ(cursor.read_null_string().error(), IoError::unexpected_eof());
     EXPECT_EQ(cursor.position(), 3u);
+
+    auto invalid = cursor_of({0xC3, 0x28, 0, 'x'});
+    EXPECT_EQ(invalid.read_null_string().error().kind, IoErrorKind::InvalidData);
+    EXPECT_EQ(invalid.position(), 3u);
+
+    // The stream form behaves the same, one byte at a time.
+    std::istringstream stream(std::string("A\0\xff\0B", 5));
+    EXPECT_EQ(*read_null_string(stream), "A");
+    EXPECT_EQ(read_null_string(stream).error().kind, IoErrorKind::InvalidData);
+    EXPECT_EQ(read_null_string(stream).error(), IoError::unexpected_eof());
 }
 
 TEST(ByteCursor, Seek) {

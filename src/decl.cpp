@@ -123,29 +123,42 @@ std::optional<DeclValue> classify_value(std::string_view text) {
 // Built in place: moving a finished value into the list trips a false uninitialised-use warning
 // of g++ 12 about the variant's block alternative.
 template <class Kind>
-void add_item(Decl& block, Kind value, std::string_view key, std::optional<std::string_view> label) {
-    DeclItem& item = block.items.emplace_back();
+void add_item(std::vector<DeclItem>& items, Kind value, std::string_view key, std::optional<std::string_view> label) {
+    DeclItem& item = items.emplace_back();
     item.value.kind.emplace<Kind>(std::move(value));
     item.key = key;
     item.label = label;
 }
 
 // The statements of a block whose "{" has been read, up to and including its "}". `text` moves
-// past what was read; on failure its position is of no further use.
-std::optional<Decl> parse_items(std::string_view& text, std::optional<std::string_view> name, unsigned depth) {
+// past what was read; on failure its position is of no further use. Items gather on `pending`,
+// shared by all open blocks, and each finished block takes its own in one exact allocation: the
+// lists of a large file then never regrow item by item.
+std::optional<Decl> parse_items(std::string_view& text, std::optional<std::string_view> name, unsigned depth,
+                                std::vector<DeclItem>& pending) {
     if (depth > kMaxDeclDepth) return std::nullopt;
-    Decl block{{}, name};
+    const std::size_t first = pending.size();
+    // However the block ends, its items leave the shared list, which then holds only those of
+    // the enclosing blocks again.
+    struct Release {
+        std::vector<DeclItem>& pending;
+        std::size_t first;
+        ~Release() { pending.erase(pending.begin() + static_cast<std::ptrdiff_t>(first), pending.end()); }
+    } release{pending, first};
     while (true) {
         auto token = DeclLexer::next_token(text);
         if (!token) return std::nullopt;
         text = token->rest;
-        if (token->text == "}") return block;
+        if (token->text == "}") {
+            const auto begin = pending.begin() + static_cast<std::ptrdiff_t>(first);
+            return Decl{{std::make_move_iterator(begin), std::make_move_iterator(pending.end())}, name};
+        }
         if (token->text == "\"") {
             // A bare quoted text is an item of its own.
             const auto string = DeclLexer::quoted_string(text);
             if (!string) return std::nullopt;
             text = string->rest;
-            add_item(block, DeclValue::Null{}, string->text, std::nullopt);
+            add_item(pending, DeclValue::Null{}, string->text, std::nullopt);
             continue;
         }
 
@@ -166,16 +179,16 @@ std::optional<Decl> parse_items(std::string_view& text, std::optional<std::strin
             text = token->rest;
         }
         if (token->text == "{") {
-            auto nested = parse_items(text, std::nullopt, depth + 1);
+            auto nested = parse_items(text, std::nullopt, depth + 1, pending);
             if (!nested) return std::nullopt;
-            add_item(block, std::move(*nested), key, label);
+            add_item(pending, std::move(*nested), key, label);
             continue;
         }
         if (token->text == "\"") {
             const auto string = DeclLexer::quoted_string(text);
             if (!string) return std::nullopt;
             text = DeclLexer::skip_statement(string->rest);
-            add_item(block, DeclValue::String{string->text}, key, label);
+            add_item(pending, DeclValue::String{string->text}, key, label);
             continue;
         }
 
@@ -189,22 +202,28 @@ std::optional<Decl> parse_items(std::string_view& text, std::optional<std::strin
         }
         auto value = classify_value(value_text);
         if (!value) return std::nullopt;
-        block.items.push_back({std::move(*value), key, label});
+        pending.push_back({std::move(*value), key, label});
     }
 }
 
-}  // namespace
-
-DeclBlockParse Decl::parse_block(std::string_view text, std::optional<std::string_view> name, bool open_consumed) {
+DeclBlockParse parse_block(std::string_view text, std::optional<std::string_view> name, bool open_consumed,
+                           std::vector<DeclItem>& pending) {
     std::string_view rest = text;
     if (!open_consumed) {
         const auto open = DeclLexer::next_token(rest);
         if (!open || open->text != "{") return {std::nullopt, text};
         rest = open->rest;
     }
-    auto block = parse_items(rest, name, 1);
+    auto block = parse_items(rest, name, 1, pending);
     if (!block) return {std::nullopt, text};
     return {std::move(block), rest};
+}
+
+}  // namespace
+
+DeclBlockParse Decl::parse_block(std::string_view text, std::optional<std::string_view> name, bool open_consumed) {
+    std::vector<DeclItem> pending;
+    return ombrel::parse_block(text, name, open_consumed, pending);
 }
 
 const DeclItem* Decl::find_model(const DeclValue& value) {
@@ -218,12 +237,13 @@ const DeclItem* Decl::find_model(const DeclValue& value) {
 
 ReadResult<std::vector<Decl>> parse_entities(std::string_view text) {
     std::vector<Decl> blocks;
+    std::vector<DeclItem> pending;
     while (auto token = DeclLexer::next_token(text)) {
         text = token->rest;
         const std::string_view word = token->text;
         if (word == "{" || word == "entity") {
             const bool named = word == "entity";
-            auto parsed = Decl::parse_block(text, named ? std::optional(word) : std::nullopt, !named);
+            auto parsed = parse_block(text, named ? std::optional(word) : std::nullopt, !named, pending);
             if (!parsed.block) return std::unexpected(ReadError::InvalidDecl{});
             blocks.push_back(std::move(*parsed.block));
             text = parsed.rest;
@@ -233,7 +253,7 @@ ReadResult<std::vector<Decl>> parse_entities(std::string_view text) {
             if (const auto number = DeclLexer::next_token(text)) {
                 text = number->rest;
                 if (const auto value = parse_unsigned(number->text, 10)) {
-                    add_item(header, DeclValue::Integer{*value}, "value", std::nullopt);
+                    add_item(header.items, DeclValue::Integer{*value}, "value", std::nullopt);
                 }
             }
             blocks.push_back(std::move(header));

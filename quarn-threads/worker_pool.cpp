@@ -66,7 +66,9 @@ std::string worker_thread_name(std::size_t index) {
 }
 
 std::string os_thread_name(std::size_t index) {
-    auto suffix = "[" + std::to_string(index) + "]";
+    std::string suffix = "[";
+    suffix += std::to_string(index);
+    suffix += ']';
     auto room = os_name_limit - std::min(os_name_limit, suffix.size());
     // Only an index of 14 digits or more would not fit whole; it keeps its leading digits.
     return (std::string(thread_prefix.substr(0, room)) + suffix).substr(0, os_name_limit);

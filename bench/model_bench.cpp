@@ -1,0 +1,50 @@
+// Filling and scaling a large vertex buffer: a 1,000,000-vertex mesh of stride 60 (position,
+// normal, two UV layers, two weight slots, two colour layers) must fill and scale in a few
+// milliseconds, with the buffer reserved once and no allocation per vertex.
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+
+#include "quarn-model/model.hpp"
+
+namespace {
+
+constexpr std::uint64_t vertex_count = 1'000'000;
+
+quarn::VertexBuffer filled_buffer() {
+    auto buffer = quarn::VertexBuffer::with_capacity(vertex_count, 2, 2, 2);
+    for (std::uint64_t i = 0; i < vertex_count; ++i) {
+        auto v = buffer.push();
+        float f = float(i);
+        buffer.set_position(v, {f, f * 0.5f, -f});
+        buffer.set_normal(v, {0.0f, 0.0f, 1.0f});
+        buffer.set_uv(v, 0, {f * 0.001f, 0.5f});
+        buffer.set_uv(v, 1, {0.25f, f * 0.002f});
+        buffer.set_weight(v, 0, {std::uint16_t(i % 300), 0.75f});
+        buffer.set_weight(v, 1, {std::uint16_t(i % 7), 0.25f});
+    }
+    return buffer;
+}
+
+void fill_vertex_buffer(benchmark::State& state) {
+    for (auto _ : state) {
+        auto buffer = filled_buffer();
+        benchmark::DoNotOptimize(buffer.data().data());
+    }
+    state.SetItemsProcessed(std::int64_t(state.iterations() * vertex_count));
+}
+
+void scale_model(benchmark::State& state) {
+    quarn::Model model;
+    model.meshes.emplace_back().vertices = filled_buffer();
+    for (auto _ : state) {
+        model.scale(1.0001f);
+        benchmark::DoNotOptimize(model.meshes[0].vertices.data().data());
+    }
+    state.SetItemsProcessed(std::int64_t(state.iterations() * vertex_count));
+}
+
+BENCHMARK(fill_vertex_buffer)->Unit(benchmark::kMillisecond);
+BENCHMARK(scale_model)->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -3,17 +3,23 @@
 #include "quarn-model/reserve.hpp"
 
 namespace quarn {
+namespace {
 
-Matrix4x4 Bone::world_matrix() const {
-    auto m = world_rotation.to_matrix();
+// Rotate, then scale along the axes of the space the bone sits in, then move.
+Matrix4x4 transform(const Quaternion& rotation, const Vector3& scale, const Vector3& position) {
+    auto m = rotation.to_matrix();
     for (std::size_t r = 0; r < 3; ++r) {
-        for (std::size_t c = 0; c < 3; ++c) m.at(r, c) *= world_scale[c];
+        for (std::size_t c = 0; c < 3; ++c) m.at(r, c) *= scale[c];
     }
-    m.at(3, 0) = world_position.x;
-    m.at(3, 1) = world_position.y;
-    m.at(3, 2) = world_position.z;
+    m.at(3, 0) = position.x;
+    m.at(3, 1) = position.y;
+    m.at(3, 2) = position.z;
     return m;
 }
+
+}  // namespace
+
+Matrix4x4 Bone::world_matrix() const { return transform(world_rotation, world_scale, world_position); }
 
 Skeleton Skeleton::with_capacity(std::uint64_t bone_count) {
     Skeleton skeleton;
@@ -37,17 +43,19 @@ void Skeleton::generate_world_transforms() {
             continue;
         }
         // Copied first: a bone that names itself as its parent reads its old world values.
-        const Bone parent = bones[std::size_t(bone.parent)];
+        const Bone& parent = bones[std::size_t(bone.parent)];
+        const auto m = parent.world_matrix();
+        const auto parent_position = parent.world_position;
+        const auto parent_scale = parent.world_scale;
         bone.world_rotation = hamilton_product(parent.world_rotation, bone.local_rotation);
-        bone.world_scale = {parent.world_scale.x * bone.local_scale.x, parent.world_scale.y * bone.local_scale.y,
-                            parent.world_scale.z * bone.local_scale.z};
+        bone.world_scale = {parent_scale.x * bone.local_scale.x, parent_scale.y * bone.local_scale.y,
+                            parent_scale.z * bone.local_scale.z};
         // The local position through the parent's world matrix, translation left out: rotated,
         // then scaled along the parent space's axes. Applied directly rather than through the
         // matrix and its inverse, which would lose precision and give NaN for a zero scale.
-        auto m = parent.world_matrix();
         const auto& p = bone.local_position;
         for (std::size_t c = 0; c < 3; ++c) {
-            bone.world_position[c] = parent.world_position[c] + (p.x * m.at(0, c) + p.y * m.at(1, c) + p.z * m.at(2, c));
+            bone.world_position[c] = parent_position[c] + (p.x * m.at(0, c) + p.y * m.at(1, c) + p.z * m.at(2, c));
         }
     }
 }

@@ -7,10 +7,23 @@
 namespace quarn {
 namespace {
 
+// Display texts, by usage value.
 constexpr std::array<std::string_view, 15> usage_texts = {
-    "Albedo",  "Diffuse",   "Specular",          "Normal",     "Emissive",
-    "Emissive Mask", "Emissive Strength", "Gloss", "Roughness", "Ambient Occlusion",
-    "Anisotropy", "Cavity", "Metalness",         "Unknown",    "Count",
+    "Albedo",
+    "Diffuse",
+    "Specular",
+    "Normal",
+    "Emissive",
+    "Emissive Mask",
+    "Emissive Strength",
+    "Gloss",
+    "Roughness",
+    "Ambient Occlusion",
+    "Anisotropy",
+    "Cavity",
+    "Metalness",
+    "Unknown",
+    "Count",
 };
 
 // Behind every entry whose usage is less than or equal to `usage`.

@@ -78,7 +78,7 @@ std::string debug_text(const Quaternion& value, DebugStyle style = {});
 // One float of a debug text: 1.0, -0.0, 1e-5, 1.5e16, inf, NaN; or with fixed decimals.
 std::string debug_float(float value, int decimals = -1);
 
-// Parses the format spec of the debug texts: an optional "#" then an optional ".N".
+// Reads the options of a debug text in a format string: an optional "#" then an optional ".N".
 struct DebugTextFormatter {
     DebugStyle style;
 

@@ -69,9 +69,9 @@ TEST(Material, Equality) {
 }
 
 TEST(Material, UsageTexts) {
-    const char* texts[] = {"Albedo",   "Diffuse",   "Specular",          "Normal",     "Emissive",
-                           "Emissive Mask", "Emissive Strength", "Gloss", "Roughness", "Ambient Occlusion",
-                           "Anisotropy", "Cavity", "Metalness",         "Unknown",    "Count"};
+    const char* texts[] = {"Albedo", "Diffuse", "Specular", "Normal", "Emissive", "Emissive Mask",
+                           "Emissive Strength", "Gloss", "Roughness", "Ambient Occlusion", "Anisotropy",
+                           "Cavity", "Metalness", "Unknown", "Count"};
     for (std::uint32_t i = 0; i < 15; ++i) {
         EXPECT_EQ(fmt::format("{}", static_cast<Usage>(i)), texts[i]);
     }

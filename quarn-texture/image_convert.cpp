@@ -55,6 +55,25 @@ void widen_pixels(std::span<const std::uint8_t> source, std::span<std::uint8_t> 
     }
 }
 
+// 24-bit pixels to 32 bits with a fourth byte, one word store each. Every pixel but the last is
+// read as a word, whose fourth byte belongs to the next pixel and is replaced.
+void widen_24_to_32(std::span<const std::uint8_t> source, std::span<std::uint8_t> target,
+                    std::uint8_t fourth) {
+    const std::size_t pixels = source.size() / 3;
+    if (pixels == 0) return;
+    const std::uint32_t high = std::uint32_t{fourth} << 24;
+    const std::uint8_t* in = source.data();
+    std::uint8_t* out = target.data();
+    for (std::size_t i = 0; i + 1 < pixels; ++i, in += 3, out += 4) {
+        std::uint32_t word;
+        std::memcpy(&word, in, 4);
+        word = (word & 0x00FFFFFFu) | high;
+        std::memcpy(out, &word, 4);
+    }
+    const std::uint8_t last[4] = {in[0], in[1], in[2], fourth};
+    std::memcpy(out, last, 4);
+}
+
 void widen_any(std::span<const std::uint8_t> source, std::span<std::uint8_t> target,
                std::size_t n, std::span<const std::uint8_t> fill) {
     const std::size_t pixels = source.size() / n;
@@ -91,7 +110,7 @@ TextureResult<void> Image::unpack_with_fill(ImageFormat new_format, std::uint32_
         const std::uint64_t pixels = frame.size() / pixel_size;
         if (pixels > target->size() / stride) return std::unexpected(TextureError::Io{write_zero()});
         if (pixel_size == 3 && fill.size() == 1) {
-            widen_pixels<3, 1>(frame, *target, fill);
+            widen_24_to_32(frame, *target, fill[0]);
         } else if (pixel_size == 12 && fill.size() == 4) {
             widen_pixels<12, 4>(frame, *target, fill);
         } else {

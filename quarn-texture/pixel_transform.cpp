@@ -56,10 +56,12 @@ std::uint8_t scale_bias_byte(std::uint8_t c, float scale, float bias, bool srgb)
     return unorm8_from_float(srgb ? srgb_encode(v) : v);
 }
 
+// Every whole 4-byte pixel of every frame; a trailing partial pixel stays as it is.
 void for_each_pixel(Image& image, auto&& apply) {
     for (auto& frame : image.frames) {
+        std::uint8_t* const data = frame.data();
         const std::size_t end = frame.size() / 4 * 4;
-        for (std::size_t at = 0; at < end; at += 4) apply(frame.data() + at);
+        for (std::size_t at = 0; at < end; at += 4) apply(data + at);
     }
 }
 
@@ -131,10 +133,15 @@ TextureResult<void> Image::transform_pixels(PixelTransform transform) {
     if (auto converted = convert(F::R8G8B8A8Unorm); !converted) return converted;
 
     const auto table = scale_bias_table(transform.scale, transform.bias, srgb);
+    // Red and green looked up as one pair: one load fewer per pixel than a byte at a time.
+    std::array<std::uint16_t, 65536> pairs;
+    for (std::uint32_t rg = 0; rg < 65536; ++rg) pairs[rg] = table[rg & 0xFF] | table[rg >> 8] << 8;
+    const std::uint16_t* const pair_of = pairs.data();
     for_each_pixel(*this, [&](std::uint8_t* pixel) {
-        pixel[0] = table[pixel[0]];
-        pixel[1] = table[pixel[1]];
-        pixel[2] = table[pixel[2]];
+        std::uint32_t word;
+        std::memcpy(&word, pixel, 4);
+        word = pair_of[word & 0xFFFF] | table[word >> 16 & 0xFF] << 16 | (word & 0xFF000000u);
+        std::memcpy(pixel, &word, 4);
     });
     if (srgb) return set_format(srgb_counterpart(format));
     return {};

@@ -15,10 +15,21 @@ void permute_pixels(std::span<std::uint8_t> bytes) {
     constexpr std::array<std::size_t, n> order{P...};
     const std::size_t end = bytes.size() / n * n;
     std::uint8_t* data = bytes.data();
-    for (std::size_t at = 0; at < end; at += n) {
-        std::array<std::uint8_t, n> old;
-        std::memcpy(old.data(), data + at, n);
-        for (std::size_t i = 0; i < n; ++i) data[at + i] = old[order[i]];
+    if constexpr (n == 4) {
+        // As shifts on one little-endian word, which the compiler turns into wide shuffles.
+        for (std::size_t at = 0; at < end; at += 4) {
+            std::uint32_t old;
+            std::memcpy(&old, data + at, 4);
+            std::uint32_t permuted = 0;
+            for (std::size_t i = 0; i < 4; ++i) permuted |= ((old >> (8 * order[i])) & 0xFFu) << (8 * i);
+            std::memcpy(data + at, &permuted, 4);
+        }
+    } else {
+        for (std::size_t at = 0; at < end; at += n) {
+            std::array<std::uint8_t, n> old;
+            std::memcpy(old.data(), data + at, n);
+            for (std::size_t i = 0; i < n; ++i) data[at + i] = old[order[i]];
+        }
     }
 }
 

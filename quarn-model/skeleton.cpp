@@ -5,33 +5,31 @@
 namespace quarn {
 namespace {
 
-// Rotate, then scale along the axes of the space the bone sits in, then move.
-Matrix4x4 transform(const Quaternion& rotation, const Vector3& scale, const Vector3& position) {
-    auto m = rotation.to_matrix();
-    for (std::size_t r = 0; r < 3; ++r) {
-        for (std::size_t c = 0; c < 3; ++c) m.at(r, c) *= scale[c];
-    }
-    m.at(3, 0) = position.x;
-    m.at(3, 1) = position.y;
-    m.at(3, 2) = position.z;
-    return m;
-}
-
-}  // namespace
-
-Matrix4x4 Bone::world_matrix() const { return transform(world_rotation, world_scale, world_position); }
-
-Skeleton Skeleton::with_capacity(std::uint64_t bone_count) {
-    Skeleton skeleton;
-    reserve_hint(skeleton.bones, bone_count);
-    return skeleton;
-}
-
+// The Hamilton product a * b: the rotation b followed by a (not normalised).
 Quaternion hamilton_product(const Quaternion& a, const Quaternion& b) {
     return {a.w * b.x + a.x * b.w + a.y * b.z - a.z * b.y,
             a.w * b.y - a.x * b.z + a.y * b.w + a.z * b.x,
             a.w * b.z + a.x * b.y - a.y * b.x + a.z * b.w,
             a.w * b.w - a.x * b.x - a.y * b.y - a.z * b.z};
+}
+
+}  // namespace
+
+Matrix4x4 Bone::world_matrix() const {
+    auto m = world_rotation.to_matrix();
+    for (std::size_t r = 0; r < 3; ++r) {
+        for (std::size_t c = 0; c < 3; ++c) m.at(r, c) *= world_scale[c];
+    }
+    m.at(3, 0) = world_position.x;
+    m.at(3, 1) = world_position.y;
+    m.at(3, 2) = world_position.z;
+    return m;
+}
+
+Skeleton Skeleton::with_capacity(std::uint64_t bone_count) {
+    Skeleton skeleton;
+    reserve_hint(skeleton.bones, bone_count);
+    return skeleton;
 }
 
 void Skeleton::generate_world_transforms() {

@@ -84,7 +84,4 @@ struct Skeleton {
     friend bool operator==(const Skeleton&, const Skeleton&) = default;
 };
 
-// The Hamilton product a * b: the rotation b followed by a (not normalised).
-Quaternion hamilton_product(const Quaternion& a, const Quaternion& b);
-
 }  // namespace quarn

@@ -66,7 +66,6 @@ public:
     std::uint64_t push();
     // Whole vertices in the data.
     std::uint64_t len() const { return data_.size() / stride_; }
-    bool empty() const { return len() == 0; }
 
     std::vector<std::uint8_t>& data() { return data_; }
     const std::vector<std::uint8_t>& data() const { return data_; }

@@ -2,27 +2,200 @@
 
 #include "quarn-lz/lz.hpp"
 #include "sha256.hpp"
+#include "stream_builder.hpp"
 #include "test_streams.hpp"
 
 namespace quarn::lz::testing {
 namespace {
 
-class VendorStream : public ::testing::TestWithParam<TestStream> {};
+// ---- The vendor-made streams ----
+
+class VendorStream : public ::testing::TestWithParam<TestStream> {
+protected:
+    void SetUp() override
+    {
+        file_ = read_test_file(GetParam().file);
+        ASSERT_EQ(sha256_hex(file_), GetParam().file_sha256) << "test file missing or altered";
+        container_ = open_container(file_);
+    }
+
+    // The stream cut after its first `blocks` blocks: a valid stream of its own.
+    std::pair<std::span<const std::uint8_t>, std::size_t> first_blocks(std::size_t blocks) const
+    {
+        const auto s = container_.stream;
+        std::size_t end = 0;
+        for (std::size_t i = 0; i < blocks; ++i)
+            end += 5 + ((s[end + 2] << 16 | s[end + 3] << 8 | s[end + 4]) & 0x3FFFF) + 1;
+        return {s.first(end), blocks * 0x40000};
+    }
+
+    std::vector<std::uint8_t> file_;
+    Container container_{};
+};
 
 TEST_P(VendorStream, DecodesToPublishedDigest)
 {
-    const auto file = read_test_file(GetParam().file);
-    ASSERT_EQ(sha256_hex(file), GetParam().file_sha256) << "test file missing or altered";
-    const Container c = open_container(file);
-    std::vector<std::uint8_t> out(c.raw_size);
-    const auto result = decompress(c.stream, out);
+    std::vector<std::uint8_t> out(container_.raw_size);
+    const auto result = decompress(container_.stream, out);
     ASSERT_TRUE(result.has_value()) << to_string(result.error());
     EXPECT_EQ(*result, out.size());
     EXPECT_EQ(sha256_hex(out), decoded_sha256);
 }
 
+// A stream that yields fewer bytes than the caller's raw size is a failure, never padded output.
+TEST_P(VendorStream, LargerRawSizeFails)
+{
+    for (const std::size_t raw : {container_.raw_size + 1, container_.raw_size + 0x40000}) {
+        std::vector<std::uint8_t> out(raw);
+        EXPECT_FALSE(decompress(container_.stream, out)) << "raw size " << raw;
+    }
+}
+
+TEST_P(VendorStream, EveryTruncationFails)
+{
+    const auto stream = container_.stream;
+    std::vector<std::size_t> cuts = {0, 1, 2, 4, 5, 6, 9, 13, 40, 100, 1000, stream.size() - 1};
+    for (std::size_t k = 1; k < 10; ++k)
+        cuts.push_back(stream.size() * k / 10);
+    std::vector<std::uint8_t> out(container_.raw_size);
+    for (const std::size_t cut : cuts)
+        EXPECT_FALSE(decompress(stream.first(cut), out)) << "cut at " << cut;
+}
+
+// Corrupted streams may decode to wrong bytes (nothing in the format can tell), but must never
+// crash, overrun, or report success with a short result. Mutations hit the headers and tables
+// at the front as well as random places.
+TEST_P(VendorStream, FlippedBytesNeverBreakTheDecoder)
+{
+    const auto [prefix, raw] = first_blocks(2);
+    std::vector<std::uint8_t> damaged(prefix.begin(), prefix.end());
+    std::vector<std::uint8_t> out(raw);
+    std::uint32_t seed = 12345;
+    auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
+    for (int i = 0; i < 120; ++i) {
+        const std::size_t limit = i % 2 ? damaged.size() : std::min<std::size_t>(damaged.size(), 2048);
+        const std::size_t at = next() % limit;
+        const std::uint8_t flip = static_cast<std::uint8_t>(next() % 255 + 1);
+        damaged[at] ^= flip;
+        const auto result = decompress(damaged, out);
+        if (result) {
+            EXPECT_EQ(*result, raw);
+        }
+        damaged[at] ^= flip;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(All, VendorStream, ::testing::ValuesIn(test_streams),
                          [](const auto& info) { return info.param.file.substr(4); });
+
+// ---- Hand-made streams for what the vendor streams never use ----
+
+struct Decodes {
+    const char* name;
+    ByteString stream;
+    ByteString expected;
+};
+
+// A Kraken LZ chunk at position 0: "abcdefgh", one command (no literals, match of 117 bytes with
+// a new distance), then the six final literals "123456".
+ByteString kraken_chunk(unsigned mode, const ByteString& offsets, const ByteString& bit_region)
+{
+    const ByteString command = {0xFC};     // 0 literals, length from LEN, new distance
+    const ByteString length_code = {100};  // LEN = 103, match = 14 + 103
+    return block(kraken, lz_chunk(mode, cat({text("abcdefgh"), stored(text("123456")), stored(command), offsets,
+                                             stored(length_code), bit_region})));
+}
+
+// Scale byte 0x80 (scale 1) with code 3: distance 3, no bits. Bit region: only the count of
+// long lengths (zero), one bit from the back.
+const ByteString distance_3 = cat({{0x80}, stored({3})});
+const ByteString count_only = {0x80};
+// Plain code 0 reads four bits q: distance 16 * (16 + q) - 248, so q = 0 gives 8 and q = 1 gives 24.
+const ByteString plain_code = stored({0});
+const ByteString q0 = {0x00, 0x80};
+const ByteString q1 = {0x10, 0x80};
+
+// What the Kraken chunk must decode to, byte by byte.
+ByteString kraken_expected(std::size_t distance, bool subtract)
+{
+    ByteString out = text("abcdefgh");
+    for (int i = 0; i < 117; ++i)
+        out.push_back(out[out.size() - distance]);
+    for (const char c : std::string_view("123456"))
+        out.push_back(static_cast<std::uint8_t>(subtract ? c + out[out.size() - distance] : c));
+    return out;
+}
+
+ByteString repeated(std::size_t n, std::uint8_t v) { return ByteString(n, v); }
+
+ByteString counting(std::size_t n)
+{
+    ByteString out(n);
+    for (std::size_t i = 0; i < n; ++i)
+        out[i] = static_cast<std::uint8_t>(i * 7);
+    return out;
+}
+
+const std::vector<Decodes> decodes = {
+    {"uncompressed_block", cat({{0x4C, kraken}, text("hello")}), text("hello")},
+    {"memset_quantum", {block_first, kraken, 0x07, 0xFF, 0xFF, 0xAB}, repeated(300, 0xAB)},
+    {"stored_quantum_with_checksum", cat({{block_first, 0x80 | kraken, 0x00, 0x00, 0x09, 0xDE, 0xAD, 0x00}, counting(10)}),
+     counting(10)},
+    // A raw chunk, then an entropy-only chunk holding an RLE array of one repeated byte.
+    {"raw_then_entropy_only_chunk",
+     block(kraken, cat({be24(0x800000 | 0x20000), counting(0x20000), {0x30, 0x00, 0x3C, 0x00, 0x01, 0x5A}})),
+     cat({counting(0x20000), repeated(16, 0x5A)})},
+    {"overlapping_match_raw_literals", kraken_chunk(1, distance_3, count_only), kraken_expected(3, false)},
+    {"overlapping_match_subtract_literals", kraken_chunk(0, distance_3, count_only), kraken_expected(3, true)},
+    {"match_reaching_position_zero", kraken_chunk(1, plain_code, q0), kraken_expected(8, false)},
+};
+
+class HandMadeStream : public ::testing::TestWithParam<Decodes> {};
+
+TEST_P(HandMadeStream, Decodes)
+{
+    std::vector<std::uint8_t> out(GetParam().expected.size());
+    const auto result = decompress(GetParam().stream, out);
+    ASSERT_TRUE(result.has_value()) << to_string(result.error());
+    EXPECT_EQ(out, GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(All, HandMadeStream, ::testing::ValuesIn(decodes),
+                         [](const auto& info) { return info.param.name; });
+
+struct Rejects {
+    const char* name;
+    std::size_t raw_size;
+    ByteString stream;
+};
+
+const std::vector<Rejects> rejects = {
+    {"empty_input", 1, {}},
+    {"wrong_block_magic", 300, {0x8D, kraken, 0x07, 0xFF, 0xFF, 0xAB}},
+    {"reserved_block_bits", 300, {0x9C, kraken, 0x07, 0xFF, 0xFF, 0xAB}},
+    {"other_kit_format", 300, {block_first, 5, 0x07, 0xFF, 0xFF, 0xAB}},
+    {"unknown_decoder_type", 300, {block_first, 7, 0x07, 0xFF, 0xFF, 0xAB}},
+    {"unknown_special_quantum", 300, {block_first, kraken, 0x0B, 0xFF, 0xFF, 0xAB}},
+    {"quantum_larger_than_block", 5, cat({{block_first, kraken, 0x00, 0x00, 0x09}, counting(10)})},
+    {"input_ends_inside_block", 6, cat({{0x4C, kraken}, text("hello")})},
+    {"bytes_after_the_end", 5, cat({{0x4C, kraken}, text("hello!")})},
+    {"distance_beyond_output_start", 131, kraken_chunk(1, plain_code, q1)},
+    {"zero_distance", 131, kraken_chunk(1, cat({{0x80}, stored({0})}), count_only)},
+    {"match_past_chunk_end", 100, kraken_chunk(1, distance_3, count_only)},
+    {"bit_region_not_used_exactly", 131, kraken_chunk(1, distance_3, {0x00, 0x80})},
+    {"lz_mode_unknown_to_kraken", 131, kraken_chunk(2, distance_3, count_only)},
+};
+
+class MalformedStream : public ::testing::TestWithParam<Rejects> {};
+
+TEST_P(MalformedStream, IsRejected)
+{
+    std::vector<std::uint8_t> out(GetParam().raw_size);
+    EXPECT_FALSE(decompress(GetParam().stream, out));
+}
+
+INSTANTIATE_TEST_SUITE_P(All, MalformedStream, ::testing::ValuesIn(rejects),
+                         [](const auto& info) { return info.param.name; });
 
 }  // namespace
 }  // namespace quarn::lz::testing

@@ -1,0 +1,93 @@
+#include <gtest/gtest.h>
+
+#include <optional>
+
+#include "quarn-lz/byte_array.hpp"
+#include "stream_builder.hpp"
+
+namespace quarn::lz::testing {
+namespace {
+
+// Header of a coded array in its short 3-byte form (decoded size > payload size).
+ByteString short_header(unsigned type, std::uint32_t payload, std::uint32_t decoded)
+{
+    return be24(0x800000 | type << 20 | (decoded - payload - 1) << 10 | payload);
+}
+
+// Header of a coded array in its long 5-byte form.
+ByteString long_header(unsigned type, std::uint64_t payload, std::uint64_t decoded)
+{
+    const std::uint64_t h = payload | (decoded - 1) << 18 | std::uint64_t{type} << 36;
+    return {static_cast<std::uint8_t>(h >> 32), static_cast<std::uint8_t>(h >> 24), static_cast<std::uint8_t>(h >> 16),
+            static_cast<std::uint8_t>(h >> 8), static_cast<std::uint8_t>(h)};
+}
+
+// An RLE array whose single payload byte fills all of its output.
+ByteString rle_fill(std::uint32_t size, std::uint8_t value) { return cat({short_header(3, 1, size), {value}}); }
+
+// `depth` levels of concatenating arrays around a stored "A"; each level appends 100 "B".
+ByteString nested(int depth)
+{
+    if (depth == 0)
+        return stored(text("A"));
+    const ByteString payload = cat({{0x02}, nested(depth - 1), rle_fill(100, 'B')});
+    return cat({long_header(5, payload.size(), 1 + 100u * depth), payload});
+}
+
+// Huffman table, old sparse form: two symbols 'a' and 'b' of length 1 (codes 0 and 1).
+const ByteString two_symbol_table = {0x00, 0x83, 0x0B, 0x10};
+// "aabbabbbaabaabb" in three streams: A (bytes 0, 3, ...) = 0 1 1 0 0, B (1, 4, ...) = 0 0 1 1 1,
+// M (2, 5, ...) = 1 1 0 0 1; A's size, then A, M, and B (read from the end).
+const ByteString three_streams = {0x01, 0x00, 0x06, 0x13, 0x1C};
+
+struct ArrayCase {
+    const char* name;
+    ByteString array;
+    std::optional<ByteString> decoded;  // nothing: must be rejected
+};
+
+std::string nested_text(int depth) { return "A" + std::string(100u * depth, 'B'); }
+
+const std::vector<ArrayCase> array_cases = {
+    {"sparse_huffman_three_streams", cat({short_header(2, 9, 15), two_symbol_table, three_streams}),
+     text("aabbabbbaabaabb")},
+    // The vendor's decoder never accepts a one-symbol table.
+    {"single_symbol_huffman_table", cat({short_header(2, 3, 5), {0x00, 0x58, 0x40}}), std::nullopt},
+    {"huffman_streams_not_meeting", cat({short_header(2, 10, 15), two_symbol_table, three_streams, {0}}),
+     std::nullopt},
+    {"nesting_at_the_limit", nested(max_nesting), text(nested_text(max_nesting))},
+    {"nesting_beyond_the_limit", nested(max_nesting + 1), std::nullopt},
+    {"nesting_far_beyond_the_limit", nested(2000), std::nullopt},
+    {"payload_past_the_input", cat({short_header(3, 5, 20), {1, 2}}), std::nullopt},
+    {"invalid_type", cat({short_header(6, 1, 4), {1}}), std::nullopt},
+};
+
+class ByteArray : public ::testing::TestWithParam<ArrayCase> {};
+
+TEST_P(ByteArray, DecodesOrRejects)
+{
+    std::vector<std::uint8_t> storage;
+    const auto result = decode_array(GetParam().array, 0x40000, storage);
+    if (!GetParam().decoded) {
+        EXPECT_FALSE(result);
+        return;
+    }
+    ASSERT_TRUE(result) << to_string(result.error());
+    EXPECT_EQ(result->consumed, GetParam().array.size());
+    EXPECT_EQ(ByteString(storage.begin(), storage.begin() + static_cast<std::ptrdiff_t>(result->size)),
+              *GetParam().decoded);
+}
+
+INSTANTIATE_TEST_SUITE_P(All, ByteArray, ::testing::ValuesIn(array_cases),
+                         [](const auto& info) { return info.param.name; });
+
+TEST(ByteArray, DecodedSizeAboveCapacityIsRejected)
+{
+    std::vector<std::uint8_t> storage;
+    const ByteString array = rle_fill(100, 7);
+    EXPECT_TRUE(decode_array(array, 100, storage));
+    EXPECT_FALSE(decode_array(array, 99, storage));
+}
+
+}  // namespace
+}  // namespace quarn::lz::testing

@@ -1,5 +1,6 @@
 #include "src/decl.hpp"
 
+#include <algorithm>
 #include <bit>
 #include <charconv>
 #include <cmath>

@@ -39,6 +39,8 @@ TEST(EntityPlacement, ReadsSpawnValuesWithDefaults) {
     const std::string scaled = rows("x = 2;", "y = 3;", "z = 4;");
     const std::string mirrored = rows("x = -1; y = 0; z = 0;", "x = 0; y = 1; z = 0;", "x = 0; y = 0; z = 1;");
     const std::string zero = rows("x = 0; y = 0; z = 0;", "x = 0; y = 0; z = 0;", "x = 0; y = 0; z = 0;");
+    // Rows shorter than 2^-23 are not normalised.
+    const std::string tiny = rows("x = 1e-8;", "x = 0; y = 1e-8;", "x = 0; z = 1e-8;");
     // A row's missing components come from that row of the identity: (1, 1, 0) here.
     const std::string partial_row = rows("y = 1;", "", "");
 
@@ -66,6 +68,7 @@ TEST(EntityPlacement, ReadsSpawnValuesWithDefaults) {
         {half_turn_y, kOrigin, {0, 1, 0, 0}, kUnit},
         {half_turn_z, kOrigin, {0, 0, 1, 0}, kUnit},
         {zero, kOrigin, {0, 0, 0, 0.5f}, kUnit},
+        {tiny, kOrigin, {0, 0, 0, 0.5f}, kUnit},
         {partial_row, kOrigin, {0, 0, 0.183627382f, 0.96269244f}, kUnit},
     };
     for (const Case& c : cases) {

@@ -102,6 +102,10 @@ std::uint64_t surface_size(ImageFormat format, std::uint32_t width, std::uint32_
         const std::uint64_t rows = (std::uint64_t{height} + 3) / 4;
         return saturating_mul(columns * rows, block);
     }
+    if (format == ImageFormat::R1Unorm) {
+        // Each row of a 1-bit surface starts on a byte boundary.
+        return (std::uint64_t{width} + 7) / 8 * height;
+    }
     // w * h < 2^64, so only the multiplication by the bits can overflow.
     const std::uint64_t bits = saturating_mul(std::uint64_t{width} * height, bits_per_pixel(format));
     return bits == kSaturated ? kSaturated : bits / 8 + (bits % 8 != 0);

@@ -102,7 +102,9 @@ TEST(ImageFormat, SurfaceSizes) {
         std::uint64_t size;
     };
     const Case cases[] = {
-        {28, 3, 3, 36}, {71, 5, 5, 32}, {83, 1, 1, 16}, {66, 10, 1, 2}, {66, 10, 2, 3},
+        {28, 3, 3, 36}, {71, 5, 5, 32}, {83, 1, 1, 16}, {66, 10, 1, 2},
+        // 1-bit rows are byte-aligned.
+        {66, 10, 2, 4}, {66, 9, 3, 6},
         {103, 3, 3, 14}, {1024, 2, 2, 12}, {0, 64, 64, 0}, {98, 0, 7, 0},
         // Sizes far past 4 GiB are exact, not wrapped.
         {2, 65536, 65536, 68719476736ull}, {99, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFFFFFFFFFFull},

@@ -40,21 +40,6 @@ const WideningRoute* find_widening(ImageFormat source) {
     return nullptr;
 }
 
-// Copies each whole N-byte pixel followed by the fill bytes; the destination is large enough.
-template <std::size_t N, std::size_t Fill>
-void widen_pixels(std::span<const std::uint8_t> source, std::span<std::uint8_t> target,
-                  std::span<const std::uint8_t> fill) {
-    std::array<std::uint8_t, Fill> fill_bytes;
-    std::memcpy(fill_bytes.data(), fill.data(), Fill);
-    const std::size_t pixels = source.size() / N;
-    const std::uint8_t* in = source.data();
-    std::uint8_t* out = target.data();
-    for (std::size_t i = 0; i < pixels; ++i, in += N, out += N + Fill) {
-        std::memcpy(out, in, N);
-        std::memcpy(out + N, fill_bytes.data(), Fill);
-    }
-}
-
 // 24-bit pixels to 32 bits with a fourth byte, one word store each. Every pixel but the last is
 // read as a word, whose fourth byte belongs to the next pixel and is replaced.
 void widen_24_to_32(std::span<const std::uint8_t> source, std::span<std::uint8_t> target,
@@ -74,6 +59,7 @@ void widen_24_to_32(std::span<const std::uint8_t> source, std::span<std::uint8_t
     std::memcpy(out, last, 4);
 }
 
+// Copies each whole n-byte pixel followed by the fill bytes; the destination is large enough.
 void widen_any(std::span<const std::uint8_t> source, std::span<std::uint8_t> target,
                std::size_t n, std::span<const std::uint8_t> fill) {
     const std::size_t pixels = source.size() / n;
@@ -111,8 +97,6 @@ TextureResult<void> Image::unpack_with_fill(ImageFormat new_format, std::uint32_
         if (pixels > target->size() / stride) return std::unexpected(TextureError::Io{write_zero()});
         if (pixel_size == 3 && fill.size() == 1) {
             widen_24_to_32(frame, *target, fill[0]);
-        } else if (pixel_size == 12 && fill.size() == 4) {
-            widen_pixels<12, 4>(frame, *target, fill);
         } else {
             widen_any(frame, *target, pixel_size, fill);
         }

@@ -152,10 +152,15 @@ constexpr unsigned reverse_bits(unsigned v, unsigned n)
 // Canonical code: lengths ascending, equal lengths in description order; must be complete.
 Result<void> build_table(const CodeList& code, DecodeTable& table)
 {
+    std::array<unsigned, max_code_length + 2> first_of_length{};
+    for (unsigned i = 0; i < code.count; ++i)
+        ++first_of_length[code.entries[i].length + 1];
+    for (unsigned l = 1; l <= max_code_length + 1; ++l)
+        first_of_length[l] += first_of_length[l - 1];
     std::array<CodeEntry, 256> sorted;
-    std::copy_n(code.entries.begin(), code.count, sorted.begin());
-    std::stable_sort(sorted.begin(), sorted.begin() + code.count,
-                     [](CodeEntry a, CodeEntry b) { return a.length < b.length; });
+    for (unsigned i = 0; i < code.count; ++i)
+        sorted[first_of_length[code.entries[i].length]++] = code.entries[i];
+
     unsigned slot = 0;
     for (unsigned i = 0; i < code.count; ++i) {
         const unsigned length = sorted[i].length;

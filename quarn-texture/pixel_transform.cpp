@@ -1,6 +1,6 @@
 // Pixel transforms on 8-bit RGBA: the normal-map Z rebuild and the scale and bias of the colour
-// channels. Both are functions of a pixel's bytes alone, so each call builds (or reuses) a lookup
-// table with the exact float arithmetic and then runs one table lookup per pixel.
+// channels. Both are functions of a pixel's bytes alone, so the exact float arithmetic runs once
+// per possible input into a lookup table, and the pixels are only looked up.
 #include <algorithm>
 #include <array>
 #include <bit>

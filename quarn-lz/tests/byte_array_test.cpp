@@ -81,6 +81,50 @@ TEST_P(ByteArray, DecodesOrRejects)
 INSTANTIATE_TEST_SUITE_P(All, ByteArray, ::testing::ValuesIn(array_cases),
                          [](const auto& info) { return info.param.name; });
 
+// Multi-array with one output assembled from sources "hello" and "world": pieces (1, 2 bytes),
+// (2, 5 bytes), (1, 3 bytes) give "heworldllo". Lengths are 2^n + n bits, n from the length
+// exponents; values alternate between the bit region's front and back: 2 = 2^1 + '0',
+// 5 = 2^2 + '01' (from the back), 3 = 2^1 + '1'.
+struct MultiCase {
+    const char* name;
+    ByteString index_part;  // index format, bit region size, index (and exponent) arrays
+    bool valid;
+};
+
+const ByteString two_sources = cat({{0x82}, stored(text("hello")), stored(text("world"))});
+const ByteString length_bits = {0x40, 0x40};
+
+const std::vector<MultiCase> multi_cases = {
+    {"separate_index_and_exponents", cat({{0x02, 0x00}, stored({1, 2, 1, 0}), stored({1, 2, 1}), length_bits}), true},
+    // Every entry, the terminator too, has a length; the terminator's exponent is 0 (no bits).
+    {"packed_index", cat({{0x02, 0x80}, stored({0x11, 0x22, 0x11, 0x00}), length_bits}), true},
+    {"index_names_a_missing_source", cat({{0x02, 0x00}, stored({1, 3, 1, 0}), stored({1, 2, 1}), length_bits}), false},
+    {"last_index_not_terminator", cat({{0x02, 0x00}, stored({1, 2, 0, 1}), stored({1, 2, 1}), length_bits}), false},
+    {"source_left_unused", cat({{0x02, 0x00}, stored({1, 2, 0}), stored({1, 2}), length_bits}), false},
+    {"exponent_above_16", cat({{0x02, 0x00}, stored({1, 2, 1, 0}), stored({1, 17, 1}), length_bits}), false},
+    {"bit_region_overrun", cat({{0x01, 0x00}, stored({1, 2, 1, 0}), stored({1, 2, 1}), {0x40}}), false},
+};
+
+class MultiArrayForm : public ::testing::TestWithParam<MultiCase> {};
+
+TEST_P(MultiArrayForm, AssemblesOrRejects)
+{
+    const ByteString in = cat({two_sources, GetParam().index_part});
+    MultiArray out;
+    const auto used = decode_multi_array(in, 1, 100, out, 0);
+    if (!GetParam().valid) {
+        EXPECT_FALSE(used);
+        return;
+    }
+    ASSERT_TRUE(used) << to_string(used.error());
+    EXPECT_EQ(*used, in.size());
+    const Bytes output = out.output(0);
+    EXPECT_EQ(ByteString(output.begin(), output.end()), text("heworldllo"));
+}
+
+INSTANTIATE_TEST_SUITE_P(All, MultiArrayForm, ::testing::ValuesIn(multi_cases),
+                         [](const auto& info) { return info.param.name; });
+
 TEST(ByteArray, DecodedSizeAboveCapacityIsRejected)
 {
     std::vector<std::uint8_t> storage;

@@ -26,6 +26,8 @@ inline ByteString be24(std::uint32_t v)
 }
 
 inline constexpr std::uint8_t kraken = 6;
+inline constexpr std::uint8_t mermaid = 10;
+inline constexpr std::uint8_t leviathan = 12;
 inline constexpr std::uint8_t block_first = 0x8C;  // restart flag, compressed
 
 // A compressed block: block header, quantum header, quantum.
@@ -44,6 +46,20 @@ inline ByteString lz_chunk(unsigned mode, const ByteString& payload)
 inline ByteString stored(const ByteString& content)
 {
     return cat({be24(static_cast<std::uint32_t>(content.size())), content});
+}
+
+// A stored byte array in its 2-byte header form (up to 4095 bytes; first byte has bit 7 set).
+inline ByteString stored_short(const ByteString& content)
+{
+    const auto n = static_cast<std::uint32_t>(content.size());
+    return cat({{static_cast<std::uint8_t>(0x80 | n >> 8), static_cast<std::uint8_t>(n)}, content});
+}
+
+// Appends `n` bytes copied from `distance` back, one at a time.
+inline void append_match(ByteString& out, std::size_t n, std::size_t distance)
+{
+    for (std::size_t i = 0; i < n; ++i)
+        out.push_back(out[out.size() - distance]);
 }
 
 }  // namespace quarn::lz::testing

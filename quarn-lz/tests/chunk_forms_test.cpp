@@ -1,0 +1,166 @@
+// Hand-made Mermaid and Leviathan chunks in the forms the vendor streams never use.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <optional>
+
+#include "quarn-lz/lz.hpp"
+#include "stream_builder.hpp"
+
+namespace quarn::lz::testing {
+namespace {
+
+std::optional<ByteString> decode(const ByteString& stream, std::size_t raw)
+{
+    ByteString out(raw);
+    if (!decompress(stream, out))
+        return std::nullopt;
+    return out;
+}
+
+// ---- Mermaid: near distances as two arrays, escaped far counts ----
+
+// Commands: 2 literals + 15 bytes at a new near distance (8); a long near match of
+// 252 + 4 * 1 + 91 bytes at near distance 3; 1 literal + 4 bytes at the same distance; a far
+// match of 10 bytes from position 0; then 2 final literals.
+const ByteString mermaid_commands = {0x7A, 0x01, 0xA1, 0x05};
+const ByteString mermaid_long_lengths = {252, 0x01, 0x00};
+
+ByteString mermaid_expected()
+{
+    ByteString out = text("abcdefghVW");
+    append_match(out, 15, 8);
+    append_match(out, 347, 3);
+    out.push_back('X');
+    append_match(out, 4, 3);
+    append_match(out, 10, out.size());
+    out.push_back('Y');
+    out.push_back('Z');
+    return out;
+}
+
+ByteString mermaid_stream(const ByteString& near, const ByteString& far)
+{
+    return block(mermaid, lz_chunk(1, cat({text("abcdefgh"), stored(text("VWXYZ")), stored(mermaid_commands), near,
+                                           far, mermaid_long_lengths})));
+}
+
+const ByteString near_raw = {0x02, 0x00, 0x08, 0x00, 0x03, 0x00};
+const ByteString near_arrays = cat({{0xFF, 0xFF}, stored({0, 0}), stored({8, 3})});
+// One far entry (0) for the first half, none for the second.
+const ByteString far_plain = {0x00, 0x10, 0x00, 0x00, 0x00, 0x00};
+// Both counts given as 4095, so both follow as u16.
+const ByteString far_escaped = {0xFF, 0xFF, 0xFF, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00};
+
+TEST(MermaidChunk, NearAndFarFormsDecodeAlike)
+{
+    const ByteString expected = mermaid_expected();
+    for (const auto& near : {near_raw, near_arrays}) {
+        for (const auto& far : {far_plain, far_escaped}) {
+            EXPECT_EQ(decode(mermaid_stream(near, far), expected.size()), expected)
+                << "near arrays " << (near == near_arrays) << ", far escaped " << (far == far_escaped);
+        }
+    }
+}
+
+TEST(MermaidChunk, NearArraysOfUnequalSizeAreRejected)
+{
+    const ByteString uneven = cat({{0xFF, 0xFF}, stored({0}), stored({8, 3})});
+    EXPECT_FALSE(decode(mermaid_stream(uneven, far_plain), mermaid_expected().size()));
+}
+
+// ---- Leviathan: literal modes and eight command streams ----
+
+// Chunk at position 0: no offset codes, one length code (250: LEN = 253), literals and commands
+// as given, and a bit region holding only the count of long lengths (zero).
+ByteString leviathan_stream(unsigned mode, const ByteString& literals, const ByteString& commands)
+{
+    return block(leviathan, lz_chunk(mode, cat({text("abcdefgh"), stored({}), stored({250}), literals, commands, {0x80}})));
+}
+
+constexpr std::size_t first_match = 253 + 6;  // command 0x07: match length from the back of LEN
+constexpr std::size_t final_literals = 12;
+
+// Literal stream k holds ((k + 1) mod 16) * 16 + j: under the order-1 context mode each literal
+// selects the next stream.
+ByteString literal_stream(std::size_t k)
+{
+    ByteString s;
+    for (std::size_t j = 0; j < final_literals; ++j)
+        s.push_back(static_cast<std::uint8_t>((k + 1) % 16 * 16 + j));
+    return s;
+}
+
+// One 0x07 command (a 259-byte match at distance 8), then 12 final literals by the mode's rule.
+ByteString leviathan_literals_expected(unsigned mode)
+{
+    ByteString out = text("abcdefgh");
+    append_match(out, first_match, 8);
+    std::array<std::size_t, 16> used{};
+    for (std::size_t i = 0; i < final_literals; ++i) {
+        const std::size_t p = out.size();
+        const std::size_t k = mode == 2 ? (i == 0 ? 1 : 0)
+                            : mode == 3 ? p % 4
+                            : mode == 4 ? out[p - 1] >> 4
+                            : mode == 5 ? p % 16
+                                        : 0;
+        const std::uint8_t v = literal_stream(k)[used[k]++];
+        const bool subtract = mode != 1 && mode != 4;
+        out.push_back(static_cast<std::uint8_t>(subtract ? v + out[p - 8] : v));
+    }
+    return out;
+}
+
+class LeviathanLiteralMode : public ::testing::TestWithParam<unsigned> {};
+
+TEST_P(LeviathanLiteralMode, TakesLiteralsFromTheModesStreams)
+{
+    const unsigned mode = GetParam();
+    constexpr std::array<std::size_t, 6> streams_of_mode = {1, 1, 2, 4, 16, 16};
+    ByteString literals;
+    if (streams_of_mode[mode] == 1) {
+        literals = stored(literal_stream(0));
+    } else {
+        literals = {0x80};  // multi-array, outputs stored one after another
+        for (std::size_t k = 0; k < streams_of_mode[mode]; ++k)
+            literals = cat({literals, stored_short(literal_stream(k))});
+    }
+    const ByteString expected = leviathan_literals_expected(mode);
+    EXPECT_EQ(decode(leviathan_stream(mode, literals, stored({0x07})), expected.size()), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(All, LeviathanLiteralMode, ::testing::Range(0u, 6u));
+
+// Commands after the first: literal count in bits 3-4, match length - 2 in bits 0-2, distance 8.
+const ByteString later_commands = {0x08, 0x11, 0x03, 0x0A, 0x10, 0x0C, 0x02, 0x09, 0x15, 0x0E};
+
+TEST(LeviathanCommands, EightStreamsDecodeLikeOne)
+{
+    ByteString commands = {0x07};
+    commands.insert(commands.end(), later_commands.begin(), later_commands.end());
+    std::array<ByteString, 8> streams;
+    std::size_t p = 8;
+    std::size_t literal_count = 3;  // final run
+    std::size_t raw = 8 + 3;
+    for (const std::uint8_t c : commands) {
+        streams[p % 8].push_back(c);
+        const std::size_t n = (c >> 3) & 3;
+        const std::size_t m = (c & 7) == 7 ? first_match : (c & 7) + 2u;
+        literal_count += n;
+        p += n + m;
+        raw += n + m;
+    }
+    ByteString literals;
+    for (std::size_t j = 0; j < literal_count; ++j)
+        literals.push_back(static_cast<std::uint8_t>('A' + j));
+
+    ByteString split = {0x83, 0x80};
+    for (const ByteString& s : streams)
+        split = cat({split, stored_short(s)});
+    const auto one = decode(leviathan_stream(1, stored(literals), stored(commands)), raw);
+    ASSERT_TRUE(one);
+    EXPECT_EQ(decode(leviathan_stream(1, stored(literals), split), raw), one);
+}
+
+}  // namespace
+}  // namespace quarn::lz::testing

@@ -1,0 +1,86 @@
+// The archive index and the stream database mount at the size of a real install: read_index of a
+// 500,000-entry archive with 60-byte names from the page cache must take well under a second,
+// with the texts kept compactly; mounting 10 stream database files of 200,000 keys each.
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <string>
+
+#include "src/resource_file.hpp"
+#include "src/streamdb_cache.hpp"
+#include "src/tests/fixtures/archive_builder.hpp"
+#include "src/tests/fixtures/game_folder.hpp"
+#include "src/tests/fixtures/streamdb_builder.hpp"
+
+namespace {
+
+using ombrel::fixtures::ArchiveBuilder;
+using ombrel::fixtures::GameFolder;
+using ombrel::fixtures::StreamDbBuilder;
+
+constexpr std::size_t kEntries = 500'000;
+constexpr std::size_t kStreamDbFiles = 10;
+constexpr std::uint64_t kKeysPerFile = 200'000;
+
+// 60 bytes, unique per entry, as game paths look.
+std::string entry_name(std::size_t i) {
+    std::string name = "art/characters/heroes/outfit_" + std::to_string(i) + "/textures/diffuse";
+    name.resize(56, '_');
+    return name + ".tga";
+}
+
+const GameFolder& game() {
+    static const auto folder = [] {
+        auto made = std::make_unique<GameFolder>();
+        ArchiveBuilder archive;
+        for (std::size_t i = 0; i < kEntries; ++i) {
+            archive.add({.type = i % 3 == 0 ? "image" : "model", .name = entry_name(i), .raw_size = 64});
+        }
+        archive.write(made->path() / "gameresources_pc.resources");
+        for (std::size_t f = 0; f < kStreamDbFiles; ++f) {
+            StreamDbBuilder streamdb;
+            for (std::uint64_t k = 0; k < kKeysPerFile; ++k) streamdb.add(f * kKeysPerFile + k, {});
+            streamdb.write(made->path() / ("part" + std::to_string(f) + ".streamdb"));
+        }
+        return made;
+    }();
+    return *folder;
+}
+
+void read_index(benchmark::State& state) {
+    const auto path = std::make_shared<const std::filesystem::path>(game().path() / "gameresources_pc.resources");
+    for (auto _ : state) {
+        auto index = ombrel::ResourceFile::read_index(path);
+        if (!index || index->entries().size() != kEntries) state.SkipWithError("read_index failed");
+        benchmark::DoNotOptimize(index);
+    }
+    state.SetItemsProcessed(std::int64_t(state.iterations() * kEntries));
+}
+BENCHMARK(read_index)->Unit(benchmark::kMillisecond);
+
+// The index plus what the loading does next: one location per entry, its name copied once.
+void read_index_and_locations(benchmark::State& state) {
+    const auto path = std::make_shared<const std::filesystem::path>(game().path() / "gameresources_pc.resources");
+    for (auto _ : state) {
+        auto index = ombrel::ResourceFile::read_index(path);
+        if (!index) state.SkipWithError("read_index failed");
+        std::vector<ombrel::ResourceLocation> locations;
+        locations.reserve(index->entries().size());
+        for (const auto& entry : index->entries()) locations.push_back(index->location(entry));
+        benchmark::DoNotOptimize(locations.data());
+    }
+    state.SetItemsProcessed(std::int64_t(state.iterations() * kEntries));
+}
+BENCHMARK(read_index_and_locations)->Unit(benchmark::kMillisecond);
+
+void mount_streamdb(benchmark::State& state) {
+    ombrel::StreamDbCache cache;
+    for (auto _ : state) {
+        if (!cache.mount(game().path())) state.SkipWithError("mount failed");
+    }
+    if (!cache.contains(kStreamDbFiles * kKeysPerFile - 1)) state.SkipWithError("keys missing");
+    state.SetItemsProcessed(std::int64_t(state.iterations() * kStreamDbFiles * kKeysPerFile));
+}
+BENCHMARK(mount_streamdb)->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -85,6 +85,7 @@ public:
     std::string_view name_text(const ResourceEntry& entry) const;
     ResourceLocation location(const ResourceEntry& entry) const { return entry.location(name_text(entry), archive_); }
 
+    // The N texts of the string block, by text number (below text_count()).
     std::uint64_t text_count() const { return text_ends_.size(); }
     std::string_view text(std::uint64_t number) const;
     std::span<const std::uint64_t> string_indices() const { return string_indices_; }

@@ -134,23 +134,27 @@ TEST(ReadData, RangesOfTheStoredBytes) {
 TEST(ReadData, DecoderOutcomes) {
     const auto block = fixtures::stand_in_compress(kRaw);
     Stored file(block);
-    file.location.raw_size = kRaw.size();
+    const ReadError decompression = ReadError::Decompression{};
     struct Case {
         const char* what;
         OodleDecoder decoder;
         CompressionKind kind;
         std::uint64_t raw_size;
         std::uint64_t stored_size;
+        ReadError error;
     };
     const Case cases[] = {
         // A decode short of the raw size must not pass for data padded with zeros.
-        {"short", fixtures::short_stand_in_decoder(kRaw.size() - 1), CompressionKind::Oodle, kRaw.size(), block.size()},
-        {"failing", fixtures::failing_decoder(), CompressionKind::Oodle5, kRaw.size(), block.size()},
+        {"short", fixtures::short_stand_in_decoder(kRaw.size() - 1), CompressionKind::Oodle, kRaw.size(),
+         block.size(), decompression},
+        {"failing", fixtures::failing_decoder(), CompressionKind::Oodle5, kRaw.size(), block.size(), decompression},
         // No stream of this length decodes to a terabyte: refused before the buffer exists.
-        {"absurd raw size", fixtures::stand_in_decoder(), CompressionKind::Oodle, std::uint64_t{1} << 40, block.size()},
+        {"absurd raw size", fixtures::stand_in_decoder(), CompressionKind::Oodle, std::uint64_t{1} << 40,
+         block.size(), decompression},
         {"kind 4 shorter than its header", fixtures::stand_in_decoder(), CompressionKind::OodleAfterHeader,
-         kRaw.size(), 11},
-        {"unknown kind", fixtures::stand_in_decoder(), static_cast<CompressionKind>(9), kRaw.size(), block.size()},
+         kRaw.size(), 11, decompression},
+        {"unknown kind", fixtures::stand_in_decoder(), static_cast<CompressionKind>(9), kRaw.size(), block.size(),
+         ReadError::Unsupported{}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -160,9 +164,7 @@ TEST(ReadData, DecoderOutcomes) {
         file.location.stored_size = c.stored_size;
         auto data = file.location.read_data();
         ASSERT_FALSE(data);
-        EXPECT_EQ(data.error(),
-                  c.kind == static_cast<CompressionKind>(9) ? ReadError(ReadError::Unsupported{})
-                                                            : ReadError(ReadError::Decompression{}));
+        EXPECT_EQ(data.error(), c.error);
     }
 }
 

@@ -20,7 +20,7 @@ constexpr std::uint32_t rle_long_run_unit = 128;
 constexpr std::uint32_t rle_long_literal_bias = 511;  // 2..8: long literals, two bytes
 constexpr std::uint32_t rle_long_literal_unit = 64;
 
-Result<void> decode_rle(Bytes payload, std::uint8_t* dst, std::size_t size, int depth)
+Result<void> decode_rle(Bytes payload, std::uint8_t* dst, std::size_t size, ArrayBudget& budget, int depth)
 {
     if (payload.empty())
         return std::unexpected(Error::bad_entropy);
@@ -33,13 +33,15 @@ Result<void> decode_rle(Bytes payload, std::uint8_t* dst, std::size_t size, int 
     Bytes k = payload.subspan(1);
     if (payload[0] != 0) {
         std::vector<std::uint8_t> prefix;
-        auto nested = decode_array(payload, work_area, prefix, depth + 1);
+        auto nested = decode_array(payload, work_area, prefix, budget, depth + 1);
         if (!nested)
             return std::unexpected(nested.error());
         joined.assign(prefix.begin(), prefix.begin() + static_cast<std::ptrdiff_t>(nested->size));
         joined.insert(joined.end(), payload.begin() + static_cast<std::ptrdiff_t>(nested->consumed), payload.end());
         k = joined;
     }
+    if (!budget.spend(k.size()))
+        return std::unexpected(Error::bad_entropy);
 
     std::size_t front = 0;
     std::size_t back = k.size();
@@ -87,7 +89,7 @@ Result<void> decode_rle(Bytes payload, std::uint8_t* dst, std::size_t size, int 
     return {};
 }
 
-Result<void> decode_recursive(Bytes payload, std::uint8_t* dst, std::size_t size, int depth)
+Result<void> decode_recursive(Bytes payload, std::uint8_t* dst, std::size_t size, ArrayBudget& budget, int depth)
 {
     if (payload.size() < 6)
         return std::unexpected(Error::bad_entropy);
@@ -97,7 +99,7 @@ Result<void> decode_recursive(Bytes payload, std::uint8_t* dst, std::size_t size
         return std::unexpected(Error::bad_entropy);
     if (b & 0x80) {
         MultiArray multi;
-        auto used = decode_multi_array(payload, 1, size, multi, depth + 1);
+        auto used = decode_multi_array(payload, 1, size, multi, budget, depth + 1);
         if (!used)
             return std::unexpected(used.error());
         if (*used != payload.size() || multi.bounds[1] != size)
@@ -109,7 +111,7 @@ Result<void> decode_recursive(Bytes payload, std::uint8_t* dst, std::size_t size
     std::size_t pos = 1;
     std::size_t total = 0;
     for (unsigned i = 0; i < parts; ++i) {
-        auto decoded = decode_array(payload.subspan(pos), size - total, part, depth + 1);
+        auto decoded = decode_array(payload.subspan(pos), size - total, part, budget, depth + 1);
         if (!decoded)
             return std::unexpected(decoded.error());
         std::memcpy(dst + total, part.data(), decoded->size);
@@ -174,7 +176,8 @@ Result<ArrayHeader> read_array_header(Bytes in)
     return h;
 }
 
-Result<DecodedArray> decode_array(Bytes in, std::size_t capacity, std::vector<std::uint8_t>& storage, int depth)
+Result<DecodedArray> decode_array(Bytes in, std::size_t capacity, std::vector<std::uint8_t>& storage, ArrayBudget& budget,
+                                  int depth)
 {
     if (depth > max_nesting)
         return std::unexpected(Error::bad_entropy);
@@ -182,7 +185,7 @@ Result<DecodedArray> decode_array(Bytes in, std::size_t capacity, std::vector<st
     if (!header)
         return std::unexpected(header.error());
     const ArrayHeader& h = *header;
-    if (h.decoded_size > capacity)
+    if (h.decoded_size > capacity || !budget.spend(h.decoded_size))
         return std::unexpected(Error::bad_entropy);
     std::uint8_t* dst = reserve_decoded(storage, h.decoded_size);
     const Bytes payload = in.subspan(h.header_size, h.payload_size);
@@ -192,8 +195,8 @@ Result<DecodedArray> decode_array(Bytes in, std::size_t capacity, std::vector<st
     case ArrayType::tans: done = decode_tans(payload, dst, h.decoded_size); break;
     case ArrayType::huffman: done = decode_huffman(payload, false, dst, h.decoded_size); break;
     case ArrayType::huffman_two_groups: done = decode_huffman(payload, true, dst, h.decoded_size); break;
-    case ArrayType::rle: done = decode_rle(payload, dst, h.decoded_size, depth); break;
-    case ArrayType::recursive: done = decode_recursive(payload, dst, h.decoded_size, depth); break;
+    case ArrayType::rle: done = decode_rle(payload, dst, h.decoded_size, budget, depth); break;
+    case ArrayType::recursive: done = decode_recursive(payload, dst, h.decoded_size, budget, depth); break;
     }
     if (!done)
         return std::unexpected(done.error());

@@ -31,10 +31,29 @@ struct DecodedArray {
 // Nested arrays are data driven; deeper nesting than this is refused.
 inline constexpr int max_nesting = 16;
 
+// Decoded bytes all arrays of one chunk may produce, nested ones and RLE command buffers
+// included. A few input bytes can expand into a large intermediate buffer that yields almost no
+// output; the budget keeps the work linear in the output. Real chunks stay far below it.
+inline constexpr std::size_t chunk_array_budget = 32 * chunk_size;
+
+class ArrayBudget {
+public:
+    bool spend(std::size_t bytes)
+    {
+        if (bytes > left_)
+            return false;
+        left_ -= bytes;
+        return true;
+    }
+
+private:
+    std::size_t left_ = chunk_array_budget;
+};
+
 // Decodes the array at the start of `in` (which ends where the enclosing region ends) into
 // `storage`, refusing a decoded size above `capacity`.
 Result<DecodedArray> decode_array(Bytes in, std::size_t capacity, std::vector<std::uint8_t>& storage,
-                                  int depth = 0);
+                                  ArrayBudget& budget, int depth = 0);
 
 // The outputs of a multi-array, back to back in `bytes`: output k is [bounds[k], bounds[k + 1]).
 struct MultiArray {
@@ -48,7 +67,7 @@ struct MultiArray {
 // Decodes a multi-array with `outputs` outputs of at most `capacity` bytes in total; yields the
 // input bytes it occupies.
 Result<std::size_t> decode_multi_array(Bytes in, std::size_t outputs, std::size_t capacity, MultiArray& out,
-                                       int depth);
+                                       ArrayBudget& budget, int depth = 0);
 
 Result<void> decode_huffman(Bytes payload, bool two_groups, std::uint8_t* dst, std::size_t size);
 Result<void> decode_tans(Bytes payload, std::uint8_t* dst, std::size_t size);

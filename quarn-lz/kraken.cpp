@@ -97,8 +97,9 @@ Result<void> decode_kraken_chunk(Bytes payload, unsigned mode, const ChunkOutput
     if (payload[pos] & 0x80)
         return std::unexpected(Error::bad_header);
 
+    ArrayBudget budget;
     auto next_array = [&](std::size_t capacity, std::vector<std::uint8_t>& storage) -> Result<Bytes> {
-        auto decoded = decode_array(payload.subspan(pos), capacity, storage);
+        auto decoded = decode_array(payload.subspan(pos), capacity, storage, budget);
         if (!decoded)
             return std::unexpected(decoded.error());
         pos += decoded->consumed;

@@ -171,8 +171,9 @@ Result<void> decode_leviathan_chunk(Bytes payload, unsigned mode, const ChunkOut
         std::memcpy(out.begin, payload.data(), initial_verbatim);
         pos = p = initial_verbatim;
     }
+    ArrayBudget budget;
     auto next_array = [&](std::size_t capacity, std::vector<std::uint8_t>& storage) -> Result<Bytes> {
-        auto decoded = decode_array(payload.subspan(pos), capacity, storage);
+        auto decoded = decode_array(payload.subspan(pos), capacity, storage, budget);
         if (!decoded)
             return std::unexpected(decoded.error());
         pos += decoded->consumed;
@@ -204,14 +205,14 @@ Result<void> decode_leviathan_chunk(Bytes payload, unsigned mode, const ChunkOut
     const std::size_t literal_streams = literal_streams_of_mode[mode];
     MultiArray& literals = s.literal_streams;
     if (literal_streams == 1) {
-        auto decoded = decode_array(payload.subspan(pos), chunk, literals.bytes);
+        auto decoded = decode_array(payload.subspan(pos), chunk, literals.bytes, budget);
         if (!decoded)
             return std::unexpected(decoded.error());
         pos += decoded->consumed;
         literals.bounds[0] = 0;
         literals.bounds[1] = decoded->size;
     } else {
-        auto used = decode_multi_array(payload.subspan(pos), literal_streams, chunk, literals, 0);
+        auto used = decode_multi_array(payload.subspan(pos), literal_streams, chunk, literals, budget);
         if (!used)
             return std::unexpected(used.error());
         pos += *used;
@@ -232,7 +233,7 @@ Result<void> decode_leviathan_chunk(Bytes payload, unsigned mode, const ChunkOut
         if (payload[pos] != multi_command_marker)
             return std::unexpected(Error::bad_header);
         ++pos;
-        auto used = decode_multi_array(payload.subspan(pos), command_streams, chunk, s.command_streams, 0);
+        auto used = decode_multi_array(payload.subspan(pos), command_streams, chunk, s.command_streams, budget);
         if (!used)
             return std::unexpected(used.error());
         pos += *used;

@@ -53,7 +53,8 @@ Result<void> decode_quantum(Format format, Bytes data, std::span<std::uint8_t> o
             return std::unexpected(Error::truncated);
         const std::uint32_t h = u24be(data.data() + pos);
         if (!(h & chunk_lz_flag)) {
-            auto decoded = decode_array(data.subspan(pos), c1 - c0, s.literals);
+            ArrayBudget budget;
+            auto decoded = decode_array(data.subspan(pos), c1 - c0, s.literals, budget);
             if (!decoded)
                 return std::unexpected(decoded.error());
             if (decoded->size != c1 - c0)

@@ -197,8 +197,9 @@ Result<void> decode_mermaid_chunk(Bytes payload, unsigned mode, const ChunkOutpu
         std::memcpy(out.begin, payload.data(), initial_verbatim);
         pos = p = initial_verbatim;
     }
+    ArrayBudget budget;
     auto next_array = [&](std::size_t capacity, std::vector<std::uint8_t>& storage) -> Result<Bytes> {
-        auto decoded = decode_array(payload.subspan(pos), capacity, storage);
+        auto decoded = decode_array(payload.subspan(pos), capacity, storage, budget);
         if (!decoded)
             return std::unexpected(decoded.error());
         pos += decoded->consumed;

@@ -25,14 +25,15 @@ void append(MultiArray& out, std::size_t& total, const std::uint8_t* bytes, std:
     total += n;
 }
 
-Result<std::size_t> decode_direct(Bytes in, std::size_t outputs, std::size_t capacity, MultiArray& out, int depth)
+Result<std::size_t> decode_direct(Bytes in, std::size_t outputs, std::size_t capacity, MultiArray& out,
+                                  ArrayBudget& budget, int depth)
 {
     std::vector<std::uint8_t> part;
     std::size_t pos = 1;
     std::size_t total = 0;
     reserve_decoded(out.bytes, 0);
     for (std::size_t k = 0; k < outputs; ++k) {
-        auto decoded = decode_array(in.subspan(pos), capacity - total, part, depth + 1);
+        auto decoded = decode_array(in.subspan(pos), capacity - total, part, budget, depth + 1);
         if (!decoded)
             return std::unexpected(decoded.error());
         append(out, total, part.data(), decoded->size);
@@ -45,7 +46,7 @@ Result<std::size_t> decode_direct(Bytes in, std::size_t outputs, std::size_t cap
 }  // namespace
 
 Result<std::size_t> decode_multi_array(Bytes in, std::size_t outputs, std::size_t capacity, MultiArray& out,
-                                       int depth)
+                                       ArrayBudget& budget, int depth)
 {
     if (depth > max_nesting)
         return fail();
@@ -54,14 +55,14 @@ Result<std::size_t> decode_multi_array(Bytes in, std::size_t outputs, std::size_
     out.bounds[0] = 0;
     const unsigned source_count = in[0] & source_count_mask;
     if (source_count == 0)
-        return decode_direct(in, outputs, capacity, out, depth);
+        return decode_direct(in, outputs, capacity, out, budget, depth);
 
     std::array<std::vector<std::uint8_t>, max_sources> sources;
     std::array<std::size_t, max_sources> source_size{};
     std::size_t pos = 1;
     std::size_t total_sources = 0;
     for (unsigned i = 0; i < source_count; ++i) {
-        auto decoded = decode_array(in.subspan(pos), work_area - total_sources, sources[i], depth + 1);
+        auto decoded = decode_array(in.subspan(pos), work_area - total_sources, sources[i], budget, depth + 1);
         if (!decoded)
             return std::unexpected(decoded.error());
         source_size[i] = decoded->size;
@@ -87,7 +88,7 @@ Result<std::size_t> decode_multi_array(Bytes in, std::size_t outputs, std::size_
 
     std::vector<std::uint8_t> index;
     std::vector<std::uint8_t> length_bits;
-    auto decoded = decode_array(in.subspan(pos), index_count, index, depth + 1);
+    auto decoded = decode_array(in.subspan(pos), index_count, index, budget, depth + 1);
     if (!decoded)
         return std::unexpected(decoded.error());
     if (decoded->size != index_count)
@@ -101,7 +102,7 @@ Result<std::size_t> decode_multi_array(Bytes in, std::size_t outputs, std::size_
             index[j] &= 15;
         }
     } else {
-        decoded = decode_array(in.subspan(pos), length_count, length_bits, depth + 1);
+        decoded = decode_array(in.subspan(pos), length_count, length_bits, budget, depth + 1);
         if (!decoded)
             return std::unexpected(decoded.error());
         if (decoded->size != length_count)

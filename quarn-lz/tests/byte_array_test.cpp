@@ -34,6 +34,23 @@ ByteString nested(int depth)
     return cat({long_header(5, payload.size(), 1 + 100u * depth), payload});
 }
 
+// An RLE array of 60 zero bytes whose command buffer starts with 2^18 bytes expanded from one
+// byte: pairs of "set run byte" commands that produce nothing.
+ByteString expanding_rle()
+{
+    const ByteString prefix = cat({long_header(3, 1, 0x40000), {0x01}});
+    const ByteString payload = cat({prefix, {0x00, 0x1F}});  // last command: a run of 60
+    return cat({short_header(3, static_cast<std::uint32_t>(payload.size()), 60), payload});
+}
+
+ByteString concatenated(int count, const ByteString& part, std::uint64_t part_size)
+{
+    ByteString payload = {static_cast<std::uint8_t>(count)};
+    for (int i = 0; i < count; ++i)
+        payload = cat({payload, part});
+    return cat({long_header(5, payload.size(), part_size * count), payload});
+}
+
 // Huffman table, old sparse form: two symbols 'a' and 'b' of length 1 (codes 0 and 1).
 const ByteString two_symbol_table = {0x00, 0x83, 0x0B, 0x10};
 // "aabbabbbaabaabb" in three streams: A (bytes 0, 3, ...) = 0 1 1 0 0, B (1, 4, ...) = 0 0 1 1 1,
@@ -45,6 +62,8 @@ struct ArrayCase {
     ByteString array;
     std::optional<ByteString> decoded;  // nothing: must be rejected
 };
+
+void PrintTo(const ArrayCase& c, std::ostream* os) { *os << c.name; }
 
 std::string nested_text(int depth) { return "A" + std::string(100u * depth, 'B'); }
 
@@ -58,6 +77,10 @@ const std::vector<ArrayCase> array_cases = {
     {"nesting_at_the_limit", nested(max_nesting), text(nested_text(max_nesting))},
     {"nesting_beyond_the_limit", nested(max_nesting + 1), std::nullopt},
     {"nesting_far_beyond_the_limit", nested(2000), std::nullopt},
+    {"expanding_rle", expanding_rle(), ByteString(60, 0)},
+    {"few_expanding_rle_arrays", concatenated(4, expanding_rle(), 60), ByteString(240, 0)},
+    // Work far beyond the output: stopped by the chunk's array budget.
+    {"many_expanding_rle_arrays", concatenated(127, expanding_rle(), 60), std::nullopt},
     {"payload_past_the_input", cat({short_header(3, 5, 20), {1, 2}}), std::nullopt},
     {"invalid_type", cat({short_header(6, 1, 4), {1}}), std::nullopt},
 };
@@ -67,7 +90,8 @@ class ByteArray : public ::testing::TestWithParam<ArrayCase> {};
 TEST_P(ByteArray, DecodesOrRejects)
 {
     std::vector<std::uint8_t> storage;
-    const auto result = decode_array(GetParam().array, 0x40000, storage);
+    ArrayBudget budget;
+    const auto result = decode_array(GetParam().array, 0x40000, storage, budget);
     if (!GetParam().decoded) {
         EXPECT_FALSE(result);
         return;
@@ -91,6 +115,8 @@ struct MultiCase {
     bool valid;
 };
 
+void PrintTo(const MultiCase& c, std::ostream* os) { *os << c.name; }
+
 const ByteString two_sources = cat({{0x82}, stored(text("hello")), stored(text("world"))});
 const ByteString length_bits = {0x40, 0x40};
 
@@ -111,7 +137,8 @@ TEST_P(MultiArrayForm, AssemblesOrRejects)
 {
     const ByteString in = cat({two_sources, GetParam().index_part});
     MultiArray out;
-    const auto used = decode_multi_array(in, 1, 100, out, 0);
+    ArrayBudget budget;
+    const auto used = decode_multi_array(in, 1, 100, out, budget);
     if (!GetParam().valid) {
         EXPECT_FALSE(used);
         return;
@@ -128,9 +155,10 @@ INSTANTIATE_TEST_SUITE_P(All, MultiArrayForm, ::testing::ValuesIn(multi_cases),
 TEST(ByteArray, DecodedSizeAboveCapacityIsRejected)
 {
     std::vector<std::uint8_t> storage;
+    ArrayBudget budget;
     const ByteString array = rle_fill(100, 7);
-    EXPECT_TRUE(decode_array(array, 100, storage));
-    EXPECT_FALSE(decode_array(array, 99, storage));
+    EXPECT_TRUE(decode_array(array, 100, storage, budget));
+    EXPECT_FALSE(decode_array(array, 99, storage, budget));
 }
 
 }  // namespace

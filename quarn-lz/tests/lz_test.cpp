@@ -96,6 +96,8 @@ struct Decodes {
     ByteString expected;
 };
 
+void PrintTo(const Decodes& c, std::ostream* os) { *os << c.name; }
+
 // A Kraken LZ chunk at position 0: "abcdefgh", one command (no literals, match of 117 bytes with
 // a new distance), then the six final literals "123456".
 ByteString kraken_chunk(unsigned mode, const ByteString& offsets, const ByteString& bit_region)
@@ -168,6 +170,8 @@ struct Rejects {
     std::size_t raw_size;
     ByteString stream;
 };
+
+void PrintTo(const Rejects& c, std::ostream* os) { *os << c.name; }
 
 const std::vector<Rejects> rejects = {
     {"empty_input", 1, {}},

@@ -36,8 +36,8 @@ ReadResult<void> StreamDbCache::mount(const std::filesystem::path& game_folder) 
     std::error_code error;
     std::filesystem::directory_iterator listing(game_folder, error);
     if (error) return std::unexpected(IoError::from_errno(error.value()));
+    // A failed step of the listing ends it; the error is checked after the loop.
     for (; listing != std::filesystem::directory_iterator(); listing.increment(error)) {
-        if (error) return std::unexpected(IoError::from_errno(error.value()));
         if (!is_streamdb(listing->path())) continue;
         if (auto mounted = mount_file(listing->path()); !mounted) return mounted;
     }

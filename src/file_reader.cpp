@@ -12,16 +12,21 @@ using quarn::IoError;
 using quarn::IoResult;
 
 IoResult<FileReader> FileReader::open(const std::filesystem::path& path) {
+    // Only regular files: opening a pipe would wait for a writer, and a folder or device has no
+    // length that could bound a count read from it.
+    std::error_code error;
+    const auto status = std::filesystem::status(path, error);
+    if (error) return std::unexpected(IoError::from_errno(error.value()));
+    if (std::filesystem::is_directory(status)) return std::unexpected(IoError::from_errno(EISDIR));
+    if (!std::filesystem::is_regular_file(status)) return std::unexpected(IoError::from_errno(EINVAL));
+
     FileReader reader;
     reader.file_ = std::make_unique<std::filebuf>();
     reader.file_->pubsetbuf(nullptr, 0);
     errno = 0;
     if (reader.file_->open(path, std::ios::in | std::ios::binary) == nullptr) {
-        return std::unexpected(IoError::from_errno(errno != 0 ? errno : ENOENT));
+        return std::unexpected(IoError::from_errno(errno != 0 ? errno : EACCES));
     }
-    // The length comes from the file system, not from seeking: a folder or device opened by
-    // mistake must not report a length that later lets a count from its bytes size a buffer.
-    std::error_code error;
     const auto length = std::filesystem::file_size(path, error);
     if (error) return std::unexpected(IoError::from_errno(error.value()));
     reader.length_ = length;

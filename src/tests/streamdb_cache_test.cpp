@@ -2,6 +2,10 @@
 
 #include <thread>
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
 #include "src/oodle_decompress.hpp"
 #include "src/streamdb_cache.hpp"
 #include "src/tests/fixtures/byte_writer.hpp"
@@ -110,6 +114,11 @@ TEST(StreamDb, MountFailures) {
     };
     const Case cases[] = {
         {"a folder named like a stream database", [](GameFolder& f) { f.make_folder("d.streamdb"); }},
+#ifndef _WIN32
+        // Opening a pipe would wait for a writer forever.
+        {"a pipe named like a stream database",
+         [](GameFolder& f) { ASSERT_EQ(::mkfifo((f.path() / "p.streamdb").c_str(), 0600), 0); }},
+#endif
         {"short header", [](GameFolder& f) { f.write("s.streamdb", std::vector<std::uint8_t>(31)); }},
         {"skip count past the end",
          [](GameFolder& f) {

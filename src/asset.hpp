@@ -67,16 +67,16 @@ private:
 // The kinds' parts of the record, each what its catalogue probe (or the loading) fills.
 
 struct ImageRecord {
-    ResourceLocation location;
-    StatusCell status;
+    ResourceLocation location{};
+    StatusCell status{};
     std::uint32_t usage = 0;  // the image's usage code from its resource header
     std::uint32_t width = 0;
     std::uint32_t height = 0;
 };
 
 struct ModelRecord {
-    ResourceLocation location;
-    StatusCell status;
+    ResourceLocation location{};
+    StatusCell status{};
     std::uint32_t mesh_count = 0;
     std::uint16_t bone_count = 0;
     // The model resource type; at most one is set ("model" has none). They choose the reader.
@@ -87,47 +87,47 @@ struct ModelRecord {
 };
 
 struct SkeletonRecord {
-    ResourceLocation location;
-    StatusCell status;
+    ResourceLocation location{};
+    StatusCell status{};
 };
 
 struct MaterialRecord {
-    ResourceLocation location;
-    StatusCell status;
+    ResourceLocation location{};
+    StatusCell status{};
     bool is_hair_material = false;  // "hairmaterial"
 };
 
 struct AnimationRecord {
-    ResourceLocation location;
-    StatusCell status;
+    ResourceLocation location{};
+    StatusCell status{};
     std::uint16_t frame_rate = 0;
     std::uint16_t frame_count = 0;
 };
 
 // A geist graph evaluated into an animation.
 struct AnimationSetRecord {
-    ResourceLocation location;
-    StatusCell status;
+    ResourceLocation location{};
+    StatusCell status{};
     std::uint16_t frame_rate = 0;
     std::uint16_t frame_count = 0;
     bool is_motion = false;  // "geistmotion"; a "geistanim" lists as a plain Animation
 };
 
 struct RawFileRecord {
-    ResourceLocation location;
-    std::string type_name;  // the entry's resource type word
-    StatusCell status;
+    ResourceLocation location{};
+    std::string type_name{};  // the entry's resource type word
+    StatusCell status{};
     bool is_compfile = false;  // a "compfile" container the raw export unpacks before writing
 };
 
 struct WorldRecord {
-    ResourceLocation location;
-    StatusCell status;
+    ResourceLocation location{};
+    StatusCell status{};
 };
 
 struct WorldEntitiesRecord {
-    ResourceLocation location;
-    StatusCell status;
+    ResourceLocation location{};
+    StatusCell status{};
 };
 
 struct Asset {

@@ -188,6 +188,21 @@ TEST(OodleDecompress, WrappersReportTheDecoderResult) {
     EXPECT_EQ(oodle_decompress_owned(block, kRaw.size() + 1), std::unexpected(ReadError(ReadError::Decompression{})));
 }
 
+TEST(OodleDecompress, StreamDecoderSitsBehindTheDoorByDefault) {
+    // Two one-block Kraken streams: a stored block (header 4C 06, then the bytes) and the
+    // smallest stream there is, a 6-byte memset block of 256 KiB (header 0C 06, quantum
+    // 07 FF FF, the byte).
+    std::vector<std::uint8_t> stored = {0x4C, 0x06};
+    stored.insert(stored.end(), kRaw.begin(), kRaw.end());
+    std::vector<std::uint8_t> out(kRaw.size());
+    EXPECT_EQ(oodle_decompress(stored, out), kRaw.size());
+    EXPECT_EQ(out, kRaw);
+
+    auto memset = oodle_decompress_owned({0x0C, 0x06, 0x07, 0xFF, 0xFF, 0x2A}, 0x40000);
+    ASSERT_TRUE(memset);
+    EXPECT_EQ(std::count(memset->begin(), memset->end(), 0x2A), 0x40000);
+}
+
 TEST(OodleDecompress, DecodeBufferRefusesSizesNoStreamCanReach) {
     struct Case {
         std::uint64_t raw_size;

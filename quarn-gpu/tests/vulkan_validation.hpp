@@ -1,8 +1,9 @@
 // Every GPU test runs under the Khronos validation layer. Including this header switches the
 // layer on for each Vulkan instance the test program creates (through the loader's environment,
 // before main) and writes the layer's messages to a log; GpuTest fails a test whose run added
-// anything to that log. It also tells LeakSanitizer to ignore what the software Vulkan driver
-// keeps until the process ends; leaks of our own code are still reported.
+// anything to that log. It also tells LeakSanitizer to ignore what the software Vulkan driver and
+// the validation layer keep until the process ends (the device is never destroyed); leaks of our
+// own code are still reported.
 #pragma once
 
 #include <unistd.h>
@@ -19,7 +20,8 @@
 
 extern "C" __attribute__((used, visibility("default"))) inline const char*
 __lsan_default_suppressions() {
-    return "leak:libvulkan_lvp.so\n";
+    return "leak:libvulkan_lvp.so\n"
+           "leak:libVkLayer_khronos_validation.so\n";
 }
 
 namespace quarn::testing {

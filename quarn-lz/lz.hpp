@@ -11,6 +11,7 @@
 
 namespace quarn::lz {
 
+// Why a stream was refused; the bytes written to `out` by then are meaningless.
 enum class Error {
     truncated,        // the stream ends before the data it announces
     bad_header,       // a block or chunk header holds values no encoder writes
@@ -21,8 +22,10 @@ enum class Error {
 
 std::string_view to_string(Error error);
 
-// Decodes `compressed` into `out`, whose size is the known raw size. Yields out.size() on success;
-// a stream that ends before filling `out` is a failure.
+// Decodes `compressed` into `out`, whose size is the known raw size (the stream does not store it).
+// Yields out.size() on success; a stream that ends before filling `out`, or has bytes left after
+// it, is a failure. Any input is safe: bad data gives an error, never a read or write outside the
+// two spans. Keeps no state between calls, so threads may decode at the same time.
 std::expected<std::size_t, Error> decompress(std::span<const std::uint8_t> compressed,
                                              std::span<std::uint8_t> out);
 

@@ -65,8 +65,9 @@ inline void add_literals(std::uint8_t* dst, const std::uint8_t* lit, std::size_t
         }
         return;
     }
+    const std::uint8_t* back = dst - last_distance;
     for (std::size_t i = 0; i < n; ++i)
-        dst[i] = static_cast<std::uint8_t>(lit[i] + dst[i - last_distance]);
+        dst[i] = static_cast<std::uint8_t>(lit[i] + back[i]);
 }
 
 }  // namespace quarn::lz

@@ -28,10 +28,10 @@ struct Cursor {
     std::size_t left() const { return static_cast<std::size_t>(end - at); }
 };
 
+template <unsigned LiteralMode>
 class CommandRunner {
 public:
-    CommandRunner(const ChunkOutput& out, unsigned mode, const MultiArray& literals, std::size_t streams)
-        : out_(out), mode_(mode)
+    CommandRunner(const ChunkOutput& out, const MultiArray& literals, std::size_t streams) : out_(out)
     {
         for (std::size_t k = 0; k < streams; ++k) {
             const Bytes b = literals.output(k);
@@ -43,12 +43,12 @@ public:
     bool literals(std::size_t n)
     {
         std::uint8_t* const base = out_.begin;
-        switch (mode_) {
+        switch (LiteralMode) {
         case subtract:
         case raw:
             if (n > lit_[0].left())
                 return false;
-            if (mode_ == subtract)
+            if constexpr (LiteralMode == subtract)
                 add_literals(base + p_, lit_[0].at, n, recent_[0], out_.end);
             else
                 copy_literals(base + p_, lit_[0].at, n, out_.end);
@@ -72,7 +72,7 @@ public:
                 if (c.at == c.end)
                     return false;
                 const std::uint8_t v = *c.at++;
-                base[p_] = mode_ == raw_by_context ? v : static_cast<std::uint8_t>(v + base[p_ - recent_[0]]);
+                base[p_] = LiteralMode == raw_by_context ? v : static_cast<std::uint8_t>(v + base[p_ - recent_[0]]);
             }
             return true;
         }
@@ -106,17 +106,20 @@ public:
             if (n > c1 - p_ || !literals(n))
                 return bad();
 
+            // Distance oi (or a new one) moves to the front; those before it move back one.
             const unsigned oi = c >> 5;
             std::uint64_t d;
             if (oi < recent_count) {
                 d = recent_[oi];
-                std::copy_backward(recent_.begin(), recent_.begin() + oi, recent_.begin() + oi + 1);
             } else {
                 if (off == off_end)
                     return bad();
                 d = *off++;
-                std::copy_backward(recent_.begin(), recent_.end() - 1, recent_.end());
             }
+            const unsigned last_moved = std::min<unsigned>(oi, recent_count - 1);
+            for (unsigned j = recent_count - 1; j > 0; --j)
+                if (j <= last_moved)
+                    recent_[j] = recent_[j - 1];
             recent_[0] = d;
             if (d == 0 || d > p_)
                 return bad();
@@ -142,7 +145,7 @@ private:
 
     std::size_t stream_for(std::size_t p) const
     {
-        switch (mode_) {
+        switch (LiteralMode) {
         case subtract_by_4: return (p - out_.c0) & 3;
         case raw_by_context: return out_.begin[p - 1] >> 4;
         default: return (p - out_.c0) & 15;
@@ -150,7 +153,6 @@ private:
     }
 
     const ChunkOutput& out_;
-    unsigned mode_;
     std::size_t p_ = 0;
     std::array<std::uint64_t, recent_count> recent_{};
     std::array<Cursor, MultiArray::max_outputs> lit_{};
@@ -247,8 +249,19 @@ Result<void> decode_leviathan_chunk(Bytes payload, unsigned mode, const ChunkOut
 
     if (auto ok = decode_offset_bits(payload.subspan(pos), codes, s.distances, s.lengths); !ok)
         return ok;
-    CommandRunner runner(out, mode, literals, literal_streams);
-    return runner.run(p, std::span(commands).first(command_sources), command_count, s.distances, s.lengths);
+    const std::span<const Cursor> sources = std::span(commands).first(command_sources);
+    auto run = [&]<unsigned LiteralMode>() {
+        return CommandRunner<LiteralMode>(out, literals, literal_streams)
+            .run(p, sources, command_count, s.distances, s.lengths);
+    };
+    switch (mode) {
+    case subtract: return run.operator()<subtract>();
+    case raw: return run.operator()<raw>();
+    case subtract_first_apart: return run.operator()<subtract_first_apart>();
+    case subtract_by_4: return run.operator()<subtract_by_4>();
+    case raw_by_context: return run.operator()<raw_by_context>();
+    default: return run.operator()<subtract_by_16>();
+    }
 }
 
 }  // namespace quarn::lz

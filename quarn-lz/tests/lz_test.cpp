@@ -51,7 +51,7 @@ TEST_P(VendorStream, LargerRawSizeFails)
     }
 }
 
-TEST_P(VendorStream, EveryTruncationFails)
+TEST_P(VendorStream, TruncatedStreamsFail)
 {
     const auto stream = container_.stream;
     std::vector<std::size_t> cuts = {0, 1, 2, 4, 5, 6, 9, 13, 40, 100, 1000, stream.size() - 1};

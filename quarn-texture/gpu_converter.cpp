@@ -108,11 +108,14 @@ TextureError unsupported(VkFormat format) {
     return TextureError::UnsupportedFormat{image_format_of(format)};
 }
 
-// Bytes of one tightly packed top level, in 64 bits (the sizes are at most 32-bit each).
+// Bytes of one tightly packed top level; saturates instead of wrapping, so that an absurd size
+// can never look small.
 std::uint64_t level_bytes(const FormatLayout& layout, std::uint32_t width, std::uint32_t height) {
     const std::uint64_t columns = (std::uint64_t{width} + layout.block_size - 1) / layout.block_size;
     const std::uint64_t rows = (std::uint64_t{height} + layout.block_size - 1) / layout.block_size;
-    return columns * rows * layout.block_bytes;
+    const std::uint64_t blocks = columns * rows;  // both below 2^32: cannot wrap
+    if (blocks > UINT64_MAX / layout.block_bytes) return UINT64_MAX;
+    return blocks * layout.block_bytes;
 }
 
 // The uniform block the fragment stage reads; std140 puts these seven words back to back.

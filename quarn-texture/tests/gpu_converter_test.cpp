@@ -365,6 +365,9 @@ TEST_F(GpuConverterTest, RefusesWhatTheGpuCannotDoBeforeTouchingIt) {
          E::FrameTooShort{}},
         {"short block frame", VK_FORMAT_BC7_UNORM_BLOCK, VK_FORMAT_R8G8B8A8_UNORM, 5, 4, 16,
          E::FrameTooShort{}},
+        // 2^31 x 2^29 texels of 16 bytes: 2^64 bytes, which wraps to 0 in 64 bits.
+        {"size beyond 64 bits", VK_FORMAT_R32G32B32A32_SFLOAT, VK_FORMAT_R8G8B8A8_UNORM, 1u << 31,
+         1u << 29, 0, E::FrameTooShort{}},
         {"integer source", VK_FORMAT_R8G8B8A8_UINT, VK_FORMAT_R8G8B8A8_UNORM, 1, 1, 4,
          E::UnsupportedFormat{ImageFormat::R8G8B8A8Uint}},
         {"integer target", VK_FORMAT_R8G8B8A8_UNORM, VK_FORMAT_R16G16B16A16_SINT, 1, 1, 4,

@@ -1,5 +1,7 @@
 #include "src/game_asset_manager.hpp"
 
+#include "src/game_loader.hpp"
+
 namespace ombrel {
 
 std::uint64_t GameAssetManager::visible_count() const {
@@ -15,6 +17,11 @@ std::uint64_t GameAssetManager::loaded_count() const { return catalogue_.visible
 std::vector<quarn::ColumnSortEntry> GameAssetManager::sort_by_columns(std::optional<std::uint64_t>,
                                                                       std::vector<quarn::ColumnSortEntry>) {
     return {};
+}
+
+std::optional<std::string> GameAssetManager::load_files(quarn::Settings settings,
+                                                        std::vector<std::filesystem::path> paths) {
+    return ombrel::load_files(catalogue_, settings.load_settings, std::move(paths));
 }
 
 std::optional<std::string> GameAssetManager::load_game(quarn::Settings) { return std::nullopt; }

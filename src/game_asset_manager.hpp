@@ -1,8 +1,8 @@
 // GameAssetManager: the game's side of the shell's AssetManager, over the catalogue's shared
 // stores. It holds clones of the store handles; every job it starts works on the same stores.
 //
-// Not built yet: row_info, search, load_files, export_rows and preview come with the row texts,
-// the search, the game loading, the export pipeline and the preview. Until then the class stays
+// Not built yet: row_info, search, export_rows and preview come with the row texts, the search,
+// the export pipeline and the preview. Until then the class stays
 // abstract rather than answer them with made-up results.
 #pragma once
 
@@ -24,6 +24,8 @@ public:
     // The list stays sorted by kind and name; the columns keep their markers.
     std::vector<quarn::ColumnSortEntry> sort_by_columns(std::optional<std::uint64_t> clicked,
                                                         std::vector<quarn::ColumnSortEntry> columns) override;
+    // Replaces the catalogue with the game of the picked files (game_loader.hpp).
+    std::optional<std::string> load_files(quarn::Settings settings, std::vector<std::filesystem::path> paths) override;
     std::optional<std::string> load_game(quarn::Settings settings) override;
     // No top-bar picture.
     std::optional<quarn::RgbaImage> post_load_value() const override { return std::nullopt; }

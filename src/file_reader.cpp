@@ -13,7 +13,7 @@ using quarn::IoResult;
 
 IoResult<FileReader> FileReader::open(const std::filesystem::path& path) {
     // Only regular files: opening a pipe would wait for a writer, and a folder or device has no
-    // length that could bound a count read from it.
+    // length that could bound a count read from it. A regular file's end is its length.
     std::error_code error;
     const auto status = std::filesystem::status(path, error);
     if (error) return std::unexpected(IoError::from_errno(error.value()));
@@ -27,9 +27,11 @@ IoResult<FileReader> FileReader::open(const std::filesystem::path& path) {
     if (reader.file_->open(path, std::ios::in | std::ios::binary) == nullptr) {
         return std::unexpected(IoError::from_errno(errno != 0 ? errno : EACCES));
     }
-    const auto length = std::filesystem::file_size(path, error);
-    if (error) return std::unexpected(IoError::from_errno(error.value()));
-    reader.length_ = length;
+    const auto end = reader.file_->pubseekoff(0, std::ios::end, std::ios::in);
+    if (end == std::streampos(std::streamoff(-1)) || reader.file_->pubseekpos(0, std::ios::in) != 0) {
+        return std::unexpected(IoError::from_errno(errno != 0 ? errno : EIO));
+    }
+    reader.length_ = static_cast<std::uint64_t>(std::streamoff(end));
     reader.buffer_ = std::make_unique<std::array<std::uint8_t, kBufferSize>>();
     return reader;
 }

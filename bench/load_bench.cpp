@@ -1,0 +1,135 @@
+// Loading a generated game of 200,000 probed entries (images, models, hair, animations and geist
+// graphs, every other one compressed) from the page cache, in five archives with one stream
+// database file: the time of a whole load, and peak memory against the size of the archive
+// indexes. Archives are read as index plus one read per probed entry, never buffered whole, so
+// the peak is the catalogue itself plus one archive's records in flight.
+//
+// Counters: index_mb (headers, entry tables and string blocks of all archives), rss_before_mb
+// (resident before the first load), peak_rss_mb (the process's high mark, reached by the loads).
+#include <benchmark/benchmark.h>
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include "src/game_loader.hpp"
+#include "src/tests/fixtures/archive_builder.hpp"
+#include "src/tests/fixtures/game_folder.hpp"
+#include "src/tests/fixtures/probe_payloads.hpp"
+#include "src/tests/fixtures/stand_in_decoder.hpp"
+#include "src/tests/fixtures/streamdb_builder.hpp"
+
+namespace {
+
+using namespace ombrel::fixtures;
+
+constexpr std::size_t kEntries = 200'000;
+constexpr std::uint32_t kLoadSettings = 0x1F;
+constexpr double kMiB = 1024.0 * 1024.0;
+
+struct GeneratedGame {
+    std::unique_ptr<GameFolder> folder;
+    std::filesystem::path picked;
+    std::uint64_t index_bytes = 0;
+};
+
+std::vector<std::uint8_t> payload(std::size_t i, std::string& type) {
+    switch (i % 6) {
+    case 0: type = "image"; return image_payload({.mips = {{256, 128}}});
+    case 1: type = "model"; return model_payload(3);
+    case 2: type = "basemodel"; return base_model_payload(40, 2);
+    case 3: type = "hair"; return hair_payload();
+    case 4: type = "anim"; return anim_payload("characters/hero/skeleton", 60, 30);
+    default: type = "geistanim"; return geistanim_payload({.word_a = 0x026DB75F});
+    }
+}
+
+// Writes the game; gives the size of the archive indexes.
+std::uint64_t write_game(const GameFolder& folder) {
+    std::uint64_t index_bytes = 0;
+    const std::size_t per_archive = kEntries / ombrel::kBaseArchives.size();
+    for (std::size_t a = 0; a < ombrel::kBaseArchives.size(); ++a) {
+        ArchiveBuilder archive;
+        for (std::size_t k = 0; k < per_archive; ++k) {
+            const std::size_t i = a * per_archive + k;
+            std::string type;
+            auto raw = payload(i, type);
+            auto name = "art/generated/" + type + "/asset_" + std::to_string(i) + "/variant";
+            if (i % 2 == 0) {
+                archive.add_stored(std::move(type), std::move(name), std::move(raw));
+            } else {
+                const auto raw_size = raw.size();
+                archive.add_compressed(std::move(type), std::move(name), stand_in_compress(raw), raw_size);
+            }
+        }
+        index_bytes += archive.layout().entry_data.front();
+        folder.write(ombrel::kBaseArchives[a], archive);
+    }
+    StreamDbBuilder streamdb;
+    for (std::uint64_t key = 0; key < 1000; ++key) streamdb.add(key, {1, 2, 3, 4});
+    folder.write("generated.streamdb", streamdb);
+    return index_bytes;
+}
+
+// The game is written by a child process, so the memory that takes never counts as the load's.
+const GeneratedGame& game() {
+    static const GeneratedGame generated = [] {
+        GeneratedGame made;
+        made.folder = std::make_unique<GameFolder>();
+        int pipe_ends[2];
+        if (pipe(pipe_ends) != 0) return made;
+        const pid_t child = fork();
+        if (child == 0) {
+            const std::uint64_t index_bytes = write_game(*made.folder);
+            const bool sent = write(pipe_ends[1], &index_bytes, sizeof index_bytes) == sizeof index_bytes;
+            _exit(sent ? 0 : 1);  // no destructors: the folder belongs to the parent
+        }
+        close(pipe_ends[1]);
+        if (child > 0 && read(pipe_ends[0], &made.index_bytes, sizeof made.index_bytes) == sizeof made.index_bytes) {
+            made.picked = made.folder->path() / ombrel::kBaseArchives.front();
+        }
+        close(pipe_ends[0]);
+        if (child > 0) waitpid(child, nullptr, 0);
+        return made;
+    }();
+    return generated;
+}
+
+double resident_mib() {
+    std::ifstream statm("/proc/self/statm");
+    std::uint64_t size = 0, resident = 0;
+    statm >> size >> resident;
+    return double(resident) * double(sysconf(_SC_PAGESIZE)) / kMiB;
+}
+
+double peak_resident_mib() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_maxrss) * 1024.0 / kMiB;
+}
+
+void load_game(benchmark::State& state) {
+    ombrel::ScopedOodleDecoder decoder(stand_in_decoder());
+    const auto& generated = game();
+    if (generated.picked.empty()) {
+        state.SkipWithError("writing the game failed");
+        return;
+    }
+    const double before = resident_mib();
+    auto catalogue = ombrel::Catalogue::create();
+    for (auto _ : state) {
+        if (ombrel::load_files(catalogue, kLoadSettings, {generated.picked})) state.SkipWithError("load failed");
+    }
+    if (catalogue.visible_list->read()->size() != kEntries) state.SkipWithError("entries missing");
+    state.SetItemsProcessed(std::int64_t(state.iterations() * kEntries));
+    state.counters["index_mb"] = double(generated.index_bytes) / kMiB;
+    state.counters["rss_before_mb"] = before;
+    state.counters["peak_rss_mb"] = peak_resident_mib();
+}
+BENCHMARK(load_game)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace

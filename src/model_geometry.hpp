@@ -94,9 +94,9 @@ struct MeshRecord {
     std::uint32_t second_index_count = 0;  // indices of a second set, stepped over
     std::uint16_t layout_flags = 0;
     std::uint16_t layout_id = 0;
-    quarn::Vector3 position_bias;
+    quarn::Vector3 position_bias{};
     float position_scale = 1.0f;
-    quarn::Vector2 uv_bias;
+    quarn::Vector2 uv_bias{};
     float uv_scale = 1.0f;
 };
 

@@ -112,6 +112,8 @@ ByteString kraken_chunk(unsigned mode, const ByteString& offsets, const ByteStri
 // long lengths (zero), one bit from the back.
 const ByteString distance_3 = cat({{0x80}, stored({3})});
 const ByteString count_only = {0x80};
+// Scale byte 0x81 (scale 2), code 1 (raw 9, no bits) and low byte 1: distance 2 * (9 - 8) + 1 = 3.
+const ByteString scaled_3 = cat({{0x81}, stored({1}), stored({1})});
 // Plain code 0 reads four bits q: distance 16 * (16 + q) - 248, so q = 0 gives 8 and q = 1 gives 24.
 const ByteString plain_code = stored({0});
 const ByteString q0 = {0x00, 0x80};
@@ -149,6 +151,7 @@ const std::vector<Decodes> decodes = {
      cat({counting(0x20000), repeated(16, 0x5A)})},
     {"overlapping_match_raw_literals", kraken_chunk(1, distance_3, count_only), kraken_expected(3, false)},
     {"overlapping_match_subtract_literals", kraken_chunk(0, distance_3, count_only), kraken_expected(3, true)},
+    {"scaled_distance_with_low_byte", kraken_chunk(1, scaled_3, count_only), kraken_expected(3, false)},
     {"match_reaching_position_zero", kraken_chunk(1, plain_code, q0), kraken_expected(8, false)},
 };
 
@@ -184,6 +187,7 @@ const std::vector<Rejects> rejects = {
     {"input_ends_inside_block", 6, cat({{0x4C, kraken}, text("hello")})},
     {"bytes_after_the_end", 5, cat({{0x4C, kraken}, text("hello!")})},
     {"distance_beyond_output_start", 131, kraken_chunk(1, plain_code, q1)},
+    {"more_low_bytes_than_codes", 131, kraken_chunk(1, cat({{0x81}, stored({1}), stored({1, 1})}), count_only)},
     {"zero_distance", 131, kraken_chunk(1, cat({{0x80}, stored({0})}), count_only)},
     {"match_past_chunk_end", 100, kraken_chunk(1, distance_3, count_only)},
     {"bit_region_not_used_exactly", 131, kraken_chunk(1, distance_3, {0x00, 0x80})},

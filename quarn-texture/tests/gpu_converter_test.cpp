@@ -121,6 +121,7 @@ struct PixelCase {
 };
 
 std::string case_name(const ::testing::TestParamInfo<PixelCase>& info) { return info.param.name; }
+void PrintTo(const PixelCase& c, std::ostream* out) { *out << c.name; }
 
 class GpuPixelTest : public testing::GpuTest, public ::testing::WithParamInterface<PixelCase> {};
 

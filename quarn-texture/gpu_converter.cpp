@@ -290,18 +290,25 @@ struct Texture {
     vk::raii::ImageView view;
 };
 
+// Memory of the first type that has all of `preferred`, else all of `required`.
 vk::raii::DeviceMemory allocate(const GpuInstance& gpu, const vk::MemoryRequirements& needs,
-                                vk::MemoryPropertyFlags flags) {
-    const std::optional<std::uint32_t> type = gpu.memory_type(needs.memoryTypeBits, flags);
+                                vk::MemoryPropertyFlags required,
+                                vk::MemoryPropertyFlags preferred = {}) {
+    std::optional<std::uint32_t> type = gpu.memory_type(needs.memoryTypeBits, required | preferred);
+    if (!type) type = gpu.memory_type(needs.memoryTypeBits, required);
     if (!type) throw std::bad_alloc();
     return vk::raii::DeviceMemory(gpu.device, vk::MemoryAllocateInfo(needs.size, *type));
 }
 
+// Host-visible memory; the read-back buffer prefers cached memory, which the CPU reads far
+// faster than write-combined memory on a discrete GPU.
 Buffer make_host_buffer(const GpuInstance& gpu, std::uint64_t size, vk::BufferUsageFlags usage) {
     vk::raii::Buffer buffer(gpu.device, vk::BufferCreateInfo({}, size, usage));
+    const bool read_back = static_cast<bool>(usage & vk::BufferUsageFlagBits::eTransferDst);
     vk::raii::DeviceMemory memory =
         allocate(gpu, buffer.getMemoryRequirements(),
-                 vk::MemoryPropertyFlagBits::eHostVisible | vk::MemoryPropertyFlagBits::eHostCoherent);
+                 vk::MemoryPropertyFlagBits::eHostVisible | vk::MemoryPropertyFlagBits::eHostCoherent,
+                 read_back ? vk::MemoryPropertyFlagBits::eHostCached : vk::MemoryPropertyFlags{});
     buffer.bindMemory(*memory, 0);
     return {std::move(buffer), std::move(memory)};
 }

@@ -1,9 +1,8 @@
 // Every GPU test runs under the Khronos validation layer. Including this header switches the
 // layer on for each Vulkan instance the test program creates (through the loader's environment,
 // before main) and writes the layer's messages to a log; GpuTest fails a test whose run added
-// anything to that log. It also tells LeakSanitizer to ignore what the software Vulkan driver and
-// the validation layer keep until the process ends (the device is never destroyed); leaks of our
-// own code are still reported.
+// anything to that log. It also gives LeakSanitizer the suppressions of vulkan_driver.supp, so
+// that the GPU test programs run clean also outside scripts/test.sh.
 #pragma once
 
 #include <unistd.h>

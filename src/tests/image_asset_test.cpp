@@ -184,5 +184,37 @@ TEST(ImageAsset, HeaderScaleAndBiasChangeColourNotAlpha) {
     EXPECT_EQ(pixel[3], 7);
 }
 
+// Block formats are decoded, scaled and biased on the GPU; an sRGB image is scaled in linear light
+// and stays sRGB.
+TEST(ImageAsset, BlockImagesScaleAndBiasThroughTheGpu) {
+    // One BC1 block of black: both endpoints 0, every index 0.
+    const Bytes black_block = {0, 0, 0, 0, 0, 0, 0, 0};
+    struct Case {
+        std::uint32_t format_code;
+        ImageFormat format;
+        std::uint8_t grey;  // 0.5 in the result's encoding
+    };
+    GameFolder folder;
+    for (const Case c : {Case{kBc1, ImageFormat::R8G8B8A8Unorm, 128}, Case{33, ImageFormat::R8G8B8A8UnormSrgb, 188}}) {
+        SCOPED_TRACE(c.format_code);
+        const ImageResource image{.header = {.bias = 0.5f, .format_code = c.format_code}, .pixels = black_block};
+        auto loaded = load_image(image_record(folder, image), StreamDbCache{});
+        ASSERT_TRUE(loaded.has_value());
+        EXPECT_EQ(loaded->format, c.format);
+        EXPECT_EQ(loaded->width, 4u);
+        EXPECT_EQ(loaded->height, 4u);
+        EXPECT_EQ(loaded->mip_count, 1u);
+        const Bytes& pixels = loaded->frames.at(0);
+        ASSERT_EQ(pixels.size(), 64u);
+        for (std::size_t i = 0; i < pixels.size(); ++i) {
+            if (i % 4 == 3) {
+                EXPECT_EQ(pixels[i], 255) << "byte " << i;
+            } else {
+                EXPECT_NEAR(pixels[i], c.grey, 1) << "byte " << i;
+            }
+        }
+    }
+}
+
 }  // namespace
 }  // namespace ombrel

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "quarn-gpu/tests/vulkan_validation.hpp"
+#include "quarn-texture/gpu_format.hpp"
 #include "quarn-texture/image.hpp"
 #include "quarn-texture/tests/test_image.hpp"
 
@@ -56,6 +57,41 @@ TEST_F(GpuImageRouteTest, ConvertsEveryFrameOfACubeMapToOneLevel) {
     for (std::size_t i = 0; i < 6; ++i) {
         ASSERT_EQ(image.frames[i].size(), 8u * 4 * 4);
         expect_every_pixel(image.frames[i], rgba_of(colors[i]), 0, "frame " + std::to_string(i));
+    }
+}
+
+// Every format with a GPU counterpart converts to and from 8-bit RGBA, except those the GPU can
+// neither sample nor render as colour, and the targets it cannot render to.
+TEST_F(GpuImageRouteTest, EveryFormatWithAGpuCounterpartConverts) {
+    // Integer formats, the 32-bit typeless ones (their GPU form is unsigned integer) and depth.
+    const auto refused_anywhere = [](ImageFormat f) {
+        return is_integer(f) || f == F::R32G32B32A32Typeless || f == F::R32G32Typeless ||
+               f == F::R32Typeless || f == F::D32Float || f == F::D16Unorm;
+    };
+    // Block-compressed targets, and shared-exponent floats, which no GPU renders to.
+    const auto refused_as_target = [](ImageFormat f) {
+        return is_block_compressed(f) || f == F::R9G9B9E5SharedExp;
+    };
+    std::vector<ImageFormat> formats;
+    for (std::uint32_t value = 1; value <= 1026; ++value) {
+        const auto format = static_cast<ImageFormat>(value);
+        if (format != F::R8G8B8A8Unorm && to_gpu_format(format).has_value()) formats.push_back(format);
+    }
+    for (const ImageFormat format : formats) {
+        const auto value = std::to_string(static_cast<std::uint32_t>(format));
+        auto source = Image::create(format, 4, 4, 1);
+        ASSERT_TRUE(source.has_value() && source->create_frame().has_value()) << value;
+        const auto from = source->convert(F::R8G8B8A8Unorm);
+        EXPECT_EQ(from.has_value(), !refused_anywhere(format)) << "from " << value;
+        if (from) {
+            EXPECT_EQ(source->frames[0].size(), 64u) << "from " << value;
+        }
+
+        auto target = Image::create(F::R8G8B8A8Unorm, 4, 4, 1);
+        ASSERT_TRUE(target.has_value() && target->create_frame().has_value());
+        const auto to = target->convert(format);
+        EXPECT_EQ(to.has_value(), !refused_anywhere(format) && !refused_as_target(format))
+            << "to " << value;
     }
 }
 

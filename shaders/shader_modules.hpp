@@ -23,7 +23,6 @@ struct ShaderEntryPoint {
 };
 
 struct ShaderModuleSource {
-    std::string_view name;  // "gpu_converter" or "gpu_preview"
     std::span<const ShaderEntryPoint> entry_points;
 };
 

@@ -24,6 +24,14 @@ using quarn::ByteCursor;
 using quarn::IoError;
 
 constexpr std::uint16_t kAbsentEntry = 0xFFFF;
+// The running total of a list is 8 bits wide and wraps, so runs alone never end a list; a list
+// longer than every bone index there can be is damaged data.
+constexpr std::size_t kMaxListEntries = 65536;
+// Frame blocks may share bytes, so the keys they give are not bounded by the data. A sound
+// resource reads every key's value from bytes of its own and a mask byte for every list entry of a
+// block, so list entries visited and keys made stay below its byte count; the slack covers blocks
+// of no frames, whose masks take no bytes.
+constexpr std::uint64_t kBlockWorkSlack = 1 << 20;
 
 #pragma pack(push, 1)
 // Offsets from the list base of the six index lists, for one skeleton signature.
@@ -238,8 +246,15 @@ ReadResult<std::vector<Block>> plain_blocks(ByteCursor& data, const Head& head) 
 }
 
 // Adds the keys of one frame block to the animated curves.
+// Takes `amount` from the work budget of the blocks, or fails once it is spent.
+ReadResult<void> spend(std::uint64_t& budget, std::uint64_t amount) {
+    if (amount > budget) return std::unexpected(IoError::out_of_memory());
+    budget -= amount;
+    return {};
+}
+
 ReadResult<void> read_block(const Block& block, const std::array<std::vector<std::uint16_t>, 3>& lists,
-                            CurveSet& curves) {
+                            CurveSet& curves, std::uint64_t& budget) {
     ByteCursor& data = *block.data;
     if (auto at = seek_to(data, block.offset); !at) return std::unexpected(at.error());
     auto header = data.read_view(kBlockHeaderSize);
@@ -251,20 +266,28 @@ ReadResult<void> read_block(const Block& block, const std::array<std::vector<std
     for (std::size_t p = 0; p < kProperties.size(); ++p) {
         const auto& list = lists[p];
         const std::uint64_t value_size = kProperties[p].value_size;
+        if (auto spent = spend(budget, list.size()); !spent) return spent;
 
-        if (auto at = seek_to(data, block.offset + field(kProperties[p].masks)); !at) return std::unexpected(at.error());
+        if (auto at = seek_to(data, block.offset + field(kProperties[p].masks)); !at) {
+            return std::unexpected(at.error());
+        }
         auto masks = read_key_masks(data, list.size(), mask_length, false);
         if (!masks) return std::unexpected(masks.error());
 
-        if (auto at = seek_to(data, block.offset + field(kProperties[p].first_keys)); !at) return std::unexpected(at.error());
+        if (auto at = seek_to(data, block.offset + field(kProperties[p].first_keys)); !at) {
+            return std::unexpected(at.error());
+        }
         for (std::uint16_t bone : list) {
             if (!curves.has_bone(bone)) continue;
             auto value = data.read_view(value_size);
             if (!value) return std::unexpected(value.error());
+            if (auto spent = spend(budget, 1); !spent) return spent;
             CurveSet::add_key(curves.animated(bone, p), *value, first_frame);
         }
 
-        if (auto at = seek_to(data, block.offset + field(kProperties[p].further_keys)); !at) return std::unexpected(at.error());
+        if (auto at = seek_to(data, block.offset + field(kProperties[p].further_keys)); !at) {
+            return std::unexpected(at.error());
+        }
         for (std::size_t k = 0; k < list.size(); ++k) {
             if (!curves.has_bone(list[k])) continue;
             const auto& mask = (*masks)[k];
@@ -272,6 +295,7 @@ ReadResult<void> read_block(const Block& block, const std::array<std::vector<std
             for (std::uint8_t flag : mask) keyed += flag;
             auto values = data.read_view(keyed * value_size);
             if (!values) return std::unexpected(values.error());
+            if (auto spent = spend(budget, keyed); !spent) return spent;
             auto& curve = curves.animated(list[k], p);
             std::uint64_t next = 0;
             for (std::uint32_t i = 0; i < frame_count; ++i) {
@@ -297,11 +321,13 @@ ReadResult<std::vector<std::uint16_t>> read_index_runs(ByteCursor& cursor) {
         std::uint8_t length = 0;
         if (*run & 0x80) {
             length = *run & 0x7F;
+            if (entries.size() + length > kMaxListEntries) return std::unexpected(IoError::out_of_memory());
             entries.insert(entries.end(), length, kAbsentEntry);
         } else {
             auto base = cursor.read_u8();
             if (!base) return std::unexpected(base.error());
             length = *run;
+            if (entries.size() + length > kMaxListEntries) return std::unexpected(IoError::out_of_memory());
             for (std::uint16_t i = 0; i < length; ++i) entries.push_back(static_cast<std::uint16_t>(*base + i));
         }
         total = static_cast<std::uint8_t>(total + length);
@@ -395,9 +421,13 @@ ReadResult<quarn::Animation> decode_animation(ByteCursor& data, const LoadedSkel
     if (!blocks) return std::unexpected(blocks.error());
     const std::array<std::vector<std::uint16_t>, 3> animated_lists = {std::move(lists[3]), std::move(lists[4]),
                                                                       std::move(lists[5])};
+    std::uint64_t budget = data.length() + kBlockWorkSlack;
+    for (const auto& chunk : chunks) budget += chunk.length();
     const std::size_t block_count = std::min<std::size_t>(blocks->size(), head->block_count);
     for (std::size_t i = 0; i < block_count; ++i) {
-        if (auto read = read_block((*blocks)[i], animated_lists, curves); !read) return std::unexpected(read.error());
+        if (auto read = read_block((*blocks)[i], animated_lists, curves, budget); !read) {
+            return std::unexpected(read.error());
+        }
     }
 
     auto animated = std::move(curves).take_animated();

@@ -307,6 +307,35 @@ TEST(AnimationDecode, CompressedDataThatCannotBeHad) {
     EXPECT_EQ(decode(fixtures::anim_resource(no_blocks).entry, raw_files, name).error(), ReadError::Decompression{});
 }
 
+// Keys come from the data: blocks that share their bytes cannot make more of them than the resource
+// could hold, and lists cannot grow past the bone index range.
+TEST(AnimationDecode, SharedBlocksAndEndlessListsAreRefused) {
+    AnimBlock block{.first_frame = 0, .frame_count = 64};
+    const AnimBytes mask(8, 0xFF);
+    block.properties[0] = {.masks = {mask, mask, mask}, .first = packed_rotations({kIdentity, kIdentity, kIdentity})};
+    std::vector<std::uint64_t> further(64 * 3, kTurnZ);
+    block.properties[0].further = packed_rotations(further);
+    AnimResource shared{.frame_count = 64,
+                        .block_count = 60000,
+                        .bindings = {AnimBinding{.signature = 0x1111'2222'3333'4444,
+                                                 .lists = {AnimBytes{}, AnimBytes{}, AnimBytes{}, index_runs({0, 1, 2})}}},
+                        .blocks = {block},
+                        .table_entries_per_block = 60000};
+    EXPECT_EQ(decode(fixtures::anim_resource(shared).entry).error(), ReadError(quarn::IoError::out_of_memory()));
+    // The same block a few times decodes.
+    shared.block_count = 20;
+    shared.table_entries_per_block = 20;
+    auto animation = decode(fixtures::anim_resource(shared).entry);
+    ASSERT_TRUE(animation.has_value());
+    EXPECT_EQ(animation->curves.at(0).key_count(), 20u * 65);
+
+    // 255 entries wanted; runs of 127, 127 and 2 absent entries bring the 8-bit total back to 0.
+    AnimBytes endless = {255};
+    for (int i = 0; i < 1200; ++i) endless.insert(endless.end(), {0xFF, 0xFF, 0x82});
+    ByteCursor cursor(endless);
+    EXPECT_EQ(read_index_runs(cursor).error(), ReadError(quarn::IoError::out_of_memory()));
+}
+
 TEST(AnimationDecode, EveryCutShortResourceFails) {
     ScopedOodleDecoder decoder(fixtures::stand_in_decoder());
     fixtures::GameFolder folder;

@@ -47,7 +47,12 @@ public:
         friend bool operator==(const AnimationWrite&, const AnimationWrite&) = default;
     };
 
-    using Kind = std::variant<Io, InvalidName, Texture, ModelWrite, AnimationWrite>;
+    // The writer of the chosen output format is not part of this build.
+    struct WriterUnavailable {
+        friend bool operator==(const WriterUnavailable&, const WriterUnavailable&) = default;
+    };
+
+    using Kind = std::variant<Io, InvalidName, Texture, ModelWrite, AnimationWrite, WriterUnavailable>;
 
     template <class K>
         requires detail::is_alternative<K, Kind>

@@ -10,6 +10,7 @@
 
 #include <fmt/format.h>
 
+#include "src/asset_export.hpp"
 #include "src/asset_names.hpp"
 #include "src/header_fields.hpp"
 #include "src/oodle_decompress.hpp"
@@ -309,6 +310,33 @@ ReadResult<void> read_block(const Block& block, const std::array<std::vector<std
 }
 
 }  // namespace
+
+ReadResult<void> read_animation(const ExportContext& context, const Asset& animation) {
+    return read_animation(context, animation, *context.assets->read());
+}
+
+ReadResult<void> read_animation(const ExportContext& context, const Asset& animation, const AssetTable& assets) {
+    const auto* record = animation.get<AnimationRecord>();
+    if (record == nullptr) return std::unexpected(ReadError::Unsupported{});
+    auto data = record->location.read_data();
+    if (!data) return std::unexpected(data.error());
+    auto skeleton_name = data->read_sized_string();
+    if (!skeleton_name) return std::unexpected(skeleton_name.error());
+
+    const auto found = assets.find(name_hash(*skeleton_name));
+    if (found == assets.end()) return std::unexpected(ReadError::Unsupported{});
+    const auto* skeleton_record = found->second.get<SkeletonRecord>();
+    if (skeleton_record == nullptr) return std::unexpected(ReadError::Unsupported{});
+    auto skeleton = load_skeleton(skeleton_record->location);
+    if (!skeleton) return std::unexpected(skeleton.error());
+
+    auto decoded = decode_animation(*data, *skeleton, *record, assets);
+    if (!decoded) return std::unexpected(decoded.error());
+    auto exported = export_animation(context, animation, std::move(*decoded),
+                                     AnimationExportOptions{.folder = {}, .file_name = {}, .default_scale = 100.0f});
+    if (!exported) return std::unexpected(ReadError::Export{exported.error()});
+    return {};
+}
 
 ReadResult<std::vector<std::uint16_t>> read_index_runs(ByteCursor& cursor) {
     auto target = cursor.read_u8();

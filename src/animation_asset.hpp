@@ -18,6 +18,7 @@
 #include "quarn-utils/byte_cursor.hpp"
 #include "src/asset.hpp"
 #include "src/catalogue.hpp"
+#include "src/export_context.hpp"
 #include "src/read_error.hpp"
 #include "src/skeleton_asset.hpp"
 
@@ -44,6 +45,17 @@ inline constexpr std::uint64_t kBlockHeaderSize = 38;
 inline constexpr std::uint64_t kPackedRotationSize = 6;
 inline constexpr std::uint64_t kVector3Size = 12;
 }  // namespace anim_layout
+
+// Reads the Animation asset `animation` for an export: its skeleton (the Skeleton asset named in
+// the resource, looked up by the name as stored), its curves, then export_animation with no folder,
+// no file name and default scale 100. Takes the asset table's read lock and holds it to the end,
+// the export included. Nothing is written when reading fails.
+// Errors: those of the entry read, the skeleton name and load_skeleton; Unsupported when the asset
+// is not an animation or the skeleton is missing or of another kind; those of decode_animation;
+// Export holding the export's error.
+ReadResult<void> read_animation(const ExportContext& context, const Asset& animation);
+// The same, under the caller's read lock of the asset table (`assets` is the held table).
+ReadResult<void> read_animation(const ExportContext& context, const Asset& animation, const AssetTable& assets);
 
 // A list of bone indices stored as runs: a count T, then run bytes until T entries are reached
 // (an 8-bit running total that wraps). A run byte with its high bit set gives that many (low 7

@@ -1,5 +1,6 @@
 #include "src/game_asset_manager.hpp"
 
+#include "src/asset_preview.hpp"
 #include "src/game_loader.hpp"
 
 namespace ombrel {
@@ -27,5 +28,10 @@ std::optional<std::string> GameAssetManager::load_files(quarn::Settings settings
 std::optional<std::string> GameAssetManager::load_game(quarn::Settings) { return std::nullopt; }
 
 void GameAssetManager::cancel_export() { catalogue_.cancel->store(true); }
+
+void GameAssetManager::preview(quarn::Settings settings, std::optional<quarn::MessageSender> sender,
+                               std::uint64_t row, bool raw, std::uint64_t request_number) {
+    preview_asset(catalogue_, std::move(settings), std::move(sender), row, raw, request_number);
+}
 
 }  // namespace ombrel

@@ -1,9 +1,9 @@
 // GameAssetManager: the game's side of the shell's AssetManager, over the catalogue's shared
 // stores. It holds clones of the store handles; every job it starts works on the same stores.
 //
-// Not built yet: row_info, search, export_rows and preview come with the row texts, the search,
-// the export pipeline and the preview. Until then the class stays
-// abstract rather than answer them with made-up results.
+// Not built yet: row_info, search and export_rows come with the row texts, the search and the
+// export pipeline. Until then the class stays abstract rather than answer them with made-up
+// results.
 #pragma once
 
 #include "quarn-app/asset_manager.hpp"
@@ -30,6 +30,9 @@ public:
     // No top-bar picture.
     std::optional<quarn::RgbaImage> post_load_value() const override { return std::nullopt; }
     void cancel_export() override;
+    // Reads the row's asset and sends it to the viewport (asset_preview.hpp).
+    void preview(quarn::Settings settings, std::optional<quarn::MessageSender> sender, std::uint64_t row, bool raw,
+                 std::uint64_t request_number) override;
 
 private:
     Catalogue catalogue_;

@@ -7,6 +7,7 @@
 #include "src/asset_names.hpp"
 #include "src/asset_preview.hpp"
 #include "src/game_loader.hpp"
+#include "src/hair_asset.hpp"
 #include "src/tests/fixtures/game_folder.hpp"
 #include "src/tests/fixtures/image_resources.hpp"
 #include "src/tests/fixtures/preview_game.hpp"
@@ -92,6 +93,38 @@ TEST_F(PreviewTest, ModelIsScaledAndGetsOneImagePerMergedMaterial) {
     ASSERT_TRUE(model->images[0].has_value());
     EXPECT_EQ(model->images[0]->frames, frames(PreviewGame::kAlbedoFirst));
     EXPECT_FALSE(model->images[1].has_value());
+}
+
+// Hair is read by the hair reader and keeps its material through the merge.
+TEST_F(PreviewTest, HairModelIsScaledAndKeepsItsMaterialImage) {
+    const auto row = row_of("hair/strands");
+    quarn::Model expected;
+    {
+        const auto view = read_catalogue(catalogue);
+        const auto context = ExportContext{.settings = {},
+                                           .visible_ids = catalogue.visible_list,
+                                           .search_result = catalogue.search_result,
+                                           .assets = catalogue.asset_table,
+                                           .stream_index = catalogue.stream_db,
+                                           .progress = std::nullopt,
+                                           .queue = nullptr};
+        auto read = read_hair_model(*find_row_asset(view, row)->get<ModelRecord>(), *view.asset_table, context, {});
+        ASSERT_TRUE(read.has_value());
+        expected = std::move(*read);
+    }
+    ASSERT_EQ(expected.hairs.size(), 1u);
+    ASSERT_EQ(expected.hairs[0].particles.size(), 2u);
+    expected.scale(39.3701f);
+    expected.material_diffuse_textures();
+
+    const auto content = preview(row);
+    const auto* model = std::get_if<quarn::preview::Model>(&content);
+    ASSERT_NE(model, nullptr);
+    EXPECT_EQ(model->model, expected);
+    ASSERT_EQ(model->model.hairs[0].material, 0u);
+    ASSERT_EQ(model->images.size(), 1u);
+    ASSERT_TRUE(model->images[0].has_value());
+    EXPECT_EQ(model->images[0]->frames, frames(PreviewGame::kAlbedoFirst));
 }
 
 TEST_F(PreviewTest, MaterialSendsItsTexturesThenItsColourSwatches) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <cmath>
 #include <cstdint>
 #include <deque>
 #include <limits>
@@ -34,7 +35,7 @@ constexpr std::string_view FLAT_NORMAL = "textures/system/flat_normal.png";
 // Parents are followed afresh each time they are named, so hostile declarations could nest them
 // without end or name them over and over; real materials stay far below both limits.
 constexpr std::size_t MAX_PARENT_DEPTH = 64;
-constexpr std::size_t MAX_PARENT_READS = 4096;
+constexpr std::size_t MAX_PARENT_READS = 1024;
 
 // What a texture parameter is for. An empty short name means the parameter's own name; no usage
 // means the usage comes from the image's own usage word.
@@ -175,18 +176,20 @@ float parse_component(std::string_view text) {
     const char* first = text.data();
     const char* last = first + text.size();
     float value = 0.0f;
-    auto [end, error] = std::from_chars(first, last, value, std::chars_format::general);
+    const auto [end, error] = std::from_chars(first, last, value, std::chars_format::general);
     if (end != last) return 0.0f;
-    if (error == std::errc::result_out_of_range) {
-        double wide = 0.0;
-        auto [wide_end, wide_error] = std::from_chars(first, last, wide, std::chars_format::general);
-        if (wide_error == std::errc{} && wide_end == last) return static_cast<float>(wide);
-        const bool negative = text.starts_with('-');
-        const bool tiny = contains(text, "e-") || contains(text, "E-");
-        const float magnitude = tiny ? 0.0f : std::numeric_limits<float>::infinity();
-        return negative ? -magnitude : magnitude;
+    if (error == std::errc{}) return value;
+    if (error != std::errc::result_out_of_range) return 0.0f;
+
+    // Beyond the float range: rounded from the double when that holds it, else by the exponent.
+    const bool negative = text.starts_with('-');
+    const float infinity = negative ? -std::numeric_limits<float>::infinity() : std::numeric_limits<float>::infinity();
+    double wide = 0.0;
+    if (std::from_chars(first, last, wide, std::chars_format::general).ec == std::errc{}) {
+        return std::abs(wide) > std::numeric_limits<float>::max() ? infinity : static_cast<float>(wide);
     }
-    return error == std::errc{} ? value : 0.0f;
+    if (contains(text, "e-") || contains(text, "E-")) return negative ? -0.0f : 0.0f;
+    return infinity;
 }
 
 // The first word of the line before a texture line: up to its first blank (a tab does not end

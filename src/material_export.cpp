@@ -82,9 +82,10 @@ quarn::Material export_material_textures(const ExportContext& context, const Ass
 quarn::IoResult<std::filesystem::path> material_images_folder(const ExportContext& context,
                                                               const MaterialRecord& material,
                                                               const TextureExportTarget& target) {
-    if (target.folder) return *target.folder;
     // The output root is the user's choice and stays as it is; only the game's name is made safe.
-    auto folder = output_root(context.settings) / "materials" / quarn::sanitize_path(material_name(material));
+    auto folder = target.folder ? *target.folder
+                                : output_root(context.settings) / "materials" /
+                                      quarn::sanitize_path(material_name(material));
     if (target.export_textures) {
         std::error_code error;
         std::filesystem::create_directories(folder, error);

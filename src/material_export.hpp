@@ -37,7 +37,8 @@ quarn::Material export_material_textures(const ExportContext& context, const Ass
 
 // The target's folder when it has one; otherwise output root / "materials" / the material's name
 // ("hairs/" + name for a hair material) made safe as a relative path. With export_textures set
-// the folder is created with its parents, and a failure to create it is the error.
+// the folder is created with its parents (a given one too), and a failure to create it is the
+// error.
 quarn::IoResult<std::filesystem::path> material_images_folder(const ExportContext& context,
                                                               const MaterialRecord& material,
                                                               const TextureExportTarget& target);

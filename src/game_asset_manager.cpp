@@ -1,9 +1,15 @@
 #include "src/game_asset_manager.hpp"
 
 #include "src/asset_preview.hpp"
+#include "src/asset_rows.hpp"
+#include "src/asset_search.hpp"
 #include "src/game_loader.hpp"
 
 namespace ombrel {
+
+std::vector<quarn::AssetRowCell> GameAssetManager::row_info(std::uint64_t row) const {
+    return ombrel::row_info(catalogue_, row);
+}
 
 std::uint64_t GameAssetManager::visible_count() const {
     const auto search_result = catalogue_.search_result->read();
@@ -14,6 +20,10 @@ std::uint64_t GameAssetManager::visible_count() const {
 }
 
 std::uint64_t GameAssetManager::loaded_count() const { return catalogue_.visible_list->read()->size(); }
+
+void GameAssetManager::search(std::optional<quarn::SearchQuery> query) {
+    search_catalogue(catalogue_, std::move(query));
+}
 
 std::vector<quarn::ColumnSortEntry> GameAssetManager::sort_by_columns(std::optional<std::uint64_t>,
                                                                       std::vector<quarn::ColumnSortEntry>) {

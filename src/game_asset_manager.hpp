@@ -1,9 +1,8 @@
 // GameAssetManager: the game's side of the shell's AssetManager, over the catalogue's shared
 // stores. It holds clones of the store handles; every job it starts works on the same stores.
 //
-// Not built yet: row_info, search and export_rows come with the row texts, the search and the
-// export pipeline. Until then the class stays abstract rather than answer them with made-up
-// results.
+// Not built yet: export_rows comes with the export pipeline. Until then the class stays abstract
+// rather than answer it with made-up results.
 #pragma once
 
 #include "quarn-app/asset_manager.hpp"
@@ -18,9 +17,13 @@ public:
     bool supports_load_files() const override { return true; }
     // This game has no "Load Game": only picked files are loaded.
     bool supports_load_game() const override { return false; }
+    // Name, kind, status and information cells (asset_rows.hpp).
+    std::vector<quarn::AssetRowCell> row_info(std::uint64_t row) const override;
     std::uint64_t visible_count() const override;
     std::uint64_t loaded_count() const override;
     bool is_empty() const override { return visible_count() == 0; }
+    // Narrows the rows to the assets that pass the query; none shows every row (asset_search.hpp).
+    void search(std::optional<quarn::SearchQuery> query) override;
     // The list stays sorted by kind and name; the columns keep their markers.
     std::vector<quarn::ColumnSortEntry> sort_by_columns(std::optional<std::uint64_t> clicked,
                                                         std::vector<quarn::ColumnSortEntry> columns) override;

@@ -1,5 +1,7 @@
 #include <chrono>
+#include <condition_variable>
 #include <future>
+#include <mutex>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -11,6 +13,7 @@
 #include "src/tests/fixtures/game_folder.hpp"
 #include "src/tests/fixtures/image_resources.hpp"
 #include "src/tests/fixtures/preview_game.hpp"
+#include "src/tests/fixtures/stand_in_decoder.hpp"
 
 namespace ombrel {
 namespace {
@@ -62,6 +65,7 @@ protected:
         return std::move(ready.content);
     }
 
+    ScopedOodleDecoder decoder{fixtures::stand_in_decoder()};
     fixtures::GameFolder folder;
     PreviewGame game = fixtures::write_preview_game(folder);
     Catalogue catalogue = Catalogue::create();
@@ -323,6 +327,87 @@ TEST_F(PreviewTest, PreviewBesideALoadWaitingForTheWriteLockFinishes) {
             FAIL() << "preview and load did not finish within the time limit";
         }
     }
+}
+
+// Holds the decodes of one thread at their start until it is opened; the other threads decode at
+// once.
+class DecodeGate {
+public:
+    OodleDecoder decoder() {
+        return [this, inner = fixtures::stand_in_decoder()](std::span<const std::uint8_t> compressed,
+                                                             std::span<std::uint8_t> destination) {
+            std::unique_lock lock(mutex_);
+            if (std::this_thread::get_id() == held_thread_) {
+                entered_ = true;
+                changed_.notify_all();
+                changed_.wait(lock, [&] { return open_; });
+            }
+            lock.unlock();
+            return inner(compressed, destination);
+        };
+    }
+    void hold(std::thread::id thread) {
+        std::lock_guard lock(mutex_);
+        held_thread_ = thread;
+    }
+    bool wait_entered(std::chrono::seconds limit) {
+        std::unique_lock lock(mutex_);
+        return changed_.wait_for(lock, limit, [&] { return entered_; });
+    }
+    void open() {
+        std::lock_guard lock(mutex_);
+        open_ = true;
+        changed_.notify_all();
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::thread::id held_thread_;
+    bool entered_ = false;
+    bool open_ = false;
+};
+
+// The preview is stopped inside its read of the model's entry, with its read locks held; a load
+// is started and queues for the write locks; then the preview goes on to its material look-ups
+// and parallel texture loads with that writer waiting. It must still send its model, and the load
+// must then finish.
+TEST_F(PreviewTest, PreviewHoldingItsLocksWhileALoadWaitsForTheWriteLockFinishes) {
+    constexpr auto kLimit = std::chrono::seconds(60);
+    const auto row = row_of("models/packed");
+    const auto gate = std::make_shared<DecodeGate>();
+    ScopedOodleDecoder gated(gate->decoder());
+    // Shared with the threads, so that a test that gives up leaves valid state behind for them.
+    const auto shared_catalogue = std::make_shared<Catalogue>(catalogue);
+    auto [sender, receiver] = quarn::make_channel<quarn::Message>();
+    auto previewed = std::make_shared<std::promise<void>>();
+    auto preview_done = previewed->get_future();
+    std::thread([shared_catalogue, gate, sender, previewed, row] {
+        gate->hold(std::this_thread::get_id());
+        preview_asset(*shared_catalogue, quarn::Settings{}, sender, row, false, kRequest);
+        previewed->set_value();
+    }).detach();
+    ASSERT_TRUE(gate->wait_entered(kLimit)) << "the preview never read its entry";
+
+    auto loaded = std::make_shared<std::promise<void>>();
+    auto load_done = loaded->get_future();
+    std::thread([shared_catalogue, archive = game.archive, loaded] {
+        load_files(*shared_catalogue, kLoadSettings, {archive});
+        loaded->set_value();
+    }).detach();
+    // The load reads the game and queues; it cannot write while the preview holds its locks.
+    EXPECT_EQ(load_done.wait_for(std::chrono::milliseconds(200)), std::future_status::timeout);
+    gate->open();
+
+    ASSERT_EQ(preview_done.wait_for(kLimit), std::future_status::ready) << "the preview did not finish";
+    ASSERT_EQ(load_done.wait_for(kLimit), std::future_status::ready) << "the load did not finish";
+    const auto message = receiver.try_recv();
+    ASSERT_TRUE(message.has_value());
+    const auto& ready = std::get<quarn::PreviewReady>(*message);
+    const auto* model = std::get_if<quarn::preview::Model>(&ready.content);
+    ASSERT_NE(model, nullptr);
+    ASSERT_EQ(model->images.size(), 2u);
+    EXPECT_TRUE(model->images[0].has_value());
 }
 
 }  // namespace

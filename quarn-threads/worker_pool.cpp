@@ -57,8 +57,10 @@ std::size_t worker_thread_count(std::size_t processors) {
 }
 
 tbb::task_arena& worker_arena() {
-    static WorkerPool pool(worker_thread_count(std::thread::hardware_concurrency()));
-    return pool.arena;
+    // The pool lives as long as the process: tearing it down during static destruction races
+    // with workers still leaving the arena (the observer's bookkeeping would be left behind).
+    static WorkerPool* pool = new WorkerPool(worker_thread_count(std::thread::hardware_concurrency()));
+    return pool->arena;
 }
 
 std::string worker_thread_name(std::size_t index) {

@@ -47,7 +47,7 @@ struct ModelExportTarget {
 // Where a material's images go and whether they are written. No folder leaves the choice to the
 // settings; with export_textures clear nothing is written or created.
 struct TextureExportTarget {
-    std::optional<std::filesystem::path> folder;
+    std::optional<std::filesystem::path> folder{};
     bool export_textures = false;
 };
 

@@ -306,22 +306,13 @@ ReadResult<quarn::Model> read_base_model(const ModelRecord& model, const AssetTa
     quarn::Model result;
     result.skeleton = std::move(skeleton->skeleton);
     result.up_axis = quarn::UpAxis::Z;
-    if (!entries.empty()) {
-        auto block = context.stream_index.read(model.location.stream_hash << 4, table->head.block_size);
-        if (!block) return std::unexpected(block.error());
-        result.meshes.reserve(entries.size());
-        for (std::uint64_t i = 0; i < entries.size(); ++i) {
-            auto mesh = decode_mesh(block->data(), *table, entries[i], *remap, i);
-            if (!mesh) return std::unexpected(mesh.error());
-            result.meshes.push_back(std::move(*mesh));
-        }
-    }
-
-    // Materials come last, so a model that fails to read writes no textures.
-    std::vector<std::string> names;
-    names.reserve(entries.size());
-    for (auto& entry : entries) names.push_back(std::move(entry.material));
-    result.materials = export_model_materials(names, assets, target, context);
+    auto meshes = decode_skinned_meshes(model, context, *table, entries,
+                                        [&](auto block, StreamTable& streams, const MeshEntry& entry, std::uint64_t i) {
+                                            return decode_mesh(block, streams, entry, *remap, i);
+                                        });
+    if (!meshes) return std::unexpected(meshes.error());
+    result.meshes = std::move(*meshes);
+    result.materials = skinned_model_materials(entries, assets, target, context);
     return result;
 }
 

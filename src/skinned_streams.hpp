@@ -6,9 +6,15 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
+#include <string>
+#include <vector>
 
+#include "quarn-model/material.hpp"
 #include "quarn-model/mesh.hpp"
+#include "src/export_context.hpp"
+#include "src/material_export.hpp"
 #include "src/model_geometry.hpp"
 #include "src/read_error.hpp"
 
@@ -37,5 +43,36 @@ ReadResult<void> decode_skinned_vertices(std::span<const std::uint8_t> block, St
 // `face_count` faces of three u16 from the table's face cursor.
 ReadResult<quarn::FaceBuffer> decode_skinned_faces(std::span<const std::uint8_t> block, StreamTable& table,
                                                    std::uint64_t face_count);
+
+// Every mesh of a skinned model, decoded from the geometry block that the stream database holds
+// under the entry's stream hash with `decode(block, table, entry, index)`. No entries read no block.
+template <class Entry, class Decode>
+ReadResult<std::vector<quarn::Mesh>> decode_skinned_meshes(const ModelRecord& model, const ExportContext& context,
+                                                           StreamTable& table, const std::vector<Entry>& entries,
+                                                           Decode decode) {
+    std::vector<quarn::Mesh> meshes;
+    if (entries.empty()) return meshes;
+    auto block = context.stream_index.read(model.location.stream_hash << 4, table.head.block_size);
+    if (!block) return std::unexpected(block.error());
+    meshes.reserve(entries.size());
+    for (std::uint64_t i = 0; i < entries.size(); ++i) {
+        auto mesh = decode(block->data(), table, entries[i], i);
+        if (!mesh) return std::unexpected(mesh.error());
+        meshes.push_back(std::move(*mesh));
+    }
+    return meshes;
+}
+
+// The materials named by the mesh entries, in entry order. Called last, so a model that fails to
+// read writes no textures.
+template <class Entry>
+std::vector<quarn::Material> skinned_model_materials(std::vector<Entry>& entries, const AssetTable& assets,
+                                                     const std::optional<ModelExportTarget>& target,
+                                                     const ExportContext& context) {
+    std::vector<std::string> names;
+    names.reserve(entries.size());
+    for (auto& entry : entries) names.push_back(std::move(entry.material));
+    return export_model_materials(names, assets, target, context);
+}
 
 }  // namespace ombrel

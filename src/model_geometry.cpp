@@ -22,21 +22,6 @@ T load(const std::uint8_t* at) {
     return value;
 }
 
-// The `count` records of `size` bytes at the cursor `offset` of the block, after which the cursor
-// stands behind them.
-ReadResult<const std::uint8_t*> take_stream(std::span<const std::uint8_t> block, std::uint64_t& offset,
-                                            std::uint64_t count, std::uint64_t size) {
-    std::uint64_t bytes = 0;
-    std::uint64_t end = 0;
-    if (__builtin_mul_overflow(count, size, &bytes) || __builtin_add_overflow(offset, bytes, &end)) {
-        return std::unexpected(IoError::invalid_seek());
-    }
-    if (end > block.size()) return std::unexpected(IoError::unexpected_eof());
-    const std::uint8_t* start = block.data() + offset;
-    offset = end;
-    return start;
-}
-
 void assign_stream(StreamTable& table, std::uint32_t kind, std::uint64_t offset) {
     switch (kind) {
     case kPositionsFloat:
@@ -111,7 +96,7 @@ ReadResult<void> decode_vertices(std::span<const std::uint8_t> block, StreamTabl
 
     vertices.data().resize(count * vertices.stride());
     for (std::uint64_t v = 0; v < count; ++v) {
-        const std::uint8_t* at = *positions + v * (float_positions ? kFloatPositionSize : kPackedPositionSize);
+        const std::uint8_t* at = positions->data() + v * (float_positions ? kFloatPositionSize : kPackedPositionSize);
         if (float_positions) {
             vertices.set_position(v, {load<float>(at), load<float>(at + 4), load<float>(at + 8)});
         } else {
@@ -123,20 +108,20 @@ ReadResult<void> decode_vertices(std::span<const std::uint8_t> block, StreamTabl
         }
     }
     for (std::uint64_t v = 0; v < count; ++v) {
-        vertices.set_normal(v, unpack_normal(load<std::uint32_t>(*normals + v * kNormalSize)));
+        vertices.set_normal(v, unpack_normal(load<std::uint32_t>(normals->data() + v * kNormalSize)));
     }
     for (std::uint64_t v = 0; v < count; ++v) {
         if (float_uvs) {
-            const std::uint8_t* at = *uvs + v * kFloatUvSize;
+            const std::uint8_t* at = uvs->data() + v * kFloatUvSize;
             vertices.set_uv(v, 0, {load<float>(at), load<float>(at + 4)});
         } else {
-            const std::uint8_t* at = *uvs + v * kPackedUvSize;
+            const std::uint8_t* at = uvs->data() + v * kPackedUvSize;
             vertices.set_uv(v, 0, {unpack_coordinate(load<std::uint16_t>(at), record.uv_scale, record.uv_bias.x),
                                    unpack_coordinate(load<std::uint16_t>(at + 2), record.uv_scale, record.uv_bias.y)});
         }
     }
     for (std::uint64_t v = 0; v < count; ++v) {
-        vertices.set_colour(v, 0, load<quarn::VertexColour>(*colours + v * kFourByteSize));
+        vertices.set_colour(v, 0, load<quarn::VertexColour>(colours->data() + v * kFourByteSize));
     }
 
     table.position_offset = position_offset;
@@ -155,7 +140,7 @@ ReadResult<void> decode_faces(std::span<const std::uint8_t> block, StreamTable& 
         if (!stored) return std::unexpected(stored.error());
         faces.resize(count);
         for (std::uint64_t f = 0; f < count; ++f) {
-            const std::uint8_t* at = *stored + f * kFaceSize;
+            const std::uint8_t* at = stored->data() + f * kFaceSize;
             faces[f] = {load<std::uint16_t>(at), load<std::uint16_t>(at + 2), load<std::uint16_t>(at + 4)};
         }
     }
@@ -180,6 +165,20 @@ ReadResult<void> skip_sized_strings(ByteCursor& cursor, std::uint32_t count, std
 }
 
 }  // namespace
+
+ReadResult<std::span<const std::uint8_t>> take_stream(std::span<const std::uint8_t> block, std::uint64_t& offset,
+                                                      std::uint64_t count, std::uint64_t size) {
+    std::uint64_t bytes = 0;
+    std::uint64_t end = 0;
+    if (__builtin_mul_overflow(count, size, &bytes) || __builtin_add_overflow(offset, bytes, &end)) {
+        return std::unexpected(quarn::IoError::invalid_seek());
+    }
+    if (bytes == 0) return std::span<const std::uint8_t>{};  // nothing is read, wherever the cursor stands
+    if (end > block.size()) return std::unexpected(quarn::IoError::unexpected_eof());
+    auto taken = block.subspan(offset, bytes);
+    offset = end;
+    return taken;
+}
 
 ReadResult<StreamTable> read_stream_table(ByteCursor& cursor, const ModelRecord& model) {
     auto head = cursor.read_view(kStreamTableHeadSize);

@@ -131,4 +131,11 @@ ReadResult<void> skip_name_block(quarn::ByteCursor& cursor);
 // Steps over u32 n, then n times a sized string and 8 bytes.
 ReadResult<void> skip_name_list(quarn::ByteCursor& cursor);
 
+// The `count` records of `size` bytes at the cursor `offset` of the block; the cursor then stands
+// behind them. Taking nothing never fails. Errors: Io "failed to fill whole buffer" when they run
+// past the block, Io invalid seek when the end overflows.
+ReadResult<std::span<const std::uint8_t>> take_stream(std::span<const std::uint8_t> block, std::uint64_t& offset,
+                                                      std::uint64_t count, std::uint64_t size);
+
+
 }  // namespace ombrel

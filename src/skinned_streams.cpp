@@ -16,20 +16,6 @@ quarn::Vector2 packed_uv(std::span<const std::uint8_t> at, const MeshRecord& rec
 
 }  // namespace
 
-ReadResult<std::span<const std::uint8_t>> take_stream(std::span<const std::uint8_t> block, std::uint64_t& offset,
-                                                      std::uint64_t count, std::uint64_t size) {
-    std::uint64_t bytes = 0;
-    std::uint64_t end = 0;
-    if (__builtin_mul_overflow(count, size, &bytes) || __builtin_add_overflow(offset, bytes, &end)) {
-        return std::unexpected(quarn::IoError::invalid_seek());
-    }
-    if (bytes == 0) return std::span<const std::uint8_t>{};  // nothing is read, wherever the cursor stands
-    if (end > block.size()) return std::unexpected(quarn::IoError::unexpected_eof());
-    auto taken = block.subspan(offset, bytes);
-    offset = end;
-    return taken;
-}
-
 quarn::VertexBuffer skinned_vertex_buffer(const StreamTable& table, std::uint64_t weights) {
     const bool second_uv = (table.head.layout_flags & kSecondUvLayerFlag) != 0;
     return quarn::VertexBuffer(0, second_uv ? 2 : 1, weights);

@@ -2,7 +2,8 @@
 // positions, normals, one or two UV layers and the faces, read from the geometry block through the
 // resource's one stream table. Each read advances the table's cursor for that stream, so the
 // next mesh continues behind the previous one. The weights, which the two kinds store
-// differently, are left to their readers, which take their streams with take_stream.
+// differently, are left to their readers, which take their streams with take_stream
+// (model_geometry.hpp).
 #pragma once
 
 #include <cstdint>
@@ -22,12 +23,6 @@ namespace ombrel {
 
 // Layout flag of a skinned table: the vertices carry a second UV layer.
 inline constexpr std::uint16_t kSecondUvLayerFlag = 0x40;
-
-// The `count` records of `size` bytes at the cursor `offset` of the block; the cursor then stands
-// behind them. Taking nothing never fails. Errors: Io "failed to fill whole buffer" when they run
-// past the block, Io invalid seek when the end overflows.
-ReadResult<std::span<const std::uint8_t>> take_stream(std::span<const std::uint8_t> block, std::uint64_t& offset,
-                                                      std::uint64_t count, std::uint64_t size);
 
 // The buffer of a skinned mesh: no colour layer, two UV layers when the table says so (else one),
 // `weights` slots per vertex.

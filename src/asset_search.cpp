@@ -1,6 +1,7 @@
 #include "src/asset_search.hpp"
 
 #include <algorithm>
+#include <array>
 #include <limits>
 #include <string>
 
@@ -91,6 +92,28 @@ bool passes_names(const quarn::SearchQuery& query, const Asset& asset) {
 // few slow names do not hold up the others.
 constexpr std::size_t POSITIONS_PER_TASK = 2048;
 
+// Table lookups are cache misses. Done in a tight loop of their own, many of them are in flight
+// at once; interleaved with the name tests, each one would stall the thread in turn.
+constexpr std::size_t LOOKUP_BATCH = 64;
+
+void test_positions(const quarn::SearchQuery& query, const VisibleList& visible_list, const AssetTable& asset_table,
+                    const tbb::blocked_range<std::size_t>& positions, std::vector<std::uint8_t>& passed) {
+    std::array<const Asset*, LOOKUP_BATCH> assets{};
+    for (std::size_t first = positions.begin(); first < positions.end(); first += LOOKUP_BATCH) {
+        const std::size_t count = std::min(LOOKUP_BATCH, positions.end() - first);
+        for (std::size_t i = 0; i < count; ++i) {
+            const auto found = asset_table.find(visible_list[first + i]);
+            assets[i] = found == asset_table.end() ? nullptr : &found->second;
+            if (assets[i] != nullptr) {
+                __builtin_prefetch(assets[i]->location().name.data());  // the display name's source
+            }
+        }
+        for (std::size_t i = 0; i < count; ++i) {
+            passed[first + i] = assets[i] != nullptr && search_filter(query, *assets[i]);
+        }
+    }
+}
+
 }  // namespace
 
 bool search_filter(const quarn::SearchQuery& query, const Asset& asset) {
@@ -107,10 +130,7 @@ std::vector<std::uint64_t> matching_positions(const quarn::SearchQuery& query, c
         tbb::this_task_arena::isolate([&] {
             tbb::parallel_for(tbb::blocked_range<std::size_t>(0, visible_list.size(), POSITIONS_PER_TASK),
                               [&](const tbb::blocked_range<std::size_t>& positions) {
-                                  for (std::size_t p = positions.begin(); p != positions.end(); ++p) {
-                                      const auto found = asset_table.find(visible_list[p]);
-                                      passed[p] = found != asset_table.end() && search_filter(query, found->second);
-                                  }
+                                  test_positions(query, visible_list, asset_table, positions, passed);
                               });
         });
     });

@@ -126,7 +126,7 @@ ReadResult<LoadedSkeleton> read_skeleton(quarn::ByteCursor& cursor) {
     if (!header) return std::unexpected(header.error());
     const std::uint16_t bone_count = header->bone_count;
     // Larger counts wrap the table size, and the tables could not hold their bones.
-    if (bone_count > max_bone_count) return std::unexpected(IoError::invalid_data());
+    if (bone_count > max_bone_count) return std::unexpected(IoError::unexpected_eof());
     const std::uint16_t table_size = skeleton_table_size(bone_count);
 
     if (auto at = seek_to(cursor, std::uint64_t{header->transform_base} + skeleton_layout::table_lead); !at) {
@@ -158,7 +158,7 @@ ReadResult<LoadedSkeleton> read_skeleton(quarn::ByteCursor& cursor) {
         if (!name) return std::unexpected(name.error());
         const std::int16_t parent = (*parents)[i];
         // The world pass and every writer index the bone list with it.
-        if (parent >= bone_count) return std::unexpected(IoError::invalid_data());
+        if (parent >= bone_count) return std::unexpected(IoError::unexpected_eof());
 
         quarn::Bone bone;
         if (!name->empty()) bone.name = quarn::to_lower(*name);

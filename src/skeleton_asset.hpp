@@ -48,9 +48,9 @@ struct LoadedSkeleton {
 // A skeleton from the data at the cursor's position 0: bones in index order with lower-cased
 // names (an empty name gives an unnamed bone), world transforms computed, hybrid constraints
 // added. A first word of 0 gives an empty skeleton and signature 0.
-// Errors: Io "failed to fill whole buffer" for data too short for a field, table or name; Io
-// invalid data for a name that is not UTF-8, a bone count above 65528 or a parent index at or
-// beyond the bone count.
+// Errors: Io "failed to fill whole buffer" for data too short for a field, table or name, and
+// likewise for a bone count above 65528 or a parent index at or beyond the bone count (tables that
+// cannot hold what they claim); Io invalid data for a name that is not UTF-8.
 ReadResult<LoadedSkeleton> read_skeleton(quarn::ByteCursor& cursor);
 
 // The entry's data through ResourceLocation::read_data (its errors pass through), then

@@ -88,27 +88,16 @@ Result<void> decode_kraken_chunk(Bytes payload, unsigned mode, const ChunkOutput
     if (payload.size() < min_payload)
         return std::unexpected(Error::truncated);
     const std::size_t chunk = out.c1 - out.c0;
-    std::size_t pos = 0;
-    std::size_t p = out.c0;
-    if (out.c0 == 0) {
-        std::memcpy(out.begin, payload.data(), initial_verbatim);
-        pos = p = initial_verbatim;
-    }
+    ChunkReader in{payload};
+    std::size_t& pos = in.pos;
+    std::size_t p = in.start(out);
     if (payload[pos] & 0x80)
         return std::unexpected(Error::bad_header);
 
-    ArrayBudget budget;
-    auto next_array = [&](std::size_t capacity, std::vector<std::uint8_t>& storage) -> Result<Bytes> {
-        auto decoded = decode_array(payload.subspan(pos), capacity, storage, budget);
-        if (!decoded)
-            return std::unexpected(decoded.error());
-        pos += decoded->consumed;
-        return Bytes{storage.data(), decoded->size};
-    };
-    auto literals = next_array(chunk, s.literals);
+    auto literals = in.next_array(chunk, s.literals);
     if (!literals)
         return std::unexpected(literals.error());
-    auto commands = next_array(chunk, s.commands);
+    auto commands = in.next_array(chunk, s.commands);
     if (!commands)
         return std::unexpected(commands.error());
     if (payload.size() - pos < 3)
@@ -119,19 +108,19 @@ Result<void> decode_kraken_chunk(Bytes payload, unsigned mode, const ChunkOutput
         codes.scale = payload[pos] - 127u;
         ++pos;
     }
-    auto offset_codes = next_array(commands->size(), s.offset_codes);
+    auto offset_codes = in.next_array(commands->size(), s.offset_codes);
     if (!offset_codes)
         return std::unexpected(offset_codes.error());
     codes.codes = *offset_codes;
     if (codes.scale >= 2) {
-        auto low = next_array(offset_codes->size(), s.offset_low);
+        auto low = in.next_array(offset_codes->size(), s.offset_low);
         if (!low)
             return std::unexpected(low.error());
         if (low->size() != offset_codes->size())
             return std::unexpected(Error::bad_header);
         codes.low_bits = *low;
     }
-    auto length_codes = next_array(chunk / 4, s.length_codes);
+    auto length_codes = in.next_array(chunk / 4, s.length_codes);
     if (!length_codes)
         return std::unexpected(length_codes.error());
     codes.length_codes = *length_codes;

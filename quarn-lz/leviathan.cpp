@@ -167,39 +167,28 @@ Result<void> decode_leviathan_chunk(Bytes payload, unsigned mode, const ChunkOut
     if (payload.size() < min_payload)
         return std::unexpected(Error::truncated);
     const std::size_t chunk = out.c1 - out.c0;
-    std::size_t pos = 0;
-    std::size_t p = out.c0;
-    if (out.c0 == 0) {
-        std::memcpy(out.begin, payload.data(), initial_verbatim);
-        pos = p = initial_verbatim;
-    }
-    ArrayBudget budget;
-    auto next_array = [&](std::size_t capacity, std::vector<std::uint8_t>& storage) -> Result<Bytes> {
-        auto decoded = decode_array(payload.subspan(pos), capacity, storage, budget);
-        if (!decoded)
-            return std::unexpected(decoded.error());
-        pos += decoded->consumed;
-        return Bytes{storage.data(), decoded->size};
-    };
+    ChunkReader in{payload};
+    std::size_t& pos = in.pos;
+    std::size_t p = in.start(out);
 
     OffsetCodes codes;
     if (payload[pos] & 0x80) {
         codes.scale = payload[pos] - 127u;
         ++pos;
     }
-    auto offset_codes = next_array(chunk / 3, s.offset_codes);
+    auto offset_codes = in.next_array(chunk / 3, s.offset_codes);
     if (!offset_codes)
         return std::unexpected(offset_codes.error());
     codes.codes = *offset_codes;
     if (codes.scale >= 2) {
-        auto low = next_array(chunk / 3, s.offset_low);
+        auto low = in.next_array(chunk / 3, s.offset_low);
         if (!low)
             return std::unexpected(low.error());
         if (low->size() != offset_codes->size())
             return std::unexpected(Error::bad_header);
         codes.low_bits = *low;
     }
-    auto length_codes = next_array(chunk / 5, s.length_codes);
+    auto length_codes = in.next_array(chunk / 5, s.length_codes);
     if (!length_codes)
         return std::unexpected(length_codes.error());
     codes.length_codes = *length_codes;
@@ -207,14 +196,14 @@ Result<void> decode_leviathan_chunk(Bytes payload, unsigned mode, const ChunkOut
     const std::size_t literal_streams = literal_streams_of_mode[mode];
     MultiArray& literals = s.literal_streams;
     if (literal_streams == 1) {
-        auto decoded = decode_array(payload.subspan(pos), chunk, literals.bytes, budget);
+        auto decoded = decode_array(payload.subspan(pos), chunk, literals.bytes, in.budget);
         if (!decoded)
             return std::unexpected(decoded.error());
         pos += decoded->consumed;
         literals.bounds[0] = 0;
         literals.bounds[1] = decoded->size;
     } else {
-        auto used = decode_multi_array(payload.subspan(pos), literal_streams, chunk, literals, budget);
+        auto used = decode_multi_array(payload.subspan(pos), literal_streams, chunk, literals, in.budget);
         if (!used)
             return std::unexpected(used.error());
         pos += *used;
@@ -226,7 +215,7 @@ Result<void> decode_leviathan_chunk(Bytes payload, unsigned mode, const ChunkOut
     std::size_t command_sources = 1;
     std::size_t command_count = 0;
     if (!(payload[pos] & 0x80)) {
-        auto single = next_array(chunk, s.commands);
+        auto single = in.next_array(chunk, s.commands);
         if (!single)
             return std::unexpected(single.error());
         commands[0] = {single->data(), single->data() + single->size()};
@@ -235,7 +224,7 @@ Result<void> decode_leviathan_chunk(Bytes payload, unsigned mode, const ChunkOut
         if (payload[pos] != multi_command_marker)
             return std::unexpected(Error::bad_header);
         ++pos;
-        auto used = decode_multi_array(payload.subspan(pos), command_streams, chunk, s.command_streams, budget);
+        auto used = decode_multi_array(payload.subspan(pos), command_streams, chunk, s.command_streams, in.budget);
         if (!used)
             return std::unexpected(used.error());
         pos += *used;

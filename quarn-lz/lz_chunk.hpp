@@ -2,6 +2,7 @@
 // positions [c0, c1), with matches reaching back to any byte already written. Internal to quarn-lz.
 #pragma once
 
+#include <cstring>
 #include <vector>
 
 #include "quarn-lz/byte_array.hpp"
@@ -31,6 +32,35 @@ struct ChunkScratch {
     std::vector<std::uint32_t> lengths;
     MultiArray literal_streams;
     MultiArray command_streams;
+};
+
+// A chunk payload read front to back, its arrays decoded under one work budget. The first chunk of
+// a stream starts with `initial_verbatim` bytes that are copied as they stand.
+struct ChunkReader {
+    Bytes payload;
+    std::size_t pos = 0;
+    ArrayBudget budget{};
+
+    // Copies the leading bytes when the chunk starts the output; gives the first output position
+    // left to decode. The caller has checked that the payload holds them.
+    std::size_t start(const ChunkOutput& out)
+    {
+        if (out.c0 != 0)
+            return out.c0;
+        std::memcpy(out.begin, payload.data(), initial_verbatim);
+        pos = initial_verbatim;
+        return initial_verbatim;
+    }
+
+    // The next entropy-coded array, at most `capacity` bytes, decoded into `storage`.
+    Result<Bytes> next_array(std::size_t capacity, std::vector<std::uint8_t>& storage)
+    {
+        auto decoded = decode_array(payload.subspan(pos), capacity, storage, budget);
+        if (!decoded)
+            return std::unexpected(decoded.error());
+        pos += decoded->consumed;
+        return Bytes{storage.data(), decoded->size};
+    }
 };
 
 Result<void> decode_kraken_chunk(Bytes payload, unsigned mode, const ChunkOutput& out, ChunkScratch& scratch);

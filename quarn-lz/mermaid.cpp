@@ -191,26 +191,15 @@ Result<void> decode_mermaid_chunk(Bytes payload, unsigned mode, const ChunkOutpu
     if (payload.size() < min_payload)
         return std::unexpected(Error::truncated);
     const std::size_t chunk = out.c1 - out.c0;
-    std::size_t pos = 0;
-    std::size_t p = out.c0;
-    if (out.c0 == 0) {
-        std::memcpy(out.begin, payload.data(), initial_verbatim);
-        pos = p = initial_verbatim;
-    }
-    ArrayBudget budget;
-    auto next_array = [&](std::size_t capacity, std::vector<std::uint8_t>& storage) -> Result<Bytes> {
-        auto decoded = decode_array(payload.subspan(pos), capacity, storage, budget);
-        if (!decoded)
-            return std::unexpected(decoded.error());
-        pos += decoded->consumed;
-        return Bytes{storage.data(), decoded->size};
-    };
+    ChunkReader in{payload};
+    std::size_t& pos = in.pos;
+    std::size_t p = in.start(out);
     auto need = [&](std::size_t n) { return payload.size() - pos >= n; };
 
-    auto literals = next_array(chunk, s.literals);
+    auto literals = in.next_array(chunk, s.literals);
     if (!literals)
         return std::unexpected(literals.error());
-    auto commands = next_array(chunk, s.commands);
+    auto commands = in.next_array(chunk, s.commands);
     if (!commands)
         return std::unexpected(commands.error());
 
@@ -230,10 +219,10 @@ Result<void> decode_mermaid_chunk(Bytes payload, unsigned mode, const ChunkOutpu
     pos += 2;
     s.near_distances.clear();
     if (near_count == near_arrays_marker) {
-        auto high = next_array(chunk / 2, s.near_high);
+        auto high = in.next_array(chunk / 2, s.near_high);
         if (!high)
             return std::unexpected(high.error());
-        auto low = next_array(chunk / 2, s.near_low);
+        auto low = in.next_array(chunk / 2, s.near_low);
         if (!low)
             return std::unexpected(low.error());
         if (high->size() != low->size())

@@ -19,20 +19,9 @@ VertexBuffer VertexBuffer::with_capacity(std::uint64_t vertex_count, std::uint64
     return buffer;
 }
 
-std::uint64_t VertexBuffer::push() {
-    data_.resize(data_.size() + stride_);
-    return data_.size() / stride_ - 1;
-}
-
 VertexWeight VertexBuffer::weight(std::uint64_t vertex, std::uint64_t slot) const {
     auto offset = weight_offset(slot);
     return {load<std::uint16_t>(vertex, offset), load<float>(vertex, offset + 2)};
-}
-
-void VertexBuffer::set_weight(std::uint64_t vertex, std::uint64_t slot, const VertexWeight& value) {
-    auto offset = weight_offset(slot);
-    store(vertex, offset, value.bone);
-    store(vertex, offset + 2, value.weight);
 }
 
 std::vector<VertexWeight> VertexBuffer::vertex_weights(std::uint64_t vertex) const {

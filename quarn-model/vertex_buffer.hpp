@@ -62,8 +62,11 @@ public:
         return uv_base + uv_size * uv_layers_ + weight_size * max_weights_ + colour_size * layer;
     }
 
-    // Appends one all-zero vertex and returns its index.
-    std::uint64_t push();
+    // Appends one all-zero vertex and returns its index. Inline: readers call it once per vertex.
+    std::uint64_t push() {
+        data_.resize(data_.size() + stride_);
+        return data_.size() / stride_ - 1;
+    }
     // Whole vertices in the data.
     std::uint64_t len() const { return data_.size() / stride_; }
 
@@ -79,7 +82,11 @@ public:
         store(vertex, uv_offset(layer), value);
     }
     VertexWeight weight(std::uint64_t vertex, std::uint64_t slot) const;
-    void set_weight(std::uint64_t vertex, std::uint64_t slot, const VertexWeight& value);
+    void set_weight(std::uint64_t vertex, std::uint64_t slot, const VertexWeight& value) {
+        const auto offset = weight_offset(slot);
+        store(vertex, offset, value.bone);
+        store(vertex, offset + 2, value.weight);
+    }
     VertexColour colour(std::uint64_t vertex, std::uint64_t layer) const {
         return load<VertexColour>(vertex, colour_offset(layer));
     }

@@ -103,27 +103,10 @@ Result<void> decode_kraken_chunk(Bytes payload, unsigned mode, const ChunkOutput
     if (payload.size() - pos < 3)
         return std::unexpected(Error::truncated);
 
-    OffsetCodes codes;
-    if (payload[pos] & 0x80) {
-        codes.scale = payload[pos] - 127u;
-        ++pos;
-    }
-    auto offset_codes = in.next_array(commands->size(), s.offset_codes);
+    auto offset_codes = read_offset_codes(in, s, commands->size(), std::nullopt, chunk / 4);
     if (!offset_codes)
         return std::unexpected(offset_codes.error());
-    codes.codes = *offset_codes;
-    if (codes.scale >= 2) {
-        auto low = in.next_array(offset_codes->size(), s.offset_low);
-        if (!low)
-            return std::unexpected(low.error());
-        if (low->size() != offset_codes->size())
-            return std::unexpected(Error::bad_header);
-        codes.low_bits = *low;
-    }
-    auto length_codes = in.next_array(chunk / 4, s.length_codes);
-    if (!length_codes)
-        return std::unexpected(length_codes.error());
-    codes.length_codes = *length_codes;
+    const OffsetCodes& codes = *offset_codes;
 
     if (auto ok = decode_offset_bits(payload.subspan(pos), codes, s.distances, s.lengths); !ok)
         return ok;

@@ -171,27 +171,10 @@ Result<void> decode_leviathan_chunk(Bytes payload, unsigned mode, const ChunkOut
     std::size_t& pos = in.pos;
     std::size_t p = in.start(out);
 
-    OffsetCodes codes;
-    if (payload[pos] & 0x80) {
-        codes.scale = payload[pos] - 127u;
-        ++pos;
-    }
-    auto offset_codes = in.next_array(chunk / 3, s.offset_codes);
+    auto offset_codes = read_offset_codes(in, s, chunk / 3, chunk / 3, chunk / 5);
     if (!offset_codes)
         return std::unexpected(offset_codes.error());
-    codes.codes = *offset_codes;
-    if (codes.scale >= 2) {
-        auto low = in.next_array(chunk / 3, s.offset_low);
-        if (!low)
-            return std::unexpected(low.error());
-        if (low->size() != offset_codes->size())
-            return std::unexpected(Error::bad_header);
-        codes.low_bits = *low;
-    }
-    auto length_codes = in.next_array(chunk / 5, s.length_codes);
-    if (!length_codes)
-        return std::unexpected(length_codes.error());
-    codes.length_codes = *length_codes;
+    const OffsetCodes& codes = *offset_codes;
 
     const std::size_t literal_streams = literal_streams_of_mode[mode];
     MultiArray& literals = s.literal_streams;

@@ -3,10 +3,12 @@
 #pragma once
 
 #include <cstring>
+#include <optional>
 #include <vector>
 
 #include "quarn-lz/byte_array.hpp"
 #include "quarn-lz/decoder_common.hpp"
+#include "quarn-lz/offset_bits.hpp"
 
 namespace quarn::lz {
 
@@ -62,6 +64,37 @@ struct ChunkReader {
         return Bytes{storage.data(), decoded->size};
     }
 };
+
+// What Kraken and Leviathan store before their offset bit stream: an optional scale byte (high bit
+// set), the offset codes, their low bits when the scale is 2 or more, and the length codes. The
+// caller has checked that a byte remains at the reader's position. Without a low-bit capacity the
+// low bits may be at most as many as the offset codes.
+inline Result<OffsetCodes> read_offset_codes(ChunkReader& in, ChunkScratch& s, std::size_t offset_capacity,
+                                             std::optional<std::size_t> low_capacity, std::size_t length_capacity)
+{
+    OffsetCodes codes;
+    if (in.payload[in.pos] & 0x80) {
+        codes.scale = in.payload[in.pos] - 127u;
+        ++in.pos;
+    }
+    auto offset_codes = in.next_array(offset_capacity, s.offset_codes);
+    if (!offset_codes)
+        return std::unexpected(offset_codes.error());
+    codes.codes = *offset_codes;
+    if (codes.scale >= 2) {
+        auto low = in.next_array(low_capacity.value_or(offset_codes->size()), s.offset_low);
+        if (!low)
+            return std::unexpected(low.error());
+        if (low->size() != offset_codes->size())
+            return std::unexpected(Error::bad_header);
+        codes.low_bits = *low;
+    }
+    auto length_codes = in.next_array(length_capacity, s.length_codes);
+    if (!length_codes)
+        return std::unexpected(length_codes.error());
+    codes.length_codes = *length_codes;
+    return codes;
+}
 
 Result<void> decode_kraken_chunk(Bytes payload, unsigned mode, const ChunkOutput& out, ChunkScratch& scratch);
 Result<void> decode_mermaid_chunk(Bytes payload, unsigned mode, const ChunkOutput& out, ChunkScratch& scratch);

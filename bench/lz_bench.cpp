@@ -12,7 +12,7 @@
 namespace {
 
 const std::filesystem::path stream_folder =
-    std::filesystem::path(__FILE__).parent_path() / ".." / ".." / "shared" / "testdata" / "lz";
+    std::filesystem::path(__FILE__).parent_path() / ".." / "testdata" / "lz";
 
 void decode_stream(benchmark::State& state, const char* name)
 {

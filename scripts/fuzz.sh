@@ -27,7 +27,7 @@ clang++ -std=c++2b -O1 -g -Wno-builtin-macro-redefined -U__cpp_concepts -D__cpp_
 
 # Seeds: the first one and two blocks of each test stream, as "u32 raw size + stream". (Whole
 # streams decode too slowly for the fuzzer to get far.)
-python3 - "$root/../shared/testdata/lz" "$build/seeds" <<'PY'
+python3 - "$root/testdata/lz" "$build/seeds" <<'PY'
 import os, struct, sys
 src, dst = sys.argv[1], sys.argv[2]
 for name in sorted(os.listdir(src)):

@@ -1,8 +1,9 @@
 #include <gtest/gtest.h>
 
-#include <optional>
+#include <expected>
 
 #include "quarn-lz/byte_array.hpp"
+#include "outcome.hpp"
 #include "stream_builder.hpp"
 
 namespace quarn::lz::testing {
@@ -60,7 +61,7 @@ const ByteString three_streams = {0x01, 0x00, 0x06, 0x13, 0x1C};
 struct ArrayCase {
     const char* name;
     ByteString array;
-    std::optional<ByteString> decoded;  // nothing: must be rejected
+    std::expected<ByteString, Error> decoded;
 };
 
 void PrintTo(const ArrayCase& c, std::ostream* os) { *os << c.name; }
@@ -71,18 +72,18 @@ const std::vector<ArrayCase> array_cases = {
     {"sparse_huffman_three_streams", cat({short_header(2, 9, 15), two_symbol_table, three_streams}),
      text("aabbabbbaabaabb")},
     // The vendor's decoder never accepts a one-symbol table.
-    {"single_symbol_huffman_table", cat({short_header(2, 3, 5), {0x00, 0x58, 0x40}}), std::nullopt},
+    {"single_symbol_huffman_table", cat({short_header(2, 3, 5), {0x00, 0x58, 0x40}}), std::unexpected(Error::bad_entropy)},
     {"huffman_streams_not_meeting", cat({short_header(2, 10, 15), two_symbol_table, three_streams, {0}}),
-     std::nullopt},
+     std::unexpected(Error::bad_entropy)},
     {"nesting_at_the_limit", nested(max_nesting), text(nested_text(max_nesting))},
-    {"nesting_beyond_the_limit", nested(max_nesting + 1), std::nullopt},
-    {"nesting_far_beyond_the_limit", nested(2000), std::nullopt},
+    {"nesting_beyond_the_limit", nested(max_nesting + 1), std::unexpected(Error::bad_entropy)},
+    {"nesting_far_beyond_the_limit", nested(2000), std::unexpected(Error::bad_entropy)},
     {"expanding_rle", expanding_rle(), ByteString(60, 0)},
     {"few_expanding_rle_arrays", concatenated(4, expanding_rle(), 60), ByteString(240, 0)},
     // Work far beyond the output: stopped by the chunk's array budget.
-    {"many_expanding_rle_arrays", concatenated(127, expanding_rle(), 60), std::nullopt},
-    {"payload_past_the_input", cat({short_header(3, 5, 20), {1, 2}}), std::nullopt},
-    {"invalid_type", cat({short_header(6, 1, 4), {1}}), std::nullopt},
+    {"many_expanding_rle_arrays", concatenated(127, expanding_rle(), 60), std::unexpected(Error::bad_entropy)},
+    {"payload_past_the_input", cat({short_header(3, 5, 20), {1, 2}}), std::unexpected(Error::truncated)},
+    {"invalid_type", cat({short_header(6, 1, 4), {1}}), std::unexpected(Error::bad_entropy)},
 };
 
 class ByteArray : public ::testing::TestWithParam<ArrayCase> {};
@@ -93,7 +94,7 @@ TEST_P(ByteArray, DecodesOrRejects)
     ArrayBudget budget;
     const auto result = decode_array(GetParam().array, 0x40000, storage, budget);
     if (!GetParam().decoded) {
-        EXPECT_FALSE(result);
+        EXPECT_EQ(outcome(result), outcome(GetParam().decoded.error()));
         return;
     }
     ASSERT_TRUE(result) << to_string(result.error());
@@ -112,7 +113,7 @@ INSTANTIATE_TEST_SUITE_P(All, ByteArray, ::testing::ValuesIn(array_cases),
 struct MultiCase {
     const char* name;
     ByteString index_part;  // index format, bit region size, index (and exponent) arrays
-    bool valid;
+    std::expected<void, Error> valid;
 };
 
 void PrintTo(const MultiCase& c, std::ostream* os) { *os << c.name; }
@@ -121,14 +122,14 @@ const ByteString two_sources = cat({{0x82}, stored(text("hello")), stored(text("
 const ByteString length_bits = {0x40, 0x40};
 
 const std::vector<MultiCase> multi_cases = {
-    {"separate_index_and_exponents", cat({{0x02, 0x00}, stored({1, 2, 1, 0}), stored({1, 2, 1}), length_bits}), true},
+    {"separate_index_and_exponents", cat({{0x02, 0x00}, stored({1, 2, 1, 0}), stored({1, 2, 1}), length_bits}), {}},
     // Every entry, the terminator too, has a length; the terminator's exponent is 0 (no bits).
-    {"packed_index", cat({{0x02, 0x80}, stored({0x11, 0x22, 0x11, 0x00}), length_bits}), true},
-    {"index_names_a_missing_source", cat({{0x02, 0x00}, stored({1, 3, 1, 0}), stored({1, 2, 1}), length_bits}), false},
-    {"last_index_not_terminator", cat({{0x02, 0x00}, stored({1, 2, 0, 1}), stored({1, 2, 1}), length_bits}), false},
-    {"source_left_unused", cat({{0x02, 0x00}, stored({1, 2, 0}), stored({1, 2}), length_bits}), false},
-    {"exponent_above_16", cat({{0x02, 0x00}, stored({1, 2, 1, 0}), stored({1, 17, 1}), length_bits}), false},
-    {"bit_region_overrun", cat({{0x01, 0x00}, stored({1, 2, 1, 0}), stored({1, 2, 1}), {0x40}}), false},
+    {"packed_index", cat({{0x02, 0x80}, stored({0x11, 0x22, 0x11, 0x00}), length_bits}), {}},
+    {"index_names_a_missing_source", cat({{0x02, 0x00}, stored({1, 3, 1, 0}), stored({1, 2, 1}), length_bits}), std::unexpected(Error::bad_entropy)},
+    {"last_index_not_terminator", cat({{0x02, 0x00}, stored({1, 2, 0, 1}), stored({1, 2, 1}), length_bits}), std::unexpected(Error::bad_entropy)},
+    {"source_left_unused", cat({{0x02, 0x00}, stored({1, 2, 0}), stored({1, 2}), length_bits}), std::unexpected(Error::bad_entropy)},
+    {"exponent_above_16", cat({{0x02, 0x00}, stored({1, 2, 1, 0}), stored({1, 17, 1}), length_bits}), std::unexpected(Error::bad_entropy)},
+    {"bit_region_overrun", cat({{0x01, 0x00}, stored({1, 2, 1, 0}), stored({1, 2, 1}), {0x40}}), std::unexpected(Error::bad_entropy)},
 };
 
 class MultiArrayForm : public ::testing::TestWithParam<MultiCase> {};
@@ -140,7 +141,7 @@ TEST_P(MultiArrayForm, AssemblesOrRejects)
     ArrayBudget budget;
     const auto used = decode_multi_array(in, 1, 100, out, budget);
     if (!GetParam().valid) {
-        EXPECT_FALSE(used);
+        EXPECT_EQ(outcome(used), outcome(GetParam().valid.error()));
         return;
     }
     ASSERT_TRUE(used) << to_string(used.error());
@@ -158,7 +159,7 @@ TEST(ByteArray, DecodedSizeAboveCapacityIsRejected)
     ArrayBudget budget;
     const ByteString array = rle_fill(100, 7);
     EXPECT_TRUE(decode_array(array, 100, storage, budget));
-    EXPECT_FALSE(decode_array(array, 99, storage, budget));
+    EXPECT_EQ(outcome(decode_array(array, 99, storage, budget)), outcome(Error::bad_entropy));
 }
 
 }  // namespace

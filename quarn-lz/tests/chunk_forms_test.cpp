@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "quarn-lz/lz.hpp"
+#include "outcome.hpp"
 #include "stream_builder.hpp"
 
 namespace quarn::lz::testing {
@@ -66,7 +67,8 @@ TEST(MermaidChunk, NearAndFarFormsDecodeAlike)
 TEST(MermaidChunk, NearArraysOfUnequalSizeAreRejected)
 {
     const ByteString uneven = cat({{0xFF, 0xFF}, stored({0}), stored({8, 3})});
-    EXPECT_FALSE(decode(mermaid_stream(uneven, far_plain), mermaid_expected().size()));
+    ByteString out(mermaid_expected().size());
+    EXPECT_EQ(outcome(decompress(mermaid_stream(uneven, far_plain), out)), outcome(Error::bad_header));
 }
 
 // ---- Leviathan: literal modes and eight command streams ----

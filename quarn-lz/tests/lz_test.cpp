@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "quarn-lz/lz.hpp"
+#include "outcome.hpp"
 #include "sha256.hpp"
 #include "stream_builder.hpp"
 #include "test_streams.hpp"
@@ -43,11 +44,12 @@ TEST_P(VendorStream, DecodesToPublishedDigest)
 }
 
 // A stream that yields fewer bytes than the caller's raw size is a failure, never padded output.
+// The larger size stretches the last chunk, whose commands then end before it does.
 TEST_P(VendorStream, LargerRawSizeFails)
 {
     for (const std::size_t raw : {container_.raw_size + 1, container_.raw_size + 0x40000}) {
         std::vector<std::uint8_t> out(raw);
-        EXPECT_FALSE(decompress(container_.stream, out)) << "raw size " << raw;
+        EXPECT_EQ(outcome(decompress(container_.stream, out)), outcome(Error::bad_command)) << "raw size " << raw;
     }
 }
 
@@ -59,7 +61,7 @@ TEST_P(VendorStream, TruncatedStreamsFail)
         cuts.push_back(stream.size() * k / 10);
     std::vector<std::uint8_t> out(container_.raw_size);
     for (const std::size_t cut : cuts)
-        EXPECT_FALSE(decompress(stream.first(cut), out)) << "cut at " << cut;
+        EXPECT_EQ(outcome(decompress(stream.first(cut), out)), outcome(Error::truncated)) << "cut at " << cut;
 }
 
 // Corrupted streams may decode to wrong bytes (nothing in the format can tell), but must never
@@ -172,26 +174,27 @@ struct Rejects {
     const char* name;
     std::size_t raw_size;
     ByteString stream;
+    Error error;
 };
 
 void PrintTo(const Rejects& c, std::ostream* os) { *os << c.name; }
 
 const std::vector<Rejects> rejects = {
-    {"empty_input", 1, {}},
-    {"wrong_block_magic", 300, {0x8D, kraken, 0x07, 0xFF, 0xFF, 0xAB}},
-    {"reserved_block_bits", 300, {0x9C, kraken, 0x07, 0xFF, 0xFF, 0xAB}},
-    {"other_kit_format", 300, {block_first, 5, 0x07, 0xFF, 0xFF, 0xAB}},
-    {"unknown_decoder_type", 300, {block_first, 7, 0x07, 0xFF, 0xFF, 0xAB}},
-    {"unknown_special_quantum", 300, {block_first, kraken, 0x0B, 0xFF, 0xFF, 0xAB}},
-    {"quantum_larger_than_block", 5, cat({{block_first, kraken, 0x00, 0x00, 0x09}, counting(10)})},
-    {"input_ends_inside_block", 6, cat({{0x4C, kraken}, text("hello")})},
-    {"bytes_after_the_end", 5, cat({{0x4C, kraken}, text("hello!")})},
-    {"distance_beyond_output_start", 131, kraken_chunk(1, plain_code, q1)},
-    {"more_low_bytes_than_codes", 131, kraken_chunk(1, cat({{0x81}, stored({1}), stored({1, 1})}), count_only)},
-    {"zero_distance", 131, kraken_chunk(1, cat({{0x80}, stored({0})}), count_only)},
-    {"match_past_chunk_end", 100, kraken_chunk(1, distance_3, count_only)},
-    {"bit_region_not_used_exactly", 131, kraken_chunk(1, distance_3, {0x00, 0x80})},
-    {"lz_mode_unknown_to_kraken", 131, kraken_chunk(2, distance_3, count_only)},
+    {"empty_input", 1, {}, Error::truncated},
+    {"wrong_block_magic", 300, {0x8D, kraken, 0x07, 0xFF, 0xFF, 0xAB}, Error::bad_header},
+    {"reserved_block_bits", 300, {0x9C, kraken, 0x07, 0xFF, 0xFF, 0xAB}, Error::bad_header},
+    {"other_kit_format", 300, {block_first, 5, 0x07, 0xFF, 0xFF, 0xAB}, Error::bad_header},
+    {"unknown_decoder_type", 300, {block_first, 7, 0x07, 0xFF, 0xFF, 0xAB}, Error::bad_header},
+    {"unknown_special_quantum", 300, {block_first, kraken, 0x0B, 0xFF, 0xFF, 0xAB}, Error::bad_header},
+    {"quantum_larger_than_block", 5, cat({{block_first, kraken, 0x00, 0x00, 0x09}, counting(10)}), Error::bad_header},
+    {"input_ends_inside_block", 6, cat({{0x4C, kraken}, text("hello")}), Error::truncated},
+    {"bytes_after_the_end", 5, cat({{0x4C, kraken}, text("hello!")}), Error::output_mismatch},
+    {"distance_beyond_output_start", 131, kraken_chunk(1, plain_code, q1), Error::bad_command},
+    {"more_low_bytes_than_codes", 131, kraken_chunk(1, cat({{0x81}, stored({1}), stored({1, 1})}), count_only), Error::bad_entropy},
+    {"zero_distance", 131, kraken_chunk(1, cat({{0x80}, stored({0})}), count_only), Error::bad_command},
+    {"match_past_chunk_end", 100, kraken_chunk(1, distance_3, count_only), Error::bad_command},
+    {"bit_region_not_used_exactly", 131, kraken_chunk(1, distance_3, {0x00, 0x80}), Error::bad_command},
+    {"lz_mode_unknown_to_kraken", 131, kraken_chunk(2, distance_3, count_only), Error::bad_header},
 };
 
 class MalformedStream : public ::testing::TestWithParam<Rejects> {};
@@ -199,7 +202,7 @@ class MalformedStream : public ::testing::TestWithParam<Rejects> {};
 TEST_P(MalformedStream, IsRejected)
 {
     std::vector<std::uint8_t> out(GetParam().raw_size);
-    EXPECT_FALSE(decompress(GetParam().stream, out));
+    EXPECT_EQ(outcome(decompress(GetParam().stream, out)), outcome(GetParam().error));
 }
 
 INSTANTIATE_TEST_SUITE_P(All, MalformedStream, ::testing::ValuesIn(rejects),

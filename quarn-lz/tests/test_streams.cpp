@@ -7,7 +7,7 @@ namespace quarn::lz::testing {
 
 std::vector<std::uint8_t> read_test_file(const std::string& name)
 {
-    std::ifstream file(std::string(OMBREL_SOURCE_DIR "/../shared/testdata/lz/") + name, std::ios::binary);
+    std::ifstream file(std::string(OMBREL_SOURCE_DIR "/testdata/lz/") + name, std::ios::binary);
     return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
 }
 

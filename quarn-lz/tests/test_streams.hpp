@@ -1,4 +1,4 @@
-// The vendor-made test streams beside the repository: loading, and the container around them.
+// The vendor-made test streams in testdata/lz: loading, and the container around them.
 #pragma once
 
 #include <cstdint>

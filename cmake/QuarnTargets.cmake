@@ -28,3 +28,17 @@ function(quarn_tests name)
   target_compile_definitions(${name}-tests PRIVATE OMBREL_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
   gtest_discover_tests(${name}-tests DISCOVERY_TIMEOUT 60 PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
 endfunction()
+
+# quarn_test_support(NAME FOLDER [DEPS ...])
+# A library of helpers the tests of several libraries share (fixture builders, structural
+# readers), from FOLDER/*.cpp of the calling folder; built only with the tests.
+function(quarn_test_support name folder)
+  if(NOT OMBREL_TESTS)
+    return()
+  endif()
+  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${folder}/*.cpp)
+  add_library(${name} STATIC ${sources})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${name} PUBLIC ${ARG_DEPS})
+endfunction()

@@ -203,4 +203,23 @@ Result<DecodedArray> decode_array(Bytes in, std::size_t capacity, std::vector<st
     return DecodedArray{h.header_size + h.payload_size, h.decoded_size};
 }
 
+Result<ArrayView> view_array(Bytes in, const std::uint8_t* readable_end, std::size_t capacity,
+                             std::vector<std::uint8_t>& storage, ArrayBudget& budget)
+{
+    auto header = read_array_header(in);
+    if (!header)
+        return std::unexpected(header.error());
+    const ArrayHeader& h = *header;
+    const std::uint8_t* const payload = in.data() + h.header_size;
+    if (h.type == ArrayType::stored && static_cast<std::size_t>(readable_end - payload) >= h.payload_size + read_slack) {
+        if (h.decoded_size > capacity || !budget.spend(h.decoded_size))
+            return std::unexpected(Error::bad_entropy);
+        return ArrayView{h.header_size + h.payload_size, Bytes{payload, h.payload_size}};
+    }
+    auto decoded = decode_array(in, capacity, storage, budget);
+    if (!decoded)
+        return std::unexpected(decoded.error());
+    return ArrayView{decoded->consumed, Bytes{storage.data(), decoded->size}};
+}
+
 }  // namespace quarn::lz

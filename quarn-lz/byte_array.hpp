@@ -55,6 +55,17 @@ private:
 Result<DecodedArray> decode_array(Bytes in, std::size_t capacity, std::vector<std::uint8_t>& storage,
                                   ArrayBudget& budget, int depth = 0);
 
+// An array's decoded bytes: in place when stored, else at the start of the storage.
+struct ArrayView {
+    std::size_t consumed;
+    Bytes bytes;
+};
+
+// Like decode_array, but a stored array followed by read_slack readable bytes before
+// `readable_end` is left where it stands instead of copied.
+Result<ArrayView> view_array(Bytes in, const std::uint8_t* readable_end, std::size_t capacity,
+                             std::vector<std::uint8_t>& storage, ArrayBudget& budget);
+
 // The outputs of a multi-array, back to back in `bytes`: output k is [bounds[k], bounds[k + 1]).
 struct MultiArray {
     static constexpr std::size_t max_outputs = 16;

@@ -81,14 +81,14 @@ Result<void> run_commands(const ChunkOutput& out, std::size_t p, Bytes literals,
 
 }  // namespace
 
-Result<void> decode_kraken_chunk(Bytes payload, unsigned mode, const ChunkOutput& out, ChunkScratch& s)
+Result<void> decode_kraken_chunk(ChunkReader in, unsigned mode, const ChunkOutput& out, ChunkScratch& s)
 {
+    const Bytes payload = in.payload;
     if (mode != mode_subtract && mode != mode_raw)
         return std::unexpected(Error::bad_header);
     if (payload.size() < min_payload)
         return std::unexpected(Error::truncated);
     const std::size_t chunk = out.c1 - out.c0;
-    ChunkReader in{payload};
     std::size_t& pos = in.pos;
     std::size_t p = in.start(out);
     if (payload[pos] & 0x80)

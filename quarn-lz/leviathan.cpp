@@ -160,14 +160,14 @@ private:
 
 }  // namespace
 
-Result<void> decode_leviathan_chunk(Bytes payload, unsigned mode, const ChunkOutput& out, ChunkScratch& s)
+Result<void> decode_leviathan_chunk(ChunkReader in, unsigned mode, const ChunkOutput& out, ChunkScratch& s)
 {
+    const Bytes payload = in.payload;
     if (mode > max_mode)
         return std::unexpected(Error::bad_header);
     if (payload.size() < min_payload)
         return std::unexpected(Error::truncated);
     const std::size_t chunk = out.c1 - out.c0;
-    ChunkReader in{payload};
     std::size_t& pos = in.pos;
     std::size_t p = in.start(out);
 

@@ -32,19 +32,20 @@ constexpr std::uint32_t chunk_lz_flag = 0x800000;
 constexpr std::uint32_t chunk_payload_mask = 0x7FFFF;
 constexpr std::size_t chunk_min_bytes = 4;
 
-Result<void> decode_chunk(Format format, Bytes payload, unsigned mode, const ChunkOutput& out, ChunkScratch& s)
+Result<void> decode_chunk(Format format, const ChunkReader& in, unsigned mode, const ChunkOutput& out, ChunkScratch& s)
 {
     switch (format) {
-    case Format::kraken: return decode_kraken_chunk(payload, mode, out, s);
-    case Format::mermaid: return decode_mermaid_chunk(payload, mode, out, s);
-    case Format::leviathan: return decode_leviathan_chunk(payload, mode, out, s);
+    case Format::kraken: return decode_kraken_chunk(in, mode, out, s);
+    case Format::mermaid: return decode_mermaid_chunk(in, mode, out, s);
+    case Format::leviathan: return decode_leviathan_chunk(in, mode, out, s);
     }
     return std::unexpected(Error::bad_header);
 }
 
-// Decodes the compressed quantum `data` into out[b0, b1); it must use `data` exactly.
-Result<void> decode_quantum(Format format, Bytes data, std::span<std::uint8_t> out, std::size_t b0, std::size_t b1,
-                            ChunkScratch& s)
+// Decodes the compressed quantum `data` into out[b0, b1); it must use `data` exactly. The input
+// around it is readable up to `input_end`.
+Result<void> decode_quantum(Format format, Bytes data, const std::uint8_t* input_end, std::span<std::uint8_t> out,
+                            std::size_t b0, std::size_t b1, ChunkScratch& s)
 {
     std::size_t pos = 0;
     for (std::size_t c0 = b0; c0 < b1;) {
@@ -72,7 +73,7 @@ Result<void> decode_quantum(Format format, Bytes data, std::span<std::uint8_t> o
                 if (c0 == 0 && c1 < initial_verbatim)
                     return std::unexpected(Error::bad_header);
                 const ChunkOutput target{out.data(), out.data() + out.size(), c0, c1};
-                if (auto ok = decode_chunk(format, payload, mode, target, s); !ok)
+                if (auto ok = decode_chunk(format, ChunkReader{payload, input_end}, mode, target, s); !ok)
                     return ok;
             } else if (size > c1 - c0 || mode != 0) {
                 return std::unexpected(Error::bad_header);
@@ -156,7 +157,7 @@ std::expected<std::size_t, Error> decompress(std::span<const std::uint8_t> compr
         const Bytes data = compressed.subspan(in, quantum);
         if (quantum == size) {
             std::memcpy(out.data() + b0, data.data(), size);
-        } else if (auto ok = decode_quantum(format, data, out, b0, b1, scratch); !ok) {
+        } else if (auto ok = decode_quantum(format, data, compressed.data() + compressed.size(), out, b0, b1, scratch); !ok) {
             return std::unexpected(ok.error());
         }
         in += quantum;

@@ -37,9 +37,11 @@ struct ChunkScratch {
 };
 
 // A chunk payload read front to back, its arrays decoded under one work budget. The first chunk of
-// a stream starts with `initial_verbatim` bytes that are copied as they stand.
+// a stream starts with `initial_verbatim` bytes that are copied as they stand. The compressed input
+// stays readable up to `readable_end`, so stored arrays well inside it are used where they stand.
 struct ChunkReader {
     Bytes payload;
+    const std::uint8_t* readable_end;
     std::size_t pos = 0;
     ArrayBudget budget{};
 
@@ -57,11 +59,11 @@ struct ChunkReader {
     // The next entropy-coded array, at most `capacity` bytes, decoded into `storage`.
     Result<Bytes> next_array(std::size_t capacity, std::vector<std::uint8_t>& storage)
     {
-        auto decoded = decode_array(payload.subspan(pos), capacity, storage, budget);
+        auto decoded = view_array(payload.subspan(pos), readable_end, capacity, storage, budget);
         if (!decoded)
             return std::unexpected(decoded.error());
         pos += decoded->consumed;
-        return Bytes{storage.data(), decoded->size};
+        return decoded->bytes;
     }
 };
 
@@ -96,8 +98,8 @@ inline Result<OffsetCodes> read_offset_codes(ChunkReader& in, ChunkScratch& s, s
     return codes;
 }
 
-Result<void> decode_kraken_chunk(Bytes payload, unsigned mode, const ChunkOutput& out, ChunkScratch& scratch);
-Result<void> decode_mermaid_chunk(Bytes payload, unsigned mode, const ChunkOutput& out, ChunkScratch& scratch);
-Result<void> decode_leviathan_chunk(Bytes payload, unsigned mode, const ChunkOutput& out, ChunkScratch& scratch);
+Result<void> decode_kraken_chunk(ChunkReader in, unsigned mode, const ChunkOutput& out, ChunkScratch& scratch);
+Result<void> decode_mermaid_chunk(ChunkReader in, unsigned mode, const ChunkOutput& out, ChunkScratch& scratch);
+Result<void> decode_leviathan_chunk(ChunkReader in, unsigned mode, const ChunkOutput& out, ChunkScratch& scratch);
 
 }  // namespace quarn::lz

@@ -14,10 +14,45 @@ inline constexpr std::size_t wide = 16;
 
 typedef std::uint8_t Lanes __attribute__((vector_size(16)));
 
+inline void copy8(std::uint8_t* dst, const std::uint8_t* src) { std::memcpy(dst, src, 8); }
+inline void copy16(std::uint8_t* dst, const std::uint8_t* src) { std::memcpy(dst, src, 16); }
+
+// dst[0, 8) = lit[0, 8) + dst[-d, 8 - d) byte by byte; d >= 8 so the added bytes are final.
+inline void add8(std::uint8_t* dst, const std::uint8_t* lit, std::size_t d)
+{
+    std::uint64_t a;
+    std::uint64_t b;
+    std::memcpy(&a, lit, 8);
+    std::memcpy(&b, dst - d, 8);
+    // Byte-wise add without carries between bytes.
+    const std::uint64_t high = 0x8080808080808080u;
+    const std::uint64_t sum = ((a & ~high) + (b & ~high)) ^ ((a ^ b) & high);
+    std::memcpy(dst, &sum, 8);
+}
+
+// A match of at most 16 bytes with room for 16 bytes at dst: one or two wide steps when the
+// distance allows, bytes in order when the source overlaps them.
+inline void copy_short_match(std::uint8_t* dst, std::size_t d, std::size_t n)
+{
+    const std::uint8_t* src = dst - d;
+    if (d >= 16) {
+        copy16(dst, src);
+    } else if (d >= 8) {
+        copy8(dst, src);
+        copy8(dst + 8, src + 8);
+    } else {
+        for (std::size_t i = 0; i < n; ++i)
+            dst[i] = src[i];
+    }
+}
+
 inline bool wide_fits(const std::uint8_t* dst, std::size_t n, const std::uint8_t* end)
 {
     return static_cast<std::size_t>(end - dst) >= n + wide;
 }
+
+// Up to this many bytes go in inline wide steps; longer runs go to the library copy.
+inline constexpr std::size_t inline_copy = 32;
 
 // OUT[p + i] = OUT[p + i - d] in increasing i, so a short distance repeats its pattern.
 inline void copy_match(std::uint8_t* dst, std::size_t d, std::size_t n, const std::uint8_t* end)
@@ -25,13 +60,17 @@ inline void copy_match(std::uint8_t* dst, std::size_t d, std::size_t n, const st
     const std::uint8_t* src = dst - d;
     if (wide_fits(dst, n, end)) {
         if (d >= 16) {
+            if (n > inline_copy && d >= n) {
+                std::memcpy(dst, src, n);
+                return;
+            }
             for (std::size_t i = 0; i < n; i += 16)
-                std::memcpy(dst + i, src + i, 16);
+                copy16(dst + i, src + i);
             return;
         }
         if (d >= 8) {
             for (std::size_t i = 0; i < n; i += 8)
-                std::memcpy(dst + i, src + i, 8);
+                copy8(dst + i, src + i);
             return;
         }
     }
@@ -42,9 +81,10 @@ inline void copy_match(std::uint8_t* dst, std::size_t d, std::size_t n, const st
 // Raw literals.
 inline void copy_literals(std::uint8_t* dst, const std::uint8_t* lit, std::size_t n, const std::uint8_t* end)
 {
-    if (wide_fits(dst, n, end)) {
-        for (std::size_t i = 0; i < n; i += 16)
-            std::memcpy(dst + i, lit + i, 16);
+    if (n <= inline_copy && wide_fits(dst, n, end)) {
+        copy16(dst, lit);
+        if (n > 16)
+            copy16(dst + 16, lit + 16);
         return;
     }
     std::memcpy(dst, lit, n);

@@ -38,6 +38,11 @@ Result<void> bad() { return std::unexpected(Error::bad_command); }
 Result<void> read_far_sources(Bytes payload, std::size_t& pos, std::size_t count, std::uint64_t base,
                               std::vector<std::uint64_t>& sources)
 {
+    // Each source takes three bytes at least.
+    if ((payload.size() - pos) / 3 < count)
+        return std::unexpected(Error::truncated);
+    const std::size_t first = sources.size();
+    sources.resize(first + count);
     for (std::size_t i = 0; i < count; ++i) {
         if (payload.size() - pos < 3)
             return std::unexpected(Error::truncated);
@@ -50,7 +55,7 @@ Result<void> read_far_sources(Bytes payload, std::size_t& pos, std::size_t count
         }
         if (e > base)
             return bad();
-        sources.push_back(base - e);
+        sources[first + i] = base - e;
     }
     return {};
 }
@@ -62,136 +67,158 @@ struct Streams {
     const std::uint32_t* near_end;
     const std::uint8_t* lengths;
     const std::uint8_t* lengths_end;
-    std::uint64_t last_distance = initial_distance;
+    std::size_t last_distance = initial_distance;
 };
 
-template <bool Subtract>
-class HalfDecoder {
-public:
-    HalfDecoder(const ChunkOutput& out, Streams& s) : out_(out), s_(s) {}
+// A short command advances at most 7 + 15 bytes; its wide steps write at most 32 bytes.
+constexpr std::size_t short_advance = 22;
+constexpr std::size_t short_reach = 32;
 
-    Result<void> run(std::size_t p, std::size_t a1, Bytes commands, const std::uint64_t* far,
-                     const std::uint64_t* far_end)
-    {
-        p_ = p;
-        a1_ = a1;
-        for (const std::uint8_t c : commands) {
-            if (c >= first_short_token) {
-                if (!literals(c & 7))
+// Decodes the commands of one half into [p, a1). Short commands far enough from both the half's
+// end and the output's end take the fast path: one check per stream read, unconditional wide
+// copies. All other commands check every length.
+template <bool Subtract>
+Result<void> run_half(const ChunkOutput& out, Streams& s, std::size_t p, std::size_t a1, Bytes commands,
+                      const std::uint64_t* far, const std::uint64_t* far_end)
+{
+    std::uint8_t* const base = out.begin;
+    std::uint8_t* dst = base + p;
+    std::uint8_t* const end = base + a1;
+    const std::size_t size = static_cast<std::size_t>(out.end - base);
+    std::uint8_t* const fast_end = base + std::min(a1 - std::min(a1, short_advance), size - std::min(size, short_reach));
+    const std::uint8_t* lit = s.lit;
+    const std::uint8_t* const lit_end = s.lit_end;
+    const std::uint32_t* near = s.near;
+    const std::uint32_t* const near_end = s.near_end;
+    const std::uint8_t* lengths = s.lengths;
+    const std::uint8_t* const lengths_end = s.lengths_end;
+    std::size_t last = s.last_distance;
+
+    auto literals = [&](std::size_t n) {
+        if (n > static_cast<std::size_t>(lit_end - lit) || n > static_cast<std::size_t>(end - dst))
+            return false;
+        if constexpr (Subtract)
+            add_literals(dst, lit, n, last, out.end);
+        else
+            copy_literals(dst, lit, n, out.end);
+        lit += n;
+        dst += n;
+        return true;
+    };
+    auto take_near = [&] {
+        if (near == near_end)
+            return false;
+        const std::size_t d = *near++;
+        if (d - 1 >= static_cast<std::size_t>(dst - base))
+            return false;
+        last = d;
+        return true;
+    };
+    auto match = [&](std::size_t n) {
+        if (n > static_cast<std::size_t>(end - dst))
+            return false;
+        copy_match(dst, last, n, out.end);
+        dst += n;
+        return true;
+    };
+    auto long_length = [&]() -> std::optional<std::size_t> {
+        if (lengths == lengths_end)
+            return std::nullopt;
+        const std::size_t b = *lengths++;
+        if (b <= long_length_escape)
+            return b;
+        if (lengths_end - lengths < 2)
+            return std::nullopt;
+        const std::size_t v = u16le(lengths);
+        lengths += 2;
+        return b + 4 * v;
+    };
+
+    for (const std::uint8_t c : commands) {
+        if (c >= first_short_token) {
+            const std::size_t n = c & 7;
+            if (dst < fast_end) {
+                if (n > static_cast<std::size_t>(lit_end - lit))
                     return bad();
+                if constexpr (Subtract) {
+                    if (last >= 8)
+                        add8(dst, lit, last);
+                    else
+                        add_literals(dst, lit, n, last, out.end);
+                } else {
+                    copy8(dst, lit);
+                }
+                dst += n;
+                lit += n;
                 if (!(c & 0x80) && !take_near())
                     return bad();
-                if (!match((c >> 3) & 15))
+                const std::size_t m = (c >> 3) & 15;
+                copy_short_match(dst, last, m);
+                dst += m;
+                continue;
+            }
+            if (!literals(n) || (!(c & 0x80) && !take_near()) || !match((c >> 3) & 15))
+                return bad();
+            continue;
+        }
+        std::size_t length = 0;
+        if (c >= first_far_match) {
+            length = c + far_match_bias;
+        } else {
+            auto l = long_length();
+            if (!l)
+                return bad();
+            if (c == long_literals) {
+                if (!literals(*l + long_literal_bias))
                     return bad();
                 continue;
             }
-            std::size_t length = 0;
-            if (c >= first_far_match) {
-                length = c + far_match_bias;
-            } else {
-                auto l = long_length();
-                if (!l)
-                    return bad();
-                if (c == long_literals) {
-                    if (!literals(*l + long_literal_bias))
-                        return bad();
-                    continue;
-                }
-                length = *l + (c == long_near_match ? long_near_bias : long_far_bias);
-            }
-            if (c == long_near_match) {
-                if (!take_near())
-                    return bad();
-            } else {
-                if (far == far_end || *far >= p_)
-                    return bad();
-                s_.last_distance = p_ - *far++;
-            }
-            if (!match(length))
-                return bad();
+            length = *l + (c == long_near_match ? long_near_bias : long_far_bias);
         }
-        if (!literals(a1_ - p_))
+        if (c == long_near_match) {
+            if (!take_near())
+                return bad();
+        } else {
+            const std::size_t p_now = static_cast<std::size_t>(dst - base);
+            if (far == far_end || *far >= p_now)
+                return bad();
+            last = p_now - *far++;
+        }
+        if (!match(length))
             return bad();
-        return {};
     }
-
-private:
-    bool literals(std::size_t n)
-    {
-        if (n > static_cast<std::size_t>(s_.lit_end - s_.lit) || n > a1_ - p_)
-            return false;
-        if constexpr (Subtract)
-            add_literals(out_.begin + p_, s_.lit, n, s_.last_distance, out_.end);
-        else
-            copy_literals(out_.begin + p_, s_.lit, n, out_.end);
-        s_.lit += n;
-        p_ += n;
-        return true;
-    }
-
-    bool take_near()
-    {
-        if (s_.near == s_.near_end)
-            return false;
-        const std::uint32_t d = *s_.near++;
-        if (d == 0 || d > p_)
-            return false;
-        s_.last_distance = d;
-        return true;
-    }
-
-    bool match(std::size_t n)
-    {
-        if (n > a1_ - p_)
-            return false;
-        copy_match(out_.begin + p_, s_.last_distance, n, out_.end);
-        p_ += n;
-        return true;
-    }
-
-    std::optional<std::size_t> long_length()
-    {
-        if (s_.lengths == s_.lengths_end)
-            return std::nullopt;
-        const std::size_t b = *s_.lengths++;
-        if (b <= long_length_escape)
-            return b;
-        if (s_.lengths_end - s_.lengths < 2)
-            return std::nullopt;
-        const std::size_t v = u16le(s_.lengths);
-        s_.lengths += 2;
-        return b + 4 * v;
-    }
-
-    const ChunkOutput& out_;
-    Streams& s_;
-    std::size_t p_ = 0;
-    std::size_t a1_ = 0;
-};
+    if (!literals(static_cast<std::size_t>(end - dst)))
+        return bad();
+    s.lit = lit;
+    s.near = near;
+    s.lengths = lengths;
+    s.last_distance = last;
+    return {};
+}
 
 template <bool Subtract>
 Result<void> run_halves(const ChunkOutput& out, std::size_t start, Streams& streams, Bytes commands, std::size_t split,
                         const std::vector<std::uint64_t>& far, std::size_t far1_count)
 {
-    HalfDecoder<Subtract> half(out, streams);
     const std::size_t a1 = std::min(out.c1, out.c0 + half_size);
-    if (auto ok = half.run(start, a1, commands.first(split), far.data(), far.data() + far1_count); !ok)
+    const std::uint64_t* const far_split = far.data() + far1_count;
+    if (auto ok = run_half<Subtract>(out, streams, start, a1, commands.first(split), far.data(), far_split); !ok)
         return ok;
     if (a1 == out.c1)
         return {};
-    return half.run(a1, out.c1, commands.subspan(split), far.data() + far1_count, far.data() + far.size());
+    return run_half<Subtract>(out, streams, a1, out.c1, commands.subspan(split), far_split, far.data() + far.size());
 }
 
 }  // namespace
 
-Result<void> decode_mermaid_chunk(Bytes payload, unsigned mode, const ChunkOutput& out, ChunkScratch& s)
+Result<void> decode_mermaid_chunk(ChunkReader in, unsigned mode, const ChunkOutput& out, ChunkScratch& s)
 {
+    const Bytes payload = in.payload;
     if (mode != mode_subtract && mode != mode_raw)
         return std::unexpected(Error::bad_header);
     if (payload.size() < min_payload)
         return std::unexpected(Error::truncated);
     const std::size_t chunk = out.c1 - out.c0;
-    ChunkReader in{payload};
     std::size_t& pos = in.pos;
     std::size_t p = in.start(out);
     auto need = [&](std::size_t n) { return payload.size() - pos >= n; };
@@ -217,7 +244,6 @@ Result<void> decode_mermaid_chunk(Bytes payload, unsigned mode, const ChunkOutpu
         return std::unexpected(Error::truncated);
     const std::uint32_t near_count = u16le(payload.data() + pos);
     pos += 2;
-    s.near_distances.clear();
     if (near_count == near_arrays_marker) {
         auto high = in.next_array(chunk / 2, s.near_high);
         if (!high)
@@ -227,13 +253,15 @@ Result<void> decode_mermaid_chunk(Bytes payload, unsigned mode, const ChunkOutpu
             return std::unexpected(low.error());
         if (high->size() != low->size())
             return std::unexpected(Error::bad_header);
+        s.near_distances.resize(low->size());
         for (std::size_t i = 0; i < low->size(); ++i)
-            s.near_distances.push_back((*low)[i] + 256u * (*high)[i]);
+            s.near_distances[i] = (*low)[i] + 256u * (*high)[i];
     } else {
         if (!need(2 * std::size_t{near_count}))
             return std::unexpected(Error::truncated);
+        s.near_distances.resize(near_count);
         for (std::size_t i = 0; i < near_count; ++i)
-            s.near_distances.push_back(u16le(payload.data() + pos + 2 * i));
+            s.near_distances[i] = u16le(payload.data() + pos + 2 * i);
         pos += 2 * std::size_t{near_count};
     }
 

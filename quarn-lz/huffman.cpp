@@ -149,6 +149,13 @@ constexpr unsigned reverse_bits(unsigned v, unsigned n)
     return out;
 }
 
+constexpr std::array<std::uint16_t, table_size> reversed_index = [] {
+    std::array<std::uint16_t, table_size> r{};
+    for (unsigned i = 0; i < table_size; ++i)
+        r[i] = static_cast<std::uint16_t>(reverse_bits(i, max_code_length));
+    return r;
+}();
+
 // Canonical code: lengths ascending, equal lengths in description order; must be complete.
 Result<void> build_table(const CodeList& code, DecodeTable& table)
 {
@@ -161,16 +168,17 @@ Result<void> build_table(const CodeList& code, DecodeTable& table)
     for (unsigned i = 0; i < code.count; ++i)
         sorted[first_of_length[code.entries[i].length]++] = code.entries[i];
 
+    // A code of length l owns 2^(11 - l) consecutive 11-bit prefixes, first bit highest; the
+    // streams deliver the first bit lowest, so each prefix lands at its bit-reversed index.
     unsigned slot = 0;
     for (unsigned i = 0; i < code.count; ++i) {
         const unsigned length = sorted[i].length;
         const unsigned span = 1u << (max_code_length - length);
         if (slot + span > table_size)
             return fail();
-        const unsigned first = reverse_bits(slot >> (max_code_length - length), length);
         const std::uint16_t entry = static_cast<std::uint16_t>(sorted[i].symbol | length << 8);
-        for (unsigned j = 0; j < span; ++j)
-            table[first | j << length] = entry;
+        for (unsigned j = slot; j < slot + span; ++j)
+            table[reversed_index[j]] = entry;
         slot += span;
     }
     if (slot != table_size)

@@ -52,7 +52,7 @@ inline bool wide_fits(const std::uint8_t* dst, std::size_t n, const std::uint8_t
 }
 
 // Up to this many bytes go in inline wide steps; longer runs go to the library copy.
-inline constexpr std::size_t inline_copy = 32;
+inline constexpr std::size_t inline_copy = 64;
 
 // OUT[p + i] = OUT[p + i - d] in increasing i, so a short distance repeats its pattern.
 inline void copy_match(std::uint8_t* dst, std::size_t d, std::size_t n, const std::uint8_t* end)
@@ -82,9 +82,8 @@ inline void copy_match(std::uint8_t* dst, std::size_t d, std::size_t n, const st
 inline void copy_literals(std::uint8_t* dst, const std::uint8_t* lit, std::size_t n, const std::uint8_t* end)
 {
     if (n <= inline_copy && wide_fits(dst, n, end)) {
-        copy16(dst, lit);
-        if (n > 16)
-            copy16(dst + 16, lit + 16);
+        for (std::size_t i = 0; i < n; i += 16)
+            copy16(dst + i, lit + i);
         return;
     }
     std::memcpy(dst, lit, n);

@@ -7,7 +7,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 seconds=${1:-300}
 shift || true
 
-for package in clang libclang-rt-14-dev; do
+for package in clang-19 libclang-rt-19-dev; do
   if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed"; then
     if [ "$(id -u)" -ne 0 ]; then
       echo "Install $package first: sudo apt-get install -y $package" >&2
@@ -19,10 +19,7 @@ done
 
 build="$root/build/fuzz"
 mkdir -p "$build/corpus" "$build/seeds"
-# clang 14 announces an older concepts level than libstdc++ 12 wants before it offers
-# std::expected; the parts of it the decoder uses compile and run correctly under clang 14.
-clang++ -std=c++2b -O1 -g -Wno-builtin-macro-redefined -U__cpp_concepts -D__cpp_concepts=202002L \
-  -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
+clang++-19 -std=c++23 -O1 -g -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
   -I"$root" "$root"/quarn-lz/*.cpp "$root/quarn-lz/fuzz/lz_fuzz.cpp" -o "$build/lz_fuzz"
 
 # Seeds: the first one and two blocks of each test stream, as "u32 raw size + stream". (Whole

@@ -168,18 +168,24 @@ Result<void> build_table(const CodeList& code, DecodeTable& table)
     for (unsigned i = 0; i < code.count; ++i)
         sorted[first_of_length[code.entries[i].length]++] = code.entries[i];
 
-    // A code of length l owns 2^(11 - l) consecutive 11-bit prefixes, first bit highest; the
-    // streams deliver the first bit lowest, so each prefix lands at its bit-reversed index.
+    // A code of length l owns 2^(11 - l) consecutive 11-bit prefixes, first bit highest. The
+    // streams deliver the first bit lowest, so the table is indexed by reversed prefixes: a code
+    // sits at its reversed value below 2^l and repeats every 2^l entries. The table grows by
+    // doubling, which repeats the shorter codes, and each code is written once at its length.
     unsigned slot = 0;
-    for (unsigned i = 0; i < code.count; ++i) {
-        const unsigned length = sorted[i].length;
+    unsigned filled = 1;
+    unsigned i = 0;
+    table[0] = 0;
+    for (unsigned length = 1; length <= max_code_length; ++length) {
+        std::memcpy(table.data() + filled, table.data(), filled * sizeof(table[0]));
+        filled *= 2;
         const unsigned span = 1u << (max_code_length - length);
-        if (slot + span > table_size)
-            return fail();
-        const std::uint16_t entry = static_cast<std::uint16_t>(sorted[i].symbol | length << 8);
-        for (unsigned j = slot; j < slot + span; ++j)
-            table[reversed_index[j]] = entry;
-        slot += span;
+        for (; i < first_of_length[length]; ++i) {
+            if (slot >= table_size)
+                return fail();
+            table[reversed_index[slot]] = static_cast<std::uint16_t>(sorted[i].symbol | length << 8);
+            slot += span;
+        }
     }
     if (slot != table_size)
         return fail();

@@ -28,135 +28,124 @@ struct Cursor {
     std::size_t left() const { return static_cast<std::size_t>(end - at); }
 };
 
-template <unsigned LiteralMode>
-class CommandRunner {
-public:
-    CommandRunner(const ChunkOutput& out, const MultiArray& literals, std::size_t streams) : out_(out)
-    {
-        for (std::size_t k = 0; k < streams; ++k) {
-            const Bytes b = literals.output(k);
-            lit_[k] = {b.data(), b.data() + b.size()};
-        }
-    }
+Result<void> bad() { return std::unexpected(Error::bad_command); }
 
-    // Literals at p_ per the chunk's mode; n is already checked against the chunk end.
-    bool literals(std::size_t n)
-    {
-        std::uint8_t* const base = out_.begin;
+// Runs the commands of one chunk from position p. All state lives in locals: the output bytes
+// written here cannot alias them, so nothing is reloaded after each byte.
+template <unsigned LiteralMode>
+Result<void> run_commands(const ChunkOutput& out, const MultiArray& literal_streams, std::size_t stream_count,
+                          std::size_t p, std::span<const Cursor> commands, std::size_t command_count,
+                          const std::vector<std::uint64_t>& distances, const std::vector<std::uint32_t>& lengths)
+{
+    std::uint8_t* const base = out.begin;
+    const std::size_t c0 = out.c0;
+    const std::size_t c1 = out.c1;
+    std::array<Cursor, MultiArray::max_outputs> lit{};
+    for (std::size_t k = 0; k < stream_count; ++k) {
+        const Bytes b = literal_streams.output(k);
+        lit[k] = {b.data(), b.data() + b.size()};
+    }
+    std::array<std::uint64_t, recent_count> recent;
+    recent.fill(initial_distance);
+
+    auto stream_for = [&](std::size_t q) -> std::size_t {
+        switch (LiteralMode) {
+        case subtract_by_4: return (q - c0) & 3;
+        case raw_by_context: return base[q - 1] >> 4;
+        default: return (q - c0) & 15;
+        }
+    };
+
+    // Literals at p per the chunk's mode; n is already checked against the chunk end.
+    auto literals = [&](std::size_t n) {
         switch (LiteralMode) {
         case subtract:
         case raw:
-            if (n > lit_[0].left())
+            if (n > lit[0].left())
                 return false;
             if constexpr (LiteralMode == subtract)
-                add_literals(base + p_, lit_[0].at, n, recent_[0], out_.end);
+                add_literals(base + p, lit[0].at, n, recent[0], out.end);
             else
-                copy_literals(base + p_, lit_[0].at, n, out_.end);
-            lit_[0].at += n;
-            p_ += n;
+                copy_literals(base + p, lit[0].at, n, out.end);
+            lit[0].at += n;
+            p += n;
             return true;
         case subtract_first_apart:
             if (n == 0)
                 return true;
-            if (lit_[1].left() < 1 || n - 1 > lit_[0].left())
+            if (lit[1].left() < 1 || n - 1 > lit[0].left())
                 return false;
-            base[p_] = static_cast<std::uint8_t>(*lit_[1].at++ + base[p_ - recent_[0]]);
-            ++p_;
-            add_literals(base + p_, lit_[0].at, n - 1, recent_[0], out_.end);
-            lit_[0].at += n - 1;
-            p_ += n - 1;
+            base[p] = static_cast<std::uint8_t>(*lit[1].at++ + base[p - recent[0]]);
+            ++p;
+            add_literals(base + p, lit[0].at, n - 1, recent[0], out.end);
+            lit[0].at += n - 1;
+            p += n - 1;
             return true;
         default:
-            for (std::size_t i = 0; i < n; ++i, ++p_) {
-                Cursor& c = lit_[stream_for(p_)];
+            for (const std::size_t stop = p + n; p < stop; ++p) {
+                Cursor& c = lit[stream_for(p)];
                 if (c.at == c.end)
                     return false;
                 const std::uint8_t v = *c.at++;
-                base[p_] = LiteralMode == raw_by_context ? v : static_cast<std::uint8_t>(v + base[p_ - recent_[0]]);
+                base[p] = LiteralMode == raw_by_context ? v : static_cast<std::uint8_t>(v + base[p - recent[0]]);
             }
             return true;
         }
-    }
+    };
 
-    Result<void> run(std::size_t p, std::span<const Cursor> commands, std::size_t command_count,
-                     const std::vector<std::uint64_t>& distances, const std::vector<std::uint32_t>& lengths)
-    {
-        p_ = p;
-        recent_.fill(initial_distance);
-        std::array<Cursor, command_streams> cmd{};
-        std::copy(commands.begin(), commands.end(), cmd.begin());
-        const std::uint64_t* off = distances.data();
-        const std::uint64_t* const off_end = off + distances.size();
-        const std::uint32_t* front = lengths.data();
-        const std::uint32_t* back = front + lengths.size();
-        const std::size_t c1 = out_.c1;
-        const bool interleaved = commands.size() > 1;
+    std::array<Cursor, command_streams> cmd{};
+    std::copy(commands.begin(), commands.end(), cmd.begin());
+    const std::uint64_t* off = distances.data();
+    const std::uint64_t* const off_end = off + distances.size();
+    const std::uint32_t* front = lengths.data();
+    const std::uint32_t* back = front + lengths.size();
+    const bool interleaved = commands.size() > 1;
 
-        for (std::size_t i = 0; i < command_count; ++i) {
-            Cursor& source = cmd[interleaved ? (p_ - out_.c0) % command_streams : 0];
-            if (source.at == source.end)
-                return bad();
-            const std::uint8_t c = *source.at++;
-            std::size_t n = (c >> 3) & 3;
-            if (n == 3) {
-                if (front == back)
-                    return bad();
-                n = *front++;
-            }
-            if (n > c1 - p_ || !literals(n))
-                return bad();
-
-            // Distance oi (or a new one) moves to the front; those before it move back one.
-            const unsigned oi = c >> 5;
-            std::uint64_t d;
-            if (oi < recent_count) {
-                d = recent_[oi];
-            } else {
-                if (off == off_end)
-                    return bad();
-                d = *off++;
-            }
-            const unsigned last_moved = std::min<unsigned>(oi, recent_count - 1);
-            for (unsigned j = recent_count - 1; j > 0; --j)
-                if (j <= last_moved)
-                    recent_[j] = recent_[j - 1];
-            recent_[0] = d;
-            if (d == 0 || d > p_)
-                return bad();
-
-            std::size_t m = (c & 7) + 2;
-            if ((c & 7) == 7) {
-                if (front == back)
-                    return bad();
-                m = *--back + long_match_bias;
-            }
-            if (m > c1 - p_)
-                return bad();
-            copy_match(out_.begin + p_, d, m, out_.end);
-            p_ += m;
-        }
-        if (off != off_end || front != back || !literals(c1 - p_))
+    for (std::size_t i = 0; i < command_count; ++i) {
+        Cursor& source = cmd[interleaved ? (p - c0) % command_streams : 0];
+        if (source.at == source.end)
             return bad();
-        return {};
-    }
-
-private:
-    static Result<void> bad() { return std::unexpected(Error::bad_command); }
-
-    std::size_t stream_for(std::size_t p) const
-    {
-        switch (LiteralMode) {
-        case subtract_by_4: return (p - out_.c0) & 3;
-        case raw_by_context: return out_.begin[p - 1] >> 4;
-        default: return (p - out_.c0) & 15;
+        const std::uint8_t c = *source.at++;
+        std::size_t n = (c >> 3) & 3;
+        if (n == 3) {
+            if (front == back)
+                return bad();
+            n = *front++;
         }
-    }
+        if (n > c1 - p || !literals(n))
+            return bad();
 
-    const ChunkOutput& out_;
-    std::size_t p_ = 0;
-    std::array<std::uint64_t, recent_count> recent_{};
-    std::array<Cursor, MultiArray::max_outputs> lit_{};
-};
+        // Distance oi (or a new one) moves to the front; those before it move back one.
+        const unsigned oi = c >> 5;
+        std::uint64_t d;
+        if (oi < recent_count) {
+            d = recent[oi];
+        } else {
+            if (off == off_end)
+                return bad();
+            d = *off++;
+        }
+        for (unsigned j = std::min<unsigned>(oi, recent_count - 1); j > 0; --j)
+            recent[j] = recent[j - 1];
+        recent[0] = d;
+        if (d == 0 || d > p)
+            return bad();
+
+        std::size_t m = (c & 7) + 2;
+        if ((c & 7) == 7) {
+            if (front == back)
+                return bad();
+            m = *--back + long_match_bias;
+        }
+        if (m > c1 - p)
+            return bad();
+        copy_match(base + p, d, m, out.end);
+        p += m;
+    }
+    if (off != off_end || front != back || !literals(c1 - p))
+        return bad();
+    return {};
+}
 
 }  // namespace
 
@@ -223,8 +212,8 @@ Result<void> decode_leviathan_chunk(ChunkReader in, unsigned mode, const ChunkOu
         return ok;
     const std::span<const Cursor> sources = std::span(commands).first(command_sources);
     auto run = [&]<unsigned LiteralMode>() {
-        return CommandRunner<LiteralMode>(out, literals, literal_streams)
-            .run(p, sources, command_count, s.distances, s.lengths);
+        return run_commands<LiteralMode>(out, literals, literal_streams, p, sources, command_count, s.distances,
+                                         s.lengths);
     };
     switch (mode) {
     case subtract: return run.operator()<subtract>();

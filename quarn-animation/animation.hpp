@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <span>
 #include <string>
 #include <variant>
@@ -16,6 +17,7 @@
 
 #include "quarn-model/math.hpp"
 #include "quarn-model/model.hpp"
+#include "quarn-utils/write_error.hpp"
 
 namespace quarn {
 
@@ -106,6 +108,10 @@ struct Animation {
     float frame_rate = 0.0f;  // frames per second
     bool looping = false;
     UpAxis up_axis = UpAxis::Z;
+
+    // Writes the animation as a kelp file at `path` with its extension replaced by "kelp"
+    // (animation_file_type_kelp.hpp).
+    WriteResult<void> save(std::filesystem::path path) const;
 
     friend bool operator==(const Animation&, const Animation&) = default;
 };

@@ -45,6 +45,13 @@ KelpProperty& KelpNode::add_property(KelpPropertyType type, std::string_view nam
     return *properties_.back();
 }
 
+WriteResult<KelpProperty*> KelpNode::add_reserved_property(KelpPropertyType type, std::string_view name,
+                                                           std::uint64_t count) {
+    auto& property = add_property(type, name);
+    if (auto reserved = property.reserve(count); !reserved) return std::unexpected(reserved.error());
+    return &property;
+}
+
 std::pair<KelpProperty&, KelpProperty&> KelpNode::add_property_pair(KelpPropertyType first_type,
                                                                     std::string_view first_name,
                                                                     KelpPropertyType second_type,

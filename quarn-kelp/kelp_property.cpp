@@ -64,6 +64,12 @@ WriteResult<void> KelpProperty::reserve(std::uint64_t count) {
     return grow(std::get<std::vector<std::uint8_t>>(values_), bytes);
 }
 
+void KelpProperty::push_bytes(std::span<const std::uint8_t> bytes) {
+    if (auto* stored = std::get_if<std::vector<std::uint8_t>>(&values_)) {
+        stored->insert(stored->end(), bytes.begin(), bytes.end());
+    }
+}
+
 void KelpProperty::push_floats(std::initializer_list<float> values) {
     for (float value : values) push_raw(value);
 }

@@ -36,8 +36,9 @@ enum class KelpPropertyType : std::uint16_t {
 // Bytes of one element; 0 for String, whose elements are texts of their own length.
 std::uint32_t element_size(KelpPropertyType type);
 
-// The narrowest integer type for indices below `limit`: Byte below 256, Short below 65536,
-// otherwise Integer32. Pass a count for values below it, or the largest value + 1.
+// The narrowest integer type for an index array from a limit: Byte below 256, Short below 65536,
+// otherwise Integer32. Writers pass either a count all values stay below or the largest value, so
+// the two kinds differ by one at the edges (a count of 256 gives Short, a largest value of 255 Byte).
 KelpPropertyType index_property_type(std::uint64_t limit);
 
 class KelpProperty {
@@ -57,6 +58,8 @@ public:
     void push_long(std::uint64_t value) { push_raw(value); }
     void push_float(float value) { push_raw(value); }
     void push_double(double value) { push_raw(value); }
+    // Elements already in the file's little-endian form, such as a vertex's position.
+    void push_bytes(std::span<const std::uint8_t> bytes);
     // The components of one vector element, x first.
     void push_floats(std::initializer_list<float> values);
     // In the width of an index type (Byte, Short, Integer32), keeping the low bytes.

@@ -101,7 +101,7 @@ ParsedKelpNode parse_node(Cursor& cursor) {
 template <class T>
 std::vector<T> values_of(const std::vector<std::uint8_t>& bytes) {
     std::vector<T> values(bytes.size() / sizeof(T));
-    std::memcpy(values.data(), bytes.data(), values.size() * sizeof(T));
+    if (!values.empty()) std::memcpy(values.data(), bytes.data(), values.size() * sizeof(T));
     return values;
 }
 

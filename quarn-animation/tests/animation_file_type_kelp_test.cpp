@@ -1,0 +1,152 @@
+// The kelp animation file of the shared fixture animation, read back through the test reader:
+// the three passes in order, every curve component with its frame and value types, notification
+// tracks and mode overrides.
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "quarn-animation/animation.hpp"
+#include "quarn-animation/tests/fixtures/animation_fixture.hpp"
+#include "quarn-kelp/kelp_node.hpp"
+#include "quarn-kelp/tests/reader/kelp_reader.hpp"
+#include "quarn-utils/output_file.hpp"
+#include "quarn-utils/tests/fixtures/temp_folder.hpp"
+
+namespace quarn {
+namespace {
+
+using fixtures::ParsedKelpNode;
+using Names = std::vector<std::string>;
+using Integers = std::vector<std::uint64_t>;
+using Floats = std::vector<float>;
+
+constexpr std::uint16_t byte_type = 0x0062, short_type = 0x0068, integer32_type = 0x0069, float_type = 0x0066,
+                        vector4_type = 0x7634;
+
+ParsedKelpNode written_root(const Animation& animation) {
+    fixtures::TempFolder folder;
+    auto saved = animation.save(folder / "walk");
+    EXPECT_TRUE(saved) << (saved ? "" : saved.error().to_string());
+    auto parsed = fixtures::read_kelp_file(folder / "walk.kelp");
+    EXPECT_TRUE(parsed) << (parsed ? "" : parsed.error());
+    if (!parsed || parsed->roots.size() != 1) return {};
+    return parsed->roots[0];
+}
+
+const fixtures::ParsedKelpProperty& property(const ParsedKelpNode& node, std::string_view name) {
+    static const fixtures::ParsedKelpProperty missing;
+    const auto* found = node.property(name);
+    EXPECT_NE(found, nullptr) << node.identifier << " has no " << name;
+    return found ? *found : missing;
+}
+
+Names identifiers(const ParsedKelpNode& node) {
+    Names names;
+    for (const auto& child : node.children) names.push_back(child.identifier);
+    return names;
+}
+
+TEST(KelpAnimationFile, CurvesThenNotificationsThenOverridesInCreationOrder) {
+    const auto root = written_root(fixtures::fixture_animation());
+    ASSERT_EQ(identifiers(root), (Names{"meta", "anim"}));
+    EXPECT_EQ(property(root.children[0], "up").strings, Names{"y"});
+    const auto& anim = root.children[1];
+    EXPECT_EQ(anim.property_names(), (Names{"fr", "lo"}));
+    EXPECT_EQ(property(anim, "fr").floats(), Floats{30.0f});
+    EXPECT_EQ(property(anim, "lo").integers(), Integers{1});
+    Names expected(13, "curv");
+    expected.insert(expected.end(), {"ntif", "ntif", "CMOV", "CMOV"});
+    EXPECT_EQ(identifiers(anim), expected);
+    const auto nodes = fixtures::depth_first(root);
+    for (std::size_t i = 0; i < nodes.size(); ++i) EXPECT_EQ(nodes[i]->hash, kelp_first_hash + i) << i;
+}
+
+TEST(KelpAnimationFile, EveryCurveComponentWithItsFramesAndValues) {
+    const struct {
+        const char* node;
+        const char* mode;
+        const char* key;
+        std::uint16_t frame_type;
+        Integers frames;
+        std::uint16_t value_type;
+        Floats float_values;
+        Integers byte_values;
+    } expected[] = {
+        {"pelvis", "absolute", "tx", byte_type, {0, 10, 20}, float_type, {0.0f, 0.5f, 1.0f}, {}},
+        {"pelvis", "absolute", "ty", byte_type, {0, 10, 20}, float_type, {0.0f, 0.25f, -0.5f}, {}},
+        {"pelvis", "absolute", "tz", byte_type, {0, 10, 20}, float_type, {1.0f, 1.0f, 1.5f}, {}},
+        {"arm_l", "additive", "rq", byte_type, {0, 255}, vector4_type,
+         {0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.70710677f, 0.70710677f}, {}},
+        {"arm_l", "relative", "sx", short_type, {0, 256}, float_type, {1.0f, 2.0f}, {}},
+        {"arm_l", "relative", "sy", short_type, {0, 256}, float_type, {1.0f, 0.5f}, {}},
+        {"arm_l", "relative", "sz", short_type, {0, 256}, float_type, {1.0f, 1.0f}, {}},
+        {"pelvis", "absolute", "vb", byte_type, {0, 5}, byte_type, {}, {1, 0}},
+        {"smile", "absolute", "bs", integer32_type, {0, 65536}, float_type, {0.0f, 1.0f}, {}},
+        {"arm_l", "absolute", "tx", byte_type, {}, float_type, {}, {}},
+        {"arm_l", "absolute", "ty", byte_type, {}, float_type, {}, {}},
+        {"arm_l", "absolute", "tz", byte_type, {}, float_type, {}, {}},
+        {"pelvis", "relative", "rq", short_type, {65535}, vector4_type, {0.5f, 0.5f, 0.5f, 0.5f}, {}},
+    };
+    const auto root = written_root(fixtures::fixture_animation());
+    const auto curves = root.children.at(1).children_with("curv");
+    ASSERT_EQ(curves.size(), std::size(expected));
+    for (std::size_t i = 0; i < curves.size(); ++i) {
+        const auto& curve = *curves[i];
+        const auto& e = expected[i];
+        SCOPED_TRACE(i);
+        EXPECT_EQ(curve.property_names(), (Names{"nn", "m", "kp", "kb", "kv"}));
+        EXPECT_EQ(property(curve, "nn").strings, Names{e.node});
+        EXPECT_EQ(property(curve, "m").strings, Names{e.mode});
+        EXPECT_EQ(property(curve, "kp").strings, Names{e.key});
+        EXPECT_EQ(property(curve, "kb").type, e.frame_type);
+        EXPECT_EQ(property(curve, "kb").integers(), e.frames);
+        EXPECT_EQ(property(curve, "kv").type, e.value_type);
+        EXPECT_EQ(property(curve, "kv").floats(), e.float_values);
+        EXPECT_EQ(property(curve, "kv").integers(), e.byte_values);
+    }
+}
+
+TEST(KelpAnimationFile, NotificationsAndModeOverrides) {
+    const auto root = written_root(fixtures::fixture_animation());
+    const auto& anim = root.children.at(1);
+    const auto notifications = anim.children_with("ntif");
+    ASSERT_EQ(notifications.size(), 2u);
+    EXPECT_EQ(notifications[0]->property_names(), (Names{"n", "kb"}));
+    EXPECT_EQ(property(*notifications[0], "n").strings, Names{"footstep_l"});
+    EXPECT_EQ(property(*notifications[0], "kb").type, integer32_type);
+    EXPECT_EQ(property(*notifications[0], "kb").integers(), (Integers{3, 12}));
+    EXPECT_EQ(property(*notifications[1], "n").strings, Names{"cue"});
+    EXPECT_EQ(property(*notifications[1], "kb").integers(), Integers{1});
+
+    const auto overrides = anim.children_with("CMOV");
+    ASSERT_EQ(overrides.size(), 2u);
+    EXPECT_EQ(overrides[0]->property_names(), (Names{"nn", "m", "ot", "or", "os"}));
+    EXPECT_EQ(property(*overrides[0], "nn").strings, Names{"pelvis"});
+    EXPECT_EQ(property(*overrides[0], "m").strings, Names{"relative"});
+    EXPECT_EQ(property(*overrides[0], "ot").integers(), Integers{1});
+    EXPECT_EQ(property(*overrides[0], "or").integers(), Integers{0});
+    EXPECT_EQ(property(*overrides[0], "os").integers(), Integers{1});
+    EXPECT_EQ(property(*overrides[1], "m").strings, Names{"additive"});
+    EXPECT_EQ(property(*overrides[1], "or").integers(), Integers{1});
+}
+
+TEST(KelpAnimationFile, EmptyAnimationHasOnlyItsHeaderNodes) {
+    const auto root = written_root(Animation{});
+    ASSERT_EQ(identifiers(root), (Names{"meta", "anim"}));
+    EXPECT_EQ(property(root.children[0], "up").strings, Names{"z"});
+    EXPECT_EQ(root.children[1].property_names(), (Names{"fr", "lo"}));
+    EXPECT_TRUE(root.children[1].children.empty());
+}
+
+TEST(KelpAnimationFile, FailingDiskLeavesNoFile) {
+    fixtures::TempFolder folder;
+    ScopedWriteFault fault(200);
+    auto saved = fixtures::fixture_animation().save(folder / "walk");
+    ASSERT_FALSE(saved);
+    EXPECT_EQ(saved.error().kind, WriteErrorKind::Io);
+    EXPECT_TRUE(folder.entries().empty());
+}
+
+}  // namespace
+}  // namespace quarn

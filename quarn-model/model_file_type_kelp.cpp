@@ -12,7 +12,7 @@
 
 #include "quarn-kelp/kelp_file.hpp"
 #include "quarn-model/kelp_tree.hpp"
-#include "quarn-model/write_checks.hpp"
+#include "quarn-model/writer_rules.hpp"
 
 namespace quarn {
 namespace {
@@ -44,9 +44,7 @@ void add_bone(KelpNode& skel, const Skeleton& skeleton, std::size_t index) {
     const auto& bone = skeleton.bones[index];
     auto& node = skel.add_child("bone");
     add_text(node, "n", bone.name ? *bone.name : fmt::format("quarn_bone_{}", index));
-    const auto parent = written_parent(skeleton, index);
-    // A root keeps its stored negative parent; a bad parent becomes -1.
-    node.add_property(Type::Integer32, "p").push_int(std::uint32_t(parent ? std::int32_t(*parent) : std::min(bone.parent, -1)));
+    node.add_property(Type::Integer32, "p").push_int(std::uint32_t(written_parent(skeleton.bones, index)));
     add_byte(node, "ssc", bone.segment_scale_compensate ? 1 : 0);
     push_value(node.add_property(Type::Vector3, "lp"), bone.local_position);
     push_value(node.add_property(Type::Vector4, "lr"), bone.local_rotation);
@@ -292,12 +290,12 @@ std::string material_slot_name(std::uint32_t& extra_counter, std::unordered_set<
     return fmt::format("extra{}", extra_counter++);
 }
 
-WriteResult<void> save_kelp_model(std::filesystem::path path, const Model& model) {
+WriteResult<void> save_kelp_model(const Model& model, const std::filesystem::path& path) {
     if (auto checked = check_faces(model); !checked) return checked;
     try {
         auto tree = model_tree(model);
         if (!tree) return std::unexpected(tree.error());
-        return write_kelp_file(std::move(path), *tree);
+        return write_kelp_file(path, *tree);
     } catch (const std::bad_alloc&) {
         return std::unexpected(WriteError::reservation("memory allocation failed"));
     }

@@ -6,7 +6,7 @@
 // mesh, each followed by its blend shapes as "blsh" nodes; one "hair" per hair object. Bones,
 // materials and meshes are referred to by the hash of their node.
 //
-// Out-of-range indices follow write_checks.hpp. Beyond that: an IK handle or constraint whose own
+// Out-of-range indices follow writer_rules.hpp. Beyond that: an IK handle or constraint whose own
 // bones are not in the skeleton is left out, as is an optional bone reference of a handle that
 // is not; a weight slot of a bone outside the skeleton is written as an empty slot (bone 0,
 // weight 0), so every vertex keeps its slot count.
@@ -22,8 +22,9 @@
 
 namespace quarn {
 
-// Writes `model` to `path` with its extension replaced by "kelp".
-WriteResult<void> save_kelp_model(std::filesystem::path path, const Model& model);
+// Writes `model` to `path` with its extension replaced by "kelp". A face past its mesh's vertices
+// fails the save before any file is made.
+WriteResult<void> save_kelp_model(const Model& model, const std::filesystem::path& path);
 
 // The property name of a material's texture or value of `usage`: a fixed name per usage the first
 // time, otherwise (and for Unknown and Count) "extra" and the material's next extra number.

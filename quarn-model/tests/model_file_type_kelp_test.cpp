@@ -30,7 +30,7 @@ constexpr std::uint16_t byte_type = 0x0062, short_type = 0x0068, integer32_type 
 // The "root" of the file written for `model`; fails the test when the save or the parse does.
 ParsedKelpNode written_root(const Model& model) {
     fixtures::TempFolder folder;
-    auto saved = save_kelp_model(folder / "model.fbx", model);
+    auto saved = save_kelp_model(model, folder / "model.fbx");
     EXPECT_TRUE(saved) << (saved ? "" : saved.error().to_string());
     EXPECT_EQ(folder.entries(), std::vector<std::filesystem::path>{"model.kelp"});
     auto parsed = fixtures::read_kelp_file(folder / "model.kelp");
@@ -343,7 +343,7 @@ TEST(KelpModelFile, FaultsOfTheModelGiveTheirResultNeverAReadPastTheData) {
     }
 
     fixtures::TempFolder folder;
-    auto saved = save_kelp_model(folder / "model", fixtures::fixture_model(ModelFault::FacePastVertexCount));
+    auto saved = save_kelp_model(fixtures::fixture_model(ModelFault::FacePastVertexCount), folder / "model");
     ASSERT_FALSE(saved);
     EXPECT_EQ(saved.error().kind, WriteErrorKind::InvalidData);
     EXPECT_TRUE(folder.entries().empty());
@@ -352,7 +352,7 @@ TEST(KelpModelFile, FaultsOfTheModelGiveTheirResultNeverAReadPastTheData) {
 TEST(KelpModelFile, FailingDiskLeavesNoFile) {
     fixtures::TempFolder folder;
     ScopedWriteFault fault(1000);
-    auto saved = save_kelp_model(folder / "model", fixtures::fixture_model());
+    auto saved = save_kelp_model(fixtures::fixture_model(), folder / "model");
     ASSERT_FALSE(saved);
     EXPECT_EQ(saved.error().kind, WriteErrorKind::Io);
     EXPECT_TRUE(folder.entries().empty());

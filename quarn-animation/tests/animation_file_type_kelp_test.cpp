@@ -28,17 +28,14 @@ ParsedKelpNode written_root(const Animation& animation) {
     fixtures::TempFolder folder;
     auto saved = animation.save(folder / "walk");
     EXPECT_TRUE(saved) << (saved ? "" : saved.error().to_string());
-    auto parsed = fixtures::read_kelp_file(folder / "walk.kelp");
-    EXPECT_TRUE(parsed) << (parsed ? "" : parsed.error());
-    if (!parsed || parsed->roots.size() != 1) return {};
-    return parsed->roots[0];
+    auto root = fixtures::read_kelp_root(folder / "walk.kelp");
+    EXPECT_TRUE(root) << (root ? "" : root.error());
+    return root ? *root : ParsedKelpNode{};
 }
 
 const fixtures::ParsedKelpProperty& property(const ParsedKelpNode& node, std::string_view name) {
-    static const fixtures::ParsedKelpProperty missing;
-    const auto* found = node.property(name);
-    EXPECT_NE(found, nullptr) << node.identifier << " has no " << name;
-    return found ? *found : missing;
+    EXPECT_NE(node.property(name), nullptr) << node.identifier << " has no " << name;
+    return node.get(name);
 }
 
 Names identifiers(const ParsedKelpNode& node) {

@@ -25,12 +25,11 @@ Bytes file_bytes(const KelpNode& root) {
 }
 
 ParsedKelpNode parsed_root(const KelpNode& root) {
-    auto parsed = fixtures::parse_kelp(file_bytes(root));
+    fixtures::TempFolder folder;
+    EXPECT_TRUE(write_kelp_file(folder / "tree", root));
+    auto parsed = fixtures::read_kelp_root(folder / "tree.kelp");
     EXPECT_TRUE(parsed) << (parsed ? "" : parsed.error());
-    if (!parsed || parsed->roots.size() != 1) return {};
-    EXPECT_EQ(parsed->version, 1u);
-    EXPECT_EQ(parsed->flags, 0u);
-    return parsed->roots[0];
+    return parsed ? *parsed : ParsedKelpNode{};
 }
 
 TEST(KelpContainer, RootAloneIsTheFortyByteFile) {

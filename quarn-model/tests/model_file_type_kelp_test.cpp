@@ -33,19 +33,16 @@ ParsedKelpNode written_root(const Model& model) {
     auto saved = save_kelp_model(model, folder / "model.fbx");
     EXPECT_TRUE(saved) << (saved ? "" : saved.error().to_string());
     EXPECT_EQ(folder.entries(), std::vector<std::filesystem::path>{"model.kelp"});
-    auto parsed = fixtures::read_kelp_file(folder / "model.kelp");
-    EXPECT_TRUE(parsed) << (parsed ? "" : parsed.error());
-    if (!parsed || parsed->roots.size() != 1) return {};
-    return parsed->roots[0];
+    auto root = fixtures::read_kelp_root(folder / "model.kelp");
+    EXPECT_TRUE(root) << (root ? "" : root.error());
+    return root ? *root : ParsedKelpNode{};
 }
 
 const ParsedKelpNode& modl(const ParsedKelpNode& root) { return root.children.at(1); }
 
-const ParsedKelpProperty& property(const ParsedKelpNode& node, std::string_view name) {
-    static const ParsedKelpProperty missing;
-    const auto* found = node.property(name);
-    EXPECT_NE(found, nullptr) << node.identifier << " has no " << name;
-    return found ? *found : missing;
+const fixtures::ParsedKelpProperty& property(const ParsedKelpNode& node, std::string_view name) {
+    EXPECT_NE(node.property(name), nullptr) << node.identifier << " has no " << name;
+    return node.get(name);
 }
 
 Names texts(const ParsedKelpNode& node, std::string_view name) { return property(node, name).strings; }

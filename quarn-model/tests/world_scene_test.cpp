@@ -22,10 +22,9 @@ ParsedKelpNode written_root(const WorldScene& scene) {
     fixtures::TempFolder folder;
     auto saved = scene.save(folder / "level");
     EXPECT_TRUE(saved) << (saved ? "" : saved.error().to_string());
-    auto parsed = fixtures::read_kelp_file(folder / "level.kelp");
-    EXPECT_TRUE(parsed) << (parsed ? "" : parsed.error());
-    if (!parsed || parsed->roots.size() != 1) return {};
-    return parsed->roots[0];
+    auto root = fixtures::read_kelp_root(folder / "level.kelp");
+    EXPECT_TRUE(root) << (root ? "" : root.error());
+    return root ? *root : ParsedKelpNode{};
 }
 
 WorldScene two_instances() {

@@ -138,6 +138,12 @@ const ParsedKelpProperty* ParsedKelpNode::property(std::string_view name) const 
     return nullptr;
 }
 
+const ParsedKelpProperty& ParsedKelpNode::get(std::string_view name) const {
+    static const ParsedKelpProperty missing;
+    const auto* found = property(name);
+    return found != nullptr ? *found : missing;
+}
+
 std::vector<std::string> ParsedKelpNode::property_names() const {
     std::vector<std::string> names;
     for (const auto& p : properties) names.push_back(p.name);
@@ -178,6 +184,16 @@ std::expected<ParsedKelpFile, std::string> read_kelp_file(const std::filesystem:
     if (!in) return std::unexpected("cannot open " + path.string());
     const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), {}};
     return parse_kelp(bytes);
+}
+
+std::expected<ParsedKelpNode, std::string> read_kelp_root(const std::filesystem::path& path) {
+    auto file = read_kelp_file(path);
+    if (!file) return std::unexpected(file.error());
+    if (file->version != 1 || file->flags != 0 || file->roots.size() != 1) {
+        return std::unexpected(fmt::format("version {}, flags {}, {} roots", file->version, file->flags,
+                                           file->roots.size()));
+    }
+    return std::move(file->roots[0]);
 }
 
 std::vector<const ParsedKelpNode*> depth_first(const ParsedKelpNode& root) {

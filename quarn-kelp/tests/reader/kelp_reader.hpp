@@ -38,6 +38,9 @@ struct ParsedKelpNode {
 
     // The first property of that name, or null.
     const ParsedKelpProperty* property(std::string_view name) const;
+    // The first property of that name, or an empty one (type 0, no values) when there is none, so
+    // a test comparing its values fails instead of crashing.
+    const ParsedKelpProperty& get(std::string_view name) const;
     std::vector<std::string> property_names() const;
     // The children with that identifier, in order.
     std::vector<const ParsedKelpNode*> children_with(std::string_view identifier) const;
@@ -52,6 +55,8 @@ struct ParsedKelpFile {
 // The tree, or what is wrong with the bytes and where.
 std::expected<ParsedKelpFile, std::string> parse_kelp(std::span<const std::uint8_t> bytes);
 std::expected<ParsedKelpFile, std::string> read_kelp_file(const std::filesystem::path& path);
+// The one root of a file as the writers make it (version 1, flags 0, one root).
+std::expected<ParsedKelpNode, std::string> read_kelp_root(const std::filesystem::path& path);
 
 // Every node of the tree in depth-first order (the order the writer makes them in).
 std::vector<const ParsedKelpNode*> depth_first(const ParsedKelpNode& root);

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "src/animation_asset.hpp"
+#include "src/readers/animation_asset.hpp"
 #include "src/tests/fixtures/anim_resources.hpp"
 
 namespace {

@@ -6,8 +6,8 @@
 #include <memory>
 #include <string>
 
-#include "src/resource_file.hpp"
-#include "src/streamdb_cache.hpp"
+#include "src/archive/resource_file.hpp"
+#include "src/archive/streamdb_cache.hpp"
 #include "src/tests/fixtures/archive_builder.hpp"
 #include "src/tests/fixtures/game_folder.hpp"
 #include "src/tests/fixtures/streamdb_builder.hpp"

@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "src/decl.hpp"
-#include "src/entity_placement.hpp"
+#include "src/readers/decl.hpp"
+#include "src/readers/entity_placement.hpp"
 
 namespace {
 

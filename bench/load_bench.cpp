@@ -16,7 +16,7 @@
 #include <memory>
 #include <string>
 
-#include "src/game_loader.hpp"
+#include "src/game/game_loader.hpp"
 #include "src/tests/fixtures/archive_builder.hpp"
 #include "src/tests/fixtures/game_folder.hpp"
 #include "src/tests/fixtures/probe_payloads.hpp"

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "quarn-utils/byte_cursor.hpp"
-#include "src/model_geometry.hpp"
-#include "src/packed_vertex.hpp"
+#include "src/readers/models/model_geometry.hpp"
+#include "src/readers/models/packed_vertex.hpp"
 #include "src/tests/fixtures/model_resources.hpp"
 
 namespace {

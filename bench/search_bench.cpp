@@ -9,9 +9,9 @@
 
 #include <fmt/format.h>
 
-#include "src/asset_rows.hpp"
-#include "src/asset_search.hpp"
-#include "src/visible_list.hpp"
+#include "src/catalogue/asset_rows.hpp"
+#include "src/catalogue/asset_search.hpp"
+#include "src/catalogue/visible_list.hpp"
 
 namespace ombrel {
 namespace {

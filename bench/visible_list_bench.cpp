@@ -7,7 +7,7 @@
 
 #include <fmt/format.h>
 
-#include "src/visible_list.hpp"
+#include "src/catalogue/visible_list.hpp"
 
 namespace ombrel {
 namespace {

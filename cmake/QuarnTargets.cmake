@@ -12,14 +12,18 @@ function(quarn_library name)
   set_property(GLOBAL APPEND PROPERTY OMBREL_LIBRARIES ${name})
 endfunction()
 
-# quarn_tests(NAME [DEPS ...])
-# Every tests/*.cpp of the calling folder goes into one GoogleTest program NAME-tests.
+# quarn_tests(NAME [DIR folder] [DEPS ...])
+# Every *.cpp of the folder (default: tests/ of the calling folder) goes into one GoogleTest
+# program NAME-tests.
 function(quarn_tests name)
   if(NOT OMBREL_TESTS)
     return()
   endif()
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
-  file(GLOB test_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp)
+  cmake_parse_arguments(ARG "" "DIR" "DEPS" ${ARGN})
+  if(NOT ARG_DIR)
+    set(ARG_DIR ${CMAKE_CURRENT_SOURCE_DIR}/tests)
+  endif()
+  file(GLOB test_sources CONFIGURE_DEPENDS ${ARG_DIR}/*.cpp)
   if(NOT test_sources)
     return()
   endif()

@@ -1,0 +1,75 @@
+// ReadError: the one error value of archive reads, stream database reads and every asset reader.
+// Input/output errors of the byte readers convert to it implicitly, so a reader can pass a cursor
+// error on with `return std::unexpected(result.error());`.
+#pragma once
+
+#include <expected>
+#include <variant>
+
+#include "quarn-texture/texture_error.hpp"
+#include "quarn-utils/io_error.hpp"
+#include "src/export/export_error.hpp"
+
+namespace ombrel {
+
+class ReadError {
+public:
+    // Opening, positioning or reading a file; a short read of game data
+    // ("failed to fill whole buffer"); text that is not UTF-8.
+    struct Io {
+        quarn::IoError error;
+        friend bool operator==(const Io&, const Io&) = default;
+    };
+    // The decoder failed or produced fewer bytes than the raw size.
+    struct Decompression {
+        friend bool operator==(const Decompression&, const Decompression&) = default;
+    };
+    // A stream database key that no mounted file holds.
+    struct StreamMissing {
+        friend bool operator==(const StreamMissing&, const StreamMissing&) = default;
+    };
+    // A compression kind, layout or version this program does not read.
+    struct Unsupported {
+        friend bool operator==(const Unsupported&, const Unsupported&) = default;
+    };
+    // An image operation inside a reader failed.
+    struct Texture {
+        quarn::TextureError error;
+        friend bool operator==(const Texture&, const Texture&) = default;
+    };
+    // An entities text that does not follow the declaration grammar.
+    struct InvalidDecl {
+        friend bool operator==(const InvalidDecl&, const InvalidDecl&) = default;
+    };
+    // The export the animation reader runs for its animation failed.
+    struct Export {
+        ExportError error;
+        friend bool operator==(const Export&, const Export&) = default;
+    };
+
+    using Kind = std::variant<Io, Decompression, StreamMissing, Unsupported, Texture, InvalidDecl, Export>;
+
+    template <class K>
+        requires detail::is_alternative<K, Kind>
+    ReadError(K kind) : kind_(std::move(kind)) {}
+    ReadError(quarn::IoError error) : kind_(Io{std::move(error)}) {}
+    ReadError(quarn::TextureError error) : kind_(Texture{std::move(error)}) {}
+    ReadError(ExportError error) : kind_(Export{std::move(error)}) {}
+
+    const Kind& kind() const { return kind_; }
+    template <class K>
+    bool is() const { return std::holds_alternative<K>(kind_); }
+    // The payload of kind K, or null when the error is of another kind.
+    template <class K>
+    const K* get_if() const { return std::get_if<K>(&kind_); }
+
+    friend bool operator==(const ReadError&, const ReadError&) = default;
+
+private:
+    Kind kind_;
+};
+
+template <class T>
+using ReadResult = std::expected<T, ReadError>;
+
+}  // namespace ombrel

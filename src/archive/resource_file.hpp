@@ -1,0 +1,104 @@
+// The index of one resource archive (a ".resources" file): its entries with their resource type
+// and name texts, read in one forward pass. The game loading reads every archive through it and
+// turns the entries it keeps into ResourceLocations; no entry data is read here.
+//
+// Layout: a 136-byte header; the table of 144-byte entries right after it; the string block (a
+// u64 count N, N skipped u64 values, N NUL-terminated UTF-8 texts) right after the table; and,
+// after an auxiliary block that is skipped, the string-index table of u64 text numbers. An entry
+// names its texts by positions in that table, relative to its own string base.
+//
+// Refused as malformed (the whole archive fails): tables not where the header puts them, a text
+// position outside the string-index table or a text number outside the N texts, a compression
+// value outside the six kinds.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "src/archive/read_error.hpp"
+#include "src/archive/resource_location.hpp"
+
+namespace ombrel {
+
+namespace archive_layout {
+inline constexpr std::uint64_t kHeaderSize = 136;
+inline constexpr std::uint64_t kEntrySize = 144;
+
+// Header fields, by byte offset in the header.
+inline constexpr std::size_t kEntryCountAt = 36;         // u32
+inline constexpr std::size_t kAux4CountAt = 44;          // u32, 4-byte items at the aux offset
+inline constexpr std::size_t kStringIndexCountAt = 48;   // u32
+inline constexpr std::size_t kAux16CountAt = 52;         // u32, 16-byte items after those
+inline constexpr std::size_t kStringTableOffsetAt = 68;  // u64
+inline constexpr std::size_t kEntryTableOffsetAt = 84;   // u64
+inline constexpr std::size_t kAuxOffsetAt = 100;         // u64
+
+// Entry fields, by byte offset in the entry.
+inline constexpr std::size_t kTypeIndexAt = 0;     // u64
+inline constexpr std::size_t kNameIndexAt = 8;     // u64
+inline constexpr std::size_t kStringBaseAt = 32;   // u64
+inline constexpr std::size_t kDataOffsetAt = 56;   // u64
+inline constexpr std::size_t kStoredSizeAt = 64;   // u64
+inline constexpr std::size_t kRawSizeAt = 72;      // u64
+inline constexpr std::size_t kGenerationAt = 88;   // u64
+inline constexpr std::size_t kStreamHashAt = 96;   // u64
+inline constexpr std::size_t kVersionAt = 104;     // u32
+inline constexpr std::size_t kCompressionAt = 112; // u16
+inline constexpr std::size_t kQualifierAt = 114;   // u16
+}  // namespace archive_layout
+
+// The fields of one 144-byte entry that the program uses.
+struct ResourceEntry {
+    std::uint64_t type_index = 0;   // position of the type text number, relative to string_base
+    std::uint64_t name_index = 0;   // position of the name text number, relative to string_base
+    std::uint64_t string_base = 0;
+    std::uint64_t data_offset = 0;
+    std::uint64_t stored_size = 0;  // 0: the entry carries no data
+    std::uint64_t raw_size = 0;
+    std::uint64_t generation = 0;
+    std::uint64_t stream_hash = 0;
+    std::uint32_t version = 0;
+    CompressionKind compression = CompressionKind::Stored;
+    std::uint16_t qualifier = 0;    // 100..102: a variation; 400..435: a locale; else neither
+
+    // The entry's location: a copy of `name`, the shared archive handle, the data fields, and the
+    // variation and locale the qualifier gives.
+    ResourceLocation location(std::string_view name, std::shared_ptr<const std::filesystem::path> archive) const;
+};
+
+class ResourceFile {
+public:
+    // Reads the index of the archive at *archive. Errors: Io (open, short header, table or block,
+    // invalid UTF-8, a failed positioning), Unsupported (the malformed layouts listed above).
+    static ReadResult<ResourceFile> read_index(std::shared_ptr<const std::filesystem::path> archive);
+
+    const std::shared_ptr<const std::filesystem::path>& archive_path() const { return archive_; }
+    // The entries in table order.
+    std::span<const ResourceEntry> entries() const { return entries_; }
+    // An entry's resource type word ("image", "model", ...) and name; valid while this lives.
+    std::string_view type_text(const ResourceEntry& entry) const;
+    std::string_view name_text(const ResourceEntry& entry) const;
+    ResourceLocation location(const ResourceEntry& entry) const { return entry.location(name_text(entry), archive_); }
+
+    // The N texts of the string block, by text number (below text_count()).
+    std::uint64_t text_count() const { return text_ends_.size(); }
+    std::string_view text(std::uint64_t number) const;
+    std::span<const std::uint64_t> string_indices() const { return string_indices_; }
+
+private:
+    std::string_view text_at(std::uint64_t base, std::uint64_t index) const;
+
+    std::shared_ptr<const std::filesystem::path> archive_;
+    std::vector<ResourceEntry> entries_;
+    // All N texts back to back without their terminators; text i ends at text_ends_[i].
+    std::string text_pool_;
+    std::vector<std::uint64_t> text_ends_;
+    std::vector<std::uint64_t> string_indices_;
+};
+
+}  // namespace ombrel

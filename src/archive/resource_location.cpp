@@ -1,0 +1,43 @@
+#include "src/archive/resource_location.hpp"
+
+#include <utility>
+
+#include "src/archive/file_reader.hpp"
+#include "src/archive/oodle_decompress.hpp"
+
+namespace ombrel {
+namespace {
+
+// Kind 4 puts a header of its own before the compressed block; nothing in it is needed.
+constexpr std::uint64_t kBlockHeaderSize = 12;
+
+ReadResult<quarn::ByteCursor> decode(std::span<const std::uint8_t> block, std::uint64_t raw_size) {
+    auto data = decode_buffer(raw_size, block.size());
+    if (!data) return std::unexpected(data.error());
+    if (auto decoded = oodle_decompress(block, *data); !decoded) return std::unexpected(decoded.error());
+    return quarn::ByteCursor(std::move(*data));
+}
+
+}  // namespace
+
+ReadResult<quarn::ByteCursor> ResourceLocation::read_data() const {
+    auto stored = read_file_range(*archive_path, data_offset, stored_size);
+    if (!stored) return std::unexpected(stored.error());
+    switch (compression) {
+        case CompressionKind::Stored:
+            return quarn::ByteCursor(std::move(*stored));
+        case CompressionKind::Oodle:
+        case CompressionKind::Oodle5:
+            return decode(*stored, raw_size);
+        case CompressionKind::OodleAfterHeader:
+            if (stored->size() < kBlockHeaderSize) return std::unexpected(ReadError::Decompression{});
+            return decode(std::span(*stored).subspan(kBlockHeaderSize), raw_size);
+        case CompressionKind::Unhandled1:
+        case CompressionKind::Unhandled3:
+            break;
+    }
+    // Kinds 1 and 3, and any value outside the six kinds: never a decoding path.
+    return std::unexpected(ReadError::Unsupported{});
+}
+
+}  // namespace ombrel

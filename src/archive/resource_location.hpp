@@ -1,0 +1,56 @@
+// ResourceLocation: where one archive entry's bytes live and how they are stored. The game loading
+// makes one per catalogued entry from the archive index; every reader gets one and obtains the
+// entry's data through read_data. Copies share the archive path; the path is never copied.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "quarn-utils/byte_cursor.hpp"
+#include "src/archive/read_error.hpp"
+
+namespace ombrel {
+
+// How an entry's stored bytes become its data.
+enum class CompressionKind : std::uint16_t {
+    Stored = 0,          // the stored bytes are the data
+    Unhandled1 = 1,      // not read: ReadError::Unsupported
+    Oodle = 2,           // one compressed block decoding to the raw size
+    Unhandled3 = 3,      // not read: ReadError::Unsupported
+    OodleAfterHeader = 4,  // a 12-byte header, then one compressed block
+    Oodle5 = 5,          // as Oodle
+};
+
+// The locale an entry is made for: its qualifier when it lies in 400..435, else None.
+// Display texts ("EnUs", "None") live with the asset names.
+enum class Locale : std::uint16_t {
+    None = 0,
+    ArAe = 400, ArSa, BgBg, CsCz, DaDk, DeDe, EnGb, EnUs, EsEs,
+    EsMx = 409, FiFi, FrCa, FrFr, ElGr, HeIl, HuHu, ItIt, JaJp,
+    KoKr = 418, NlNl, NbNo, NoNo, PlPl, PtBr, PtPt, RoRo, RuRu,
+    SkSk = 427, SvSe, ThTh, TrTr, UkUa, ViVn, ZhCn, ZhHk, ZhTw,
+};
+
+struct ResourceLocation {
+    std::string name;  // the entry's name text from the archive's string table
+    std::shared_ptr<const std::filesystem::path> archive_path;  // one handle per archive
+    std::uint64_t data_offset = 0;  // absolute offset of the stored bytes in the archive
+    std::uint64_t stored_size = 0;
+    std::uint64_t raw_size = 0;     // size of the data after decompression
+    std::uint64_t generation = 0;   // decides between entries that yield the same asset id
+    std::uint64_t stream_hash = 0;  // base of the stream database key of a model's geometry
+    std::uint32_t version = 0;      // version of the resource's own data layout
+    CompressionKind compression = CompressionKind::Stored;
+    std::uint16_t variation = 0;    // 100, 101 or 102, else 0
+    Locale locale = Locale::None;
+
+    // The entry's data, decompressed by its compression kind, as a cursor at position 0. Opens
+    // the archive anew on every call, so any number of threads may read at once.
+    // Errors: Io (open, seek, short file: "failed to fill whole buffer"), Unsupported (kinds 1, 3,
+    // unknown kinds, kind 4 shorter than its header), Decompression.
+    ReadResult<quarn::ByteCursor> read_data() const;
+};
+
+}  // namespace ombrel

@@ -1,0 +1,113 @@
+#include "src/archive/streamdb_cache.hpp"
+
+#include <array>
+#include <mutex>
+#include <new>
+#include <system_error>
+#include <vector>
+
+#include "src/archive/file_reader.hpp"
+#include "src/archive/oodle_decompress.hpp"
+
+namespace ombrel {
+namespace {
+
+using quarn::IoError;
+namespace layout = streamdb_layout;
+
+std::uint32_t load_u32(std::span<const std::uint8_t> bytes, std::size_t at) {
+    return std::uint32_t{bytes[at]} | std::uint32_t{bytes[at + 1]} << 8 | std::uint32_t{bytes[at + 2]} << 16 |
+           std::uint32_t{bytes[at + 3]} << 24;
+}
+
+bool is_streamdb(const std::filesystem::path& path) {
+    return path.extension().native() == std::filesystem::path(".streamdb").native();
+}
+
+}  // namespace
+
+StreamDbCache::StreamDbCache() : index_(std::make_shared<Index>()) {}
+
+ReadResult<void> StreamDbCache::mount(const std::filesystem::path& game_folder) const {
+    {
+        std::unique_lock hold(index_->lock);
+        index_->entries.clear();
+    }
+    std::error_code error;
+    std::filesystem::directory_iterator listing(game_folder, error);
+    if (error) return std::unexpected(IoError::from_errno(error.value()));
+    // A failed step of the listing ends it; the error is checked after the loop.
+    for (; listing != std::filesystem::directory_iterator(); listing.increment(error)) {
+        if (!is_streamdb(listing->path())) continue;
+        if (auto mounted = mount_file(listing->path()); !mounted) return mounted;
+    }
+    if (error) return std::unexpected(IoError::from_errno(error.value()));
+    return {};
+}
+
+ReadResult<void> StreamDbCache::mount_file(const std::filesystem::path& path) const {
+    const auto handle = std::make_shared<const std::filesystem::path>(path);
+    std::unique_lock hold(index_->lock);
+    auto file = FileReader::open(path);
+    if (!file) return std::unexpected(file.error());
+
+    std::array<std::uint8_t, layout::kHeaderSize> header;
+    if (auto read = file->read_exact(header); !read) return std::unexpected(read.error());
+    const std::uint32_t skip_count = load_u32(header, layout::kSkipCountAt);
+    const std::uint32_t key_count = load_u32(header, layout::kKeyCountAt);
+    // In 64 bits: a skip count past the file's end fails on the next read instead of wrapping.
+    if (auto skipped = file->skip(layout::kGapAfterHeader + layout::kSkippedRecordSize * skip_count); !skipped) {
+        return std::unexpected(skipped.error());
+    }
+
+    if (std::uint64_t{key_count} * layout::kKeySize > file->remaining()) {
+        return std::unexpected(IoError::unexpected_eof());
+    }
+    std::vector<std::uint64_t> keys(key_count);
+    for (auto& key : keys) {
+        auto read = file->read_u64();
+        if (!read) return std::unexpected(read.error());
+        key = *read;
+    }
+
+    auto& entries = index_->entries;
+    try {
+        entries.reserve(entries.size() + key_count);
+    } catch (const std::bad_alloc&) {
+        return std::unexpected(IoError::out_of_memory());
+    }
+    std::array<std::uint8_t, layout::kBlockRecordSize> record;
+    for (const std::uint64_t key : keys) {
+        if (auto read = file->read_exact(record); !read) return std::unexpected(read.error());
+        entries.insert_or_assign(key, StreamDbEntry{
+                                          .path = handle,
+                                          .offset = std::uint64_t{load_u32(record, 0)} * layout::kOffsetUnit,
+                                          .size = load_u32(record, 4),
+                                      });
+    }
+    return {};
+}
+
+bool StreamDbCache::contains(std::uint64_t key) const {
+    std::shared_lock hold(index_->lock);
+    return index_->entries.contains(key);
+}
+
+ReadResult<quarn::ByteCursor> StreamDbCache::read(std::uint64_t key, std::uint64_t raw_size) const {
+    // Held through the file access, so a mount waits for running reads.
+    std::shared_lock hold(index_->lock);
+    const auto found = index_->entries.find(key);
+    if (found == index_->entries.end()) return std::unexpected(ReadError::StreamMissing{});
+    const StreamDbEntry& entry = found->second;
+
+    auto stored = read_file_range(*entry.path, entry.offset, entry.size);
+    if (!stored) return std::unexpected(stored.error());
+    // The file does not say whether a block is compressed: a stored size equal to the raw size
+    // means it is not.
+    if (raw_size == entry.size) return quarn::ByteCursor(std::move(*stored));
+    auto data = oodle_decompress_owned(std::move(*stored), raw_size);
+    if (!data) return std::unexpected(data.error());
+    return quarn::ByteCursor(std::move(*data));
+}
+
+}  // namespace ombrel

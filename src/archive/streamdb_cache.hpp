@@ -1,0 +1,70 @@
+// StreamDbCache: the shared index of the game's stream database files (".streamdb"), which hold
+// the large payloads (image mip levels, model geometry) as blocks found by a 64-bit key. Mounting
+// a game folder fills the index; readers fetch a block by key and the raw size they expect.
+//
+// File layout as read: u32 skip count at 20, u32 key count N at 24; after the 32-byte header, 8
+// bytes and 24 x skip count bytes are skipped; then N u64 keys and N 12-byte block records (u32
+// offset in 16-byte units, u32 stored size, u32 not read). Nothing else is examined.
+//
+// A copy of a StreamDbCache is another handle to the same index.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <shared_mutex>
+#include <unordered_map>
+
+#include "quarn-utils/byte_cursor.hpp"
+#include "src/archive/read_error.hpp"
+
+namespace ombrel {
+
+namespace streamdb_layout {
+inline constexpr std::uint64_t kHeaderSize = 32;
+inline constexpr std::size_t kSkipCountAt = 20;  // u32
+inline constexpr std::size_t kKeyCountAt = 24;   // u32
+inline constexpr std::uint64_t kGapAfterHeader = 8;
+inline constexpr std::uint64_t kSkippedRecordSize = 24;
+inline constexpr std::uint64_t kKeySize = 8;
+inline constexpr std::uint64_t kBlockRecordSize = 12;
+inline constexpr std::uint64_t kOffsetUnit = 16;
+}  // namespace streamdb_layout
+
+// Where one block lives.
+struct StreamDbEntry {
+    std::shared_ptr<const std::filesystem::path> path;  // one handle per mounted file
+    std::uint64_t offset = 0;                           // byte offset of the stored bytes
+    std::uint64_t size = 0;                             // stored byte count
+};
+
+class StreamDbCache {
+public:
+    StreamDbCache();
+
+    // Empties the index, then mounts every file directly in `game_folder` whose extension is
+    // exactly "streamdb", in listing order; a key mounted later replaces the earlier one. The
+    // first failure (listing, opening, a short table) ends the mount with ReadError::Io and
+    // keeps the keys inserted before it.
+    ReadResult<void> mount(const std::filesystem::path& game_folder) const;
+
+    // The block under `key` as a cursor at 0. A block whose stored size equals `raw_size` is
+    // returned as stored; any other is decoded to `raw_size` bytes. Errors: StreamMissing for a
+    // key not mounted, Io, Decompression.
+    ReadResult<quarn::ByteCursor> read(std::uint64_t key, std::uint64_t raw_size) const;
+
+    // Whether `key` is mounted.
+    bool contains(std::uint64_t key) const;
+
+private:
+    struct Index {
+        mutable std::shared_mutex lock;
+        std::unordered_map<std::uint64_t, StreamDbEntry> entries;
+    };
+
+    ReadResult<void> mount_file(const std::filesystem::path& path) const;
+
+    std::shared_ptr<Index> index_;
+};
+
+}  // namespace ombrel

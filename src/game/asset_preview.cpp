@@ -1,0 +1,189 @@
+#include "src/game/asset_preview.hpp"
+
+#include <algorithm>
+
+#include <oneapi/tbb/parallel_for.h>
+#include <oneapi/tbb/task_arena.h>
+
+#include "quarn-model/model.hpp"
+#include "quarn-threads/worker_pool.hpp"
+#include "src/readers/models/base_model_asset.hpp"
+#include "src/readers/models/character_model_asset.hpp"
+#include "src/readers/models/hair_asset.hpp"
+#include "src/readers/image_asset.hpp"
+#include "src/readers/material_asset.hpp"
+#include "src/archive/read_error.hpp"
+#include "src/readers/models/static_model_asset.hpp"
+
+namespace ombrel {
+
+namespace {
+
+// Runs body(i) for i in [0, count) on the worker pool. The caller holds the asset table's read
+// lock: isolated, a pool thread waiting here never picks up another job's task that might queue
+// for the same lock.
+template <class Body>
+void parallel_under_lock(std::size_t count, const Body& body) {
+    quarn::worker_arena().execute([&] {
+        tbb::this_task_arena::isolate([&] { tbb::parallel_for(std::size_t{0}, count, body); });
+    });
+}
+
+std::optional<quarn::Image> load_image_by_hash(std::uint64_t hash, const AssetTable& assets,
+                                               const ExportContext& context) {
+    const auto found = assets.find(hash);
+    const auto* image = found == assets.end() ? nullptr : found->second.get<ImageRecord>();
+    if (!image) return std::nullopt;
+    auto loaded = load_image(*image, context.stream_index);
+    if (!loaded) return std::nullopt;
+    return std::move(*loaded);
+}
+
+ReadResult<quarn::Model> read_any_model(const ModelRecord& model, const AssetTable& assets,
+                                        const ExportContext& context) {
+    if (model.is_base) return read_base_model(model, assets, context, std::nullopt);
+    if (model.is_deform) return read_deform_model(model, assets, context, std::nullopt);
+    if (model.is_hair) return read_hair_model(model, assets, context, std::nullopt);
+    if (model.is_breakable) return read_breakable_model(model, assets, context, std::nullopt);
+    return read_model(model, assets, context, std::nullopt);
+}
+
+ReadResult<quarn::PreviewContent> model_content(std::string title, const ModelRecord& record,
+                                                const AssetTable& assets, const ExportContext& context) {
+    auto model = read_any_model(record, assets, context);
+    if (!model) return std::unexpected(model.error());
+    model->scale(kPreviewModelScale);
+    // Merged first, so a texture shared by equal materials is loaded once.
+    const auto textures = model->material_diffuse_textures();
+    auto images = load_images_by_hash(textures, assets, context);
+    return quarn::preview::Model{.title = std::move(title), .model = std::move(*model), .images = std::move(images)};
+}
+
+ReadResult<quarn::PreviewContent> material_content(std::string title, const MaterialRecord& record,
+                                                   const AssetTable& assets, const ExportContext& context) {
+    auto material = read_material(record, assets, context, TextureExportTarget{});
+    if (!material) return std::unexpected(material.error());
+    // The distinct references, kept in the material's order so the set shows the same way each time.
+    auto distinct = quarn::Model::texture_references(material->textures);
+    std::vector<quarn::MaterialTextureRef> references;
+    for (const auto& reference : material->textures) {
+        if (distinct.erase(reference) != 0) references.push_back(reference);
+    }
+    auto images = load_material_images(references, assets, context);
+    auto swatches = material_color_images(material->values);
+    std::ranges::move(swatches, std::back_inserter(images));
+    return quarn::preview::ImageSet{.title = std::move(title), .images = std::move(images)};
+}
+
+ReadResult<quarn::PreviewContent> bytes_content(std::string title, const ResourceLocation& location) {
+    auto data = location.read_data();
+    if (!data) return std::unexpected(data.error());
+    return quarn::preview::Bytes{.title = std::move(title), .data = std::move(*data).into_data()};
+}
+
+ReadResult<quarn::PreviewContent> read_content(const Asset& asset, bool raw, const AssetTable& assets,
+                                               const ExportContext& context) {
+    auto title = preview_title(asset.display_name());
+    if (raw) return bytes_content(std::move(title), asset.location());
+    switch (asset.kind()) {
+    case AssetKind::Image: {
+        auto image = load_image(*asset.get<ImageRecord>(), context.stream_index);
+        if (!image) return std::unexpected(image.error());
+        return quarn::preview::Image{.title = std::move(title), .image = std::move(*image)};
+    }
+    case AssetKind::Model:
+        return model_content(std::move(title), *asset.get<ModelRecord>(), assets, context);
+    case AssetKind::Material:
+        return material_content(std::move(title), *asset.get<MaterialRecord>(), assets, context);
+    case AssetKind::RawFile:
+        return bytes_content(std::move(title), asset.location());
+    case AssetKind::Skeleton:
+    case AssetKind::Animation:
+    case AssetKind::AnimationSet:
+    case AssetKind::World:
+    case AssetKind::WorldEntities:
+        break;
+    }
+    return quarn::preview::None{};
+}
+
+quarn::PreviewContent row_content(const Catalogue& catalogue, const CatalogueReadView& view, quarn::Settings settings,
+                                  const std::optional<quarn::MessageSender>& sender, std::uint64_t row, bool raw) {
+    const Asset* asset = find_row_asset(view, row);
+    if (!asset) return quarn::preview::None{};
+    const auto status = asset->status();
+    if (status == AssetStatus::Placeholder || status == AssetStatus::NotSupported) return quarn::preview::None{};
+
+    const ExportContext context{
+        .settings = std::move(settings),
+        .visible_ids = catalogue.visible_list,
+        .search_result = catalogue.search_result,
+        .assets = catalogue.asset_table,
+        .stream_index = catalogue.stream_db,
+        .progress = sender,
+        .queue = nullptr,
+    };
+    auto content = read_content(*asset, raw, *view.asset_table, context);
+    if (!content) return quarn::preview::Failed{};
+    return std::move(*content);
+}
+
+}  // namespace
+
+void preview_asset(const Catalogue& catalogue, quarn::Settings settings, std::optional<quarn::MessageSender> sender,
+                   std::uint64_t row, bool raw, std::uint64_t request_number) {
+    // Held until the message is sent.
+    const auto view = read_catalogue(catalogue);
+    auto content = row_content(catalogue, view, std::move(settings), sender, row, raw);
+    if (sender) sender->send(quarn::PreviewReady{.content = std::move(content), .request_number = request_number});
+}
+
+std::string preview_title(std::string_view display_name) {
+    // The last component that is not "." (as a path iterator sees it: trailing separators and
+    // "." components name nothing of their own).
+    std::string_view last;
+    while (!display_name.empty()) {
+        const auto separator = display_name.find_last_of("/\\");
+        const auto component = separator == std::string_view::npos ? display_name : display_name.substr(separator + 1);
+        if (!component.empty() && component != ".") {
+            last = component;
+            break;
+        }
+        display_name = separator == std::string_view::npos ? std::string_view{} : display_name.substr(0, separator);
+    }
+    return last == ".." ? std::string{} : std::string(last);
+}
+
+std::vector<std::optional<quarn::Image>> load_images_by_hash(std::span<const quarn::MaterialTextureRef* const> references,
+                                                             const AssetTable& assets, const ExportContext& context) {
+    std::vector<std::optional<quarn::Image>> images(references.size());
+    parallel_under_lock(references.size(), [&](std::size_t i) {
+        if (references[i]) images[i] = load_image_by_hash(references[i]->hash, assets, context);
+    });
+    return images;
+}
+
+std::vector<std::pair<std::uint32_t, quarn::Image>> load_material_images(
+    std::span<const quarn::MaterialTextureRef> references, const AssetTable& assets, const ExportContext& context) {
+    std::vector<std::optional<quarn::Image>> loaded(references.size());
+    parallel_under_lock(references.size(),
+                        [&](std::size_t i) { loaded[i] = load_image_by_hash(references[i].hash, assets, context); });
+    std::vector<std::pair<std::uint32_t, quarn::Image>> images;
+    for (std::size_t i = 0; i < references.size(); ++i) {
+        if (loaded[i]) images.emplace_back(static_cast<std::uint32_t>(references[i].usage), std::move(*loaded[i]));
+    }
+    return images;
+}
+
+std::vector<std::pair<std::uint32_t, quarn::Image>> material_color_images(std::span<const quarn::MaterialProperty> values) {
+    std::vector<std::pair<std::uint32_t, quarn::Image>> swatches;
+    for (const auto& value : values) {
+        const auto* colour = std::get_if<quarn::Vector4>(&value.value);
+        if (!colour) continue;
+        auto swatch = quarn::Image::solid_color(colour->x, colour->y, colour->z, colour->w, true);
+        if (swatch) swatches.emplace_back(static_cast<std::uint32_t>(value.usage), std::move(*swatch));
+    }
+    return swatches;
+}
+
+}  // namespace ombrel

@@ -1,0 +1,47 @@
+#include "src/game/game_asset_manager.hpp"
+
+#include "src/game/asset_preview.hpp"
+#include "src/catalogue/asset_rows.hpp"
+#include "src/catalogue/asset_search.hpp"
+#include "src/game/game_loader.hpp"
+
+namespace ombrel {
+
+std::vector<quarn::AssetRowCell> GameAssetManager::row_info(std::uint64_t row) const {
+    return ombrel::row_info(catalogue_, row);
+}
+
+std::uint64_t GameAssetManager::visible_count() const {
+    const auto search_result = catalogue_.search_result->read();
+    if (*search_result) {
+        return (*search_result)->size();
+    }
+    return catalogue_.visible_list->read()->size();
+}
+
+std::uint64_t GameAssetManager::loaded_count() const { return catalogue_.visible_list->read()->size(); }
+
+void GameAssetManager::search(std::optional<quarn::SearchQuery> query) {
+    search_catalogue(catalogue_, std::move(query));
+}
+
+std::vector<quarn::ColumnSortEntry> GameAssetManager::sort_by_columns(std::optional<std::uint64_t>,
+                                                                      std::vector<quarn::ColumnSortEntry>) {
+    return {};
+}
+
+std::optional<std::string> GameAssetManager::load_files(quarn::Settings settings,
+                                                        std::vector<std::filesystem::path> paths) {
+    return ombrel::load_files(catalogue_, settings.load_settings, std::move(paths));
+}
+
+std::optional<std::string> GameAssetManager::load_game(quarn::Settings) { return std::nullopt; }
+
+void GameAssetManager::cancel_export() { catalogue_.cancel->store(true); }
+
+void GameAssetManager::preview(quarn::Settings settings, std::optional<quarn::MessageSender> sender,
+                               std::uint64_t row, bool raw, std::uint64_t request_number) {
+    preview_asset(catalogue_, std::move(settings), std::move(sender), row, raw, request_number);
+}
+
+}  // namespace ombrel

@@ -1,0 +1,88 @@
+// The animation reader: turns an "anim" resource into an Animation of per-bone curves and hands
+// it to the animation export. The resource names its skeleton; its bone index lists, constant
+// values and frame blocks refer to that skeleton's bones.
+//
+// Layout: the skeleton name (u32 length and text), a 242-byte head, S skeleton signatures and S
+// 18-byte records of list offsets. Head fields count from two points inside the head (byte 96 for
+// the data tables, byte 240 for the lists). The frame blocks are either in the resource itself
+// or, compressed, partly in chunks of an embedded Raw File ("rs_emb_sfile", "anim#<name>#<locale>").
+// Fields of unknown meaning are stepped over.
+//
+// unpack_quaternion and read_key_masks serve the geist animation loading too.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "quarn-animation/animation.hpp"
+#include "quarn-utils/byte_cursor.hpp"
+#include "src/catalogue/asset.hpp"
+#include "src/catalogue/catalogue.hpp"
+#include "src/export/export_context.hpp"
+#include "src/archive/read_error.hpp"
+#include "src/readers/skeleton_asset.hpp"
+
+namespace ombrel {
+
+// Offsets inside the 242-byte animation head.
+namespace anim_layout {
+inline constexpr std::uint64_t kHeadSize = 242;
+inline constexpr std::uint64_t kDataBase = 96;   // table offsets count from here, in bytes
+inline constexpr std::uint64_t kListBase = 240;  // list offsets count from here
+inline constexpr std::size_t kFlags = 110;            // u16
+inline constexpr std::size_t kFrameCount = 112;       // u16
+inline constexpr std::size_t kFrameRate = 114;        // u16
+inline constexpr std::size_t kBlockCount = 116;       // u16
+inline constexpr std::size_t kBlockTable = 120;       // u16, from the data base
+inline constexpr std::size_t kConstantRotations = 122;     // u16, from the data base
+inline constexpr std::size_t kConstantScales = 124;        // u16, from the data base
+inline constexpr std::size_t kConstantTranslations = 126;  // u16, from the data base
+inline constexpr std::size_t kSignatureCount = 240;   // u16
+inline constexpr std::uint16_t kAdditiveFlag = 0x0001;
+inline constexpr std::uint16_t kCompressedFlag = 0x8000;
+inline constexpr std::uint64_t kBlockUnit = 16;  // block and chunk-table offsets count in these
+inline constexpr std::uint64_t kBlockHeaderSize = 38;
+inline constexpr std::uint64_t kPackedRotationSize = 6;
+inline constexpr std::uint64_t kVector3Size = 12;
+}  // namespace anim_layout
+
+// Reads the Animation asset `animation` for an export: its skeleton (the Skeleton asset named in
+// the resource, looked up by the name as stored), its curves, then export_animation with no folder,
+// no file name and default scale 100. Takes the asset table's read lock and holds it to the end,
+// the export included. Nothing is written when reading fails.
+// Errors: those of the entry read, the skeleton name and load_skeleton; Unsupported when the asset
+// is not an animation or the skeleton is missing or of another kind; those of decode_animation;
+// Export holding the export's error.
+ReadResult<void> read_animation(const ExportContext& context, const Asset& animation);
+// The same, under the caller's read lock of the asset table (`assets` is the held table).
+ReadResult<void> read_animation(const ExportContext& context, const Asset& animation, const AssetTable& assets);
+
+// A list of bone indices stored as runs: a count T, then run bytes until T entries are reached
+// (an 8-bit running total that wraps). A run byte with its high bit set gives that many (low 7
+// bits) absent entries, 0xFFFF each; any other run byte c is followed by a base b and gives b, b +
+// 1, ..., b + c - 1. The last run may overshoot T. Errors: Io "failed to fill whole buffer".
+ReadResult<std::vector<std::uint16_t>> read_index_runs(quarn::ByteCursor& cursor);
+
+// A rotation packed into 48 bits (three u16 words, first word lowest): three components of 15 bits
+// scaled to +-1/sqrt(2), bits 15 of the first two words telling which component was left out; that
+// one is rebuilt as sqrt(1 - a^2 - b^2 - c^2), NaN when that is negative.
+quarn::Quaternion unpack_quaternion(std::uint64_t packed);
+
+// `count` masks of `length` bytes each, every byte expanded to 8 flags (0 or 1), highest bit
+// first. With `reverse`, each mask's bytes are taken last to first. Errors: Io "failed to fill
+// whole buffer" (cursor at the end) when fewer than count x length bytes remain.
+ReadResult<std::vector<std::vector<std::uint8_t>>> read_key_masks(quarn::ByteCursor& cursor, std::uint64_t count,
+                                                                  std::uint16_t length, bool reverse);
+
+// The animation of an "anim" resource whose data is at `data`, positioned right behind the
+// skeleton name, decoded for `skeleton`. `animation` names the entry (the embedded Raw File of a
+// compressed resource is found by its name and locale in `assets`, held by the caller).
+// Entries naming no bone of the skeleton are skipped. Constant curves come first, one key each at
+// frame 0, then the animated curves, one per bone and property.
+// Errors: Io "failed to fill whole buffer" for data cut short anywhere; Unsupported when no
+// signature matches the skeleton's, the Raw File is missing or of another kind, or a block names a
+// chunk that does not exist; Decompression for a chunk that does not decode; the Raw File read's.
+ReadResult<quarn::Animation> decode_animation(quarn::ByteCursor& data, const LoadedSkeleton& skeleton,
+                                              const AnimationRecord& animation, const AssetTable& assets);
+
+}  // namespace ombrel

@@ -1,0 +1,34 @@
+#include "src/readers/animation_probe.hpp"
+
+#include "src/archive/header_fields.hpp"
+
+namespace ombrel {
+
+namespace {
+
+// The animation head that follows the skeleton name; the probe takes two of its fields.
+constexpr std::uint64_t kHeadSize = 242;
+constexpr std::size_t kFrameCountOffset = 112;
+constexpr std::size_t kFrameRateOffset = 114;
+
+}  // namespace
+
+ReadResult<AnimationRecord> animation_probe(ResourceLocation location) {
+    auto data = location.read_data();
+    if (!data) return std::unexpected(data.error());
+    // Read in full, so a name that is not UTF-8 fails here as it would in the reader.
+    auto skeleton_name = data->read_sized_string();
+    if (!skeleton_name) return std::unexpected(skeleton_name.error());
+    auto head = data->read_view(kHeadSize);
+    if (!head) return std::unexpected(head.error());
+
+    const std::uint16_t frame_count = header_field<std::uint16_t>(*head, kFrameCountOffset);
+    return AnimationRecord{
+        .location = std::move(location),
+        .status = frame_count == 0 ? AssetStatus::Placeholder : AssetStatus::Loaded,
+        .frame_rate = header_field<std::uint16_t>(*head, kFrameRateOffset),
+        .frame_count = frame_count,
+    };
+}
+
+}  // namespace ombrel

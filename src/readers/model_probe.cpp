@@ -1,0 +1,146 @@
+#include "src/readers/model_probe.hpp"
+
+#include "src/archive/sized_skip.hpp"
+
+namespace ombrel {
+
+namespace {
+
+using quarn::ByteCursor;
+using quarn::IoError;
+using quarn::IoResult;
+
+struct ModelCounts {
+    std::uint32_t mesh_count = 0;
+    std::uint16_t bone_count = 0;
+};
+
+// "basemodel": four sized strings, then, from the position P behind them, the bone count at P+25
+// and a table of that many u16 from P+27. With Q behind that table: a count R at Q+24, one more
+// word, R words, then the mesh count.
+constexpr int kBaseLeadingStrings = 4;
+constexpr std::int64_t kBaseBoneCountOffset = 25;
+constexpr std::int64_t kBaseBoneEntrySize = 2;
+constexpr std::int64_t kBaseCountROffset = 24;
+constexpr std::int64_t kBaseRWordSize = 4;
+
+// "deformmodel": three sized strings, a u32 whose low 16 bits are the bone count, one sized string
+// per bone, 4 bytes, a count C, C sized strings, 20 bytes, then the mesh count.
+constexpr int kDeformLeadingStrings = 3;
+constexpr std::int64_t kDeformBoneCountTail = 2;  // the high half of the bone-count word
+constexpr std::int64_t kDeformGapBeforeCount = 4;
+constexpr std::int64_t kDeformGapBeforeMeshCount = 20;
+
+// "hair": a fixed single mesh; only the size of the data is checked.
+constexpr std::uint64_t kHairMinimumSize = 32;
+
+// "mdbreakable": a count N, N records of 24 bytes, one word, then the mesh count.
+constexpr std::int64_t kBreakableRecordSize = 24;
+constexpr std::int64_t kBreakableGapBeforeMeshCount = 4;
+
+// "model": the mesh count at 16 of a header that must be whole.
+constexpr std::uint64_t kModelMinimumSize = 44;
+constexpr std::int64_t kModelMeshCountOffset = 16;
+
+// The leading strings are read in full: short data and invalid UTF-8 are errors.
+IoResult<void> read_strings(ByteCursor& cursor, int count) {
+    for (int i = 0; i < count; ++i) {
+        auto text = cursor.read_sized_string();
+        if (!text) return std::unexpected(text.error());
+    }
+    return {};
+}
+
+IoResult<ModelCounts> read_base_counts(ByteCursor& cursor) {
+    if (auto read = read_strings(cursor, kBaseLeadingStrings); !read) return std::unexpected(read.error());
+    if (auto moved = cursor.skip(kBaseBoneCountOffset); !moved) return std::unexpected(moved.error());
+    auto bone_count = cursor.read_u16();
+    if (!bone_count) return std::unexpected(bone_count.error());
+    if (auto moved = cursor.skip(kBaseBoneEntrySize * *bone_count + kBaseCountROffset); !moved) {
+        return std::unexpected(moved.error());
+    }
+    auto count_r = cursor.read_u32();
+    if (!count_r) return std::unexpected(count_r.error());
+    // The word after R is required, though its value does not matter here.
+    if (auto word = cursor.read_u32(); !word) return std::unexpected(word.error());
+    if (auto moved = cursor.skip(kBaseRWordSize * *count_r); !moved) return std::unexpected(moved.error());
+    auto mesh_count = cursor.read_u32();
+    if (!mesh_count) return std::unexpected(mesh_count.error());
+    return ModelCounts{*mesh_count, *bone_count};
+}
+
+IoResult<ModelCounts> read_deform_counts(ByteCursor& cursor) {
+    if (auto read = read_strings(cursor, kDeformLeadingStrings); !read) return std::unexpected(read.error());
+    auto bone_count = cursor.read_u16();
+    if (!bone_count) return std::unexpected(bone_count.error());
+    if (auto moved = cursor.skip(kDeformBoneCountTail); !moved) return std::unexpected(moved.error());
+    for (std::uint32_t i = 0; i < *bone_count; ++i) {
+        if (auto moved = skip_sized_string(cursor); !moved) return std::unexpected(moved.error());
+    }
+    if (auto moved = cursor.skip(kDeformGapBeforeCount); !moved) return std::unexpected(moved.error());
+    auto count_c = cursor.read_u32();
+    if (!count_c) return std::unexpected(count_c.error());
+    // Each step reads a length word, so a huge count ends at the end of the data.
+    for (std::uint32_t i = 0; i < *count_c; ++i) {
+        if (auto moved = skip_sized_string(cursor); !moved) return std::unexpected(moved.error());
+    }
+    if (auto moved = cursor.skip(kDeformGapBeforeMeshCount); !moved) return std::unexpected(moved.error());
+    auto mesh_count = cursor.read_u32();
+    if (!mesh_count) return std::unexpected(mesh_count.error());
+    return ModelCounts{*mesh_count, *bone_count};
+}
+
+IoResult<ModelCounts> read_hair_counts(const ByteCursor& cursor) {
+    if (cursor.length() < kHairMinimumSize) return std::unexpected(IoError::unexpected_eof());
+    return ModelCounts{1, 0};
+}
+
+IoResult<ModelCounts> read_breakable_counts(ByteCursor& cursor) {
+    auto record_count = cursor.read_u32();
+    if (!record_count) return std::unexpected(record_count.error());
+    if (auto moved = cursor.skip(kBreakableRecordSize * *record_count + kBreakableGapBeforeMeshCount); !moved) {
+        return std::unexpected(moved.error());
+    }
+    auto mesh_count = cursor.read_u32();
+    if (!mesh_count) return std::unexpected(mesh_count.error());
+    return ModelCounts{*mesh_count, 0};
+}
+
+IoResult<ModelCounts> read_plain_counts(ByteCursor& cursor) {
+    if (cursor.length() < kModelMinimumSize) return std::unexpected(IoError::unexpected_eof());
+    if (auto moved = cursor.skip(kModelMeshCountOffset); !moved) return std::unexpected(moved.error());
+    auto mesh_count = cursor.read_u32();
+    if (!mesh_count) return std::unexpected(mesh_count.error());
+    return ModelCounts{*mesh_count, 0};
+}
+
+IoResult<ModelCounts> read_counts(ByteCursor& cursor, ModelResourceFlags flags) {
+    if (flags.is_base) return read_base_counts(cursor);
+    if (flags.is_deform) return read_deform_counts(cursor);
+    if (flags.is_hair) return read_hair_counts(cursor);
+    if (flags.is_breakable) return read_breakable_counts(cursor);
+    return read_plain_counts(cursor);
+}
+
+}  // namespace
+
+ReadResult<ModelRecord> probe_model(ResourceLocation location, ModelResourceFlags flags) {
+    auto data = location.read_data();
+    if (!data) return std::unexpected(data.error());
+    auto counts = read_counts(*data, flags);
+    if (!counts) return std::unexpected(counts.error());
+
+    const bool empty = counts->mesh_count == 0 && counts->bone_count == 0;
+    return ModelRecord{
+        .location = std::move(location),
+        .status = empty ? AssetStatus::Placeholder : AssetStatus::Loaded,
+        .mesh_count = counts->mesh_count,
+        .bone_count = counts->bone_count,
+        .is_base = flags.is_base,
+        .is_deform = flags.is_deform,
+        .is_hair = flags.is_hair,
+        .is_breakable = flags.is_breakable,
+    };
+}
+
+}  // namespace ombrel

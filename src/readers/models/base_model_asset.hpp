@@ -1,0 +1,66 @@
+// The reader of the game's "basemodel" resources: skinned models on a skeleton that is a separate
+// Skeleton asset, named in the resource. Vertices carry four bone weights whose bone bytes go
+// through the resource's bone remap table, one or two UV layers, and meshes may carry blend
+// shapes whose sparse position deltas live in the geometry block.
+//
+// Only the first level of detail is decoded; the lower ones and the resource's other blocks are
+// stepped over. A resource whose geometry is not in the stream database is not read.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "quarn-model/model.hpp"
+#include "src/catalogue/asset.hpp"
+#include "src/catalogue/catalogue.hpp"
+#include "src/export/export_context.hpp"
+#include "src/archive/read_error.hpp"
+
+namespace ombrel {
+
+namespace base_model_layout {
+inline constexpr std::int64_t kGapBeforeRemap = 25;     // behind the four names
+inline constexpr std::int64_t kGapBehindRemap = 24;
+inline constexpr std::int64_t kGapBeforeBoneBase = 9;
+inline constexpr std::int64_t kGapBeforeMarker = 12;
+inline constexpr std::uint64_t kMeshRecordSize = 72;
+inline constexpr std::int64_t kEntryTail = 4;
+inline constexpr std::int64_t kNamedBlockTail = 12;      // behind each sized block of item 11
+// Mesh record fields.
+inline constexpr std::size_t kVertexCountAt = 0;
+inline constexpr std::size_t kFaceCountAt = 4;
+inline constexpr std::size_t kPositionBiasAt = 32;     // x, y, z
+inline constexpr std::size_t kPositionScaleAt = 44;
+inline constexpr std::size_t kUvBiasAt = 48;           // u, v
+inline constexpr std::size_t kUvScaleAt = 56;
+// Blend-shape data: the first extension record of the table locates it in the geometry block.
+inline constexpr std::size_t kMaskBaseAt = 4;           // u32 in the extension record
+inline constexpr std::size_t kDeltaBaseAt = 8;          // u32 in the extension record
+inline constexpr std::uint64_t kMaskRecordSize = 16;    // u32 delta index, u64 mask, u32 wide flag
+inline constexpr std::uint64_t kDeltaStep = 16;         // indices count 16-byte units
+inline constexpr std::uint64_t kDeltaSize = 8;          // three halves, 2 bytes
+inline constexpr std::uint64_t kWideDeltaSize = 16;     // three halves, 10 bytes
+inline constexpr std::uint64_t kVerticesPerMask = 64;
+}  // namespace base_model_layout
+
+// The bone remap table from the resource's remap values: all entries 0, then for k in order the
+// entry numbered by value k is set to k (a later equal value wins).
+// Errors: Unsupported for a value that is not below the number of values.
+ReadResult<std::vector<std::uint16_t>> bone_remap_table(std::span<const std::uint16_t> values);
+
+// Reads a "basemodel" resource under a read lock of the asset table it takes for the whole call.
+// Errors: those of the entry read, of load_skeleton and of the geometry block's stream database
+// read; Unsupported for a skeleton name that names no Skeleton asset, a non-zero word before a
+// mesh record, geometry outside the stream database, or a remap value or bone index (bone byte +
+// the mesh's bone base) past the remap table; Io "failed to fill whole buffer" for data cut short
+// (also a face naming a vertex the mesh does not have); Io invalid seek for overflowing sizes.
+// A material that is not found is not an error: "not_found" stands in.
+ReadResult<quarn::Model> read_base_model(const ModelRecord& model, const ExportContext& context,
+                                         const std::optional<ModelExportTarget>& target);
+// The same, under the caller's read lock of the asset table (`assets` is the held table).
+ReadResult<quarn::Model> read_base_model(const ModelRecord& model, const AssetTable& assets,
+                                         const ExportContext& context, const std::optional<ModelExportTarget>& target);
+
+}  // namespace ombrel

@@ -1,0 +1,340 @@
+#include "src/readers/models/character_model_asset.hpp"
+
+#include <algorithm>
+#include <limits>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "quarn-model/reserve.hpp"
+#include "src/archive/header_fields.hpp"
+#include "src/export/material_export.hpp"
+#include "src/readers/models/model_geometry.hpp"
+#include "src/readers/models/packed_vertex.hpp"
+#include "src/readers/skeleton_asset.hpp"
+#include "src/readers/models/skinned_streams.hpp"
+
+namespace ombrel {
+
+namespace {
+
+using namespace character_model_layout;
+using quarn::ByteCursor;
+
+struct MeshEntry {
+    std::string material;
+    std::uint32_t bone_base = 0;
+    std::uint8_t weights_per_vertex = 0;
+    MeshRecord record;  // vertex_count, index_count, bias and scale
+};
+
+// The first bone of each name, and the first unnamed bone, of a bone list that only grows. Lookups
+// by name stay linear in the bones however many names are looked up.
+class FirstBoneByName {
+public:
+    explicit FirstBoneByName(const std::vector<quarn::Bone>& bones) {
+        for (std::uint64_t i = 0; i < bones.size(); ++i) add(bones[i].name, i);
+    }
+
+    // The first bone with that name; for no name, the first unnamed bone.
+    std::optional<std::uint64_t> find(const std::optional<std::string>& name) const {
+        if (!name) return first_unnamed_;
+        auto found = named_.find(*name);
+        if (found == named_.end()) return std::nullopt;
+        return found->second;
+    }
+
+    void add(const std::optional<std::string>& name, std::uint64_t index) {
+        if (!name) {
+            if (!first_unnamed_) first_unnamed_ = index;
+        } else {
+            named_.emplace(*name, index);  // keeps an earlier bone of the name
+        }
+    }
+
+private:
+    std::unordered_map<std::string, std::uint64_t> named_;
+    std::optional<std::uint64_t> first_unnamed_;
+};
+
+ReadResult<void> skip(ByteCursor& cursor, std::int64_t bytes) {
+    if (auto moved = cursor.skip(bytes); !moved) return std::unexpected(moved.error());
+    return {};
+}
+
+ReadResult<std::uint32_t> read_u32(ByteCursor& cursor) {
+    auto value = cursor.read_u32();
+    if (!value) return std::unexpected(value.error());
+    return *value;
+}
+
+ReadResult<std::uint8_t> read_u8(ByteCursor& cursor) {
+    auto value = cursor.read_u8();
+    if (!value) return std::unexpected(value.error());
+    return *value;
+}
+
+// u32 length, then that many bytes, not read.
+ReadResult<void> skip_sized_block(ByteCursor& cursor) {
+    auto length = read_u32(cursor);
+    if (!length) return std::unexpected(length.error());
+    return skip(cursor, *length);
+}
+
+MeshEntry parse_mesh_record(std::span<const std::uint8_t> bytes) {
+    MeshEntry entry;
+    entry.weights_per_vertex = bytes[kWeightsPerVertexAt];
+    entry.record.vertex_count = header_field<std::uint32_t>(bytes, kVertexCountAt);
+    entry.record.index_count = header_field<std::uint32_t>(bytes, kIndexCountAt);
+    entry.record.position_bias = {header_field<float>(bytes, kPositionBiasAt),
+                                  header_field<float>(bytes, kPositionBiasAt + 4),
+                                  header_field<float>(bytes, kPositionBiasAt + 8)};
+    entry.record.position_scale = header_field<float>(bytes, kPositionScaleAt);
+    entry.record.uv_bias = {header_field<float>(bytes, kUvBiasAt), header_field<float>(bytes, kUvBiasAt + 4)};
+    entry.record.uv_scale = header_field<float>(bytes, kUvScaleAt);
+    return entry;
+}
+
+ReadResult<MeshEntry> read_mesh_entry(ByteCursor& cursor) {
+    auto bone_base = read_u32(cursor);
+    if (!bone_base) return std::unexpected(bone_base.error());
+    auto marker = read_u8(cursor);
+    if (!marker) return std::unexpected(marker.error());
+    if (*marker != kMeshRecordMarker) return std::unexpected(ReadError::Unsupported{});
+    auto record = cursor.read_view(kMeshRecordSize);
+    if (!record) return std::unexpected(record.error());
+    MeshEntry entry = parse_mesh_record(*record);
+    entry.bone_base = *bone_base;
+    auto material = cursor.read_sized_string();
+    if (!material) return std::unexpected(material.error());
+    entry.material = std::move(*material);
+    if (auto skipped = skip_name_list(cursor); !skipped) return std::unexpected(skipped.error());
+
+    for (int lod = 0; lod < kLowerLodCount; ++lod) {
+        auto flag = read_u8(cursor);
+        if (!flag) return std::unexpected(flag.error());
+        if (*flag != kLodPresent) continue;
+        if (auto moved = skip(cursor, kMeshRecordSize); !moved) return std::unexpected(moved.error());
+        if (auto skipped = skip_sized_block(cursor); !skipped) return std::unexpected(skipped.error());
+        if (auto skipped = skip_name_list(cursor); !skipped) return std::unexpected(skipped.error());
+    }
+    auto words = read_u32(cursor);
+    if (!words) return std::unexpected(words.error());
+    if (auto moved = skip(cursor, std::int64_t{*words} * 4); !moved) return std::unexpected(moved.error());
+    return entry;
+}
+
+// The model's bone names, then the blocks up to the mesh count.
+ReadResult<std::vector<std::string>> read_bone_names(ByteCursor& cursor) {
+    auto count = read_u32(cursor);
+    if (!count) return std::unexpected(count.error());
+    std::vector<std::string> names;
+    quarn::reserve_hint(names, std::min<std::uint64_t>(*count, cursor.remaining() / 4));
+    for (std::uint32_t i = 0; i < *count; ++i) {
+        auto name = cursor.read_sized_string();
+        if (!name) return std::unexpected(name.error());
+        names.push_back(std::move(*name));
+    }
+    if (auto moved = skip(cursor, kGapBehindBoneNames); !moved) return std::unexpected(moved.error());
+    auto blocks = read_u32(cursor);
+    if (!blocks) return std::unexpected(blocks.error());
+    for (std::uint32_t i = 0; i < *blocks; ++i) {
+        if (auto skipped = skip_sized_block(cursor); !skipped) return std::unexpected(skipped.error());
+    }
+    if (auto moved = skip(cursor, kGapBeforeMeshCount); !moved) return std::unexpected(moved.error());
+    return names;
+}
+
+ReadResult<void> decode_weights(std::span<const std::uint8_t> block, StreamTable& table, const MeshEntry& entry,
+                                const std::vector<std::uint64_t>& bone_map, quarn::VertexBuffer& vertices) {
+    using namespace geometry_layout;
+    const std::uint64_t count = entry.record.vertex_count;
+    auto bytes = take_stream(block, table.byte4_offset, count, kFourByteSize);
+    if (!bytes) return std::unexpected(bytes.error());
+    auto words = take_stream(block, table.weight_offset, count, kNormalSize);
+    if (!words) return std::unexpected(words.error());
+    std::span<const std::uint8_t> bone_words;
+    const bool seven = entry.weights_per_vertex == 7;
+    if (seven) {
+        auto taken = take_stream(block, table.bone_index_offset, count, kBoneIndexSize);
+        if (!taken) return std::unexpected(taken.error());
+        bone_words = *taken;
+    }
+
+    // A slot's bone number, through the model's bone names, to the skeleton.
+    const auto to_bone = [&](std::uint64_t number) -> ReadResult<std::uint16_t> {
+        const std::uint64_t local = number + entry.bone_base;
+        // Weights store 16-bit bone indices; a merged skeleton could grow past them.
+        if (local >= bone_map.size() || bone_map[local] > std::numeric_limits<std::uint16_t>::max()) {
+            return std::unexpected(ReadError::Unsupported{});
+        }
+        return static_cast<std::uint16_t>(bone_map[local]);
+    };
+    for (std::uint64_t v = 0; v < count; ++v) {
+        const auto slot_bytes = header_field<std::uint32_t>(*bytes, v * kFourByteSize);
+        const auto word = header_field<std::uint64_t>(*words, v * kNormalSize);
+        if (seven) {
+            const auto numbers = unpack_bone_indices9(header_field<std::uint64_t>(bone_words, v * kBoneIndexSize));
+            const auto weights = unpack_weights7(slot_bytes, word);
+            for (std::uint64_t j = 0; j < 7; ++j) {
+                auto bone = to_bone(numbers[j]);
+                if (!bone) return std::unexpected(bone.error());
+                vertices.set_weight(v, j, {*bone, weights[j]});
+            }
+        } else {
+            const auto weights = unpack_weights(word);
+            for (std::uint64_t j = 0; j < 4; ++j) {
+                auto bone = to_bone((slot_bytes >> (8 * j)) & 0xFF);
+                if (!bone) return std::unexpected(bone.error());
+                vertices.set_weight(v, j, {*bone, weights[j]});
+            }
+        }
+    }
+    return {};
+}
+
+ReadResult<quarn::Mesh> decode_mesh(std::span<const std::uint8_t> block, StreamTable& table, const MeshEntry& entry,
+                                    const std::vector<std::uint64_t>& bone_map, std::uint64_t mesh_index) {
+    // Checked before the buffer is made: its stride grows with the slot count.
+    if (entry.weights_per_vertex != 4 && entry.weights_per_vertex != 7) {
+        return std::unexpected(ReadError::Unsupported{});
+    }
+    quarn::Mesh mesh;
+    mesh.material = mesh_index;
+    mesh.vertices = skinned_vertex_buffer(table, entry.weights_per_vertex);
+    if (auto read = decode_skinned_vertices(block, table, entry.record, mesh.vertices); !read) {
+        return std::unexpected(read.error());
+    }
+    if (auto read = decode_weights(block, table, entry, bone_map, mesh.vertices); !read) {
+        return std::unexpected(read.error());
+    }
+    auto faces = decode_skinned_faces(block, table, entry.record.index_count / 3);
+    if (!faces) return std::unexpected(faces.error());
+    mesh.faces = std::move(*faces);
+    // A face past the vertices would send every writer out of the buffer.
+    if (!mesh.indices_in_range()) return std::unexpected(quarn::IoError::unexpected_eof());
+    return mesh;
+}
+
+}  // namespace
+
+std::optional<std::size_t> find_character_rig(std::string_view name) {
+    for (std::size_t row = 0; row < CHARACTER_RIG_TABLE.size(); ++row) {
+        if (name.starts_with(CHARACTER_RIG_TABLE[row].prefix)) return row;
+    }
+    return std::nullopt;
+}
+
+quarn::Skeleton merge_skeleton(const quarn::Skeleton& rig, const quarn::Skeleton& model) {
+    quarn::Skeleton result = rig;
+    FirstBoneByName present(result.bones);
+    const auto append = [&](quarn::Bone bone) {
+        present.add(bone.name, result.bones.size());
+        result.bones.push_back(std::move(bone));
+    };
+    for (const auto& bone : model.bones) {
+        if (present.find(bone.name)) continue;
+        if (bone.parent < 0) {
+            append(bone);
+            continue;
+        }
+        // A parent past the model's bones is outside the format: the bone is left out.
+        if (static_cast<std::uint64_t>(bone.parent) >= model.bones.size()) continue;
+        const auto parent = present.find(model.bones[bone.parent].name);
+        if (!parent) continue;
+        quarn::Bone merged = bone;
+        merged.parent = static_cast<std::int32_t>(*parent);
+        append(std::move(merged));
+    }
+    result.generate_world_transforms();
+
+    result.constraints.clear();
+    for (const auto& row : HYBRID_BONE_TABLE) {
+        add_hybrid_constraint(result, std::nullopt, row.kind, row.bone, row.driver, row.offset, row.axes);
+    }
+    return result;
+}
+
+ReadResult<quarn::Model> read_deform_model(const ModelRecord& model, const AssetTable& assets,
+                                           const ExportContext& context,
+                                           const std::optional<ModelExportTarget>& target) {
+    auto data = model.location.read_data();
+    if (!data) return std::unexpected(data.error());
+    ByteCursor& cursor = *data;
+
+    std::string character;
+    for (int i = 0; i < kNameCount; ++i) {
+        auto name = cursor.read_sized_string();
+        if (!name) return std::unexpected(name.error());
+        if (i == 0) character = std::move(*name);
+    }
+    const auto row = find_character_rig(character);
+    if (!row) return std::unexpected(ReadError::Unsupported{});
+    const auto rig_asset = assets.find(CHARACTER_RIG_TABLE[*row].rig_id);
+    if (rig_asset == assets.end() || rig_asset->second.kind() != AssetKind::Skeleton) {
+        return std::unexpected(ReadError::Unsupported{});
+    }
+    auto rig = load_skeleton(rig_asset->second.location());
+    if (!rig) return std::unexpected(rig.error());
+
+    auto bone_names = read_bone_names(cursor);
+    if (!bone_names) return std::unexpected(bone_names.error());
+    auto mesh_count = read_u32(cursor);
+    if (!mesh_count) return std::unexpected(mesh_count.error());
+    std::vector<MeshEntry> entries;
+    // An entry takes at least 4 + 1 + 85 + 4 + 4 + 4 + 4 bytes.
+    quarn::reserve_hint(entries, std::min<std::uint64_t>(*mesh_count, cursor.remaining() / 106));
+    for (std::uint32_t i = 0; i < *mesh_count; ++i) {
+        auto entry = read_mesh_entry(cursor);
+        if (!entry) return std::unexpected(entry.error());
+        entries.push_back(std::move(*entry));
+    }
+
+    auto tables = read_stream_tables(cursor, ModelRecord{.is_deform = true});
+    if (!tables) return std::unexpected(tables.error());
+    if (tables->empty()) return std::unexpected(ReadError::Unsupported{});
+    StreamTable& table = tables->front();
+    const std::int64_t trailers = std::int64_t{static_cast<std::uint32_t>(tables->size())} * kTableTrailerSize;
+    if (auto moved = skip(cursor, kGapBehindTables + trailers); !moved) return std::unexpected(moved.error());
+    auto embedded = read_u32(cursor);
+    if (!embedded) return std::unexpected(embedded.error());
+
+    quarn::Model result;
+    result.up_axis = quarn::UpAxis::Z;
+    if (*embedded != 0) {
+        auto rest = cursor.read_bytes(cursor.remaining());
+        if (!rest) return std::unexpected(rest.error());
+        ByteCursor embedded_cursor(std::move(*rest));
+        auto own = read_skeleton(embedded_cursor);
+        if (!own) return std::unexpected(own.error());
+        result.skeleton = merge_skeleton(rig->skeleton, own->skeleton);
+    } else {
+        result.skeleton = std::move(rig->skeleton);
+    }
+
+    FirstBoneByName skeleton_bones(result.skeleton.bones);
+    std::vector<std::uint64_t> bone_map;
+    bone_map.reserve(bone_names->size());
+    for (const auto& name : *bone_names) {
+        auto bone = skeleton_bones.find(name);
+        if (!bone) return std::unexpected(ReadError::Unsupported{});
+        bone_map.push_back(*bone);
+    }
+
+    auto meshes = decode_skinned_meshes(model, context, table, entries,
+                                        [&](auto block, StreamTable& streams, const MeshEntry& entry, std::uint64_t i) {
+                                            return decode_mesh(block, streams, entry, bone_map, i);
+                                        });
+    if (!meshes) return std::unexpected(meshes.error());
+    result.meshes = std::move(*meshes);
+    result.materials = skinned_model_materials(entries, assets, target, context);
+    return result;
+}
+
+ReadResult<quarn::Model> read_deform_model(const ModelRecord& model, const ExportContext& context,
+                                           const std::optional<ModelExportTarget>& target) {
+    auto assets = context.assets->read();
+    return read_deform_model(model, *assets, context, target);
+}
+
+}  // namespace ombrel

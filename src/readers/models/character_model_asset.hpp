@@ -1,0 +1,81 @@
+// The reader of the game's "deformmodel" resources: character models. They do not name their
+// skeleton; the character's name chooses the rig from a built-in table of name prefixes, and bones
+// the model brings along in an embedded skeleton are merged into that rig. The model's bone
+// numbers go through the model's own list of bone names to the merged skeleton. Vertices carry
+// four or seven bone weights and one or two UV layers; there are no blend shapes.
+//
+// Only the first level of detail is decoded; the lower ones and the model's other blocks are
+// stepped over, and of several stream tables only the first is used.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+#include "quarn-model/model.hpp"
+#include "quarn-model/skeleton.hpp"
+#include "src/catalogue/asset.hpp"
+#include "src/catalogue/catalogue.hpp"
+#include "src/export/export_context.hpp"
+#include "src/archive/read_error.hpp"
+
+namespace ombrel {
+
+namespace character_model_layout {
+inline constexpr int kNameCount = 3;                 // the character's name, then two unused
+inline constexpr std::int64_t kGapBehindBoneNames = 4;
+inline constexpr std::int64_t kGapBeforeMeshCount = 20;
+inline constexpr std::uint8_t kMeshRecordMarker = 1;  // the byte before every mesh record
+inline constexpr std::uint8_t kLodPresent = 1;        // a lower LOD entry's flag when it has data
+inline constexpr std::uint64_t kMeshRecordSize = 85;
+inline constexpr int kLowerLodCount = 4;
+inline constexpr std::int64_t kGapBehindTables = 4;
+inline constexpr std::int64_t kTableTrailerSize = 16;  // one per stream table
+// Mesh record fields.
+inline constexpr std::size_t kWeightsPerVertexAt = 0;  // u8: 4 or 7
+inline constexpr std::size_t kVertexCountAt = 5;
+inline constexpr std::size_t kIndexCountAt = 9;
+inline constexpr std::size_t kPositionBiasAt = 45;     // x, y, z
+inline constexpr std::size_t kPositionScaleAt = 57;
+inline constexpr std::size_t kUvBiasAt = 61;           // u, v
+inline constexpr std::size_t kUvScaleAt = 69;
+}  // namespace character_model_layout
+
+// One row of the rig table: characters whose name begins with the prefix use the Skeleton asset
+// with that id.
+struct CharacterRig {
+    std::string_view prefix;
+    std::uint64_t rig_id;
+};
+
+extern const std::array<CharacterRig, 73> CHARACTER_RIG_TABLE;
+
+// The first row of CHARACTER_RIG_TABLE whose prefix begins the name (bytewise, case-sensitive),
+// or none.
+std::optional<std::size_t> find_character_rig(std::string_view name);
+
+// The rig extended by the model skeleton's bones it lacks. A bone is left out when the result
+// already has one of its name (an unnamed bone: when the result has any unnamed bone), and when
+// its parent's name is not in the result (and with it its children); a root is appended as a
+// root. Appended bones keep their transforms and flags and point at the first bone of their
+// parent's name. World transforms are recomputed; the constraints are replaced by the hybrid
+// bone constraints of the merged bones.
+quarn::Skeleton merge_skeleton(const quarn::Skeleton& rig, const quarn::Skeleton& model);
+
+// Reads a "deformmodel" resource under a read lock of the asset table it takes for the whole call.
+// Errors: those of the entry read, of load_skeleton and read_skeleton (the embedded skeleton) and
+// of the geometry block's stream database read; Unsupported for a name no rig row matches, a rig
+// id that names no Skeleton asset, a mesh record not led by the byte 1, no stream table, a model
+// bone name the skeleton lacks, weights per vertex other than 4 or 7, or a bone number past the
+// model's bone names; Io "failed to fill whole buffer" for data cut short (also a face naming a
+// vertex the mesh does not have); Io invalid seek for overflowing sizes. A material that is not
+// found is not an error: "not_found" stands in.
+ReadResult<quarn::Model> read_deform_model(const ModelRecord& model, const ExportContext& context,
+                                           const std::optional<ModelExportTarget>& target);
+// The same, under the caller's read lock of the asset table (`assets` is the held table).
+ReadResult<quarn::Model> read_deform_model(const ModelRecord& model, const AssetTable& assets,
+                                           const ExportContext& context,
+                                           const std::optional<ModelExportTarget>& target);
+
+}  // namespace ombrel

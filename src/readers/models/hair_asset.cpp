@@ -1,0 +1,114 @@
+#include "src/readers/models/hair_asset.hpp"
+
+#include <string>
+
+#include "src/catalogue/asset_names.hpp"
+#include "src/archive/header_fields.hpp"
+#include "src/export/material_export.hpp"
+#include "src/readers/models/packed_vertex.hpp"
+
+namespace ombrel {
+
+namespace {
+
+using namespace hair_layout;
+using quarn::ByteCursor;
+
+// Hair materials are catalogued under "hairs/" and their name.
+constexpr std::string_view kHairMaterialPrefix = "hairs/";
+
+// Strand s holds the particles from the previous end up to its own; a strand of fewer than two
+// particles draws nothing and is left out.
+ReadResult<quarn::Hair> build_hair(const std::vector<std::uint32_t>& strand_ends, std::span<const std::uint8_t> particles,
+                                   const quarn::Vector3& bias, float scale) {
+    const std::uint64_t particle_count = particles.size() / kParticleSize;
+    auto hair = quarn::Hair::with_capacity(strand_ends.size());
+    hair.particles.reserve(particle_count);  // backed by the particle bytes already read
+    std::uint32_t start = 0;
+    for (auto end : strand_ends) {
+        if (end < start || end > particle_count) return std::unexpected(ReadError::Unsupported{});
+        if (end - start >= 2) {
+            hair.segments.push_back(end - start - 1);
+            for (std::uint64_t p = start; p < end; ++p) {
+                const auto at = p * kParticleSize;
+                hair.particles.push_back({
+                    unpack_coordinate(header_field<std::uint16_t>(particles, at), scale, bias.x),
+                    unpack_coordinate(header_field<std::uint16_t>(particles, at + 2), scale, bias.y),
+                    unpack_coordinate(header_field<std::uint16_t>(particles, at + 4), scale, bias.z),
+                });
+            }
+        }
+        start = end;
+    }
+    return hair;
+}
+
+quarn::Material hair_material(const std::string& name, const AssetTable& assets, const ExportContext& context,
+                              const std::optional<ModelExportTarget>& target) {
+    const auto found = assets.find(name_hash(std::string(kHairMaterialPrefix) + name));
+    const auto* material = found == assets.end() ? nullptr : found->second.get<MaterialRecord>();
+    if (material == nullptr) return not_found_material();
+    const TextureExportTarget textures{
+        .folder = target ? std::optional(target->folder) : std::nullopt,
+        .export_textures = target.has_value(),
+    };
+    return export_material_textures(context, assets, *material, textures);
+}
+
+}  // namespace
+
+quarn::Material not_found_material() { return quarn::Material{.name = "not_found", .textures = {}, .values = {}}; }
+
+ReadResult<quarn::Model> read_hair_model(const ModelRecord& model, const AssetTable& assets,
+                                         const ExportContext& context,
+                                         const std::optional<ModelExportTarget>& target) {
+    auto data = model.location.read_data();
+    if (!data) return std::unexpected(data.error());
+    ByteCursor& cursor = *data;
+
+    auto head = cursor.read_view(kHeadSize);
+    if (!head) return std::unexpected(head.error());
+    const auto strand_count = header_field<std::uint32_t>(*head, kStrandCountAt);
+    const auto particle_count = header_field<std::uint32_t>(*head, kParticleCountAt);
+    const quarn::Vector3 bias{header_field<float>(*head, kBiasAt), header_field<float>(*head, kBiasAt + 4),
+                              header_field<float>(*head, kBiasAt + 8)};
+    const auto scale = header_field<float>(*head, kScaleAt);
+
+    if (auto name = cursor.read_sized_string(); !name) return std::unexpected(name.error());
+    if (auto moved = cursor.skip(kUnreadBlockSize); !moved) return std::unexpected(moved.error());
+    auto strand_ends = cursor.read_array<std::uint32_t>(strand_count);
+    if (!strand_ends) return std::unexpected(strand_ends.error());
+
+    auto name_count = cursor.read_u32();
+    if (!name_count) return std::unexpected(name_count.error());
+    std::optional<std::string> material_name;
+    // Every name is read (each needs its length word, so a huge count ends at the end of the
+    // data); only the first is used.
+    for (std::uint32_t i = 0; i < *name_count; ++i) {
+        auto name = cursor.read_sized_string();
+        if (!name) return std::unexpected(name.error());
+        if (i == 0) material_name = std::move(*name);
+    }
+    auto particles = cursor.read_view(std::uint64_t{particle_count} * kParticleSize);
+    if (!particles) return std::unexpected(particles.error());
+
+    auto hair = build_hair(*strand_ends, *particles, bias, scale);
+    if (!hair) return std::unexpected(hair.error());
+
+    quarn::Model result;
+    if (material_name) {
+        result.materials.push_back(hair_material(*material_name, assets, context, target));
+        hair->material = 0;
+    }
+    result.hairs.push_back(std::move(*hair));
+    result.up_axis = quarn::UpAxis::Z;
+    return result;
+}
+
+ReadResult<quarn::Model> read_hair_model(const ModelRecord& model, const ExportContext& context,
+                                         const std::optional<ModelExportTarget>& target) {
+    auto assets = context.assets->read();
+    return read_hair_model(model, *assets, context, target);
+}
+
+}  // namespace ombrel

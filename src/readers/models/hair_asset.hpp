@@ -1,0 +1,49 @@
+// The reader of the game's "hair" resources: strands of particles (poly-lines) with one hair
+// material, all inside the archive entry (never in the stream database). Also the placeholder
+// material that stands in for any model material the catalogue does not have.
+//
+// Not read: the per-particle and per-strand data behind the particles (the preview and the
+// writers use positions only) and every material name after the first.
+#pragma once
+
+#include <optional>
+
+#include "quarn-model/material.hpp"
+#include "quarn-model/model.hpp"
+#include "src/catalogue/asset.hpp"
+#include "src/catalogue/catalogue.hpp"
+#include "src/export/export_context.hpp"
+#include "src/archive/read_error.hpp"
+
+namespace ombrel {
+
+namespace hair_layout {
+// Head: strand count S at 0, particle count P at 4, two counts of unread data at 8 and 12, then
+// the position bias x, y, z and the position scale.
+inline constexpr std::uint64_t kHeadSize = 32;
+inline constexpr std::size_t kStrandCountAt = 0;
+inline constexpr std::size_t kParticleCountAt = 4;
+inline constexpr std::size_t kBiasAt = 16;
+inline constexpr std::size_t kScaleAt = 28;
+// Behind the head's name: an unread block, then S strand ends, the names and P particles.
+inline constexpr std::int64_t kUnreadBlockSize = 57;
+inline constexpr std::uint64_t kParticleSize = 8;  // u16 x, y, z and 2 unused bytes
+}  // namespace hair_layout
+
+// The material "not_found": no texture references, no values.
+quarn::Material not_found_material();
+
+// Reads a "hair" resource into a Model with one Hair and at most one material (the first name's
+// hair material, "not_found" when the catalogue has no such Material asset), under a read lock
+// of the asset table it takes for the whole call.
+// Errors: those of the entry read; Io "failed to fill whole buffer" for data cut short; Io
+// invalid data for a name that is not UTF-8; Unsupported for strand ends that decrease or pass
+// the particle count.
+ReadResult<quarn::Model> read_hair_model(const ModelRecord& model, const ExportContext& context,
+                                         const std::optional<ModelExportTarget>& target);
+// The same, under the caller's read lock of the asset table (`assets` is the held table).
+ReadResult<quarn::Model> read_hair_model(const ModelRecord& model, const AssetTable& assets,
+                                         const ExportContext& context,
+                                         const std::optional<ModelExportTarget>& target);
+
+}  // namespace ombrel

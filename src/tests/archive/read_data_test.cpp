@@ -1,0 +1,234 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <optional>
+
+#include "src/archive/oodle_decompress.hpp"
+#include "src/archive/resource_file.hpp"
+#include "src/archive/resource_location.hpp"
+#include "src/tests/fixtures/archive_builder.hpp"
+#include "src/tests/fixtures/game_folder.hpp"
+#include "src/tests/fixtures/stand_in_decoder.hpp"
+
+namespace ombrel {
+namespace {
+
+using fixtures::ArchiveBuilder;
+using fixtures::GameFolder;
+using quarn::IoError;
+using quarn::IoErrorKind;
+
+std::vector<std::uint8_t> bytes_of(std::string_view text) { return {text.begin(), text.end()}; }
+
+const std::vector<std::uint8_t> kRaw = bytes_of("the entry's decoded data");
+
+// One archive entry of each compression kind, as the game stores it.
+ArchiveBuilder archive_of_every_kind() {
+    ArchiveBuilder archive;
+    // Stored: raw size deliberately wrong, it is not consulted.
+    archive.add({.type = "rawfile", .name = "stored", .stored = kRaw, .raw_size = 3});
+    archive.add({.type = "rawfile", .name = "kind1", .stored = kRaw, .raw_size = kRaw.size(),
+                 .compression = CompressionKind::Unhandled1});
+    archive.add_compressed("rawfile", "kind2", fixtures::stand_in_compress(kRaw), kRaw.size(), CompressionKind::Oodle);
+    archive.add({.type = "rawfile", .name = "kind3", .stored = kRaw, .raw_size = kRaw.size(),
+                 .compression = CompressionKind::Unhandled3});
+    // Kind 4: the builder puts 12 header bytes before the block; the stand-in fails on them.
+    archive.add_compressed("rawfile", "kind4", fixtures::stand_in_compress(kRaw), kRaw.size(),
+                           CompressionKind::OodleAfterHeader);
+    archive.add_compressed("rawfile", "kind5", fixtures::stand_in_compress(kRaw), kRaw.size(), CompressionKind::Oodle5);
+    return archive;
+}
+
+std::vector<ResourceLocation> locations_of(const std::filesystem::path& path) {
+    auto index = ResourceFile::read_index(std::make_shared<const std::filesystem::path>(path));
+    EXPECT_TRUE(index);
+    std::vector<ResourceLocation> locations;
+    for (const auto& entry : index->entries()) locations.push_back(index->location(entry));
+    return locations;
+}
+
+TEST(ReadData, EveryCompressionKindOnReadableAndMissingFiles) {
+    ScopedOodleDecoder decoder(fixtures::stand_in_decoder());
+    GameFolder folder;
+    const auto path = folder.write("a.resources", archive_of_every_kind());
+    const auto locations = locations_of(path);
+    ASSERT_EQ(locations.size(), 6u);
+
+    struct Case {
+        CompressionKind kind;
+        std::optional<ReadError> error;  // none: the data is kRaw
+    };
+    const Case cases[] = {
+        {CompressionKind::Stored, {}},
+        {CompressionKind::Unhandled1, ReadError::Unsupported{}},
+        {CompressionKind::Oodle, {}},
+        {CompressionKind::Unhandled3, ReadError::Unsupported{}},
+        {CompressionKind::OodleAfterHeader, {}},
+        {CompressionKind::Oodle5, {}},
+    };
+    const auto missing = std::make_shared<const std::filesystem::path>(folder.path() / "gone.resources");
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(static_cast<int>(cases[i].kind));
+        ASSERT_EQ(locations[i].compression, cases[i].kind);
+        auto data = locations[i].read_data();
+        if (cases[i].error) {
+            ASSERT_FALSE(data);
+            EXPECT_EQ(data.error(), *cases[i].error);
+        } else {
+            ASSERT_TRUE(data);
+            EXPECT_EQ(std::vector(data->data().begin(), data->data().end()), kRaw);
+            EXPECT_EQ(data->position(), 0u);
+        }
+        // An unreadable archive is an input/output error whatever the kind.
+        ResourceLocation elsewhere = locations[i];
+        elsewhere.archive_path = missing;
+        auto failed = elsewhere.read_data();
+        ASSERT_FALSE(failed);
+        ASSERT_TRUE(failed.error().is<ReadError::Io>());
+        EXPECT_EQ(failed.error().get_if<ReadError::Io>()->error.kind, IoErrorKind::NotFound);
+    }
+}
+
+// A location over a file holding `bytes`, to reach corners the index never produces.
+struct Stored {
+    GameFolder folder;
+    ResourceLocation location;
+
+    explicit Stored(const std::vector<std::uint8_t>& bytes) {
+        location.archive_path = std::make_shared<const std::filesystem::path>(folder.write("x.resources", bytes));
+        location.stored_size = bytes.size();
+    }
+};
+
+TEST(ReadData, RangesOfTheStoredBytes) {
+    Stored file(bytes_of("0123456789"));
+    struct Case {
+        std::uint64_t offset;
+        std::uint64_t size;
+        std::optional<std::string_view> data;  // none: "failed to fill whole buffer"
+    };
+    const Case cases[] = {
+        {0, 4, "0123"},          // offset 0 is the first byte
+        {6, 4, "6789"},          // up to the last byte
+        {3, 0, ""},              // nothing stored
+        {7, 4, {}},              // one byte past the end
+        {11, 1, {}},             // starts past the end
+        {~std::uint64_t{0} - 2, 8, {}},  // offset plus size overflows
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.offset);
+        file.location.data_offset = c.offset;
+        file.location.stored_size = c.size;
+        auto data = file.location.read_data();
+        if (c.data) {
+            ASSERT_TRUE(data);
+            EXPECT_EQ(std::vector(data->data().begin(), data->data().end()), bytes_of(*c.data));
+        } else {
+            ASSERT_FALSE(data);
+            EXPECT_EQ(data.error(), ReadError(IoError::unexpected_eof()));
+        }
+    }
+}
+
+TEST(ReadData, DecoderOutcomes) {
+    const auto block = fixtures::stand_in_compress(kRaw);
+    Stored file(block);
+    const ReadError decompression = ReadError::Decompression{};
+    struct Case {
+        const char* what;
+        OodleDecoder decoder;
+        CompressionKind kind;
+        std::uint64_t raw_size;
+        std::uint64_t stored_size;
+        ReadError error;
+    };
+    const Case cases[] = {
+        // A decode short of the raw size must not pass for data padded with zeros.
+        {"short", fixtures::short_stand_in_decoder(kRaw.size() - 1), CompressionKind::Oodle, kRaw.size(),
+         block.size(), decompression},
+        {"failing", fixtures::failing_decoder(), CompressionKind::Oodle5, kRaw.size(), block.size(), decompression},
+        // No stream of this length decodes to a terabyte: refused before the buffer exists.
+        {"absurd raw size", fixtures::stand_in_decoder(), CompressionKind::Oodle, std::uint64_t{1} << 40,
+         block.size(), decompression},
+        {"kind 4 shorter than its header", fixtures::stand_in_decoder(), CompressionKind::OodleAfterHeader,
+         kRaw.size(), 11, decompression},
+        {"unknown kind", fixtures::stand_in_decoder(), static_cast<CompressionKind>(9), kRaw.size(), block.size(),
+         ReadError::Unsupported{}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScopedOodleDecoder decoder(c.decoder);
+        file.location.compression = c.kind;
+        file.location.raw_size = c.raw_size;
+        file.location.stored_size = c.stored_size;
+        auto data = file.location.read_data();
+        ASSERT_FALSE(data);
+        EXPECT_EQ(data.error(), c.error);
+    }
+}
+
+TEST(OodleDecompress, WrappersReportTheDecoderResult) {
+    ScopedOodleDecoder decoder(fixtures::stand_in_decoder());
+    const auto block = fixtures::stand_in_compress(kRaw);
+
+    std::vector<std::uint8_t> out(kRaw.size());
+    EXPECT_EQ(oodle_decompress(block, out), kRaw.size());
+    EXPECT_EQ(out, kRaw);
+    EXPECT_EQ(oodle_decompress_owned(block, out), kRaw.size());
+    auto owned = oodle_decompress_owned(block, kRaw.size());
+    ASSERT_TRUE(owned);
+    EXPECT_EQ(*owned, kRaw);
+
+    // Failures: a destination of the wrong size, and the compressed buffer is still released
+    // (the leak checker would see it otherwise).
+    std::vector<std::uint8_t> too_long(kRaw.size() + 1);
+    EXPECT_EQ(oodle_decompress(block, too_long), std::unexpected(ReadError(ReadError::Decompression{})));
+    EXPECT_EQ(oodle_decompress_owned(block, too_long), std::unexpected(ReadError(ReadError::Decompression{})));
+    EXPECT_EQ(oodle_decompress_owned(block, kRaw.size() + 1), std::unexpected(ReadError(ReadError::Decompression{})));
+}
+
+TEST(OodleDecompress, StreamDecoderSitsBehindTheDoorByDefault) {
+    // Two one-block Kraken streams: a stored block (header 4C 06, then the bytes) and the
+    // smallest stream there is, a 6-byte memset block of 256 KiB (header 0C 06, quantum
+    // 07 FF FF, the byte).
+    std::vector<std::uint8_t> stored = {0x4C, 0x06};
+    stored.insert(stored.end(), kRaw.begin(), kRaw.end());
+    std::vector<std::uint8_t> out(kRaw.size());
+    EXPECT_EQ(oodle_decompress(stored, out), kRaw.size());
+    EXPECT_EQ(out, kRaw);
+
+    auto memset = oodle_decompress_owned({0x0C, 0x06, 0x07, 0xFF, 0xFF, 0x2A}, 0x40000);
+    ASSERT_TRUE(memset);
+    EXPECT_EQ(std::count(memset->begin(), memset->end(), 0x2A), 0x40000);
+}
+
+TEST(OodleDecompress, DecodeBufferRefusesSizesNoStreamCanReach) {
+    struct Case {
+        std::uint64_t raw_size;
+        std::uint64_t compressed_size;
+        bool allowed;
+    };
+    const Case cases[] = {
+        {0, 0, true},
+        {0x40000, 6, true},       // one 256 KiB block in its smallest form
+        {0x40001, 6, false},      // a second block needs 6 bytes more
+        {0x40001, 12, true},
+        {1, 5, false},
+        {~std::uint64_t{0}, 100, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.raw_size);
+        auto buffer = decode_buffer(c.raw_size, c.compressed_size);
+        EXPECT_EQ(buffer.has_value(), c.allowed);
+        if (buffer) {
+            EXPECT_EQ(buffer->size(), c.raw_size);
+            EXPECT_TRUE(std::all_of(buffer->begin(), buffer->end(), [](std::uint8_t b) { return b == 0; }));
+        } else {
+            EXPECT_EQ(buffer.error(), ReadError(ReadError::Decompression{}));
+        }
+    }
+}
+
+}  // namespace
+}  // namespace ombrel

@@ -1,0 +1,121 @@
+#include "src/catalogue/visible_list.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "src/tests/fixtures/asset_test_records.hpp"
+
+namespace ombrel {
+namespace {
+
+using testing::image_asset;
+using testing::make_asset;
+using testing::raw_file_asset;
+
+void add(AssetTable& table, Asset asset) {
+    const std::uint64_t id = asset.id();
+    table.emplace(id, std::move(asset));
+}
+
+std::vector<std::string> display_names(const AssetTable& table, const VisibleList& list) {
+    std::vector<std::string> names;
+    for (std::uint64_t id : list) {
+        names.push_back(table.at(id).display_name());
+    }
+    return names;
+}
+
+// One record of every kind; the geist animation and the geist motion would sort first by name.
+AssetTable one_of_each_kind() {
+    AssetTable table;
+    add(table, image_asset("img.tga", 1));
+    add(table, make_asset(AssetKind::Model, "mdl"));
+    add(table, make_asset(AssetKind::Skeleton, "skel"));
+    add(table, make_asset(AssetKind::Material, "mat"));
+    add(table, make_asset(AssetKind::Animation, "b_anim"));
+    add(table, make_asset(AssetKind::AnimationSet, "a_geist"));
+    add(table, make_asset(AssetKind::AnimationSet, "0_motion", true));
+    add(table, raw_file_asset("raw", "x"));
+    add(table, make_asset(AssetKind::World, "abcdefghijklmnopqrstuvwxyzwld"));
+    add(table, make_asset(AssetKind::WorldEntities, "ent"));
+    return table;
+}
+
+TEST(VisibleList, FilterBitsAndKindOrder) {
+    const AssetTable table = one_of_each_kind();
+    const struct {
+        std::uint32_t load_settings;
+        std::vector<std::string> listed;
+    } cases[] = {
+        {0x00, {}},
+        {0x01, {"mdl", "wld", "ent"}},
+        {0x02, {"img"}},
+        {0x04, {"mat"}},
+        {0x08, {"a_geist", "b_anim", "0_motion"}},
+        {0x10, {}},
+        {0x20, {"raw"}},
+        {0x40, {"raw"}},
+        {0x7F, {"a_geist", "b_anim", "0_motion", "img", "mat", "mdl", "raw", "wld", "ent"}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(display_names(table, build_visible_list(table, c.load_settings)), c.listed)
+            << "load_settings " << c.load_settings;
+    }
+}
+
+TEST(VisibleList, NamesCompareAsBytes) {
+    AssetTable table;
+    for (const char* name : {"é", "z", "alpha", "abc", "ab", "Zeta"}) {
+        add(table, make_asset(AssetKind::Material, name));
+    }
+    EXPECT_EQ(display_names(table, build_visible_list(table, 0x04)),
+              (std::vector<std::string>{"Zeta", "ab", "abc", "alpha", "z", "é"}));
+}
+
+// Random tables with many equal keys: the list must be the stable sort, by the key comparison,
+// of the listed ids taken in ascending id order.
+TEST(VisibleList, EqualsStableSortOfIdOrder) {
+    const AssetKind kinds[] = {AssetKind::Image,     AssetKind::Model,   AssetKind::Skeleton,
+                               AssetKind::Animation, AssetKind::AnimationSet, AssetKind::WorldEntities,
+                               AssetKind::Material,  AssetKind::RawFile};
+    const char* stems[] = {"a", "b", "A", "ab", "é"};
+    std::mt19937 random(12345);
+    for (std::size_t size : {0, 1, 20, 21, 2000, 2001, 4001, 10000}) {
+        AssetTable table;
+        for (std::size_t i = 0; i < size; ++i) {
+            const AssetKind kind = kinds[random() % std::size(kinds)];
+            // Kinds that cut at the first "." share display names across the unique suffixes.
+            add(table, make_asset(kind, std::string(stems[random() % std::size(stems)]) + "." + std::to_string(i),
+                                  random() % 2 == 0));
+        }
+        constexpr std::uint32_t everything = 0x7F;
+        VisibleList expected;
+        for (const auto& [id, asset] : table) {
+            if (is_listed(asset, everything)) {
+                expected.push_back(id);
+            }
+        }
+        std::sort(expected.begin(), expected.end());
+        std::stable_sort(expected.begin(), expected.end(),
+                         [&](std::uint64_t a, std::uint64_t b) { return compare_asset_ids(table, a, b); });
+
+        EXPECT_EQ(build_visible_list(table, everything), expected) << size << " records";
+    }
+}
+
+TEST(VisibleList, KindLabelOfAnAbsentIdIsNone) {
+    const AssetTable table = one_of_each_kind();
+    EXPECT_FALSE(asset_kind_label(table, 42).has_value());
+    const Asset motion = make_asset(AssetKind::AnimationSet, "0_motion", true);
+    const auto label = asset_kind_label(table, motion.id());
+    ASSERT_TRUE(label.has_value());
+    EXPECT_EQ(label->label, "Animation Set");
+    EXPECT_EQ(label->display_name, "0_motion");
+}
+
+}  // namespace
+}  // namespace ombrel

@@ -1,0 +1,96 @@
+#include "src/catalogue/catalogue.hpp"
+
+#include <gtest/gtest.h>
+
+#include "src/game/game_asset_manager.hpp"
+#include "src/tests/fixtures/asset_test_records.hpp"
+
+namespace ombrel {
+namespace {
+
+using testing::make_asset;
+
+TEST(Catalogue, RowsMapThroughTheSearchAndRowsThatWentAwayFindNothing) {
+    const VisibleList visible{10, 20, 30};
+    const struct {
+        SearchResult search;
+        std::uint64_t row;
+        std::optional<std::uint64_t> id;
+    } cases[] = {
+        {std::nullopt, 0, 10},
+        {std::nullopt, 2, 30},
+        {std::nullopt, 3, std::nullopt},
+        {std::nullopt, ~std::uint64_t{0}, std::nullopt},
+        {std::vector<std::uint64_t>{2, 0}, 0, 30},  // row 0 of a search is its first match
+        {std::vector<std::uint64_t>{2, 0}, 1, 10},
+        {std::vector<std::uint64_t>{2, 0}, 2, std::nullopt},
+        {std::vector<std::uint64_t>{7}, 0, std::nullopt},  // a position the list no longer has
+        {std::vector<std::uint64_t>{}, 0, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(row_asset_id(c.search, visible, c.row), c.id) << c.row;
+    }
+}
+
+TEST(Catalogue, FindRowAssetHoldsTheStoresAndSkipsIdsMissingFromTheTable) {
+    Catalogue catalogue = Catalogue::create();
+    const Asset asset = make_asset(AssetKind::Model, "m");
+    catalogue.asset_table->write()->emplace(asset.id(), asset);
+    *catalogue.visible_list->write() = {asset.id(), 12345};
+
+    const CatalogueReadView view = read_catalogue(catalogue);
+    const Asset* found = find_row_asset(view, 0);
+    ASSERT_NE(found, nullptr);
+    EXPECT_EQ(found->display_name(), "m");
+    EXPECT_EQ(find_row_asset(view, 1), nullptr);
+    EXPECT_EQ(find_row_asset(view, 2), nullptr);
+}
+
+// The operations that need game loading, search, export and preview are not part of the manager
+// yet; this stand-in completes it so the ones that are can be called.
+class CountingManager final : public GameAssetManager {
+public:
+    using GameAssetManager::GameAssetManager;
+    std::vector<quarn::AssetRowCell> row_info(std::uint64_t) const override { return {}; }
+    void search(std::optional<quarn::SearchQuery>) override {}
+    std::optional<std::string> load_files(quarn::Settings, std::vector<std::filesystem::path>) override {
+        return std::nullopt;
+    }
+    void export_rows(quarn::Settings, std::optional<quarn::MessageSender>, std::vector<std::uint64_t>) override {}
+    void preview(quarn::Settings, std::optional<quarn::MessageSender>, std::uint64_t, bool, std::uint64_t) override {}
+};
+
+TEST(GameAssetManager, CountsFollowTheSearchAndLoadedCountIgnoresIt) {
+    Catalogue catalogue = Catalogue::create();
+    CountingManager manager(catalogue);
+    EXPECT_TRUE(manager.is_empty());
+
+    *catalogue.visible_list->write() = {1, 2, 3};
+    EXPECT_EQ(manager.visible_count(), 3u);
+    EXPECT_FALSE(manager.is_empty());
+
+    *catalogue.search_result->write() = std::vector<std::uint64_t>{};  // a search that matched nothing
+    EXPECT_EQ(manager.visible_count(), 0u);
+    EXPECT_TRUE(manager.is_empty());
+    EXPECT_EQ(manager.loaded_count(), 3u);
+
+    *catalogue.search_result->write() = std::vector<std::uint64_t>{1, 2};
+    EXPECT_EQ(manager.visible_count(), 2u);
+}
+
+TEST(GameAssetManager, FixedAnswersAndCancel) {
+    Catalogue catalogue = Catalogue::create();
+    CountingManager manager(catalogue);
+    EXPECT_TRUE(manager.supports_load_files());
+    EXPECT_FALSE(manager.supports_load_game());
+    EXPECT_EQ(manager.load_game(quarn::Settings{}), std::nullopt);
+    EXPECT_FALSE(manager.post_load_value().has_value());
+    EXPECT_TRUE(manager.sort_by_columns(0, {{0, 1}, {1, quarn::ColumnSortEntry::UNSORTABLE}}).empty());
+
+    EXPECT_FALSE(catalogue.cancel->load());
+    manager.cancel_export();
+    EXPECT_TRUE(catalogue.cancel->load());  // the flag the export jobs share
+}
+
+}  // namespace
+}  // namespace ombrel

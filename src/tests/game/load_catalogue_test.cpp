@@ -1,0 +1,261 @@
+#include <gtest/gtest.h>
+
+#include <array>
+#include <ostream>
+
+#include "src/game/game_loader.hpp"
+#include "src/tests/fixtures/asset_test_records.hpp"
+#include "src/tests/fixtures/archive_builder.hpp"
+#include "src/tests/fixtures/game_folder.hpp"
+#include "src/tests/fixtures/probe_payloads.hpp"
+#include "src/tests/fixtures/stand_in_decoder.hpp"
+
+namespace ombrel {
+
+void PrintTo(const PlannedRecord& r, std::ostream* out) {
+    *out << "{kind " << int(r.kind) << (r.is_base ? " base" : "") << (r.is_deform ? " deform" : "")
+         << (r.is_hair ? " hair" : "") << (r.is_breakable ? " breakable" : "")
+         << (r.is_hair_material ? " hair_material" : "") << (r.is_motion ? " motion" : "")
+         << (r.is_compfile ? " compfile" : "") << "}";
+}
+
+namespace {
+
+using namespace fixtures;
+
+constexpr std::uint32_t kDefault = 0x1F;
+constexpr std::uint32_t kRaw = 0x1F | load_bits::kLoadRawFiles;
+constexpr std::uint32_t kRawOnly = 0x1F | load_bits::kRawFilesOnly;
+
+const PlannedRecord kRawFile{.kind = AssetKind::RawFile};
+const PlannedRecord kCompfile{.kind = AssetKind::RawFile, .is_compfile = true};
+const PlannedRecord kEntities{.kind = AssetKind::WorldEntities};
+
+TEST(LoadCatalogueEntry, TypeWordAndSettingsDecideTheRecords) {
+    const struct {
+        const char* type;
+        const char* name;
+        std::uint32_t settings;
+        std::vector<PlannedRecord> records;
+    } cases[] = {
+        {"image", "a", kDefault, {{.kind = AssetKind::Image}}},
+        {"model", "a", kDefault, {{.kind = AssetKind::Model}}},
+        {"basemodel", "a", kDefault, {{.kind = AssetKind::Model, .is_base = true}}},
+        {"deformmodel", "a", kDefault, {{.kind = AssetKind::Model, .is_deform = true}}},
+        {"hair", "a", kDefault, {{.kind = AssetKind::Model, .is_hair = true}}},
+        {"mdbreakable", "a", kDefault, {{.kind = AssetKind::Model, .is_breakable = true}}},
+        {"skeleton", "a", kDefault, {{.kind = AssetKind::Skeleton}}},
+        {"material2", "a", kDefault, {{.kind = AssetKind::Material}}},
+        {"hairmaterial", "a", kDefault, {{.kind = AssetKind::Material, .is_hair_material = true}}},
+        {"anim", "a", kDefault, {{.kind = AssetKind::Animation}}},
+        {"geistanim", "a", kDefault, {{.kind = AssetKind::AnimationSet}}},
+        {"geistmotion", "a", kDefault, {{.kind = AssetKind::AnimationSet, .is_motion = true}}},
+        {"staticinstances", "a", kDefault, {{.kind = AssetKind::World}}},
+        {"geistidentity", "a", kDefault, {kRawFile}},
+        // Type words compare byte for byte.
+        {"Image", "a", kDefault, {}},
+        {"image ", "a", kDefault, {}},
+        {"Image", "a", kRaw, {kRawFile}},
+        // compfile: entities by name, a raw file by setting, both in that order.
+        {"compfile", "maps/e1.entities", kDefault, {kEntities}},
+        {"compfile", ".entities", kDefault, {kEntities}},
+        {"compfile", "maps/e1.entities", kRaw, {kEntities, kCompfile}},
+        {"compfile", "maps/e1.entities.bak", kDefault, {}},
+        {"compfile", "maps/e1.txt", kRaw, {kCompfile}},
+        // Embedded files the animation readers need come without the raw-file bit.
+        {"rs_emb_sfile", "anim#x", kDefault, {kRawFile}},
+        {"rs_emb_sfile", "geistanim#x", kDefault, {kRawFile}},
+        {"rs_emb_sfile", "lipsyncanim#x", kDefault, {kRawFile}},
+        {"rs_emb_sfile", "fx/anim#x", kDefault, {}},
+        {"rs_emb_sfile", "fx/anim#x", kRaw, {kRawFile}},
+        {"decl", "a", kDefault, {}},
+        {"decl", "a", kRaw, {kRawFile}},
+        // Everything a plain raw file, nothing else.
+        {"skeleton", "a", kRawOnly, {kRawFile}},
+        {"image", "a", kRawOnly, {kRawFile}},
+        {"compfile", "maps/e1.entities", kRawOnly | load_bits::kLoadRawFiles, {kRawFile}},
+        {"decl", "a", load_bits::kRawFilesOnly, {kRawFile}},
+    };
+    for (const auto& c : cases) {
+        const auto plan = catalogue_entry(c.type, c.name, c.settings);
+        EXPECT_EQ(std::vector<PlannedRecord>(plan.records().begin(), plan.records().end()), c.records)
+            << c.type << " " << c.name << " " << c.settings;
+    }
+}
+
+Asset versioned(AssetKind kind, std::uint16_t variation, std::uint64_t generation, std::uint64_t marker = 0) {
+    Asset asset = testing::make_asset(kind, "same/name");
+    std::visit(
+        [&](auto& record) {
+            record.location.variation = variation;
+            record.location.generation = generation;
+            record.location.data_offset = marker;
+        },
+        asset.record);
+    return asset;
+}
+
+TEST(LoadDuplicateRule, SameKindWinsByVariationThenGeneration) {
+    const auto image = AssetKind::Image;
+    const auto material = AssetKind::Material;
+    const auto top = std::uint64_t{1} << 63;  // generations compare unsigned
+    const struct {
+        const char* what;
+        Asset incoming;
+        Asset existing;
+        bool replaces;
+    } cases[] = {
+        {"greater generation", versioned(image, 0, 2), versioned(image, 0, 1), true},
+        {"equal generation keeps the first", versioned(image, 0, 1), versioned(image, 0, 1), false},
+        {"smaller generation", versioned(image, 0, 1), versioned(image, 0, 2), false},
+        {"unsigned generation", versioned(image, 0, top), versioned(image, 0, 1), true},
+        {"greater variation beats generation", versioned(image, 101, 0), versioned(image, 100, 9), true},
+        {"variation over none", versioned(image, 100, 0), versioned(image, 0, 9), true},
+        {"smaller variation", versioned(image, 100, 9), versioned(image, 102, 0), false},
+        {"equal variation, greater generation", versioned(image, 101, 5), versioned(image, 101, 4), true},
+        {"other kind never", versioned(material, 102, 9), versioned(AssetKind::Model, 0, 0), false},
+        {"other kind never, either way", versioned(AssetKind::Model, 102, 9), versioned(material, 0, 0), false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(replaces(c.incoming, c.existing), c.replaces) << c.what;
+    }
+}
+
+TEST(LoadDuplicateRule, MergeKeepsTheWinnerInReadingOrder) {
+    AssetTable table;
+    std::vector<KeyedAsset> records;
+    const auto add = [&](std::uint64_t id, Asset asset) { records.push_back({id, std::move(asset)}); };
+    add(1, versioned(AssetKind::Image, 0, 5, 10));
+    add(1, versioned(AssetKind::Image, 0, 5, 11));     // equal: the first stays
+    add(1, versioned(AssetKind::Material, 0, 9, 12));  // other kind: dropped
+    add(2, versioned(AssetKind::Model, 0, 0, 20));
+    add(2, versioned(AssetKind::Model, 100, 0, 21));   // variation wins
+    add(2, versioned(AssetKind::Model, 100, 7, 22));   // then generation
+    merge_records(table, std::move(records));
+    ASSERT_EQ(table.size(), 2u);
+    EXPECT_EQ(table.at(1).location().data_offset, 10u);
+    EXPECT_EQ(table.at(2).location().data_offset, 22u);
+
+    // A later archive merges into the same table.
+    records.clear();
+    add(1, versioned(AssetKind::Image, 0, 6, 13));
+    merge_records(table, std::move(records));
+    EXPECT_EQ(table.at(1).location().data_offset, 13u);
+}
+
+// The kind fields a probe fills, as one comparable row.
+std::array<std::uint64_t, 4> probed_fields(const Asset& asset) {
+    if (const auto* image = asset.get<ImageRecord>()) return {image->width, image->height, image->usage, 0};
+    if (const auto* model = asset.get<ModelRecord>()) {
+        const unsigned flags = model->is_base | model->is_deform << 1 | model->is_hair << 2 | model->is_breakable << 3;
+        return {model->mesh_count, model->bone_count, flags, 0};
+    }
+    if (const auto* anim = asset.get<AnimationRecord>()) return {anim->frame_count, anim->frame_rate, 0, 0};
+    if (const auto* set = asset.get<AnimationSetRecord>()) return {set->frame_count, set->frame_rate, set->is_motion, 0};
+    return {};
+}
+
+TEST(LoadCatalogueArchive, ProbesFillRowsAndAFailedProbeListsAsNotSupported) {
+    ScopedOodleDecoder decoder(stand_in_decoder());
+    const auto stored = CompressionKind::Stored;
+    const auto compressed = CompressionKind::Oodle;
+    const auto unhandled = CompressionKind::Unhandled3;
+    const struct {
+        const char* type;
+        std::vector<std::uint8_t> data;
+        CompressionKind compression;
+        AssetKind kind;
+        AssetStatus status;
+        std::array<std::uint64_t, 4> fields;
+    } cases[] = {
+        {"image", image_payload({.usage = 2, .mips = {{16, 8}}}), stored, AssetKind::Image, AssetStatus::Loaded,
+         {16, 8, 2, 0}},
+        {"image", image_payload({.mips = {{16, 8}}}), compressed, AssetKind::Image, AssetStatus::Loaded, {16, 8, 0, 0}},
+        {"image", {31, 0}, stored, AssetKind::Image, AssetStatus::NotSupported, {}},
+        {"model", model_payload(3), CompressionKind::OodleAfterHeader, AssetKind::Model, AssetStatus::Loaded,
+         {3, 0, 0, 0}},
+        {"model", model_payload(0), stored, AssetKind::Model, AssetStatus::Placeholder, {}},
+        {"basemodel", base_model_payload(4, 1), stored, AssetKind::Model, AssetStatus::Loaded, {1, 4, 1, 0}},
+        {"deformmodel", deform_model_payload({"root"}, 2), stored, AssetKind::Model, AssetStatus::Loaded,
+         {2, 1, 2, 0}},
+        {"hair", hair_payload(), CompressionKind::Oodle5, AssetKind::Model, AssetStatus::Loaded, {1, 0, 4, 0}},
+        // A failed probe keeps the planned flags: they decide the id and the reader.
+        {"hair", hair_payload(), unhandled, AssetKind::Model, AssetStatus::NotSupported, {0, 0, 4, 0}},
+        {"mdbreakable", breakable_payload(2, 5), stored, AssetKind::Model, AssetStatus::Loaded, {5, 0, 8, 0}},
+        {"mdbreakable", breakable_payload(2, 5), CompressionKind::Unhandled1, AssetKind::Model,
+         AssetStatus::NotSupported, {0, 0, 8, 0}},
+        {"anim", anim_payload("s", 12, 30), compressed, AssetKind::Animation, AssetStatus::Loaded, {12, 30, 0, 0}},
+        {"anim", anim_payload("s", 0, 30), stored, AssetKind::Animation, AssetStatus::Placeholder, {0, 30, 0, 0}},
+        {"anim", {9, 0, 0, 0}, stored, AssetKind::Animation, AssetStatus::NotSupported, {}},
+        {"geistanim", geistanim_payload({.word_a = 0x026DB75F, .frame_count = 40, .frame_rate = 20}), compressed,
+         AssetKind::AnimationSet, AssetStatus::Loaded, {40, 20, 0, 0}},
+        {"geistmotion", geistmotion_payload(0x026DB75F, 0), stored, AssetKind::AnimationSet, AssetStatus::Loaded,
+         {1, 1, 1, 0}},
+        {"geistmotion", {1, 2}, stored, AssetKind::AnimationSet, AssetStatus::NotSupported, {0, 0, 1, 0}},
+        // Kinds without a probe never read their data, so an unhandled kind does not matter.
+        {"skeleton", {1}, unhandled, AssetKind::Skeleton, AssetStatus::Loaded, {}},
+    };
+
+    ArchiveBuilder archive;
+    archive.add_stored("image", "no/data", {});  // entries without data never enter
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const auto& c = cases[i];
+        const std::string name = "entry" + std::to_string(i);
+        if (c.compression == stored) {
+            archive.add_stored(c.type, name, c.data);
+        } else if (c.compression == unhandled || c.compression == CompressionKind::Unhandled1) {
+            archive.add({.type = c.type, .name = name, .stored = c.data, .raw_size = c.data.size(),
+                         .compression = c.compression});
+        } else {
+            archive.add_compressed(c.type, name, stand_in_compress(c.data), c.data.size(), c.compression);
+        }
+    }
+    GameFolder folder;
+    const auto index = ResourceFile::read_index(
+        std::make_shared<const std::filesystem::path>(folder.write("a.resources", archive)));
+    ASSERT_TRUE(index.has_value());
+
+    const auto records = catalogue_archive(*index, kDefault);
+    ASSERT_EQ(records.size(), std::size(cases));
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const auto& c = cases[i];
+        const auto& asset = records[i].asset;
+        SCOPED_TRACE(std::string(c.type) + " entry" + std::to_string(i));
+        EXPECT_EQ(asset.location().name, "entry" + std::to_string(i));
+        EXPECT_EQ(records[i].id, asset.id());
+        EXPECT_EQ(asset.kind(), c.kind);
+        EXPECT_EQ(asset.status(), c.status);
+        EXPECT_EQ(probed_fields(asset), c.fields);
+    }
+}
+
+TEST(LoadCatalogueArchive, ParallelProbesKeepTableOrder) {
+    // Many probed entries with a compfile among them, which adds two records at one place.
+    ArchiveBuilder archive;
+    std::vector<std::string> expected;
+    for (std::uint32_t i = 0; i < 600; ++i) {
+        const auto name = "m" + std::to_string(i);
+        archive.add_stored("model", name, model_payload(i));
+        expected.push_back(name);
+        if (i == 300) {
+            archive.add_stored("compfile", "c.entities", {1});
+            expected.insert(expected.end(), {"c.entities", "c.entities"});
+        }
+    }
+    GameFolder folder;
+    const auto index = ResourceFile::read_index(
+        std::make_shared<const std::filesystem::path>(folder.write("a.resources", archive)));
+    ASSERT_TRUE(index.has_value());
+
+    const auto records = catalogue_archive(*index, kRaw);
+    ASSERT_EQ(records.size(), expected.size());
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        EXPECT_EQ(records[i].asset.location().name, expected[i]) << i;
+    }
+    EXPECT_EQ(records[301].asset.kind(), AssetKind::WorldEntities);
+    EXPECT_EQ(records[302].asset.kind(), AssetKind::RawFile);
+    EXPECT_EQ(records[599 + 2].asset.get<ModelRecord>()->mesh_count, 599u);
+}
+
+}  // namespace
+}  // namespace ombrel

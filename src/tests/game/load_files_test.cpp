@@ -1,0 +1,142 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <tuple>
+
+#include "src/game/game_loader.hpp"
+#include "src/tests/fixtures/archive_builder.hpp"
+#include "src/tests/fixtures/fixture_game.hpp"
+#include "src/tests/fixtures/game_folder.hpp"
+#include "src/tests/fixtures/probe_payloads.hpp"
+#include "src/tests/fixtures/stand_in_decoder.hpp"
+#include "src/tests/fixtures/streamdb_builder.hpp"
+
+namespace ombrel {
+namespace {
+
+using namespace fixtures;
+using Row = std::tuple<std::string, std::string, std::string>;  // kind label, name, status
+
+constexpr std::uint32_t kDefault = 0x1F;
+
+std::vector<Row> listed_rows(const Catalogue& catalogue) {
+    const auto view = read_catalogue(catalogue);
+    std::vector<Row> rows;
+    for (const auto id : *view.visible_list) {
+        const auto& asset = view.asset_table->at(id);
+        rows.emplace_back(asset.kind_label(), asset.display_name(), asset_status_label(asset.status()));
+    }
+    return rows;
+}
+
+std::size_t table_size(const Catalogue& catalogue) { return catalogue.asset_table->read()->size(); }
+
+class LoadFiles : public ::testing::Test {
+protected:
+    ScopedOodleDecoder decoder_{stand_in_decoder()};
+    GameFolder folder_;
+    FixtureGame game_ = write_fixture_game(folder_);
+    Catalogue catalogue_ = Catalogue::create();
+};
+
+TEST_F(LoadFiles, LoadsTheGameOfAPickedArchiveBelowIt) {
+    *catalogue_.search_result->write() = std::vector<std::uint64_t>{0};
+    ASSERT_EQ(load_files(catalogue_, kDefault, {game_.dlc_archive}), std::nullopt);
+
+    const std::vector<Row> expected = {
+        {"Animation", "anims/run", "Loaded"},
+        {"Animation", "geist/walk", "Loaded"},
+        {"Animation Set", "geist/idle", "Not Supported"},
+        {"Image", "textures/broken", "Not Supported"},
+        {"Image", "textures/rock", "Loaded"},
+        {"Material", "hairs/hair/beard", "Loaded"},
+        {"Material", "materials/stone", "Loaded"},
+        {"Model", "hairs/hair/beard", "Loaded"},
+        {"Model", "models/crate", "Loaded"},
+        {"Model", "models/hero", "Loaded"},
+        {"Model", "models/locked", "Not Supported"},
+        {"Model", "models/vase", "Loaded"},
+        {"World", "e1_world", "Loaded"},
+        {"World Entities", "maps/e1", "Loaded"},
+    };
+    EXPECT_EQ(listed_rows(catalogue_), expected);
+    EXPECT_EQ(*catalogue_.search_result->read(), std::nullopt);
+
+    const auto table = catalogue_.asset_table->read();
+    // The skeleton is catalogued, not listed; lipsync and identity files wait as raw files.
+    EXPECT_EQ(table->size(), expected.size() + 3);
+    // The patch archive sorts first and its newer rock stays.
+    const auto rock = std::ranges::find_if(*table, [](const auto& item) {
+        return item.second.location().name == "textures/rock";
+    });
+    ASSERT_NE(rock, table->end());
+    EXPECT_EQ(rock->second.get<ImageRecord>()->width, 128u);
+    EXPECT_EQ(rock->second.location().generation, 2u);
+    for (const auto key : FixtureGame::kStreamKeys) EXPECT_TRUE(catalogue_.stream_db.contains(key)) << key;
+}
+
+TEST_F(LoadFiles, SettingsDecideTheRawFiles) {
+    ASSERT_EQ(load_files(catalogue_, kDefault | load_bits::kLoadRawFiles, {game_.dlc_archive}), std::nullopt);
+    auto rows = listed_rows(catalogue_);
+    std::erase_if(rows, [](const Row& row) { return std::get<0>(row) != "Raw File"; });
+    const std::vector<Row> expected = {
+        {"Raw File", "decls/fx", "Loaded"},
+        {"Raw File", "fx/anim#spark", "Loaded"},
+        {"Raw File", "geist/identity", "Loaded"},
+        {"Raw File", "lipsyncanim#hello", "Loaded"},
+        {"Raw File", "maps/e1.entities", "Loaded"},
+        {"Raw File", "maps/e1.txt", "Loaded"},
+    };
+    EXPECT_EQ(rows, expected);
+
+    // Everything a raw file: one row per entry with data, the two rocks sharing one id; the picked
+    // main archive is read once.
+    ASSERT_EQ(load_files(catalogue_, load_bits::kRawFilesOnly, {game_.main_archive, game_.dlc_archive}),
+              std::nullopt);
+    rows = listed_rows(catalogue_);
+    EXPECT_EQ(rows.size(), 8u + 6u + 7u - 1u);
+    EXPECT_TRUE(std::ranges::all_of(rows, [](const Row& row) { return std::get<0>(row) == "Raw File"; }));
+}
+
+TEST_F(LoadFiles, ErrorsLeaveTheStatesTheyPromise) {
+    // A first load fills every store; each failing load below starts from it.
+    GameFolder other;
+    const auto other_archive = other.write("gameresources_pc.resources",
+                                           ArchiveBuilder().add_stored("model", "other/m", model_payload(1)));
+    other.write("o.streamdb", StreamDbBuilder().add(0x9999, {1}));
+    GameFolder broken_mount;
+    const auto lone_archive = broken_mount.write("x.resources", ArchiveBuilder().add_stored("model", "m", model_payload(1)));
+    broken_mount.write("c.streamdb", std::vector<std::uint8_t>(10, 0));  // too short for its header
+    const auto broken_archive = folder_.write("zz_broken.resources", std::vector<std::uint8_t>(40, 0xFF));
+    GameFolder empty;
+
+    const struct {
+        const char* what;
+        std::vector<std::filesystem::path> paths;
+        std::optional<std::string> result;
+        std::size_t table_size;
+        bool previous_keys;  // the stream database index still holds the first load's keys
+    } cases[] = {
+        {"no paths", {}, std::string(kMountStreamDbFailed), 0, true},
+        {"missing picked file", {empty.path() / "missing.resources"}, std::string(kLoadArchiveFailed), 0, true},
+        // The fourth archive in order fails: the three before it stay merged.
+        {"broken last archive", {game_.dlc_archive, broken_archive}, std::string(kLoadArchiveFailed), 17, true},
+        // D6 keeps the lone archive's own folder, whose stream database cannot be mounted.
+        {"broken stream database", {lone_archive}, std::string(kMountStreamDbFailed), 1, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(load_files(catalogue_, kDefault, {other_archive}), std::nullopt);
+        ASSERT_EQ(catalogue_.visible_list->read()->size(), 1u);
+        *catalogue_.search_result->write() = std::vector<std::uint64_t>{0};
+
+        EXPECT_EQ(load_files(catalogue_, kDefault, c.paths), c.result);
+        EXPECT_EQ(*catalogue_.search_result->read(), std::nullopt);
+        EXPECT_TRUE(catalogue_.visible_list->read()->empty());
+        EXPECT_EQ(table_size(catalogue_), c.table_size);
+        EXPECT_EQ(catalogue_.stream_db.contains(0x9999), c.previous_keys);
+    }
+}
+
+}  // namespace
+}  // namespace ombrel

@@ -1,0 +1,231 @@
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "src/catalogue/asset_names.hpp"
+#include "src/readers/material_asset.hpp"
+#include "src/tests/fixtures/declaration_entries.hpp"
+#include "src/tests/fixtures/game_folder.hpp"
+
+namespace ombrel {
+namespace {
+
+using fixtures::DeclarationEntry;
+using fixtures::ImageEntry;
+using quarn::IoError;
+using quarn::MaterialProperty;
+using quarn::MaterialTextureRef;
+using quarn::Vector4;
+using Usage = quarn::MaterialTextureRefUsage;
+
+std::uint64_t image_id(const ImageEntry& entry) {
+    ImageRecord image;
+    image.location.name = entry.name;
+    image.usage = entry.usage;
+    return image_asset_id(image);
+}
+
+MaterialTextureRef reference(std::string file_name, Usage usage, const ImageEntry& image) {
+    return {.file_name = std::move(file_name), .usage = usage, .name = {}, .hash = image_id(image)};
+}
+
+const MaterialRecord& material_named(const AssetTable& assets, std::string_view name) {
+    for (const auto& [id, asset] : assets) {
+        if (const auto* material = asset.get<MaterialRecord>(); material && material->location.name == name) {
+            return *material;
+        }
+    }
+    throw std::logic_error("no such material in the fixture");
+}
+
+// A catalogue of declarations and images, read through read_material taking its own lock.
+struct Declarations {
+    fixtures::GameFolder folder;
+    ExportContext context;
+
+    using Entries = std::vector<DeclarationEntry>;
+
+    Declarations(const Entries& declarations, const std::vector<ImageEntry>& images = {})
+        : context(fixtures::export_context(fixtures::declaration_catalogue(folder, declarations, images))) {}
+
+    ReadResult<quarn::Material> read(std::string_view name) const {
+        return read_material(material_named(*context.assets->read(), name), context, {});
+    }
+};
+
+struct ScanCase {
+    const char* what;
+    std::string text;
+    std::vector<ImageEntry> images;
+    std::vector<MaterialTextureRef> textures;
+    std::vector<MaterialProperty> values = {};
+};
+
+TEST(MaterialRead, TexturesAndColoursOfTheDeclarationText) {
+    const ImageEntry albedo{"textures/foo/bar_d.tga$mtlkind=albedo", 0};
+    const ImageEntry smooth_paired{"tex/s.tga$smoothnessnormal=tex/n.tga", 4};
+    const ImageEntry rock_normal{"tex/n.tga$mtlkind=normal", 3};
+    const ImageEntry smooth_flat{"tex/s.tga$smoothnessnormal=textures/system/flat_normal.png", 4};
+    const ImageEntry smooth_last{"tex/s.tga$smoothnessnormal=tex/n2.tga", 4};
+    const ImageEntry bare{"tex/a.tga", 1};
+    const ImageEntry line_end{"tex/a.tga$mtlkind=albedo\n", 0};
+    const ImageEntry plain_albedo{"tex/a.tga$mtlkind=albedo", 0};
+    const ImageEntry wrinkle_a{"tex/a.tga$mtlkind=normal", 3};
+    const ImageEntry wrinkle_b{"tex/b.tga$mtlkind=normal", 3};
+    const ImageEntry custom{"tex/a.tga$mtlkind=customthing", 11};
+    const float inf = std::numeric_limits<float>::infinity();
+
+    const ScanCase cases[] = {
+        {"parameter line, then its path", "\talbedo = {\n\t\tfilePath = \"Textures/Foo/Bar_D.tga\";\n", {albedo},
+         {reference("bar_d", Usage::Albedo, albedo)}},
+        {"no such image", "\talbedo = {\n\t\tfilePath = \"Textures/Foo/Bar_D.tga\";\n", {}, {}},
+        {"smoothness pairs with the normal of its digit prefix, declared later",
+         "rockbase1smoothness = {\n filePath = \"tex/s.tga\";\n}\nrockbase1normal = {\n filePath = \"tex/n.tga\";\n",
+         {smooth_paired, rock_normal},
+         {reference("n", Usage::Normal, rock_normal), reference("s", Usage::Gloss, smooth_paired)}},
+        {"smoothness without a normal of its prefix",
+         "rockbase1smoothness = {\n filePath = \"tex/s.tga\";\nnormal = {\n filePath = \"tex/n.tga\";\n",
+         {smooth_flat}, {reference("s", Usage::Gloss, smooth_flat)}},
+        {"plain smoothness pairs with the last normal without digits",
+         "smoothness = {\n filePath = \"tex/s.tga\";\nnormal = {\n filePath = \"tex/n1.tga\";\n"
+         "rockmacronormal = {\n filePath = \"tex/n2.tga\";\n",
+         {smooth_last}, {reference("s", Usage::Gloss, smooth_last)}},
+        {"path on the first line: no parameter, usage from the image",
+         "filePath = \"tex/A.tga\";\n", {bare}, {reference("a", Usage::Albedo, bare)}},
+        {"parameter without a blank keeps its line end", "albedo\nfilePath = \"tex/a.tga\";\n", {line_end},
+         {reference("a", Usage::Unknown, line_end)}},
+        {"dropped paths leave the previous line",
+         "albedo = {\nfilePath = \"\";\nfilePath = none;\nfilePath = \"tex/a.tga\";\n", {plain_albedo},
+         {reference("a", Usage::Albedo, plain_albedo)}},
+        {"a usage word already taken gives Unknown",
+         "wrinklenormalmap0 = {\n filePath = \"tex/a.tga\";\nwrinklenormalmap1 = {\n filePath = \"tex/b.tga\";\n",
+         {wrinkle_a, wrinkle_b},
+         {reference("a", Usage::Normal, wrinkle_a), reference("b", Usage::Unknown, wrinkle_b)}},
+        {"unknown parameter is its own short name", "customthing = {\n filePath = \"tex/a.tga\";\n", {custom},
+         {reference("a", Usage::Normal, custom)}},
+        {"colour components, then the closing brace",
+         "rootAlbedo = {\n r = 0.5;\n g = 0.25;\n}\n", {}, {}, {{Vector4{0.5f, 0.25f, 1, 1}, Usage::Albedo}}},
+        {"unreadable value is 0, a line without ; is ignored",
+         "rootAlbedo = {\n r = abc;\n g = 0.5\n}\n", {}, {}, {{Vector4{0, 1, 1, 1}, Usage::Albedo}}},
+        {"a new slot changes the usage and keeps the components",
+         "tipAlbedo = {\n b = 0;\nspecular1 = {\n}\n", {}, {}, {{Vector4{1, 1, 0, 1}, Usage::Specular}}},
+        {"components and braces without an open slot", " r = 0.5;\n}\n", {}, {}, {}},
+        {"a line not starting with a component letter",
+         "rootAlbedo = {\n x = 1; r = 2;\n}\n", {}, {}, {{Vector4{1, 1, 1, 1}, Usage::Albedo}}},
+        {"values sorted by usage, components reset after each",
+         "specular2 = {\n r = 2;\n}\nrootAlbedo = {\n a = 0.5;\n}\n", {}, {},
+         {{Vector4{1, 1, 1, 0.5f}, Usage::Albedo}, {Vector4{2, 1, 1, 1}, Usage::Specular}}},
+        {"number forms", "rootAlbedo = {\n r = -1e2;\n g = INF ;\n b =\t1e40;\n a = +-1;\n}", {}, {},
+         {{Vector4{-100, inf, inf, 0}, Usage::Albedo}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Declarations catalogue(Declarations::Entries{{"m", c.text}}, c.images);
+        auto material = catalogue.read("m");
+        ASSERT_TRUE(material.has_value());
+        EXPECT_EQ(material->name, "m");
+        EXPECT_EQ(material->textures, c.textures);
+        EXPECT_EQ(material->values, c.values);
+    }
+}
+
+TEST(MaterialRead, TextThatIsNotUtf8FailsTheRead) {
+    Declarations catalogue(Declarations::Entries{{"m", "albedo = {\n filePath = \"a\xff\";\n"}});
+    EXPECT_EQ(catalogue.read("m").error(), ReadError(IoError::invalid_data()));
+}
+
+TEST(MaterialRead, HairMaterialIsNamedUnderHairs) {
+    const ImageEntry image{"tex/h.tga$mtlkind=hairalbedomap", 0};
+    Declarations catalogue(Declarations::Entries{{"brows", "hairalbedomap = {\n filePath = \"tex/h.tga\";\n", true}}, {image});
+    auto material = catalogue.read("brows");
+    ASSERT_TRUE(material.has_value());
+    EXPECT_EQ(material->name, "hairs/brows");
+    EXPECT_EQ(material->textures, std::vector{reference("h", Usage::Albedo, image)});
+}
+
+std::string albedo_text(std::string_view stem) {
+    return "albedo = {\n filePath = \"tex/" + std::string(stem) + ".tga\";\n}\n";
+}
+
+ImageEntry albedo_image(std::string_view stem) { return {"tex/" + std::string(stem) + ".tga$mtlkind=albedo", 0}; }
+
+std::vector<std::string> file_names(const quarn::Material& material) {
+    std::vector<std::string> names;
+    for (const auto& texture : material.textures) names.push_back(texture.file_name);
+    return names;
+}
+
+TEST(MaterialParents, InheritedBehindOwnInParentOrder) {
+    std::vector<DeclarationEntry> declarations{
+        {"m", "inherit = \"p1\"\nSecondaryBlendLayer = \"p2\"\nBaseBlendLayer = \"b1\"\n"
+              "BaseBlendLayer = \"b2\"\ninherit = \"m\"\ninherit = \"missing\"\n" + albedo_text("m") +
+                  "rootAlbedo = {\n r = 0.5;\n}\n"},
+        {"p1", albedo_text("p1") + "rootAlbedo = {\n r = 0.25;\n}\n"},
+    };
+    std::vector<ImageEntry> images{albedo_image("m"), albedo_image("p1")};
+    for (const char* name : {"p2", "b1", "b2"}) {
+        declarations.push_back({name, albedo_text(name)});
+        images.push_back(albedo_image(name));
+    }
+    Declarations catalogue(declarations, images);
+    auto material = catalogue.read("m");
+    ASSERT_TRUE(material.has_value());
+    EXPECT_EQ(file_names(*material), (std::vector<std::string>{"m", "b2", "b1", "p1", "p2"}));
+    EXPECT_EQ(material->values, (std::vector<MaterialProperty>{{Vector4{0.5f, 1, 1, 1}, Usage::Albedo},
+                                                               {Vector4{0.25f, 1, 1, 1}, Usage::Albedo}}));
+}
+
+TEST(MaterialParents, CyclesEnd) {
+    Declarations catalogue(Declarations::Entries{{"a", "inherit = \"b\"\n" + albedo_text("a")}, {"b", "inherit = \"a\"\n" + albedo_text("b")}},
+                           {albedo_image("a"), albedo_image("b")});
+    auto a = catalogue.read("a");
+    auto b = catalogue.read("b");
+    ASSERT_TRUE(a.has_value() && b.has_value());
+    EXPECT_EQ(file_names(*a), (std::vector<std::string>{"a", "b"}));
+    EXPECT_EQ(file_names(*b), (std::vector<std::string>{"b", "a"}));
+}
+
+TEST(MaterialParents, ParentThatCannotBeReadFailsTheRead) {
+    fixtures::GameFolder folder;
+    auto table = fixtures::declaration_catalogue(folder, {{"m", "inherit = \"p\"\n"}, {"p", albedo_text("p")}});
+    for (auto& [id, asset] : table) {
+        if (auto* record = std::get_if<MaterialRecord>(&asset.record); record && record->location.name == "p") {
+            record->location.data_offset = 1u << 30;
+        }
+    }
+    const auto context = fixtures::export_context(std::move(table));
+    auto material = read_material(material_named(*context.assets->read(), "m"), context, {});
+    ASSERT_FALSE(material.has_value());
+    EXPECT_TRUE(material.error().is<ReadError::Io>());
+}
+
+// Each parent is read afresh wherever it is named, so hostile declarations could nest parents
+// without end or name them exponentially often; both are refused.
+TEST(MaterialParents, NestingAndRepetitionAreBounded) {
+    std::vector<DeclarationEntry> deep;
+    for (int i = 0; i < 80; ++i) deep.push_back({"c" + std::to_string(i), "inherit = \"c" + std::to_string(i + 1) + "\"\n"});
+    std::vector<DeclarationEntry> doubling;
+    for (int i = 0; i < 14; ++i) {
+        const auto next = "inherit = \"d" + std::to_string(i + 1) + "\"\n";
+        doubling.push_back({"d" + std::to_string(i), next + next});
+    }
+    for (const auto& [declarations, first] : {std::pair{deep, "c0"}, std::pair{doubling, "d0"}}) {
+        SCOPED_TRACE(first);
+        Declarations catalogue(declarations);
+        EXPECT_EQ(catalogue.read(first).error(), ReadError(IoError::invalid_data()));
+    }
+}
+
+TEST(MaterialRead, UnderTheCallersHoldOfTheTable) {
+    Declarations catalogue(Declarations::Entries{{"m", "inherit = \"p\"\n"}, {"p", albedo_text("p")}}, {albedo_image("p")});
+    const auto assets = catalogue.context.assets->read();
+    auto material = read_material(material_named(*assets, "m"), *assets, catalogue.context, {});
+    ASSERT_TRUE(material.has_value());
+    EXPECT_EQ(file_names(*material), std::vector<std::string>{"p"});
+}
+
+}  // namespace
+}  // namespace ombrel

@@ -1,0 +1,126 @@
+#include <gtest/gtest.h>
+
+#include "src/readers/model_probe.hpp"
+#include "src/tests/fixtures/byte_writer.hpp"
+#include "src/tests/fixtures/game_folder.hpp"
+#include "src/tests/fixtures/probe_payloads.hpp"
+
+namespace ombrel {
+namespace {
+
+using namespace fixtures;
+using quarn::IoError;
+
+const ModelResourceFlags kModel{};
+const ModelResourceFlags kBase{.is_base = true};
+const ModelResourceFlags kDeform{.is_deform = true};
+const ModelResourceFlags kHair{.is_hair = true};
+const ModelResourceFlags kBreakable{.is_breakable = true};
+
+std::vector<std::uint8_t> resized(std::vector<std::uint8_t> data, std::size_t size) {
+    data.resize(size, 0);
+    return data;
+}
+
+std::vector<std::uint8_t> patched_u32(std::vector<std::uint8_t> data, std::size_t at, std::uint32_t value) {
+    patch_u32(data, at, value);
+    return data;
+}
+
+TEST(ProbeModel, ReadsTheCountsOfEachLayout) {
+    struct Case {
+        const char* what;
+        ModelResourceFlags flags;
+        std::vector<std::uint8_t> data;
+        std::uint32_t mesh_count;
+        std::uint16_t bone_count;
+        AssetStatus status;
+    };
+    // The deform bone count is the low half of its word; the high half is something else.
+    auto deform_high_half = deform_model_payload({"a", "b"}, 6);
+    deform_high_half[4 + 6 + 4 + 0 + 4 + 8 + 2] = 0x7F;
+    const Case cases[] = {
+        {"model", kModel, model_payload(3), 3, 0, AssetStatus::Loaded},
+        {"empty model of exactly 44 bytes", kModel, model_payload(0), 0, 0, AssetStatus::Placeholder},
+        {"basemodel", kBase, base_model_payload(3, 2, 4), 2, 3, AssetStatus::Loaded},
+        {"basemodel with bones only", kBase, base_model_payload(5, 0), 0, 5, AssetStatus::Loaded},
+        {"empty basemodel", kBase, base_model_payload(0, 0), 0, 0, AssetStatus::Placeholder},
+        {"deformmodel", kDeform, deform_model_payload({"root", "spine", "head"}, 4, {"x", "yy"}), 4, 3,
+         AssetStatus::Loaded},
+        // Strings behind the leading ones are only stepped over, so bytes that are no UTF-8 pass.
+        {"deformmodel with a bone name that is no UTF-8", kDeform, deform_model_payload({"\xFF\xFE"}, 1), 1, 1,
+         AssetStatus::Loaded},
+        {"deformmodel bone count in the low half", kDeform, deform_high_half, 6, 2, AssetStatus::Loaded},
+        {"deformmodel with bones only", kDeform, deform_model_payload({"root"}, 0), 0, 1, AssetStatus::Loaded},
+        {"empty deformmodel", kDeform, deform_model_payload({}, 0), 0, 0, AssetStatus::Placeholder},
+        {"hair of 32 bytes", kHair, hair_payload(), 1, 0, AssetStatus::Loaded},
+        {"mdbreakable with two records", kBreakable, breakable_payload(2, 7), 7, 0, AssetStatus::Loaded},
+        {"empty mdbreakable", kBreakable, breakable_payload(0, 0), 0, 0, AssetStatus::Placeholder},
+    };
+
+    GameFolder folder;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto record = probe_model(probe_entry(folder, "model", c.data), c.flags);
+        ASSERT_TRUE(record.has_value());
+        EXPECT_EQ(record->mesh_count, c.mesh_count);
+        EXPECT_EQ(record->bone_count, c.bone_count);
+        EXPECT_EQ(record->status.load(), c.status);
+        EXPECT_EQ(record->is_base, c.flags.is_base);
+        EXPECT_EQ(record->is_deform, c.flags.is_deform);
+        EXPECT_EQ(record->is_hair, c.flags.is_hair);
+        EXPECT_EQ(record->is_breakable, c.flags.is_breakable);
+        EXPECT_FALSE(record->location.name.empty());
+    }
+}
+
+TEST(ProbeModel, BreakableMeshCountSitsBehindTheRecords) {
+    // Two records: the mesh count is the word at 4 + 2 * 24 + 4.
+    auto data = breakable_payload(2, 0);
+    ASSERT_EQ(data.size(), 60u);
+    patch_u32(data, 56, 9);
+    GameFolder folder;
+    auto record = probe_model(probe_entry(folder, "mdbreakable", data), kBreakable);
+    ASSERT_TRUE(record.has_value());
+    EXPECT_EQ(record->mesh_count, 9u);
+}
+
+TEST(ProbeModel, RefusesDataThatEndsTooEarly) {
+    struct Case {
+        const char* what;
+        ModelResourceFlags flags;
+        std::vector<std::uint8_t> data;
+        ReadError error;
+    };
+    const ReadError kShort = IoError::unexpected_eof();
+    auto base = base_model_payload(3, 2, 4);
+    auto deform = deform_model_payload({"root", "spine"}, 4, {"x"});
+    auto breakable = breakable_payload(2, 7);
+    const auto deform_extra_count_at = deform.size() - 4 - 20 - (4 + 1) - 4;
+    const Case cases[] = {
+        {"model of 43 bytes", kModel, resized(model_payload(3), 43), kShort},
+        {"hair of 31 bytes", kHair, resized(hair_payload(), 31), kShort},
+        {"basemodel without its mesh count", kBase, resized(base, base.size() - 1), kShort},
+        {"basemodel with a huge R", kBase, patched_u32(base, base.size() - 4 - 16 - 4 - 4, 0xFFFFFFFF), kShort},
+        {"basemodel with a leading string that is no UTF-8", kBase, patched_u32(base, 4, 0xFFFFFFFF),
+         IoError::invalid_data()},
+        {"basemodel with a leading string past the end", kBase, patched_u32(base, 0, 0xFFFFFFFF), kShort},
+        {"deformmodel without its mesh count", kDeform, resized(deform, deform.size() - 1), kShort},
+        {"deformmodel with a huge string count", kDeform, patched_u32(deform, deform_extra_count_at, 0xFFFFFFFF),
+         kShort},
+        {"mdbreakable without its mesh count", kBreakable, resized(breakable, breakable.size() - 1), kShort},
+        {"mdbreakable with a huge record count", kBreakable, patched_u32(breakable, 0, 0xFFFFFFFF), kShort},
+        {"empty data", kModel, {}, kShort},
+    };
+
+    GameFolder folder;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto record = probe_model(probe_entry(folder, "model", c.data), c.flags);
+        ASSERT_FALSE(record.has_value());
+        EXPECT_EQ(record.error(), c.error);
+    }
+}
+
+}  // namespace
+}  // namespace ombrel

@@ -89,6 +89,81 @@ Result<void> decode_quantum(Format format, Bytes data, const std::uint8_t* input
     return {};
 }
 
+// Decodes block [b0, b1) from compressed[in, ...) and moves `in` past it; `out` holds at least b1
+// bytes, and the bytes before b0 are the output so far.
+Result<void> decode_block(Bytes compressed, std::size_t& in, std::span<std::uint8_t> out, std::size_t b0,
+                          std::size_t b1, ChunkScratch& scratch)
+{
+    const std::size_t size = b1 - b0;
+    if (compressed.size() - in < 2)
+        return std::unexpected(Error::truncated);
+    const std::uint8_t h0 = compressed[in];
+    const std::uint8_t h1 = compressed[in + 1];
+    in += 2;
+    if ((h0 & block_magic_mask) != block_magic)
+        return std::unexpected(Error::bad_header);
+    const auto format = static_cast<Format>(h1 & block_decoder_mask);
+    if (format != Format::kraken && format != Format::mermaid && format != Format::leviathan)
+        return std::unexpected(Error::bad_header);
+
+    if (h0 & block_uncompressed) {
+        if (compressed.size() - in < size)
+            return std::unexpected(Error::truncated);
+        std::memcpy(out.data() + b0, compressed.data() + in, size);
+        in += size;
+        return {};
+    }
+    if (compressed.size() - in < 3)
+        return std::unexpected(Error::truncated);
+    const std::uint32_t v = u24be(compressed.data() + in);
+    in += 3;
+    if ((v & quantum_size_mask) == quantum_size_mask) {
+        if ((v >> 18) != quantum_memset)
+            return std::unexpected(Error::bad_header);
+        if (compressed.size() - in < 1)
+            return std::unexpected(Error::truncated);
+        std::memset(out.data() + b0, compressed[in], size);
+        in += 1;
+        return {};
+    }
+    const std::size_t quantum = (v & quantum_size_mask) + 1;
+    if (h1 & block_checksums) {
+        // The checksum algorithm is unknown; the field is skipped.
+        if (compressed.size() - in < checksum_size)
+            return std::unexpected(Error::truncated);
+        in += checksum_size;
+    }
+    if (compressed.size() - in < quantum)
+        return std::unexpected(Error::truncated);
+    if (quantum > size)
+        return std::unexpected(Error::bad_header);
+    const Bytes data = compressed.subspan(in, quantum);
+    if (quantum == size) {
+        std::memcpy(out.data() + b0, data.data(), size);
+    } else if (auto ok = decode_quantum(format, data, compressed.data() + compressed.size(), out, b0, b1, scratch); !ok) {
+        return ok;
+    }
+    in += quantum;
+    return {};
+}
+
+// Decodes `raw_size` bytes block by block; reach(b1) gives the output with room up to b1.
+template <typename Reach>
+std::expected<std::size_t, Error> decode_stream(Bytes compressed, std::size_t raw_size, Reach reach)
+{
+    ChunkScratch scratch;
+    std::size_t in = 0;
+    for (std::size_t b0 = 0; b0 < raw_size;) {
+        const std::size_t b1 = std::min(b0 + block_size, raw_size);
+        if (auto ok = decode_block(compressed, in, reach(b1), b0, b1, scratch); !ok)
+            return std::unexpected(ok.error());
+        b0 = b1;
+    }
+    if (in != compressed.size())
+        return std::unexpected(Error::output_mismatch);
+    return raw_size;
+}
+
 }  // namespace
 
 std::string_view to_string(Error error)
@@ -105,67 +180,18 @@ std::string_view to_string(Error error)
 
 std::expected<std::size_t, Error> decompress(std::span<const std::uint8_t> compressed, std::span<std::uint8_t> out)
 {
-    ChunkScratch scratch;
-    std::size_t in = 0;
-    for (std::size_t b0 = 0; b0 < out.size();) {
-        const std::size_t b1 = std::min(b0 + block_size, out.size());
-        const std::size_t size = b1 - b0;
-        if (compressed.size() - in < 2)
-            return std::unexpected(Error::truncated);
-        const std::uint8_t h0 = compressed[in];
-        const std::uint8_t h1 = compressed[in + 1];
-        in += 2;
-        if ((h0 & block_magic_mask) != block_magic)
-            return std::unexpected(Error::bad_header);
-        const auto format = static_cast<Format>(h1 & block_decoder_mask);
-        if (format != Format::kraken && format != Format::mermaid && format != Format::leviathan)
-            return std::unexpected(Error::bad_header);
+    return decode_stream(compressed, out.size(), [out](std::size_t) { return out; });
+}
 
-        if (h0 & block_uncompressed) {
-            if (compressed.size() - in < size)
-                return std::unexpected(Error::truncated);
-            std::memcpy(out.data() + b0, compressed.data() + in, size);
-            in += size;
-            b0 = b1;
-            continue;
-        }
-        if (compressed.size() - in < 3)
-            return std::unexpected(Error::truncated);
-        const std::uint32_t v = u24be(compressed.data() + in);
-        in += 3;
-        if ((v & quantum_size_mask) == quantum_size_mask) {
-            if ((v >> 18) != quantum_memset)
-                return std::unexpected(Error::bad_header);
-            if (compressed.size() - in < 1)
-                return std::unexpected(Error::truncated);
-            std::memset(out.data() + b0, compressed[in], size);
-            in += 1;
-            b0 = b1;
-            continue;
-        }
-        const std::size_t quantum = (v & quantum_size_mask) + 1;
-        if (h1 & block_checksums) {
-            // The checksum algorithm is unknown; the field is skipped.
-            if (compressed.size() - in < checksum_size)
-                return std::unexpected(Error::truncated);
-            in += checksum_size;
-        }
-        if (compressed.size() - in < quantum)
-            return std::unexpected(Error::truncated);
-        if (quantum > size)
-            return std::unexpected(Error::bad_header);
-        const Bytes data = compressed.subspan(in, quantum);
-        if (quantum == size) {
-            std::memcpy(out.data() + b0, data.data(), size);
-        } else if (auto ok = decode_quantum(format, data, compressed.data() + compressed.size(), out, b0, b1, scratch); !ok) {
-            return std::unexpected(ok.error());
-        }
-        in += quantum;
-        b0 = b1;
-    }
-    if (in != compressed.size())
-        return std::unexpected(Error::output_mismatch);
-    return out.size();
+std::expected<std::size_t, Error> decompress_growing(std::span<const std::uint8_t> compressed, std::size_t raw_size,
+                                                     std::vector<std::uint8_t>& out)
+{
+    out.clear();
+    out.reserve(raw_size);
+    return decode_stream(compressed, raw_size, [&out](std::size_t b1) {
+        out.resize(b1);
+        return std::span(out);
+    });
 }
 
 }  // namespace quarn::lz

@@ -8,6 +8,7 @@
 #include <expected>
 #include <span>
 #include <string_view>
+#include <vector>
 
 namespace quarn::lz {
 
@@ -28,5 +29,11 @@ std::string_view to_string(Error error);
 // two spans. Keeps no state between calls, so threads may decode at the same time.
 std::expected<std::size_t, Error> decompress(std::span<const std::uint8_t> compressed,
                                              std::span<std::uint8_t> out);
+
+// As decompress, into `out` made to hold `raw_size` bytes. It reserves them but grows block by block as
+// the stream decodes, so a raw size the stream cannot back costs address space, not memory: on
+// failure `out` holds at most one block past what decoded. May throw std::bad_alloc.
+std::expected<std::size_t, Error> decompress_growing(std::span<const std::uint8_t> compressed, std::size_t raw_size,
+                                                     std::vector<std::uint8_t>& out);
 
 }  // namespace quarn::lz

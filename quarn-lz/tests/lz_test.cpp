@@ -43,6 +43,25 @@ TEST_P(VendorStream, DecodesToPublishedDigest)
     EXPECT_EQ(sha256_hex(out), decoded_sha256);
 }
 
+TEST_P(VendorStream, GrowingOutputDecodesToPublishedDigest)
+{
+    std::vector<std::uint8_t> out;
+    const auto result = decompress_growing(container_.stream, container_.raw_size, out);
+    ASSERT_TRUE(result.has_value()) << to_string(result.error());
+    EXPECT_EQ(out.size(), container_.raw_size);
+    EXPECT_EQ(sha256_hex(out), decoded_sha256);
+}
+
+// One real block claiming 64 MiB: the output grows only to the block after the one that
+// decoded, where the stream runs out.
+TEST_P(VendorStream, GrowingOutputStopsWhereTheStreamEnds)
+{
+    const auto [prefix, raw] = first_blocks(1);
+    std::vector<std::uint8_t> out;
+    EXPECT_EQ(outcome(decompress_growing(prefix, std::size_t{64} << 20, out)), outcome(Error::truncated));
+    EXPECT_EQ(out.size(), 2 * raw);
+}
+
 // A stream that yields fewer bytes than the caller's raw size is a failure, never padded output.
 // The larger size stretches the last chunk, whose commands then end before it does.
 TEST_P(VendorStream, LargerRawSizeFails)

@@ -1,6 +1,7 @@
 #include "src/archive/oodle_decompress.hpp"
 
 #include <new>
+#include <stdexcept>
 #include <utility>
 
 namespace ombrel {
@@ -11,8 +12,9 @@ namespace {
 constexpr std::uint64_t kBlockSize = 0x40000;
 constexpr std::uint64_t kMinBytesPerBlock = 6;
 
+// Empty: quarn::lz.
 OodleDecoder& installed_decoder() {
-    static OodleDecoder decoder = quarn::lz::decompress;
+    static OodleDecoder decoder;
     return decoder;
 }
 
@@ -20,7 +22,8 @@ OodleDecoder& installed_decoder() {
 
 ReadResult<std::size_t> oodle_decompress(std::span<const std::uint8_t> compressed,
                                          std::span<std::uint8_t> destination) {
-    const auto count = installed_decoder()(compressed, destination);
+    const OodleDecoder& stand_in = installed_decoder();
+    const auto count = stand_in ? stand_in(compressed, destination) : quarn::lz::decompress(compressed, destination);
     // A short decode would leave zeros posing as data: it is a failure, not a success.
     if (!count || *count == 0 || *count != destination.size()) {
         return std::unexpected(ReadError::Decompression{});
@@ -33,26 +36,32 @@ ReadResult<std::size_t> oodle_decompress_owned(std::vector<std::uint8_t> compres
     return oodle_decompress(compressed, destination);
 }
 
-ReadResult<std::vector<std::uint8_t>> oodle_decompress_owned(std::vector<std::uint8_t> compressed,
-                                                             std::uint64_t raw_size) {
-    auto destination = decode_buffer(raw_size, compressed.size());
-    if (!destination) return destination;
-    auto decoded = oodle_decompress_owned(std::move(compressed), *destination);
-    if (!decoded) return std::unexpected(decoded.error());
-    return destination;
-}
-
-ReadResult<std::vector<std::uint8_t>> decode_buffer(std::uint64_t raw_size, std::uint64_t compressed_size) {
+ReadResult<std::vector<std::uint8_t>> oodle_decode(std::span<const std::uint8_t> compressed, std::uint64_t raw_size,
+                                                   std::uint64_t max_raw_size) {
+    if (raw_size > max_raw_size) return std::unexpected(quarn::IoError::out_of_memory());
     const std::uint64_t blocks = raw_size / kBlockSize + (raw_size % kBlockSize != 0 ? 1 : 0);
-    if (blocks > compressed_size / kMinBytesPerBlock) return std::unexpected(ReadError::Decompression{});
-    if (raw_size > std::vector<std::uint8_t>().max_size()) {
-        return std::unexpected(quarn::IoError::out_of_memory());
-    }
+    if (blocks > compressed.size() / kMinBytesPerBlock) return std::unexpected(ReadError::Decompression{});
     try {
-        return std::vector<std::uint8_t>(static_cast<std::size_t>(raw_size));
+        std::vector<std::uint8_t> out;
+        if (installed_decoder()) {
+            out.resize(static_cast<std::size_t>(raw_size));
+            if (auto decoded = oodle_decompress(compressed, out); !decoded) return std::unexpected(decoded.error());
+            return out;
+        }
+        if (!quarn::lz::decompress_growing(compressed, static_cast<std::size_t>(raw_size), out)) {
+            return std::unexpected(ReadError::Decompression{});
+        }
+        return out;
     } catch (const std::bad_alloc&) {
         return std::unexpected(quarn::IoError::out_of_memory());
+    } catch (const std::length_error&) {
+        return std::unexpected(quarn::IoError::out_of_memory());
     }
+}
+
+ReadResult<std::vector<std::uint8_t>> oodle_decompress_owned(std::vector<std::uint8_t> compressed,
+                                                             std::uint64_t raw_size, std::uint64_t max_raw_size) {
+    return oodle_decode(compressed, raw_size, max_raw_size);
 }
 
 ScopedOodleDecoder::ScopedOodleDecoder(OodleDecoder decoder)

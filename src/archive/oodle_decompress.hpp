@@ -27,22 +27,31 @@ ReadResult<std::size_t> oodle_decompress(std::span<const std::uint8_t> compresse
 ReadResult<std::size_t> oodle_decompress_owned(std::vector<std::uint8_t> compressed,
                                                std::span<std::uint8_t> destination);
 
-// As above, into a new zero-filled buffer of `raw_size` bytes made with decode_buffer.
+// The most raw bytes each kind of compressed game data may claim, far above anything the game
+// stores. A larger claim fails before anything is allocated, as the out-of-memory error.
+inline constexpr std::uint64_t kMaxEntryRawSize = std::uint64_t{1} << 30;             // archive entries
+inline constexpr std::uint64_t kMaxStreamBlockRawSize = std::uint64_t{1} << 30;       // stream database blocks
+inline constexpr std::uint64_t kMaxAnimationChunkRawSize = std::uint64_t{256} << 20;  // animation chunks
+
+// Decodes `compressed` into a new buffer of `raw_size` bytes. Refused before allocating: a raw size
+// above `max_raw_size` (out of memory) and one no stream of this length can produce
+// (Decompression; every 256 KiB of output costs a stream at least 6 bytes). The buffer is not
+// zero-filled first: it grows as the stream decodes, so a raw size the data cannot back costs
+// memory only as far as the data really decodes.
+ReadResult<std::vector<std::uint8_t>> oodle_decode(std::span<const std::uint8_t> compressed, std::uint64_t raw_size,
+                                                   std::uint64_t max_raw_size);
+
+// As oodle_decode; takes the compressed buffer and releases it whatever the outcome.
 ReadResult<std::vector<std::uint8_t>> oodle_decompress_owned(std::vector<std::uint8_t> compressed,
-                                                             std::uint64_t raw_size);
+                                                             std::uint64_t raw_size, std::uint64_t max_raw_size);
 
-// A zero-filled buffer of `raw_size` bytes to decode `compressed_size` bytes into. The raw size
-// comes from game data, so it is refused (ReadError::Decompression) when no compressed stream of
-// that length can produce that much: every 256 KiB of output costs the stream at least 6 bytes.
-// An allocation that fails anyway is the out-of-memory input/output error.
-ReadResult<std::vector<std::uint8_t>> decode_buffer(std::uint64_t raw_size, std::uint64_t compressed_size);
-
-// The shape of the decoder behind the calls above: quarn::lz::decompress.
+// The shape of a stand-in decoder for tests (that of quarn::lz::decompress).
 using OodleDecoder = std::function<std::expected<std::size_t, quarn::lz::Error>(
     std::span<const std::uint8_t> compressed, std::span<std::uint8_t> destination)>;
 
 // Puts `decoder` behind every decode of this process until the guard ends, then restores the one
-// before. For tests only; install it before starting threads that decode.
+// before (an empty one is quarn::lz). Under a stand-in, oodle_decode fills the whole buffer with
+// zeros first. For tests only; install it before starting threads that decode.
 class ScopedOodleDecoder {
 public:
     explicit ScopedOodleDecoder(OodleDecoder decoder);

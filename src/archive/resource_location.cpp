@@ -12,9 +12,8 @@ namespace {
 constexpr std::uint64_t kBlockHeaderSize = 12;
 
 ReadResult<quarn::ByteCursor> decode(std::span<const std::uint8_t> block, std::uint64_t raw_size) {
-    auto data = decode_buffer(raw_size, block.size());
+    auto data = oodle_decode(block, raw_size, kMaxEntryRawSize);
     if (!data) return std::unexpected(data.error());
-    if (auto decoded = oodle_decompress(block, *data); !decoded) return std::unexpected(decoded.error());
     return quarn::ByteCursor(std::move(*data));
 }
 

@@ -105,7 +105,7 @@ ReadResult<quarn::ByteCursor> StreamDbCache::read(std::uint64_t key, std::uint64
     // The file does not say whether a block is compressed: a stored size equal to the raw size
     // means it is not.
     if (raw_size == entry.size) return quarn::ByteCursor(std::move(*stored));
-    auto data = oodle_decompress_owned(std::move(*stored), raw_size);
+    auto data = oodle_decompress_owned(std::move(*stored), raw_size, kMaxStreamBlockRawSize);
     if (!data) return std::unexpected(data.error());
     return quarn::ByteCursor(std::move(*data));
 }

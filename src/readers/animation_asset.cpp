@@ -217,7 +217,7 @@ ReadResult<std::vector<Block>> compressed_blocks(ByteCursor& data, const Head& h
         if (auto at = seek_to(*stored, record.offset); !at) return std::unexpected(at.error());
         auto bytes = stored->read_bytes(record.stored_size);
         if (!bytes) return std::unexpected(bytes.error());
-        auto decoded = oodle_decompress_owned(std::move(*bytes), record.raw_size);
+        auto decoded = oodle_decompress_owned(std::move(*bytes), record.raw_size, kMaxAnimationChunkRawSize);
         if (!decoded) return std::unexpected(decoded.error());
         chunks.emplace_back(std::move(*decoded));
     }

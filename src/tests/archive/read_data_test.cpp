@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
 #include <memory>
 #include <optional>
 
@@ -148,9 +149,9 @@ TEST(ReadData, DecoderOutcomes) {
         {"short", fixtures::short_stand_in_decoder(kRaw.size() - 1), CompressionKind::Oodle, kRaw.size(),
          block.size(), decompression},
         {"failing", fixtures::failing_decoder(), CompressionKind::Oodle5, kRaw.size(), block.size(), decompression},
-        // No stream of this length decodes to a terabyte: refused before the buffer exists.
+        // Far above what an entry may claim: refused before the buffer exists.
         {"absurd raw size", fixtures::stand_in_decoder(), CompressionKind::Oodle, std::uint64_t{1} << 40,
-         block.size(), decompression},
+         block.size(), IoError::out_of_memory()},
         {"kind 4 shorter than its header", fixtures::stand_in_decoder(), CompressionKind::OodleAfterHeader,
          kRaw.size(), 11, decompression},
         {"unknown kind", fixtures::stand_in_decoder(), static_cast<CompressionKind>(9), kRaw.size(), block.size(),
@@ -176,7 +177,7 @@ TEST(OodleDecompress, WrappersReportTheDecoderResult) {
     EXPECT_EQ(oodle_decompress(block, out), kRaw.size());
     EXPECT_EQ(out, kRaw);
     EXPECT_EQ(oodle_decompress_owned(block, out), kRaw.size());
-    auto owned = oodle_decompress_owned(block, kRaw.size());
+    auto owned = oodle_decompress_owned(block, kRaw.size(), kMaxEntryRawSize);
     ASSERT_TRUE(owned);
     EXPECT_EQ(*owned, kRaw);
 
@@ -185,7 +186,8 @@ TEST(OodleDecompress, WrappersReportTheDecoderResult) {
     std::vector<std::uint8_t> too_long(kRaw.size() + 1);
     EXPECT_EQ(oodle_decompress(block, too_long), std::unexpected(ReadError(ReadError::Decompression{})));
     EXPECT_EQ(oodle_decompress_owned(block, too_long), std::unexpected(ReadError(ReadError::Decompression{})));
-    EXPECT_EQ(oodle_decompress_owned(block, kRaw.size() + 1), std::unexpected(ReadError(ReadError::Decompression{})));
+    EXPECT_EQ(oodle_decompress_owned(block, kRaw.size() + 1, kMaxEntryRawSize),
+              std::unexpected(ReadError(ReadError::Decompression{})));
 }
 
 TEST(OodleDecompress, StreamDecoderSitsBehindTheDoorByDefault) {
@@ -198,35 +200,84 @@ TEST(OodleDecompress, StreamDecoderSitsBehindTheDoorByDefault) {
     EXPECT_EQ(oodle_decompress(stored, out), kRaw.size());
     EXPECT_EQ(out, kRaw);
 
-    auto memset = oodle_decompress_owned({0x0C, 0x06, 0x07, 0xFF, 0xFF, 0x2A}, 0x40000);
+    auto memset = oodle_decompress_owned({0x0C, 0x06, 0x07, 0xFF, 0xFF, 0x2A}, 0x40000, kMaxEntryRawSize);
     ASSERT_TRUE(memset);
     EXPECT_EQ(std::count(memset->begin(), memset->end(), 0x2A), 0x40000);
 }
 
-TEST(OodleDecompress, DecodeBufferRefusesSizesNoStreamCanReach) {
+TEST(OodleDecompress, RawSizesNoStreamCanReachAreRefusedBeforeDecoding) {
     struct Case {
         std::uint64_t raw_size;
         std::uint64_t compressed_size;
-        bool allowed;
+        std::uint64_t max_raw_size;
+        std::optional<ReadError> refused;  // none: the decoder runs
     };
+    const ReadError decompression = ReadError::Decompression{};
     const Case cases[] = {
-        {0, 0, true},
-        {0x40000, 6, true},       // one 256 KiB block in its smallest form
-        {0x40001, 6, false},      // a second block needs 6 bytes more
-        {0x40001, 12, true},
-        {1, 5, false},
-        {~std::uint64_t{0}, 100, false},
+        {0, 0, kMaxEntryRawSize, {}},
+        {0x40000, 6, kMaxEntryRawSize, {}},            // one 256 KiB block in its smallest form
+        {0x40001, 6, kMaxEntryRawSize, decompression},  // a second block needs 6 bytes more
+        {0x40001, 12, kMaxEntryRawSize, {}},
+        {1, 5, kMaxEntryRawSize, decompression},
+        {0x40001, 12, 0x40000, IoError::out_of_memory()},  // above the cap of its kind
+        {~std::uint64_t{0}, 100, ~std::uint64_t{0}, decompression},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.raw_size);
-        auto buffer = decode_buffer(c.raw_size, c.compressed_size);
-        EXPECT_EQ(buffer.has_value(), c.allowed);
-        if (buffer) {
-            EXPECT_EQ(buffer->size(), c.raw_size);
-            EXPECT_TRUE(std::all_of(buffer->begin(), buffer->end(), [](std::uint8_t b) { return b == 0; }));
-        } else {
-            EXPECT_EQ(buffer.error(), ReadError(ReadError::Decompression{}));
-        }
+        int calls = 0;
+        ScopedOodleDecoder decoder([&calls](auto, auto) -> std::expected<std::size_t, quarn::lz::Error> {
+            ++calls;
+            return std::unexpected(quarn::lz::Error::truncated);
+        });
+        const std::vector<std::uint8_t> compressed(c.compressed_size);
+        auto decoded = oodle_decode(compressed, c.raw_size, c.max_raw_size);
+        ASSERT_FALSE(decoded);
+        EXPECT_EQ(decoded.error(), c.refused.value_or(decompression));
+        EXPECT_EQ(calls, c.refused ? 0 : 1);
+    }
+}
+
+// The peak resident memory of this process since the last reset, in bytes.
+std::uint64_t peak_memory() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.starts_with("VmHWM:")) return std::stoull(line.substr(6)) * 1024;
+    }
+    return 0;
+}
+
+void reset_peak_memory() { std::ofstream("/proc/self/clear_refs") << "5"; }
+
+// Entries whose few stored bytes claim hundreds of megabytes: one real 256 KiB block, then bytes
+// that are no block. Within the cap the claim costs only what decodes; above it nothing at all.
+TEST(ReadData, HostileRawSizesCostNoMemory) {
+    std::vector<std::uint8_t> block = {0x0C, 0x06, 0x07, 0xFF, 0xFF, 0x2A};  // a 256 KiB memset block
+    struct Case {
+        std::size_t stored_size;
+        std::uint64_t raw_size;
+        ReadError error;
+    };
+    const Case cases[] = {
+        {6'000, 250'000'000, ReadError::Decompression{}},
+        {60'000, 2'600'000'000, IoError::out_of_memory()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.raw_size);
+        block.resize(c.stored_size);
+        ArchiveBuilder archive;
+        archive.add({.type = "rawfile", .name = "claim", .stored = block, .raw_size = c.raw_size,
+                      .compression = CompressionKind::Oodle});
+        GameFolder folder;
+        const auto locations = locations_of(folder.write("a.resources", archive));
+        ASSERT_EQ(locations.size(), 1u);
+        reset_peak_memory();
+        const std::uint64_t before = peak_memory();
+        auto data = locations[0].read_data();
+        const std::uint64_t grown = peak_memory() - before;
+        ASSERT_FALSE(data);
+        EXPECT_EQ(data.error(), c.error);
+        EXPECT_LT(grown, std::uint64_t{48} << 20) << "the claim cost " << (grown >> 20) << " MiB";
     }
 }
 

@@ -63,17 +63,19 @@ TEST(StreamDb, StoredAndCompressedBlocks) {
         const char* what;
         OodleDecoder decoder;
         std::uint64_t raw_size;
+        ReadError error;
     } failures[] = {
-        {"short decode", fixtures::short_stand_in_decoder(raw.size() - 1), raw.size()},
-        {"failed decode", fixtures::failing_decoder(), raw.size()},
-        {"absurd raw size", fixtures::stand_in_decoder(), std::uint64_t{1} << 42},
+        {"short decode", fixtures::short_stand_in_decoder(raw.size() - 1), raw.size(), ReadError::Decompression{}},
+        {"failed decode", fixtures::failing_decoder(), raw.size(), ReadError::Decompression{}},
+        // Above what a block may claim: refused before the buffer exists.
+        {"absurd raw size", fixtures::stand_in_decoder(), std::uint64_t{1} << 42, quarn::IoError::out_of_memory()},
     };
     for (const auto& failure : failures) {
         SCOPED_TRACE(failure.what);
         ScopedOodleDecoder other(failure.decoder);
         auto block = cache.read(2, failure.raw_size);
         ASSERT_FALSE(block);
-        EXPECT_EQ(block.error(), ReadError(ReadError::Decompression{}));
+        EXPECT_EQ(block.error(), failure.error);
     }
     EXPECT_EQ(cache.read(3, 5).error(), ReadError(ReadError::StreamMissing{}));
 }

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Builds the quarn-lz libFuzzer target with clang (ASan + UBSan) and runs it for the given number
-# of seconds (default 300), seeded from the vendor-made test streams. Not part of CI.
-# Usage: scripts/fuzz.sh [seconds] [extra libFuzzer options...]
+# Builds the fuzz targets of fuzz/ with clang 19 (libFuzzer, AddressSanitizer, UndefinedBehaviorSanitizer)
+# and runs each for the given number of seconds (default 300), starting from its seeds. Not part of
+# CI, which replays the seeds once through the test build.
+# Usage: scripts/fuzz.sh [seconds] [target...]   (targets: the names of fuzz/*_fuzz.cpp, default all)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 seconds=${1:-300}
@@ -18,32 +19,24 @@ for package in clang-19 libclang-rt-19-dev; do
 done
 
 build="$root/build/fuzz"
-mkdir -p "$build/corpus" "$build/seeds"
-clang++-19 -std=c++23 -O1 -g -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
-  -I"$root" "$root"/quarn-lz/*.cpp "$root/quarn-lz/fuzz/lz_fuzz.cpp" -o "$build/lz_fuzz"
+targets=("$@")
+if [ ${#targets[@]} -eq 0 ]; then
+  for source in "$root"/fuzz/*_fuzz.cpp; do targets+=("$(basename "$source" .cpp)"); done
+fi
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++-19 \
+  -DCMAKE_C_COMPILER=clang-19 -DOMBREL_FUZZ=ON -DOMBREL_APP=OFF >/dev/null
+build_targets=()
+for target in "${targets[@]}"; do build_targets+=("$target" "$target-seeds"); done
+cmake --build "$build" --target "${build_targets[@]}"
 
-# Seeds: the first one and two blocks of each test stream, as "u32 raw size + stream". (Whole
-# streams decode too slowly for the fuzzer to get far.)
-python3 - "$root/testdata/lz" "$build/seeds" <<'PY'
-import os, struct, sys
-src, dst = sys.argv[1], sys.argv[2]
-for name in sorted(os.listdir(src)):
-    if not name.startswith("xml."):
-        continue
-    data = open(os.path.join(src, name), "rb").read()
-    raw = struct.unpack_from("<Q", data)[0]
-    header = 8
-    if raw >= 0x10000000000:
-        raw, header = raw & 0xFFFFFFFF, 4
-    stream = data[header:]
-    end = 0
-    for blocks in (1, 2):
-        # A block header (2 bytes), then a normal quantum header (3 bytes) holding the size - 1.
-        quantum = ((stream[end + 2] << 16 | stream[end + 3] << 8 | stream[end + 4]) & 0x3FFFF) + 1
-        end += 5 + quantum
-        size = min(raw, blocks * 0x40000)
-        open(os.path.join(dst, f"{name}.{blocks}"), "wb").write(struct.pack("<I", size) + stream[:end])
-PY
-
-"$build/lz_fuzz" -max_total_time="$seconds" -max_len=262144 -rss_limit_mb=4096 -print_final_stats=1 "$@" \
-  "$build/corpus" "$build/seeds"
+export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}"
+export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
+for target in "${targets[@]}"; do
+  echo "== $target"
+  seeds="$build/seeds/$target"
+  corpus="$build/corpus/$target"
+  mkdir -p "$corpus"
+  "$build/fuzz/$target-seeds" "$seeds"
+  "$build/fuzz/$target" -max_total_time="$seconds" -max_len=262144 -rss_limit_mb=4096 -timeout=10 \
+    -print_final_stats=1 "$corpus" "$seeds"
+done

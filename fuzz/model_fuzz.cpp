@@ -1,0 +1,80 @@
+// The reader of every model kind, on the record its probe makes. The first input byte picks the
+// kind, the rest is the entry; no geometry block is mounted, so streamed geometry is missing.
+#include <array>
+#include <functional>
+
+#include "fuzz/fuzz_target.hpp"
+#include "src/catalogue/catalogue.hpp"
+#include "src/export/export_context.hpp"
+#include "src/readers/model_probe.hpp"
+#include "src/readers/models/base_model_asset.hpp"
+#include "src/readers/models/character_model_asset.hpp"
+#include "src/readers/models/hair_asset.hpp"
+#include "src/readers/models/static_model_asset.hpp"
+#include "src/tests/fixtures/model_resources.hpp"
+#include "src/tests/fixtures/skinned_model_resources.hpp"
+
+namespace {
+
+using namespace ombrel;
+
+using Reader = ReadResult<quarn::Model> (*)(const ModelRecord&, const ExportContext&,
+                                            const std::optional<ModelExportTarget>&);
+
+struct Kind {
+    ModelResourceFlags flags;
+    Reader read;
+};
+
+const std::array<Kind, 5> kinds = {{
+    {{}, read_model},
+    {{.is_base = true}, read_base_model},
+    {{.is_deform = true}, read_deform_model},
+    {{.is_hair = true}, read_hair_model},
+    {{.is_breakable = true}, read_breakable_model},
+}};
+
+const ExportContext& context()
+{
+    static const ExportContext made = [] {
+        auto catalogue = Catalogue::create();
+        ExportContext c;
+        c.visible_ids = catalogue.visible_list;
+        c.search_result = catalogue.search_result;
+        c.assets = catalogue.asset_table;
+        c.stream_index = catalogue.stream_db;
+        return c;
+    }();
+    return made;
+}
+
+std::vector<std::uint8_t> with_kind(std::uint8_t kind, std::vector<std::uint8_t> entry)
+{
+    entry.insert(entry.begin(), kind);
+    return entry;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    if (size == 0)
+        return 0;
+    const Kind& kind = kinds[data[0] % kinds.size()];
+    auto record = probe_model(fuzz::stored_entry({data + 1, size - 1}), kind.flags);
+    if (record)
+        (void)kind.read(*record, context(), std::nullopt);
+    return 0;
+}
+
+std::vector<std::vector<std::uint8_t>> fuzz_seeds()
+{
+    using namespace fixtures;
+    return {
+        with_kind(0, model_resource({}).entry),
+        with_kind(1, base_model_resource({}).entry),
+        with_kind(2, deform_model_resource({}).entry),
+        with_kind(3, hair_resource({})),
+        with_kind(4, breakable_resource({}).entry),
+    };
+}

@@ -1,0 +1,46 @@
+// The model probe of every model kind. The first input byte picks the kind, the rest is the entry.
+#include <array>
+
+#include "fuzz/fuzz_target.hpp"
+#include "src/readers/model_probe.hpp"
+#include "src/tests/fixtures/probe_payloads.hpp"
+
+namespace {
+
+using ombrel::ModelResourceFlags;
+
+const std::array<ModelResourceFlags, 5> kinds = {{
+    {},
+    {.is_base = true},
+    {.is_deform = true},
+    {.is_hair = true},
+    {.is_breakable = true},
+}};
+
+std::vector<std::uint8_t> with_kind(std::uint8_t kind, std::vector<std::uint8_t> entry)
+{
+    entry.insert(entry.begin(), kind);
+    return entry;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    if (size == 0)
+        return 0;
+    (void)ombrel::probe_model(ombrel::fuzz::stored_entry({data + 1, size - 1}), kinds[data[0] % kinds.size()]);
+    return 0;
+}
+
+std::vector<std::vector<std::uint8_t>> fuzz_seeds()
+{
+    using namespace ombrel::fixtures;
+    return {
+        with_kind(0, model_payload(2)),
+        with_kind(1, base_model_payload(3, 1, 2)),
+        with_kind(2, deform_model_payload({"root", "arm"}, 1, {"extra"})),
+        with_kind(3, hair_payload()),
+        with_kind(4, breakable_payload(2, 1)),
+    };
+}

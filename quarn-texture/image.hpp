@@ -9,10 +9,13 @@
 #include <span>
 #include <vector>
 
+#include "quarn-texture/image_file_type.hpp"
 #include "quarn-texture/image_format.hpp"
 #include "quarn-texture/texture_error.hpp"
 
 namespace quarn {
+
+class OutputFile;
 
 // What a conversion asks of the GPU besides the change of format. The CPU routes ignore it.
 struct ImageConvertOptions {
@@ -91,6 +94,15 @@ struct Image {
 
     // Rebuilds the blue channel of a format-28 normal map from red and green, alpha 255.
     TextureResult<void> reconstruct_normal_z(bool invert_y);
+
+    // Writes the image as one file of `type` into `file`, a new file. Converts nothing: the caller
+    // brings the image into a format the type accepts. DDS takes every frame and mip level; PNG,
+    // TIFF and TGA take the top level of the first six frames, stacked top to bottom. Never
+    // flushes or commits; on failure the caller discards the file (save_image_file does it all).
+    TextureResult<void> save(OutputFile& file, ImageFileType type) const;
+
+    // The TIFF writer of save: one page, Deflate, every stacked frame.
+    TextureResult<void> save_tiff(OutputFile& file) const;
 };
 
 // True for the pairs whose conversion is a per-pixel byte permutation (RGBA <-> BGRA,

@@ -1,0 +1,167 @@
+// DDS: the 124-byte classic header, plus the 20-byte DX10 header for formats the classic header
+// cannot name and for texture arrays, then every frame's whole mip chain as stored. Six frames are
+// a cube map. Any format is accepted and nothing is converted; volume textures are never written.
+#include <algorithm>
+#include <bit>
+#include <cstring>
+
+#include "quarn-texture/image_file_writers.hpp"
+#include "quarn-utils/output_file.hpp"
+
+namespace quarn {
+namespace {
+
+static_assert(std::endian::native == std::endian::little, "the headers are copied as they lie in memory");
+
+constexpr std::uint32_t four_cc(const char (&text)[5]) {
+    return std::uint32_t(std::uint8_t(text[0])) | std::uint32_t(std::uint8_t(text[1])) << 8 |
+           std::uint32_t(std::uint8_t(text[2])) << 16 | std::uint32_t(std::uint8_t(text[3])) << 24;
+}
+
+struct DdsPixelFormat {
+    std::uint32_t size = 32;
+    std::uint32_t flags = 0;
+    std::uint32_t four_cc = 0;
+    std::uint32_t rgb_bit_count = 0;
+    std::uint32_t r_mask = 0;
+    std::uint32_t g_mask = 0;
+    std::uint32_t b_mask = 0;
+    std::uint32_t a_mask = 0;
+};
+
+struct DdsHeader {
+    std::uint32_t magic = four_cc("DDS ");
+    std::uint32_t size = 124;
+    std::uint32_t flags = 0;
+    std::uint32_t height = 0;
+    std::uint32_t width = 0;
+    std::uint32_t pitch_or_linear_size = 0;
+    std::uint32_t depth = 1;
+    std::uint32_t mip_map_count = 0;
+    std::uint32_t reserved1[11] = {};
+    DdsPixelFormat pixel_format;
+    std::uint32_t caps = 0;
+    std::uint32_t caps2 = 0;
+    std::uint32_t caps3 = 0;
+    std::uint32_t caps4 = 0;
+    std::uint32_t reserved2 = 0;
+};
+static_assert(sizeof(DdsHeader) == 128);
+
+struct DdsHeaderDx10 {
+    std::uint32_t dxgi_format = 0;
+    std::uint32_t resource_dimension = 3;  // 2D texture
+    std::uint32_t misc_flag = 0;
+    std::uint32_t array_size = 1;
+    std::uint32_t misc_flags2 = 0;
+};
+static_assert(sizeof(DdsHeaderDx10) == 20);
+
+enum HeaderFlags : std::uint32_t {
+    kFlagsAlways = 0x1007,  // caps, height, width, pixel format
+    kFlagPitch = 0x8,
+    kFlagMipMapCount = 0x20000,
+    kFlagLinearSize = 0x80000,
+};
+enum PixelFormatFlags : std::uint32_t { kFourCc = 0x4, kRgb = 0x40 };
+enum Caps : std::uint32_t { kCapsComplex = 0x8, kCapsTexture = 0x1000, kCapsMipMap = 0x400000 };
+constexpr std::uint32_t kCaps2CubeMapAllFaces = 0xFE00;
+constexpr std::uint32_t kMiscTextureCube = 4;
+constexpr std::size_t kCubeFaces = 6;
+
+// The formats the classic header names without DX10; 1024 is described by its masks instead.
+struct LegacyFourCc {
+    ImageFormat format;
+    std::uint32_t four_cc;
+};
+constexpr LegacyFourCc kLegacyFourCcs[] = {
+    {ImageFormat::Bc1Unorm, four_cc("DXT1")}, {ImageFormat::Bc2Unorm, four_cc("DXT3")},
+    {ImageFormat::Bc3Unorm, four_cc("DXT5")}, {ImageFormat::Bc4Unorm, four_cc("ATI1")},
+    {ImageFormat::Bc5Unorm, four_cc("ATI2")},
+};
+
+// Fills the classic pixel format; false when the format needs the DX10 header.
+bool describe_legacy(ImageFormat format, DdsPixelFormat& pixel_format) {
+    if (format == ImageFormat::R8G8B8) {
+        pixel_format.flags = kRgb;
+        pixel_format.rgb_bit_count = 24;
+        // Bytes R, G, B: red is the lowest byte of the little-endian pixel.
+        pixel_format.r_mask = 0x000000FF;
+        pixel_format.g_mask = 0x0000FF00;
+        pixel_format.b_mask = 0x00FF0000;
+        return true;
+    }
+    for (const LegacyFourCc& legacy : kLegacyFourCcs) {
+        if (legacy.format == format) {
+            pixel_format.flags = kFourCc;
+            pixel_format.four_cc = legacy.four_cc;
+            return true;
+        }
+    }
+    return false;
+}
+
+std::uint32_t pitch_or_linear_size(const Image& image) {
+    if (const std::uint64_t block = block_bytes(image.format); block != 0) {
+        const std::uint64_t columns = std::max<std::uint64_t>(1, (std::uint64_t{image.width} + 3) / 4);
+        const std::uint64_t rows = std::max<std::uint64_t>(1, (std::uint64_t{image.height} + 3) / 4);
+        return static_cast<std::uint32_t>(columns * block * rows);
+    }
+    return static_cast<std::uint32_t>((std::uint64_t{image.width} * bits_per_pixel(image.format) + 7) / 8);
+}
+
+}  // namespace
+
+TextureResult<void> write_dds(const Image& image, OutputFile& file) {
+    // A header without a mip count still describes one level.
+    const std::uint64_t frame_bytes =
+        mip_chain_size(image.format, image.width, image.height, std::max(image.mip_count, 1u));
+    for (const auto& frame : image.frames) {
+        if (frame.size() < frame_bytes) return std::unexpected(TextureError::FrameTooShort{});
+    }
+
+    const std::size_t frame_count = image.frames.size();
+    const bool cube = frame_count == kCubeFaces;
+    const bool array = !cube && frame_count > 1;
+    const bool has_mips = image.mip_count != 0;
+
+    DdsHeader header;
+    header.flags = kFlagsAlways | (is_block_compressed(image.format) ? kFlagLinearSize : kFlagPitch) |
+                   (has_mips ? kFlagMipMapCount : 0);
+    header.height = image.height;
+    header.width = image.width;
+    header.pitch_or_linear_size = pitch_or_linear_size(image);
+    header.mip_map_count = image.mip_count;
+    header.caps = has_mips ? kCapsComplex | kCapsTexture | kCapsMipMap
+                           : (cube ? kCapsComplex | kCapsTexture : kCapsTexture);
+    header.caps2 = cube ? kCaps2CubeMapAllFaces : 0;
+
+    const bool dx10 = array || !describe_legacy(image.format, header.pixel_format);
+    std::uint8_t bytes[sizeof(DdsHeader) + sizeof(DdsHeaderDx10)];
+    std::size_t size = sizeof(DdsHeader);
+    if (dx10) {
+        header.pixel_format = {};
+        header.pixel_format.flags = kFourCc;
+        header.pixel_format.four_cc = four_cc("DX10");
+        DdsHeaderDx10 extension;
+        extension.dxgi_format = static_cast<std::uint32_t>(image.format);
+        extension.misc_flag = cube ? kMiscTextureCube : 0;
+        // A cube map counts cubes, not faces.
+        extension.array_size = cube ? 1 : static_cast<std::uint32_t>(frame_count);
+        std::memcpy(bytes + size, &extension, sizeof(extension));
+        size += sizeof(extension);
+    }
+    std::memcpy(bytes, &header, sizeof(header));
+
+    if (auto written = file.write(std::span<const std::uint8_t>(bytes, size)); !written) {
+        return std::unexpected(TextureError::Io{written.error()});
+    }
+    for (const auto& frame : image.frames) {
+        if (auto written = file.write(frame); !written) {
+            return std::unexpected(TextureError::Io{written.error()});
+        }
+    }
+    return {};
+}
+
+}  // namespace quarn

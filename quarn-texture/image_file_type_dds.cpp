@@ -57,14 +57,15 @@ struct DdsHeaderDx10 {
 };
 static_assert(sizeof(DdsHeaderDx10) == 20);
 
-enum HeaderFlags : std::uint32_t {
-    kFlagsAlways = 0x1007,  // caps, height, width, pixel format
-    kFlagPitch = 0x8,
-    kFlagMipMapCount = 0x20000,
-    kFlagLinearSize = 0x80000,
-};
-enum PixelFormatFlags : std::uint32_t { kFourCc = 0x4, kRgb = 0x40 };
-enum Caps : std::uint32_t { kCapsComplex = 0x8, kCapsTexture = 0x1000, kCapsMipMap = 0x400000 };
+constexpr std::uint32_t kFlagsAlways = 0x1007;  // caps, height, width, pixel format
+constexpr std::uint32_t kFlagPitch = 0x8;
+constexpr std::uint32_t kFlagMipMapCount = 0x20000;
+constexpr std::uint32_t kFlagLinearSize = 0x80000;
+constexpr std::uint32_t kFourCc = 0x4;
+constexpr std::uint32_t kRgb = 0x40;
+constexpr std::uint32_t kCapsComplex = 0x8;
+constexpr std::uint32_t kCapsTexture = 0x1000;
+constexpr std::uint32_t kCapsMipMap = 0x400000;
 constexpr std::uint32_t kCaps2CubeMapAllFaces = 0xFE00;
 constexpr std::uint32_t kMiscTextureCube = 4;
 constexpr std::size_t kCubeFaces = 6;
@@ -127,7 +128,7 @@ TextureResult<void> write_dds(const Image& image, OutputFile& file) {
 
     DdsHeader header;
     header.flags = kFlagsAlways | (is_block_compressed(image.format) ? kFlagLinearSize : kFlagPitch) |
-                   (has_mips ? kFlagMipMapCount : 0);
+                   (has_mips ? kFlagMipMapCount : 0u);
     header.height = image.height;
     header.width = image.width;
     header.pitch_or_linear_size = pitch_or_linear_size(image);

@@ -44,6 +44,8 @@ constexpr std::uint64_t kStripBytes = 1 << 20;
 
 // libtiff's client I/O on our file. The TIFF is new, so its offsets are the file's.
 struct TiffSink {
+    explicit TiffSink(OutputFile& target) : file(target) {}
+
     OutputFile& file;
     std::uint64_t position = 0;
     std::uint64_t end = 0;
@@ -126,7 +128,7 @@ TextureResult<void> Image::save_tiff(OutputFile& file) const {
     }
     if (auto complete = check_stacked_frames(*this, stacked); !complete) return complete;
 
-    TiffSink sink{file};
+    TiffSink sink(file);
     std::unique_ptr<TIFFOpenOptions, TiffOptionsFree> options(TIFFOpenOptionsAlloc());
     if (!options) return std::unexpected(TextureError::TiffEncoding{"out of memory"});
     TIFFOpenOptionsSetErrorHandlerExtR(options.get(), on_tiff_error, &sink);

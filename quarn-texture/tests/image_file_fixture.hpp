@@ -1,0 +1,87 @@
+// What the image file tests share: a temporary folder that is removed afterwards, saving into it,
+// reading a file back whole, and running the readers our users open these files with (Pillow,
+// ImageMagick, pngcheck, tiffinfo) on it.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "quarn-texture/image_file.hpp"
+
+namespace quarn::test {
+
+class ImageFileTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        folder_ = std::filesystem::temp_directory_path() /
+                  (std::string("image_file_test_") + info->test_suite_name() + "_" + info->name());
+        std::filesystem::remove_all(folder_);
+        std::filesystem::create_directories(folder_);
+    }
+    void TearDown() override { std::filesystem::remove_all(folder_); }
+
+    std::filesystem::path path(const std::string& name) const { return folder_ / name; }
+
+    std::vector<std::filesystem::path> files() const {
+        std::vector<std::filesystem::path> found;
+        for (const auto& entry : std::filesystem::directory_iterator(folder_)) found.push_back(entry.path());
+        return found;
+    }
+
+    static std::vector<std::uint8_t> bytes(const std::filesystem::path& file) {
+        std::ifstream in(file, std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), {}};
+    }
+
+    // Saves `image` as `name` and returns the file's bytes; a failed save fails the test.
+    std::vector<std::uint8_t> saved(const Image& image, ImageFileType type, const std::string& name) const {
+        const auto result = save_image_file(image, type, path(name));
+        EXPECT_TRUE(result.has_value()) << name;
+        return bytes(path(name));
+    }
+
+    struct Output {
+        int status = -1;
+        std::string text;  // standard output
+    };
+    static Output run(const std::string& command) {
+        Output output;
+        FILE* pipe = ::popen(command.c_str(), "r");
+        if (pipe == nullptr) return output;
+        char chunk[4096];
+        for (std::size_t n; (n = std::fread(chunk, 1, sizeof(chunk), pipe)) > 0;) output.text.append(chunk, n);
+        output.status = ::pclose(pipe);
+        return output;
+    }
+
+    std::filesystem::path folder_;
+};
+
+// A frame of `pixels` repeated to fill `count` pixels.
+inline std::vector<std::uint8_t> repeated(std::vector<std::uint8_t> pixel, std::size_t count) {
+    std::vector<std::uint8_t> frame;
+    frame.reserve(pixel.size() * count);
+    for (std::size_t i = 0; i < count; ++i) frame.insert(frame.end(), pixel.begin(), pixel.end());
+    return frame;
+}
+
+// Bytes that differ from pixel to pixel and from frame to frame (seeded), so a row or frame out of
+// place shows.
+inline std::vector<std::uint8_t> noise(std::size_t size, std::uint32_t seed) {
+    std::vector<std::uint8_t> frame(size);
+    std::uint32_t state = seed * 2654435761u + 1;
+    for (auto& byte : frame) {
+        state = state * 1664525u + 1013904223u;
+        byte = static_cast<std::uint8_t>(state >> 24);
+    }
+    return frame;
+}
+
+}  // namespace quarn::test

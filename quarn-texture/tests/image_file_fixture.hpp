@@ -84,4 +84,25 @@ inline std::vector<std::uint8_t> noise(std::size_t size, std::uint32_t seed) {
     return frame;
 }
 
+// An image of `frames` noise frames with two mip levels each, and the picture a flat writer (PNG,
+// TIFF) must store: the top level of the first six frames, one after the other.
+struct StackedNoise {
+    Image image;
+    std::vector<std::uint8_t> picture;
+};
+inline StackedNoise stacked_noise(ImageFormat format, std::uint32_t width, std::uint32_t height,
+                                  std::uint32_t frames) {
+    StackedNoise stacked;
+    stacked.image.format = format;
+    stacked.image.width = width;
+    stacked.image.height = height;
+    stacked.image.mip_count = 2;
+    const std::uint64_t top = surface_size(format, width, height);
+    for (std::uint32_t f = 0; f < frames; ++f) {
+        const auto& frame = stacked.image.frames.emplace_back(noise(stacked.image.frame_size(), f + 1));
+        if (f < 6) stacked.picture.insert(stacked.picture.end(), frame.begin(), frame.begin() + top);
+    }
+    return stacked;
+}
+
 }  // namespace quarn::test

@@ -79,14 +79,7 @@ TEST_F(PngFile, LibpngReadsBackEveryFormatStacked) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        // Two mip levels: the lower one must not reach the file.
-        Image image = image_of(c.format, c.width, c.height, 2, {});
-        Bytes expected;
-        for (std::uint32_t f = 0; f < c.frames; ++f) {
-            image.frames.push_back(noise(image.frame_size(), f + 1));
-            const std::uint64_t top = surface_size(c.format, c.width, c.height);
-            if (f < 6) expected.insert(expected.end(), image.frames.back().begin(), image.frames.back().begin() + top);
-        }
+        auto [image, expected] = test::stacked_noise(c.format, c.width, c.height, c.frames);
         const auto file = path("image.png");
         ASSERT_TRUE(save_image_file(image, T::Png, file));
         PngRead read;

@@ -1,43 +1,28 @@
-// What the image file tests share: a temporary folder that is removed afterwards, saving into it,
-// reading a file back whole, and running the readers our users open these files with (Pillow,
-// ImageMagick, pngcheck, tiffinfo) on it.
+// What the image file tests share: saving into the test's temporary folder, reading a file back
+// whole, and running the readers our users open these files with (Pillow, ImageMagick, pngcheck,
+// tiffinfo) on it.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "quarn-texture/image_file.hpp"
+#include "quarn-utils/tests/fixtures/temp_folder.hpp"
 
 namespace quarn::test {
 
 class ImageFileTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        folder_ = std::filesystem::temp_directory_path() /
-                  (std::string("image_file_test_") + info->test_suite_name() + "_" + info->name());
-        std::filesystem::remove_all(folder_);
-        std::filesystem::create_directories(folder_);
-    }
-    void TearDown() override { std::filesystem::remove_all(folder_); }
-
     std::filesystem::path path(const std::string& name) const { return folder_ / name; }
 
-    std::vector<std::filesystem::path> files() const {
-        std::vector<std::filesystem::path> found;
-        for (const auto& entry : std::filesystem::directory_iterator(folder_)) found.push_back(entry.path());
-        return found;
-    }
+    std::vector<std::filesystem::path> files() const { return folder_.entries(); }
 
     static std::vector<std::uint8_t> bytes(const std::filesystem::path& file) {
-        std::ifstream in(file, std::ios::binary);
-        return {std::istreambuf_iterator<char>(in), {}};
+        return fixtures::read_file_bytes(file);
     }
 
     // Saves `image` as `name` and returns the file's bytes; a failed save fails the test.
@@ -61,7 +46,7 @@ protected:
         return output;
     }
 
-    std::filesystem::path folder_;
+    fixtures::TempFolder folder_;
 };
 
 // A frame of `pixels` repeated to fill `count` pixels.

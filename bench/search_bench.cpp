@@ -42,7 +42,7 @@ Catalogue large_catalogue() {
         switch (i % 6) {
             case 0:
             case 1: asset = {ImageRecord{.location = named(stem + ".tga$mtlkind=stone"), .width = count, .height = count}}; break;
-            case 2: asset = {ModelRecord{.location = named(stem + ".lwo$dmg"), .mesh_count = count, .bone_count = count, .is_base = true}}; break;
+            case 2: asset = {ModelRecord{.location = named(stem + ".lwo$dmg"), .mesh_count = count, .bone_count = count, .resource_kind = ModelResourceKind::BaseModel}}; break;
             case 3: asset = {AnimationRecord{.location = named(stem + ".anim"), .frame_rate = 30, .frame_count = count}}; break;
             case 4: asset = {MaterialRecord{.location = named(stem)}}; break;
             default: asset = {RawFileRecord{.location = named(stem + ".bin"), .type_name = "rs_emb_sfile"}}; break;

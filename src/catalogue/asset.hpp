@@ -1,7 +1,7 @@
 // Asset: one catalogue record, the row behind every entry of the asset list. The game loading
 // builds one per catalogued archive entry (the catalogue probes fill the kind's fields), the asset
 // table keys it by its id, and readers, previews and exports find the entry's data through its
-// location. AssetKind and AssetStatus carry the labels and colours the list shows.
+// location. AssetKind and AssetStatus carry the labels the list shows.
 #pragma once
 
 #include <atomic>
@@ -10,7 +10,6 @@
 #include <string_view>
 #include <variant>
 
-#include "quarn-app/asset_row_cell.hpp"
 #include "src/archive/resource_location.hpp"
 
 namespace ombrel {
@@ -38,10 +37,8 @@ enum class AssetStatus : std::uint64_t {
     NotSupported = 5,
 };
 
+// "Loaded", "Exported", ...; a value without a name gives "<unset>".
 std::string_view asset_status_label(AssetStatus status);
-quarn::CellColour asset_status_colour(AssetStatus status);
-// The colour of a kind in the list; an Animation Set has the Animation colour either way.
-quarn::CellColour asset_kind_colour(AssetKind kind);
 
 // A record's status. Exports change it while holding only the asset table's read lock, so it is
 // an atomic that can be stored through a const record; single loads and stores need no ordering.
@@ -74,16 +71,21 @@ struct ImageRecord {
     std::uint32_t height = 0;
 };
 
+// The resource type of a model entry; it chooses the model's reader.
+enum class ModelResourceKind : std::uint8_t {
+    Model = 0,        // "model"
+    BaseModel = 1,    // "basemodel"
+    DeformModel = 2,  // "deformmodel"
+    Hair = 3,         // "hair"
+    Breakable = 4,    // "mdbreakable"
+};
+
 struct ModelRecord {
     ResourceLocation location{};
     StatusCell status{};
     std::uint32_t mesh_count = 0;
     std::uint16_t bone_count = 0;
-    // The model resource type; at most one is set ("model" has none). They choose the reader.
-    bool is_base = false;       // "basemodel"
-    bool is_deform = false;     // "deformmodel"
-    bool is_hair = false;       // "hair"
-    bool is_breakable = false;  // "mdbreakable"
+    ModelResourceKind resource_kind = ModelResourceKind::Model;
 };
 
 struct SkeletonRecord {
@@ -146,7 +148,6 @@ struct Asset {
 
     // "Animation Set" for an Animation Set record with is_motion, "Animation" for one without.
     std::string_view kind_label() const;
-    quarn::CellColour kind_colour() const { return asset_kind_colour(kind()); }
 
     // The key of the record in the asset table, and the text the list shows for it; both follow
     // the naming rules of the record's kind (asset_names.hpp).

@@ -129,8 +129,8 @@ std::string model_display_name(const ModelRecord& model) {
     const std::string_view rest = dot == std::string_view::npos ? std::string_view{} : name.substr(dot);
 
     std::string text;
-    text.reserve((model.is_hair ? HAIR_PREFIX.size() : 0) + base.size() + 17);
-    if (model.is_hair) {
+    text.reserve((model.resource_kind == ModelResourceKind::Hair ? HAIR_PREFIX.size() : 0) + base.size() + 17);
+    if (model.resource_kind == ModelResourceKind::Hair) {
         text.append(HAIR_PREFIX);
     }
     text.append(base);

@@ -17,6 +17,11 @@ namespace ombrel {
 // of the two decimals round to even (1152 bytes show "1.12 KB").
 std::string size_text(std::uint64_t bytes);
 
+// The list's colour of a status (white for a stored value without a name) and of a kind (an
+// Animation Set has the Animation colour either way).
+quarn::CellColour asset_status_colour(AssetStatus status);
+quarn::CellColour asset_kind_colour(AssetKind kind);
+
 // The Info column: the record's counts by kind ("Width: 64, Height: 32", "Meshes: 3, Bones: 120",
 // "Frames: 120, Frame Rate: 30", "Size: 1.50 KB, Type: word"), "Hair", or "N/A".
 std::string info_text(const Asset& asset);

@@ -6,10 +6,8 @@
 #include <string>
 
 #include <oneapi/tbb/blocked_range.h>
-#include <oneapi/tbb/parallel_for.h>
-#include <oneapi/tbb/task_arena.h>
 
-#include "quarn-threads/worker_pool.hpp"
+#include "quarn-threads/isolated_loop.hpp"
 #include "quarn-utils/unicode_case.hpp"
 
 namespace ombrel {
@@ -124,16 +122,11 @@ std::vector<std::uint64_t> matching_positions(const quarn::SearchQuery& query, c
                                               const AssetTable& asset_table) {
     // One flag per position, written by whichever task tests it, then gathered in list order.
     std::vector<std::uint8_t> passed(visible_list.size(), 0);
-    // The caller holds catalogue locks: isolated, a pool thread waiting here never picks up
-    // another job's task that might queue for the same locks.
-    quarn::worker_arena().execute([&] {
-        tbb::this_task_arena::isolate([&] {
-            tbb::parallel_for(tbb::blocked_range<std::size_t>(0, visible_list.size(), POSITIONS_PER_TASK),
-                              [&](const tbb::blocked_range<std::size_t>& positions) {
-                                  test_positions(query, visible_list, asset_table, positions, passed);
-                              });
-        });
-    });
+    // The caller holds catalogue locks.
+    quarn::isolated_parallel_for(tbb::blocked_range<std::size_t>(0, visible_list.size(), POSITIONS_PER_TASK),
+                                 [&](const tbb::blocked_range<std::size_t>& positions) {
+                                     test_positions(query, visible_list, asset_table, positions, passed);
+                                 });
 
     std::vector<std::uint64_t> positions;
     positions.reserve(static_cast<std::size_t>(std::count(passed.begin(), passed.end(), std::uint8_t{1})));

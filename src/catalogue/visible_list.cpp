@@ -4,10 +4,9 @@
 #include <oneapi/tbb/enumerable_thread_specific.h>
 #include <oneapi/tbb/parallel_for.h>
 #include <oneapi/tbb/parallel_sort.h>
-#include <oneapi/tbb/task_arena.h>
 
 #include "quarn-app/settings.hpp"
-#include "quarn-threads/worker_pool.hpp"
+#include "quarn-threads/isolated_loop.hpp"
 
 namespace ombrel {
 namespace {
@@ -66,37 +65,34 @@ VisibleList build_visible_list(const AssetTable& table, std::uint32_t load_setti
     tbb::enumerable_thread_specific<GatheredKeys> gathered;
     std::vector<SortKey> keys;
 
-    // The caller holds the table's read lock: isolated, a pool thread waiting here never picks up
-    // another job's task that might queue for the same lock.
-    quarn::worker_arena().execute([&] {
-        tbb::this_task_arena::isolate([&] {
-            tbb::parallel_for(tbb::blocked_range<std::size_t>(0, table.bucket_count()),
-                              [&](const tbb::blocked_range<std::size_t>& buckets) {
-                                  GatheredKeys& out = gathered.local();
-                                  for (std::size_t b = buckets.begin(); b != buckets.end(); ++b) {
-                                      for (auto it = table.begin(b); it != table.end(b); ++it) {
-                                          const Asset& asset = it->second;
-                                          if (!is_listed(asset, load_settings)) {
-                                              continue;
-                                          }
-                                          const std::string name = asset.display_name();
-                                          out.keys.push_back({asset.kind_label(), out.text.size(), name.size(), it->first});
-                                          out.text += name;
+    // The caller holds the table's read lock.
+    quarn::run_isolated([&] {
+        tbb::parallel_for(tbb::blocked_range<std::size_t>(0, table.bucket_count()),
+                          [&](const tbb::blocked_range<std::size_t>& buckets) {
+                              GatheredKeys& out = gathered.local();
+                              for (std::size_t b = buckets.begin(); b != buckets.end(); ++b) {
+                                  for (auto it = table.begin(b); it != table.end(b); ++it) {
+                                      const Asset& asset = it->second;
+                                      if (!is_listed(asset, load_settings)) {
+                                          continue;
                                       }
+                                      const std::string name = asset.display_name();
+                                      out.keys.push_back({asset.kind_label(), out.text.size(), name.size(), it->first});
+                                      out.text += name;
                                   }
-                              });
-            std::size_t total = 0;
-            for (const GatheredKeys& part : gathered) {
-                total += part.keys.size();
+                              }
+                          });
+        std::size_t total = 0;
+        for (const GatheredKeys& part : gathered) {
+            total += part.keys.size();
+        }
+        keys.reserve(total);
+        for (const GatheredKeys& part : gathered) {
+            for (const auto& key : part.keys) {
+                keys.push_back({key.label, std::string_view(part.text).substr(key.name_offset, key.name_size), key.id});
             }
-            keys.reserve(total);
-            for (const GatheredKeys& part : gathered) {
-                for (const auto& key : part.keys) {
-                    keys.push_back({key.label, std::string_view(part.text).substr(key.name_offset, key.name_size), key.id});
-                }
-            }
-            tbb::parallel_sort(keys.begin(), keys.end(), key_before);
-        });
+        }
+        tbb::parallel_sort(keys.begin(), keys.end(), key_before);
     });
 
     VisibleList list;

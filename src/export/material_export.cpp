@@ -3,10 +3,7 @@
 #include <string>
 #include <system_error>
 
-#include <oneapi/tbb/parallel_for.h>
-#include <oneapi/tbb/task_arena.h>
-
-#include "quarn-threads/worker_pool.hpp"
+#include "quarn-threads/isolated_loop.hpp"
 #include "quarn-utils/paths.hpp"
 #include "src/export/asset_export.hpp"
 #include "src/catalogue/asset_names.hpp"
@@ -37,17 +34,12 @@ std::vector<quarn::Material> export_model_materials(std::span<const std::string>
         .export_textures = target.has_value(),
     };
     std::vector<quarn::Material> materials(names.size());
-    // The caller holds the table's read lock: isolated, a pool thread waiting here never picks up
-    // another job's task that might queue for the same lock.
-    quarn::worker_arena().execute([&] {
-        tbb::this_task_arena::isolate([&] {
-            tbb::parallel_for(std::size_t{0}, names.size(), [&](std::size_t i) {
-                const auto found = assets.find(name_hash(names[i]));
-                const auto* material = found == assets.end() ? nullptr : found->second.get<MaterialRecord>();
-                materials[i] = material ? export_material_textures(context, assets, *material, textures)
-                                        : not_found_material();
-            });
-        });
+    // The caller holds the table's read lock.
+    quarn::isolated_parallel_for(names.size(), [&](std::size_t i) {
+        const auto found = assets.find(name_hash(names[i]));
+        const auto* material = found == assets.end() ? nullptr : found->second.get<MaterialRecord>();
+        materials[i] = material ? export_material_textures(context, assets, *material, textures)
+                                : not_found_material();
     });
     return materials;
 }

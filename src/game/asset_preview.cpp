@@ -2,11 +2,8 @@
 
 #include <algorithm>
 
-#include <oneapi/tbb/parallel_for.h>
-#include <oneapi/tbb/task_arena.h>
-
 #include "quarn-model/model.hpp"
-#include "quarn-threads/worker_pool.hpp"
+#include "quarn-threads/isolated_loop.hpp"
 #include "src/readers/models/base_model_asset.hpp"
 #include "src/readers/models/character_model_asset.hpp"
 #include "src/readers/models/hair_asset.hpp"
@@ -18,16 +15,6 @@
 namespace ombrel {
 
 namespace {
-
-// Runs body(i) for i in [0, count) on the worker pool. The caller holds the asset table's read
-// lock: isolated, a pool thread waiting here never picks up another job's task that might queue
-// for the same lock.
-template <class Body>
-void parallel_under_lock(std::size_t count, const Body& body) {
-    quarn::worker_arena().execute([&] {
-        tbb::this_task_arena::isolate([&] { tbb::parallel_for(std::size_t{0}, count, body); });
-    });
-}
 
 std::optional<quarn::Image> load_image_by_hash(std::uint64_t hash, const AssetTable& assets,
                                                const ExportContext& context) {
@@ -41,10 +28,13 @@ std::optional<quarn::Image> load_image_by_hash(std::uint64_t hash, const AssetTa
 
 ReadResult<quarn::Model> read_any_model(const ModelRecord& model, const AssetTable& assets,
                                         const ExportContext& context) {
-    if (model.is_base) return read_base_model(model, assets, context, std::nullopt);
-    if (model.is_deform) return read_deform_model(model, assets, context, std::nullopt);
-    if (model.is_hair) return read_hair_model(model, assets, context, std::nullopt);
-    if (model.is_breakable) return read_breakable_model(model, assets, context, std::nullopt);
+    switch (model.resource_kind) {
+    case ModelResourceKind::BaseModel: return read_base_model(model, assets, context, std::nullopt);
+    case ModelResourceKind::DeformModel: return read_deform_model(model, assets, context, std::nullopt);
+    case ModelResourceKind::Hair: return read_hair_model(model, assets, context, std::nullopt);
+    case ModelResourceKind::Breakable: return read_breakable_model(model, assets, context, std::nullopt);
+    case ModelResourceKind::Model: break;
+    }
     return read_model(model, assets, context, std::nullopt);
 }
 
@@ -157,7 +147,7 @@ std::string preview_title(std::string_view display_name) {
 std::vector<std::optional<quarn::Image>> load_images_by_hash(std::span<const quarn::MaterialTextureRef* const> references,
                                                              const AssetTable& assets, const ExportContext& context) {
     std::vector<std::optional<quarn::Image>> images(references.size());
-    parallel_under_lock(references.size(), [&](std::size_t i) {
+    quarn::isolated_parallel_for(references.size(), [&](std::size_t i) {
         if (references[i]) images[i] = load_image_by_hash(references[i]->hash, assets, context);
     });
     return images;
@@ -166,7 +156,7 @@ std::vector<std::optional<quarn::Image>> load_images_by_hash(std::span<const qua
 std::vector<std::pair<std::uint32_t, quarn::Image>> load_material_images(
     std::span<const quarn::MaterialTextureRef> references, const AssetTable& assets, const ExportContext& context) {
     std::vector<std::optional<quarn::Image>> loaded(references.size());
-    parallel_under_lock(references.size(),
+    quarn::isolated_parallel_for(references.size(),
                         [&](std::size_t i) { loaded[i] = load_image_by_hash(references[i].hash, assets, context); });
     std::vector<std::pair<std::uint32_t, quarn::Image>> images;
     for (std::size_t i = 0; i < references.size(); ++i) {

@@ -27,10 +27,10 @@ struct TypedRecord {
 constexpr TypedRecord kTypedRecords[] = {
     {"image", {.kind = AssetKind::Image}},
     {"model", {.kind = AssetKind::Model}},
-    {"basemodel", {.kind = AssetKind::Model, .is_base = true}},
-    {"deformmodel", {.kind = AssetKind::Model, .is_deform = true}},
-    {"hair", {.kind = AssetKind::Model, .is_hair = true}},
-    {"mdbreakable", {.kind = AssetKind::Model, .is_breakable = true}},
+    {"basemodel", {.kind = AssetKind::Model, .model_kind = ModelResourceKind::BaseModel}},
+    {"deformmodel", {.kind = AssetKind::Model, .model_kind = ModelResourceKind::DeformModel}},
+    {"hair", {.kind = AssetKind::Model, .model_kind = ModelResourceKind::Hair}},
+    {"mdbreakable", {.kind = AssetKind::Model, .model_kind = ModelResourceKind::Breakable}},
     {"skeleton", {.kind = AssetKind::Skeleton}},
     {"material2", {.kind = AssetKind::Material}},
     {"hairmaterial", {.kind = AssetKind::Material, .is_hair_material = true}},
@@ -78,16 +78,8 @@ Asset make_record(const PlannedRecord& planned, const ResourceFile& archive, con
     case AssetKind::Image:
         return probed(probe_image(std::move(location)), ImageRecord{}, archive, entry);
     case AssetKind::Model: {
-        const ModelResourceFlags flags{.is_base = planned.is_base,
-                                       .is_deform = planned.is_deform,
-                                       .is_hair = planned.is_hair,
-                                       .is_breakable = planned.is_breakable};
-        return probed(probe_model(std::move(location), flags),
-                      ModelRecord{.is_base = planned.is_base,
-                                  .is_deform = planned.is_deform,
-                                  .is_hair = planned.is_hair,
-                                  .is_breakable = planned.is_breakable},
-                      archive, entry);
+        return probed(probe_model(std::move(location), planned.model_kind),
+                      ModelRecord{.resource_kind = planned.model_kind}, archive, entry);
     }
     case AssetKind::Animation:
         return probed(animation_probe(std::move(location)), AnimationRecord{}, archive, entry);

@@ -55,11 +55,7 @@ std::vector<std::filesystem::path> archive_list(std::vector<std::filesystem::pat
 // (for the kinds with a probe) completes it.
 struct PlannedRecord {
     AssetKind kind = AssetKind::RawFile;
-    // Model: the model resource type, at most one set.
-    bool is_base = false;
-    bool is_deform = false;
-    bool is_hair = false;
-    bool is_breakable = false;
+    ModelResourceKind model_kind = ModelResourceKind::Model;  // Model
     bool is_hair_material = false;  // Material
     bool is_motion = false;         // AnimationSet
     bool is_compfile = false;       // RawFile

@@ -12,7 +12,7 @@
 
 #include "src/export/asset_export.hpp"
 #include "src/catalogue/asset_names.hpp"
-#include "src/archive/header_fields.hpp"
+#include "quarn-utils/cursor_steps.hpp"
 #include "src/archive/oodle_decompress.hpp"
 
 namespace ombrel {
@@ -75,13 +75,6 @@ constexpr std::array<Property, 3> kProperties = {{
 constexpr std::size_t kBlockFirstFrame = 34;  // u16
 constexpr std::size_t kBlockFrameCount = 36;  // u16
 
-ReadResult<std::uint64_t> seek_to(ByteCursor& cursor, std::uint64_t position) {
-    if (position > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
-        return std::unexpected(IoError::invalid_seek());
-    }
-    return cursor.seek(quarn::SeekFrom::Start, static_cast<std::int64_t>(position));
-}
-
 std::uint64_t read_u48(std::span<const std::uint8_t> bytes) {
     std::uint64_t value = 0;
     for (std::size_t i = 0; i < kPackedRotationSize; ++i) value |= std::uint64_t{bytes[i]} << (8 * i);
@@ -89,7 +82,7 @@ std::uint64_t read_u48(std::span<const std::uint8_t> bytes) {
 }
 
 quarn::Vector3 read_vector3(std::span<const std::uint8_t> bytes) {
-    return {header_field<float>(bytes, 0), header_field<float>(bytes, 4), header_field<float>(bytes, 8)};
+    return {quarn::header_field<float>(bytes, 0), quarn::header_field<float>(bytes, 4), quarn::header_field<float>(bytes, 8)};
 }
 
 // The curves of one animation, found by bone and property while the blocks add keys.
@@ -158,7 +151,7 @@ ReadResult<Head> read_head(ByteCursor& data) {
     const std::uint64_t start = data.position();
     auto bytes = data.read_view(kHeadSize);
     if (!bytes) return std::unexpected(bytes.error());
-    auto u16 = [&](std::size_t at) { return header_field<std::uint16_t>(*bytes, at); };
+    auto u16 = [&](std::size_t at) { return quarn::header_field<std::uint16_t>(*bytes, at); };
     return Head{u16(kFlags),
                 u16(kFrameCount),
                 u16(kFrameRate),
@@ -204,7 +197,7 @@ ReadResult<std::vector<Block>> compressed_blocks(ByteCursor& data, const Head& h
     auto descriptor = data.read_array<CompressedDescriptor>(1);
     if (!descriptor) return std::unexpected(descriptor.error());
     const std::uint64_t table = head.data_base + kBlockUnit * descriptor->front().chunk_table;
-    if (auto at = seek_to(data, table + kChunkTableLead); !at) return std::unexpected(at.error());
+    if (auto at = quarn::seek_to(data, table + kChunkTableLead); !at) return std::unexpected(at.error());
     auto counts = data.read_array<std::uint16_t>(2);
     if (!counts) return std::unexpected(counts.error());
     const std::uint16_t chunk_count = (*counts)[0];
@@ -214,7 +207,7 @@ ReadResult<std::vector<Block>> compressed_blocks(ByteCursor& data, const Head& h
 
     chunks.reserve(chunk_count);
     for (const auto& record : *records) {
-        if (auto at = seek_to(*stored, record.offset); !at) return std::unexpected(at.error());
+        if (auto at = quarn::seek_to(*stored, record.offset); !at) return std::unexpected(at.error());
         auto bytes = stored->read_bytes(record.stored_size);
         if (!bytes) return std::unexpected(bytes.error());
         auto decoded = oodle_decompress_owned(std::move(*bytes), record.raw_size, kMaxAnimationChunkRawSize);
@@ -257,10 +250,10 @@ ReadResult<void> spend(std::uint64_t& budget, std::uint64_t amount) {
 ReadResult<void> read_block(const Block& block, const std::array<std::vector<std::uint16_t>, 3>& lists,
                             CurveSet& curves, std::uint64_t& budget) {
     ByteCursor& data = *block.data;
-    if (auto at = seek_to(data, block.offset); !at) return std::unexpected(at.error());
+    if (auto at = quarn::seek_to(data, block.offset); !at) return std::unexpected(at.error());
     auto header = data.read_view(kBlockHeaderSize);
     if (!header) return std::unexpected(header.error());
-    auto field = [&](std::size_t at) { return header_field<std::uint16_t>(*header, at); };
+    auto field = [&](std::size_t at) { return quarn::header_field<std::uint16_t>(*header, at); };
     const std::uint32_t first_frame = field(kBlockFirstFrame);
     const std::uint16_t frame_count = field(kBlockFrameCount);
     const auto mask_length = static_cast<std::uint16_t>((frame_count + 7u) / 8u);
@@ -269,13 +262,13 @@ ReadResult<void> read_block(const Block& block, const std::array<std::vector<std
         const std::uint64_t value_size = kProperties[p].value_size;
         if (auto spent = spend(budget, list.size()); !spent) return spent;
 
-        if (auto at = seek_to(data, block.offset + field(kProperties[p].masks)); !at) {
+        if (auto at = quarn::seek_to(data, block.offset + field(kProperties[p].masks)); !at) {
             return std::unexpected(at.error());
         }
         auto masks = read_key_masks(data, list.size(), mask_length, false);
         if (!masks) return std::unexpected(masks.error());
 
-        if (auto at = seek_to(data, block.offset + field(kProperties[p].first_keys)); !at) {
+        if (auto at = quarn::seek_to(data, block.offset + field(kProperties[p].first_keys)); !at) {
             return std::unexpected(at.error());
         }
         for (std::uint16_t bone : list) {
@@ -286,7 +279,7 @@ ReadResult<void> read_block(const Block& block, const std::array<std::vector<std
             CurveSet::add_key(curves.animated(bone, p), *value, first_frame);
         }
 
-        if (auto at = seek_to(data, block.offset + field(kProperties[p].further_keys)); !at) {
+        if (auto at = quarn::seek_to(data, block.offset + field(kProperties[p].further_keys)); !at) {
             return std::unexpected(at.error());
         }
         for (std::size_t k = 0; k < list.size(); ++k) {
@@ -415,7 +408,7 @@ ReadResult<quarn::Animation> decode_animation(ByteCursor& data, const LoadedSkel
     std::array<std::vector<std::uint16_t>, 6> lists;
     const std::size_t list_count = head->frame_count == 0 ? 3 : 6;
     for (std::size_t i = 0; i < list_count; ++i) {
-        if (auto at = seek_to(data, head->list_base + record->words[kListWord[i]]); !at) {
+        if (auto at = quarn::seek_to(data, head->list_base + record->words[kListWord[i]]); !at) {
             return std::unexpected(at.error());
         }
         auto list = read_index_runs(data);
@@ -431,7 +424,7 @@ ReadResult<quarn::Animation> decode_animation(ByteCursor& data, const LoadedSkel
                                                                      : quarn::AnimationCurveMode::Absolute);
 
     for (std::size_t p = 0; p < kProperties.size(); ++p) {
-        if (auto at = seek_to(data, head->data_base + head->constant_tables[p]); !at) {
+        if (auto at = quarn::seek_to(data, head->data_base + head->constant_tables[p]); !at) {
             return std::unexpected(at.error());
         }
         for (std::uint16_t bone : lists[p]) {
@@ -442,7 +435,7 @@ ReadResult<quarn::Animation> decode_animation(ByteCursor& data, const LoadedSkel
         }
     }
 
-    if (auto at = seek_to(data, head->data_base + head->block_table); !at) return std::unexpected(at.error());
+    if (auto at = quarn::seek_to(data, head->data_base + head->block_table); !at) return std::unexpected(at.error());
     std::vector<ByteCursor> chunks;
     auto blocks = (head->flags & kCompressedFlag) ? compressed_blocks(data, *head, animation, assets, chunks)
                                                   : plain_blocks(data, *head);

@@ -1,6 +1,6 @@
 #include "src/readers/animation_probe.hpp"
 
-#include "src/archive/header_fields.hpp"
+#include "quarn-utils/cursor_steps.hpp"
 
 namespace ombrel {
 
@@ -22,11 +22,11 @@ ReadResult<AnimationRecord> animation_probe(ResourceLocation location) {
     auto head = data->read_view(kHeadSize);
     if (!head) return std::unexpected(head.error());
 
-    const std::uint16_t frame_count = header_field<std::uint16_t>(*head, kFrameCountOffset);
+    const std::uint16_t frame_count = quarn::header_field<std::uint16_t>(*head, kFrameCountOffset);
     return AnimationRecord{
         .location = std::move(location),
         .status = frame_count == 0 ? AssetStatus::Placeholder : AssetStatus::Loaded,
-        .frame_rate = header_field<std::uint16_t>(*head, kFrameRateOffset),
+        .frame_rate = quarn::header_field<std::uint16_t>(*head, kFrameRateOffset),
         .frame_count = frame_count,
     };
 }

@@ -1,7 +1,7 @@
 #include "src/readers/geist_probe.hpp"
 
 #include "src/readers/geist_reference_models.hpp"
-#include "src/archive/sized_skip.hpp"
+#include "quarn-utils/cursor_steps.hpp"
 
 namespace ombrel {
 
@@ -59,12 +59,12 @@ IoResult<FrameInfo> read_packed_frames(ByteCursor& cursor) {
 
 IoResult<FrameInfo> read_plain_frames(ByteCursor& cursor) {
     if (auto moved = cursor.skip(kPlainTrackCountSize); !moved) return std::unexpected(moved.error());
-    if (auto moved = skip_sized_string(cursor); !moved) return std::unexpected(moved.error());
+    if (auto moved = quarn::skip_sized_string(cursor); !moved) return std::unexpected(moved.error());
     auto entry_count = cursor.read_u32();
     if (!entry_count) return std::unexpected(entry_count.error());
     // Each step reads a length word, so a huge count ends at the end of the data.
     for (std::uint32_t i = 0; i < *entry_count; ++i) {
-        if (auto moved = skip_sized_string(cursor); !moved) return std::unexpected(moved.error());
+        if (auto moved = quarn::skip_sized_string(cursor); !moved) return std::unexpected(moved.error());
         if (auto moved = cursor.skip(kPlainEntryTail); !moved) return std::unexpected(moved.error());
     }
     auto word_count = cursor.read_u32();

@@ -4,6 +4,7 @@
 #include <limits>
 #include <vector>
 
+#include "quarn-utils/cursor_steps.hpp"
 #include "src/readers/image_header.hpp"
 
 namespace ombrel {
@@ -36,7 +37,9 @@ ReadResult<PixelSource> inline_source(quarn::ByteCursor cursor, const ImageResou
     // The pixels follow every mip entry of the resource, not only the listed ones.
     const std::int64_t faces = header.kind == kCubeMapKind ? kCubeFaces : 1;
     const std::int64_t unread = faces * header.mip_count - static_cast<std::int64_t>(entries.size());
-    if (auto moved = cursor.skip(unread * static_cast<std::int64_t>(sizeof(ImageMipEntry))); !moved) {
+    // More entries listed than the resource has: the pixels would start inside the entries.
+    if (unread < 0) return std::unexpected(quarn::IoError::unexpected_eof());
+    if (auto moved = quarn::skip(cursor, unread * static_cast<std::int64_t>(sizeof(ImageMipEntry))); !moved) {
         return std::unexpected(moved.error());
     }
     if (entries.front().inline_marker != 0) return std::unexpected(ReadError::StreamMissing{});

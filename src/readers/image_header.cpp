@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "src/archive/header_fields.hpp"
+#include "quarn-utils/cursor_steps.hpp"
 
 namespace ombrel {
 
@@ -31,7 +31,7 @@ constexpr HeaderLayout kLayoutV31 = {68, 4, 8, 28, 36, 40, 45, 51, 59};
 // header holds the resource from byte kPrefixSize on; offsets count from the resource's start.
 template <class T>
 T field(std::span<const std::uint8_t> header, std::uint64_t offset) {
-    return header_field<T>(header, offset - kPrefixSize);
+    return quarn::header_field<T>(header, offset - kPrefixSize);
 }
 
 struct FormatMapping {

@@ -1,6 +1,6 @@
 #include "src/readers/model_probe.hpp"
 
-#include "src/archive/sized_skip.hpp"
+#include "quarn-utils/cursor_steps.hpp"
 
 namespace ombrel {
 
@@ -75,14 +75,14 @@ IoResult<ModelCounts> read_deform_counts(ByteCursor& cursor) {
     if (!bone_count) return std::unexpected(bone_count.error());
     if (auto moved = cursor.skip(kDeformBoneCountTail); !moved) return std::unexpected(moved.error());
     for (std::uint32_t i = 0; i < *bone_count; ++i) {
-        if (auto moved = skip_sized_string(cursor); !moved) return std::unexpected(moved.error());
+        if (auto moved = quarn::skip_sized_string(cursor); !moved) return std::unexpected(moved.error());
     }
     if (auto moved = cursor.skip(kDeformGapBeforeCount); !moved) return std::unexpected(moved.error());
     auto count_c = cursor.read_u32();
     if (!count_c) return std::unexpected(count_c.error());
     // Each step reads a length word, so a huge count ends at the end of the data.
     for (std::uint32_t i = 0; i < *count_c; ++i) {
-        if (auto moved = skip_sized_string(cursor); !moved) return std::unexpected(moved.error());
+        if (auto moved = quarn::skip_sized_string(cursor); !moved) return std::unexpected(moved.error());
     }
     if (auto moved = cursor.skip(kDeformGapBeforeMeshCount); !moved) return std::unexpected(moved.error());
     auto mesh_count = cursor.read_u32();
@@ -114,20 +114,23 @@ IoResult<ModelCounts> read_plain_counts(ByteCursor& cursor) {
     return ModelCounts{*mesh_count, 0};
 }
 
-IoResult<ModelCounts> read_counts(ByteCursor& cursor, ModelResourceFlags flags) {
-    if (flags.is_base) return read_base_counts(cursor);
-    if (flags.is_deform) return read_deform_counts(cursor);
-    if (flags.is_hair) return read_hair_counts(cursor);
-    if (flags.is_breakable) return read_breakable_counts(cursor);
+IoResult<ModelCounts> read_counts(ByteCursor& cursor, ModelResourceKind kind) {
+    switch (kind) {
+    case ModelResourceKind::BaseModel: return read_base_counts(cursor);
+    case ModelResourceKind::DeformModel: return read_deform_counts(cursor);
+    case ModelResourceKind::Hair: return read_hair_counts(cursor);
+    case ModelResourceKind::Breakable: return read_breakable_counts(cursor);
+    case ModelResourceKind::Model: break;
+    }
     return read_plain_counts(cursor);
 }
 
 }  // namespace
 
-ReadResult<ModelRecord> probe_model(ResourceLocation location, ModelResourceFlags flags) {
+ReadResult<ModelRecord> probe_model(ResourceLocation location, ModelResourceKind kind) {
     auto data = location.read_data();
     if (!data) return std::unexpected(data.error());
-    auto counts = read_counts(*data, flags);
+    auto counts = read_counts(*data, kind);
     if (!counts) return std::unexpected(counts.error());
 
     const bool empty = counts->mesh_count == 0 && counts->bone_count == 0;
@@ -136,10 +139,7 @@ ReadResult<ModelRecord> probe_model(ResourceLocation location, ModelResourceFlag
         .status = empty ? AssetStatus::Placeholder : AssetStatus::Loaded,
         .mesh_count = counts->mesh_count,
         .bone_count = counts->bone_count,
-        .is_base = flags.is_base,
-        .is_deform = flags.is_deform,
-        .is_hair = flags.is_hair,
-        .is_breakable = flags.is_breakable,
+        .resource_kind = kind,
     };
 }
 

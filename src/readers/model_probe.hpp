@@ -1,7 +1,7 @@
 // The catalogue probe of model entries ("model", "basemodel", "deformmodel", "hair",
 // "mdbreakable"): fills a model's row at load time with its mesh and bone counts, read from the
 // first fields of the resource. It never looks at geometry, materials or the stream database.
-// The four flags it records choose the model's reader later.
+// The kind it records chooses the model's reader later.
 #pragma once
 
 #include "src/catalogue/asset.hpp"
@@ -10,19 +10,10 @@
 
 namespace ombrel {
 
-// The model resource type as the loader passes it; at most one flag is set, none for "model".
-// When several are set the first of base, deform, hair, breakable picks the layout.
-struct ModelResourceFlags {
-    bool is_base = false;
-    bool is_deform = false;
-    bool is_hair = false;
-    bool is_breakable = false;
-};
-
-// The Model part of the catalogue record with the location moved in and the flags as passed.
+// The Model part of the catalogue record with the location moved in and the kind as passed.
 // Status Placeholder when the model has neither meshes nor bones, else Loaded.
 // Errors: those of the entry read; Io "failed to fill whole buffer" for data too short for a field;
 // the sized-string errors of the base and deform layouts (short data, invalid UTF-8).
-ReadResult<ModelRecord> probe_model(ResourceLocation location, ModelResourceFlags flags);
+ReadResult<ModelRecord> probe_model(ResourceLocation location, ModelResourceKind kind);
 
 }  // namespace ombrel

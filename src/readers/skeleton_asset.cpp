@@ -4,6 +4,7 @@
 #include <utility>
 #include <vector>
 
+#include "quarn-utils/cursor_steps.hpp"
 #include "quarn-utils/unicode_case.hpp"
 
 namespace ombrel {
@@ -26,15 +27,9 @@ struct SkeletonHeader {
     std::uint16_t parent_base = 0;
 };
 
-quarn::IoResult<void> seek_to(quarn::ByteCursor& cursor, std::uint64_t at) {
-    auto moved = cursor.seek(SeekFrom::Start, static_cast<std::int64_t>(at));
-    if (!moved) return std::unexpected(moved.error());
-    return {};
-}
-
 template <class T>
 quarn::IoResult<T> read_at(quarn::ByteCursor& cursor, std::uint64_t at) {
-    if (auto moved = seek_to(cursor, at); !moved) return std::unexpected(moved.error());
+    if (auto moved = quarn::seek_to(cursor, at); !moved) return std::unexpected(moved.error());
     if constexpr (std::is_same_v<T, std::uint16_t>) return cursor.read_u16();
     else if constexpr (std::is_same_v<T, std::uint32_t>) return cursor.read_u32();
     else return cursor.read_u64();
@@ -129,7 +124,7 @@ ReadResult<LoadedSkeleton> read_skeleton(quarn::ByteCursor& cursor) {
     if (bone_count > max_bone_count) return std::unexpected(IoError::unexpected_eof());
     const std::uint16_t table_size = skeleton_table_size(bone_count);
 
-    if (auto at = seek_to(cursor, std::uint64_t{header->transform_base} + skeleton_layout::table_lead); !at) {
+    if (auto at = quarn::seek_to(cursor, std::uint64_t{header->transform_base} + skeleton_layout::table_lead); !at) {
         return std::unexpected(at.error());
     }
     auto rotations = cursor.read_array<quarn::Quaternion>(table_size);
@@ -139,7 +134,7 @@ ReadResult<LoadedSkeleton> read_skeleton(quarn::ByteCursor& cursor) {
     auto positions = cursor.read_array<quarn::Vector3>(table_size);
     if (!positions) return std::unexpected(positions.error());
 
-    if (auto at = seek_to(cursor, std::uint64_t{header->parent_base} + skeleton_layout::table_lead); !at) {
+    if (auto at = quarn::seek_to(cursor, std::uint64_t{header->parent_base} + skeleton_layout::table_lead); !at) {
         return std::unexpected(at.error());
     }
     auto parents = cursor.read_array<std::int16_t>(table_size);
@@ -147,7 +142,7 @@ ReadResult<LoadedSkeleton> read_skeleton(quarn::ByteCursor& cursor) {
 
     const std::uint64_t names_at = std::uint64_t{header->name_base} + skeleton_layout::table_lead +
                                    skeleton_name_shift(header->name_shift_count);
-    if (auto at = seek_to(cursor, names_at); !at) return std::unexpected(at.error());
+    if (auto at = quarn::seek_to(cursor, names_at); !at) return std::unexpected(at.error());
 
     LoadedSkeleton loaded;
     loaded.signature = header->signature;

@@ -10,7 +10,7 @@
 
 #include "quarn-model/reserve.hpp"
 #include "src/catalogue/asset_names.hpp"
-#include "src/archive/header_fields.hpp"
+#include "quarn-utils/cursor_steps.hpp"
 #include "src/export/material_export.hpp"
 #include "src/readers/models/model_geometry.hpp"
 #include "src/readers/models/packed_vertex.hpp"
@@ -40,46 +40,35 @@ struct MeshEntry {
     std::vector<BlendShapeEntry> blend_shapes;
 };
 
-ReadResult<void> skip(ByteCursor& cursor, std::int64_t bytes) {
-    if (auto moved = cursor.skip(bytes); !moved) return std::unexpected(moved.error());
-    return {};
-}
-
-ReadResult<std::uint32_t> read_u32(ByteCursor& cursor) {
-    auto value = cursor.read_u32();
-    if (!value) return std::unexpected(value.error());
-    return *value;
-}
-
 MeshRecord parse_mesh_record(std::span<const std::uint8_t> bytes) {
     MeshRecord record;
-    record.vertex_count = header_field<std::uint32_t>(bytes, kVertexCountAt);
-    record.index_count = header_field<std::uint32_t>(bytes, kFaceCountAt);
-    record.position_bias = {header_field<float>(bytes, kPositionBiasAt), header_field<float>(bytes, kPositionBiasAt + 4),
-                            header_field<float>(bytes, kPositionBiasAt + 8)};
-    record.position_scale = header_field<float>(bytes, kPositionScaleAt);
-    record.uv_bias = {header_field<float>(bytes, kUvBiasAt), header_field<float>(bytes, kUvBiasAt + 4)};
-    record.uv_scale = header_field<float>(bytes, kUvScaleAt);
+    record.vertex_count = quarn::header_field<std::uint32_t>(bytes, kVertexCountAt);
+    record.index_count = quarn::header_field<std::uint32_t>(bytes, kFaceCountAt);
+    record.position_bias = {quarn::header_field<float>(bytes, kPositionBiasAt), quarn::header_field<float>(bytes, kPositionBiasAt + 4),
+                            quarn::header_field<float>(bytes, kPositionBiasAt + 8)};
+    record.position_scale = quarn::header_field<float>(bytes, kPositionScaleAt);
+    record.uv_bias = {quarn::header_field<float>(bytes, kUvBiasAt), quarn::header_field<float>(bytes, kUvBiasAt + 4)};
+    record.uv_scale = quarn::header_field<float>(bytes, kUvScaleAt);
     return record;
 }
 
 // u32 N; when N is not 0, u32 m and m u16 the reader does not use, then N names with their mask
 // indices.
 ReadResult<std::vector<BlendShapeEntry>> read_blend_shape_entries(ByteCursor& cursor) {
-    auto count = read_u32(cursor);
+    auto count = cursor.read_u32();
     if (!count) return std::unexpected(count.error());
     std::vector<BlendShapeEntry> entries;
     if (*count == 0) return entries;
-    auto unused = read_u32(cursor);
+    auto unused = cursor.read_u32();
     if (!unused) return std::unexpected(unused.error());
-    if (auto moved = skip(cursor, std::int64_t{*unused} * 2); !moved) return std::unexpected(moved.error());
+    if (auto moved = quarn::skip(cursor, std::int64_t{*unused} * 2); !moved) return std::unexpected(moved.error());
     // An entry takes at least 10 bytes, so the data bounds the room reserved.
     quarn::reserve_hint(entries, std::min<std::uint64_t>(*count, cursor.remaining() / 10));
     for (std::uint32_t i = 0; i < *count; ++i) {
         auto name = cursor.read_sized_string();
         if (!name) return std::unexpected(name.error());
-        if (auto moved = skip(cursor, 2); !moved) return std::unexpected(moved.error());
-        auto mask_index = read_u32(cursor);
+        if (auto moved = quarn::skip(cursor, 2); !moved) return std::unexpected(moved.error());
+        auto mask_index = cursor.read_u32();
         if (!mask_index) return std::unexpected(mask_index.error());
         entries.push_back({std::move(*name), *mask_index});
     }
@@ -88,18 +77,18 @@ ReadResult<std::vector<BlendShapeEntry>> read_blend_shape_entries(ByteCursor& cu
 
 ReadResult<MeshEntry> read_mesh_entry(ByteCursor& cursor, std::uint32_t lod_count) {
     MeshEntry entry;
-    auto leading = read_u32(cursor);
+    auto leading = cursor.read_u32();
     if (!leading) return std::unexpected(leading.error());
-    if (auto moved = skip(cursor, *leading); !moved) return std::unexpected(moved.error());
+    if (auto moved = quarn::skip(cursor, *leading); !moved) return std::unexpected(moved.error());
     auto material = cursor.read_sized_string();
     if (!material) return std::unexpected(material.error());
     entry.material = std::move(*material);
-    if (auto moved = skip(cursor, kGapBeforeBoneBase); !moved) return std::unexpected(moved.error());
-    auto bone_base = read_u32(cursor);
+    if (auto moved = quarn::skip(cursor, kGapBeforeBoneBase); !moved) return std::unexpected(moved.error());
+    auto bone_base = cursor.read_u32();
     if (!bone_base) return std::unexpected(bone_base.error());
     entry.bone_base = *bone_base;
-    if (auto moved = skip(cursor, kGapBeforeMarker); !moved) return std::unexpected(moved.error());
-    auto marker = read_u32(cursor);
+    if (auto moved = quarn::skip(cursor, kGapBeforeMarker); !moved) return std::unexpected(moved.error());
+    auto marker = cursor.read_u32();
     if (!marker) return std::unexpected(marker.error());
     if (*marker != 0) return std::unexpected(ReadError::Unsupported{});
     auto record = cursor.read_view(kMeshRecordSize);
@@ -112,29 +101,29 @@ ReadResult<MeshEntry> read_mesh_entry(ByteCursor& cursor, std::uint32_t lod_coun
     // Lower levels of detail, counted in 32 bits; each step reads a marker, so a wrapped count
     // ends at the end of the data.
     for (std::uint32_t lod = 1; lod != lod_count; ++lod) {
-        auto lod_marker = read_u32(cursor);
+        auto lod_marker = cursor.read_u32();
         if (!lod_marker) return std::unexpected(lod_marker.error());
         if (*lod_marker != 0) continue;
-        if (auto moved = skip(cursor, kMeshRecordSize); !moved) return std::unexpected(moved.error());
+        if (auto moved = quarn::skip(cursor, kMeshRecordSize); !moved) return std::unexpected(moved.error());
         if (auto skipped = skip_name_block(cursor); !skipped) return std::unexpected(skipped.error());
     }
-    if (auto moved = skip(cursor, kEntryTail); !moved) return std::unexpected(moved.error());
+    if (auto moved = quarn::skip(cursor, kEntryTail); !moved) return std::unexpected(moved.error());
     return entry;
 }
 
 // The blocks between the mesh entries and the stream table.
 ReadResult<void> skip_trailing_blocks(ByteCursor& cursor) {
-    auto named = read_u32(cursor);
+    auto named = cursor.read_u32();
     if (!named) return std::unexpected(named.error());
     for (std::uint32_t i = 0; i < *named; ++i) {
-        auto length = read_u32(cursor);
+        auto length = cursor.read_u32();
         if (!length) return std::unexpected(length.error());
-        if (auto moved = skip(cursor, std::int64_t{*length} + kNamedBlockTail); !moved) return moved;
+        if (auto moved = quarn::skip(cursor, std::int64_t{*length} + kNamedBlockTail); !moved) return moved;
     }
-    auto length = read_u32(cursor);
+    auto length = cursor.read_u32();
     if (!length) return std::unexpected(length.error());
-    if (auto moved = skip(cursor, *length); !moved) return moved;
-    auto count = read_u32(cursor);
+    if (auto moved = quarn::skip(cursor, *length); !moved) return moved;
+    auto count = cursor.read_u32();
     if (!count) return std::unexpected(count.error());
     auto values = cursor.read_array<std::uint32_t>(*count);
     if (!values) return std::unexpected(values.error());
@@ -145,7 +134,7 @@ ReadResult<void> skip_trailing_blocks(ByteCursor& cursor) {
         bytes > std::uint64_t{std::numeric_limits<std::int64_t>::max()}) {
         return std::unexpected(IoError::invalid_seek());
     }
-    return skip(cursor, static_cast<std::int64_t>(bytes));
+    return quarn::skip(cursor, static_cast<std::int64_t>(bytes));
 }
 
 // Bone slots through the remap table, then the weights; a slot left without weight is reset to
@@ -158,7 +147,7 @@ ReadResult<void> decode_weights(std::span<const std::uint8_t> block, StreamTable
     auto words = take_stream(block, table.weight_offset, count, geometry_layout::kNormalSize);
     if (!words) return std::unexpected(words.error());
     for (std::uint64_t v = 0; v < count; ++v) {
-        const auto weights = unpack_weights(header_field<std::uint64_t>(*words, v * geometry_layout::kNormalSize));
+        const auto weights = unpack_weights(quarn::header_field<std::uint64_t>(*words, v * geometry_layout::kNormalSize));
         for (std::uint64_t j = 0; j < kWeightsPerVertex; ++j) {
             const std::uint64_t index = std::uint64_t{(*bones)[v * geometry_layout::kFourByteSize + j]} + entry.bone_base;
             if (index >= remap.size()) return std::unexpected(ReadError::Unsupported{});
@@ -178,8 +167,8 @@ ReadResult<void> decode_weights(std::span<const std::uint8_t> block, StreamTable
 ReadResult<std::vector<quarn::BlendShape>> decode_blend_shapes(std::span<const std::uint8_t> block,
                                                                std::span<const std::uint8_t> extension,
                                                                const MeshEntry& entry) {
-    const std::uint32_t mask_base = header_field<std::uint32_t>(extension, kMaskBaseAt);
-    const std::uint32_t delta_base = header_field<std::uint32_t>(extension, kDeltaBaseAt);
+    const std::uint32_t mask_base = quarn::header_field<std::uint32_t>(extension, kMaskBaseAt);
+    const std::uint32_t delta_base = quarn::header_field<std::uint32_t>(extension, kDeltaBaseAt);
     const std::uint64_t vertex_count = entry.record.vertex_count;
     const std::uint64_t groups = (vertex_count + kVerticesPerMask - 1) / kVerticesPerMask;
 
@@ -192,9 +181,9 @@ ReadResult<std::vector<quarn::BlendShape>> decode_blend_shapes(std::span<const s
         if (!masks) return std::unexpected(masks.error());
         for (std::uint64_t g = 0; g < groups; ++g) {
             const auto record = masks->subspan(g * kMaskRecordSize, kMaskRecordSize);
-            const std::uint32_t delta_index = header_field<std::uint32_t>(record, 0);
-            std::uint64_t mask = header_field<std::uint64_t>(record, 4);
-            const bool wide = header_field<std::uint32_t>(record, 12) != 0;
+            const std::uint32_t delta_index = quarn::header_field<std::uint32_t>(record, 0);
+            std::uint64_t mask = quarn::header_field<std::uint64_t>(record, 4);
+            const bool wide = quarn::header_field<std::uint32_t>(record, 12) != 0;
             const std::uint64_t first = g * kVerticesPerMask;
             const std::uint64_t in_group = std::min(kVerticesPerMask, vertex_count - first);
             if (in_group < kVerticesPerMask) mask &= (std::uint64_t{1} << in_group) - 1;
@@ -208,9 +197,9 @@ ReadResult<std::vector<quarn::BlendShape>> decode_blend_shapes(std::span<const s
                 at += wide ? kWideDeltaSize : kDeltaSize;
                 const auto vertex = static_cast<std::uint32_t>(first + std::countr_zero(mask));
                 shape.offsets.emplace_hint(shape.offsets.end(), vertex,
-                                           quarn::Vector3{imath_half_to_float(header_field<std::uint16_t>(*delta, 0)),
-                                                          imath_half_to_float(header_field<std::uint16_t>(*delta, 2)),
-                                                          imath_half_to_float(header_field<std::uint16_t>(*delta, 4))});
+                                           quarn::Vector3{imath_half_to_float(quarn::header_field<std::uint16_t>(*delta, 0)),
+                                                          imath_half_to_float(quarn::header_field<std::uint16_t>(*delta, 2)),
+                                                          imath_half_to_float(quarn::header_field<std::uint16_t>(*delta, 4))});
             }
         }
         shapes.push_back(std::move(shape));
@@ -268,7 +257,7 @@ ReadResult<quarn::Model> read_base_model(const ModelRecord& model, const AssetTa
     }
     const auto skeleton_asset = assets.find(name_hash(skeleton_name));
     if (skeleton_asset == assets.end()) return std::unexpected(ReadError::Unsupported{});
-    if (auto moved = skip(cursor, kGapBeforeRemap); !moved) return std::unexpected(moved.error());
+    if (auto moved = quarn::skip(cursor, kGapBeforeRemap); !moved) return std::unexpected(moved.error());
     auto remap_count = cursor.read_u16();
     if (!remap_count) return std::unexpected(remap_count.error());
     if (skeleton_asset->second.kind() != AssetKind::Skeleton) return std::unexpected(ReadError::Unsupported{});
@@ -279,13 +268,13 @@ ReadResult<quarn::Model> read_base_model(const ModelRecord& model, const AssetTa
     if (!remap_values) return std::unexpected(remap_values.error());
     auto remap = bone_remap_table(*remap_values);
     if (!remap) return std::unexpected(remap.error());
-    if (auto moved = skip(cursor, kGapBehindRemap); !moved) return std::unexpected(moved.error());
-    auto lod_count = read_u32(cursor);
+    if (auto moved = quarn::skip(cursor, kGapBehindRemap); !moved) return std::unexpected(moved.error());
+    auto lod_count = cursor.read_u32();
     if (!lod_count) return std::unexpected(lod_count.error());
-    auto streamed = read_u32(cursor);
+    auto streamed = cursor.read_u32();
     if (!streamed) return std::unexpected(streamed.error());
-    if (auto moved = skip(cursor, std::int64_t{*lod_count} * 4); !moved) return std::unexpected(moved.error());
-    auto mesh_count = read_u32(cursor);
+    if (auto moved = quarn::skip(cursor, std::int64_t{*lod_count} * 4); !moved) return std::unexpected(moved.error());
+    auto mesh_count = cursor.read_u32();
     if (!mesh_count) return std::unexpected(mesh_count.error());
 
     std::vector<MeshEntry> entries;
@@ -299,8 +288,7 @@ ReadResult<quarn::Model> read_base_model(const ModelRecord& model, const AssetTa
     if (auto skipped = skip_trailing_blocks(cursor); !skipped) return std::unexpected(skipped.error());
     if (*streamed == 0) return std::unexpected(ReadError::Unsupported{});
 
-    const ModelRecord base_layout{.is_base = true};
-    auto table = read_stream_table(cursor, base_layout);
+    auto table = read_stream_table(cursor, ModelResourceKind::BaseModel);
     if (!table) return std::unexpected(table.error());
 
     quarn::Model result;

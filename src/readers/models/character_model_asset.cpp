@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "quarn-model/reserve.hpp"
-#include "src/archive/header_fields.hpp"
+#include "quarn-utils/cursor_steps.hpp"
 #include "src/export/material_export.hpp"
 #include "src/readers/models/model_geometry.hpp"
 #include "src/readers/models/packed_vertex.hpp"
@@ -57,48 +57,24 @@ private:
     std::optional<std::uint64_t> first_unnamed_;
 };
 
-ReadResult<void> skip(ByteCursor& cursor, std::int64_t bytes) {
-    if (auto moved = cursor.skip(bytes); !moved) return std::unexpected(moved.error());
-    return {};
-}
-
-ReadResult<std::uint32_t> read_u32(ByteCursor& cursor) {
-    auto value = cursor.read_u32();
-    if (!value) return std::unexpected(value.error());
-    return *value;
-}
-
-ReadResult<std::uint8_t> read_u8(ByteCursor& cursor) {
-    auto value = cursor.read_u8();
-    if (!value) return std::unexpected(value.error());
-    return *value;
-}
-
-// u32 length, then that many bytes, not read.
-ReadResult<void> skip_sized_block(ByteCursor& cursor) {
-    auto length = read_u32(cursor);
-    if (!length) return std::unexpected(length.error());
-    return skip(cursor, *length);
-}
-
 MeshEntry parse_mesh_record(std::span<const std::uint8_t> bytes) {
     MeshEntry entry;
     entry.weights_per_vertex = bytes[kWeightsPerVertexAt];
-    entry.record.vertex_count = header_field<std::uint32_t>(bytes, kVertexCountAt);
-    entry.record.index_count = header_field<std::uint32_t>(bytes, kIndexCountAt);
-    entry.record.position_bias = {header_field<float>(bytes, kPositionBiasAt),
-                                  header_field<float>(bytes, kPositionBiasAt + 4),
-                                  header_field<float>(bytes, kPositionBiasAt + 8)};
-    entry.record.position_scale = header_field<float>(bytes, kPositionScaleAt);
-    entry.record.uv_bias = {header_field<float>(bytes, kUvBiasAt), header_field<float>(bytes, kUvBiasAt + 4)};
-    entry.record.uv_scale = header_field<float>(bytes, kUvScaleAt);
+    entry.record.vertex_count = quarn::header_field<std::uint32_t>(bytes, kVertexCountAt);
+    entry.record.index_count = quarn::header_field<std::uint32_t>(bytes, kIndexCountAt);
+    entry.record.position_bias = {quarn::header_field<float>(bytes, kPositionBiasAt),
+                                  quarn::header_field<float>(bytes, kPositionBiasAt + 4),
+                                  quarn::header_field<float>(bytes, kPositionBiasAt + 8)};
+    entry.record.position_scale = quarn::header_field<float>(bytes, kPositionScaleAt);
+    entry.record.uv_bias = {quarn::header_field<float>(bytes, kUvBiasAt), quarn::header_field<float>(bytes, kUvBiasAt + 4)};
+    entry.record.uv_scale = quarn::header_field<float>(bytes, kUvScaleAt);
     return entry;
 }
 
 ReadResult<MeshEntry> read_mesh_entry(ByteCursor& cursor) {
-    auto bone_base = read_u32(cursor);
+    auto bone_base = cursor.read_u32();
     if (!bone_base) return std::unexpected(bone_base.error());
-    auto marker = read_u8(cursor);
+    auto marker = cursor.read_u8();
     if (!marker) return std::unexpected(marker.error());
     if (*marker != kMeshRecordMarker) return std::unexpected(ReadError::Unsupported{});
     auto record = cursor.read_view(kMeshRecordSize);
@@ -111,22 +87,22 @@ ReadResult<MeshEntry> read_mesh_entry(ByteCursor& cursor) {
     if (auto skipped = skip_name_list(cursor); !skipped) return std::unexpected(skipped.error());
 
     for (int lod = 0; lod < kLowerLodCount; ++lod) {
-        auto flag = read_u8(cursor);
+        auto flag = cursor.read_u8();
         if (!flag) return std::unexpected(flag.error());
         if (*flag != kLodPresent) continue;
-        if (auto moved = skip(cursor, kMeshRecordSize); !moved) return std::unexpected(moved.error());
-        if (auto skipped = skip_sized_block(cursor); !skipped) return std::unexpected(skipped.error());
+        if (auto moved = quarn::skip(cursor, kMeshRecordSize); !moved) return std::unexpected(moved.error());
+        if (auto skipped = quarn::skip_sized_string(cursor); !skipped) return std::unexpected(skipped.error());
         if (auto skipped = skip_name_list(cursor); !skipped) return std::unexpected(skipped.error());
     }
-    auto words = read_u32(cursor);
+    auto words = cursor.read_u32();
     if (!words) return std::unexpected(words.error());
-    if (auto moved = skip(cursor, std::int64_t{*words} * 4); !moved) return std::unexpected(moved.error());
+    if (auto moved = quarn::skip(cursor, std::int64_t{*words} * 4); !moved) return std::unexpected(moved.error());
     return entry;
 }
 
 // The model's bone names, then the blocks up to the mesh count.
 ReadResult<std::vector<std::string>> read_bone_names(ByteCursor& cursor) {
-    auto count = read_u32(cursor);
+    auto count = cursor.read_u32();
     if (!count) return std::unexpected(count.error());
     std::vector<std::string> names;
     quarn::reserve_hint(names, std::min<std::uint64_t>(*count, cursor.remaining() / 4));
@@ -135,13 +111,13 @@ ReadResult<std::vector<std::string>> read_bone_names(ByteCursor& cursor) {
         if (!name) return std::unexpected(name.error());
         names.push_back(std::move(*name));
     }
-    if (auto moved = skip(cursor, kGapBehindBoneNames); !moved) return std::unexpected(moved.error());
-    auto blocks = read_u32(cursor);
+    if (auto moved = quarn::skip(cursor, kGapBehindBoneNames); !moved) return std::unexpected(moved.error());
+    auto blocks = cursor.read_u32();
     if (!blocks) return std::unexpected(blocks.error());
     for (std::uint32_t i = 0; i < *blocks; ++i) {
-        if (auto skipped = skip_sized_block(cursor); !skipped) return std::unexpected(skipped.error());
+        if (auto skipped = quarn::skip_sized_string(cursor); !skipped) return std::unexpected(skipped.error());
     }
-    if (auto moved = skip(cursor, kGapBeforeMeshCount); !moved) return std::unexpected(moved.error());
+    if (auto moved = quarn::skip(cursor, kGapBeforeMeshCount); !moved) return std::unexpected(moved.error());
     return names;
 }
 
@@ -171,10 +147,10 @@ ReadResult<void> decode_weights(std::span<const std::uint8_t> block, StreamTable
         return static_cast<std::uint16_t>(bone_map[local]);
     };
     for (std::uint64_t v = 0; v < count; ++v) {
-        const auto slot_bytes = header_field<std::uint32_t>(*bytes, v * kFourByteSize);
-        const auto word = header_field<std::uint64_t>(*words, v * kNormalSize);
+        const auto slot_bytes = quarn::header_field<std::uint32_t>(*bytes, v * kFourByteSize);
+        const auto word = quarn::header_field<std::uint64_t>(*words, v * kNormalSize);
         if (seven) {
-            const auto numbers = unpack_bone_indices9(header_field<std::uint64_t>(bone_words, v * kBoneIndexSize));
+            const auto numbers = unpack_bone_indices9(quarn::header_field<std::uint64_t>(bone_words, v * kBoneIndexSize));
             const auto weights = unpack_weights7(slot_bytes, word);
             for (std::uint64_t j = 0; j < 7; ++j) {
                 auto bone = to_bone(numbers[j]);
@@ -279,7 +255,7 @@ ReadResult<quarn::Model> read_deform_model(const ModelRecord& model, const Asset
 
     auto bone_names = read_bone_names(cursor);
     if (!bone_names) return std::unexpected(bone_names.error());
-    auto mesh_count = read_u32(cursor);
+    auto mesh_count = cursor.read_u32();
     if (!mesh_count) return std::unexpected(mesh_count.error());
     std::vector<MeshEntry> entries;
     // An entry takes at least 4 + 1 + 85 + 4 + 4 + 4 + 4 bytes.
@@ -290,13 +266,13 @@ ReadResult<quarn::Model> read_deform_model(const ModelRecord& model, const Asset
         entries.push_back(std::move(*entry));
     }
 
-    auto tables = read_stream_tables(cursor, ModelRecord{.is_deform = true});
+    auto tables = read_stream_tables(cursor, ModelResourceKind::DeformModel);
     if (!tables) return std::unexpected(tables.error());
     if (tables->empty()) return std::unexpected(ReadError::Unsupported{});
     StreamTable& table = tables->front();
     const std::int64_t trailers = std::int64_t{static_cast<std::uint32_t>(tables->size())} * kTableTrailerSize;
-    if (auto moved = skip(cursor, kGapBehindTables + trailers); !moved) return std::unexpected(moved.error());
-    auto embedded = read_u32(cursor);
+    if (auto moved = quarn::skip(cursor, kGapBehindTables + trailers); !moved) return std::unexpected(moved.error());
+    auto embedded = cursor.read_u32();
     if (!embedded) return std::unexpected(embedded.error());
 
     quarn::Model result;

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "src/catalogue/asset_names.hpp"
-#include "src/archive/header_fields.hpp"
+#include "quarn-utils/cursor_steps.hpp"
 #include "src/export/material_export.hpp"
 #include "src/readers/models/packed_vertex.hpp"
 
@@ -32,9 +32,9 @@ ReadResult<quarn::Hair> build_hair(const std::vector<std::uint32_t>& strand_ends
             for (std::uint64_t p = start; p < end; ++p) {
                 const auto at = p * kParticleSize;
                 hair.particles.push_back({
-                    unpack_coordinate(header_field<std::uint16_t>(particles, at), scale, bias.x),
-                    unpack_coordinate(header_field<std::uint16_t>(particles, at + 2), scale, bias.y),
-                    unpack_coordinate(header_field<std::uint16_t>(particles, at + 4), scale, bias.z),
+                    unpack_coordinate(quarn::header_field<std::uint16_t>(particles, at), scale, bias.x),
+                    unpack_coordinate(quarn::header_field<std::uint16_t>(particles, at + 2), scale, bias.y),
+                    unpack_coordinate(quarn::header_field<std::uint16_t>(particles, at + 4), scale, bias.z),
                 });
             }
         }
@@ -68,11 +68,11 @@ ReadResult<quarn::Model> read_hair_model(const ModelRecord& model, const AssetTa
 
     auto head = cursor.read_view(kHeadSize);
     if (!head) return std::unexpected(head.error());
-    const auto strand_count = header_field<std::uint32_t>(*head, kStrandCountAt);
-    const auto particle_count = header_field<std::uint32_t>(*head, kParticleCountAt);
-    const quarn::Vector3 bias{header_field<float>(*head, kBiasAt), header_field<float>(*head, kBiasAt + 4),
-                              header_field<float>(*head, kBiasAt + 8)};
-    const auto scale = header_field<float>(*head, kScaleAt);
+    const auto strand_count = quarn::header_field<std::uint32_t>(*head, kStrandCountAt);
+    const auto particle_count = quarn::header_field<std::uint32_t>(*head, kParticleCountAt);
+    const quarn::Vector3 bias{quarn::header_field<float>(*head, kBiasAt), quarn::header_field<float>(*head, kBiasAt + 4),
+                              quarn::header_field<float>(*head, kBiasAt + 8)};
+    const auto scale = quarn::header_field<float>(*head, kScaleAt);
 
     if (auto name = cursor.read_sized_string(); !name) return std::unexpected(name.error());
     if (auto moved = cursor.skip(kUnreadBlockSize); !moved) return std::unexpected(moved.error());

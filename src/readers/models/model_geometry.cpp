@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "quarn-model/reserve.hpp"
-#include "src/archive/header_fields.hpp"
+#include "quarn-utils/cursor_steps.hpp"
 #include "src/readers/models/packed_vertex.hpp"
 
 namespace ombrel {
@@ -56,12 +56,12 @@ void assign_stream(StreamTable& table, std::uint32_t kind, std::uint64_t offset)
     }
 }
 
-ReadResult<void> read_table_tail(ByteCursor& cursor, const ModelRecord& model, StreamTable& table) {
-    if (!model.is_base && !model.is_deform) return {};
+ReadResult<void> read_table_tail(ByteCursor& cursor, ModelResourceKind kind, StreamTable& table) {
+    if (kind != ModelResourceKind::BaseModel && kind != ModelResourceKind::DeformModel) return {};
     auto flag = cursor.read_u32();
     if (!flag) return std::unexpected(flag.error());
     if (*flag == 0) return {};
-    if (model.is_deform && !model.is_base) {
+    if (kind == ModelResourceKind::DeformModel) {
         if (auto moved = cursor.skip(kDeformExtraSize); !moved) return std::unexpected(moved.error());
         return {};
     }
@@ -180,15 +180,15 @@ ReadResult<std::span<const std::uint8_t>> take_stream(std::span<const std::uint8
     return taken;
 }
 
-ReadResult<StreamTable> read_stream_table(ByteCursor& cursor, const ModelRecord& model) {
+ReadResult<StreamTable> read_stream_table(ByteCursor& cursor, ModelResourceKind kind) {
     auto head = cursor.read_view(kStreamTableHeadSize);
     if (!head) return std::unexpected(head.error());
     StreamTable table;
     table.head = {
-        .layout_flags = header_field<std::uint16_t>(*head, 0),
-        .layout_id = header_field<std::uint16_t>(*head, 2),
-        .block_size = header_field<std::uint32_t>(*head, 4),
-        .stream_count = header_field<std::uint32_t>(*head, 8),
+        .layout_flags = quarn::header_field<std::uint16_t>(*head, 0),
+        .layout_id = quarn::header_field<std::uint16_t>(*head, 2),
+        .block_size = quarn::header_field<std::uint32_t>(*head, 4),
+        .stream_count = quarn::header_field<std::uint32_t>(*head, 8),
     };
 
     const std::uint32_t listed = std::min(table.head.stream_count, kMaxStreams);
@@ -202,18 +202,18 @@ ReadResult<StreamTable> read_stream_table(ByteCursor& cursor, const ModelRecord&
     if (!face_offset) return std::unexpected(face_offset.error());
     table.face_offset = *face_offset;
 
-    if (auto tail = read_table_tail(cursor, model, table); !tail) return std::unexpected(tail.error());
+    if (auto tail = read_table_tail(cursor, kind, table); !tail) return std::unexpected(tail.error());
     return table;
 }
 
-ReadResult<std::vector<StreamTable>> read_stream_tables(ByteCursor& cursor, const ModelRecord& model) {
+ReadResult<std::vector<StreamTable>> read_stream_tables(ByteCursor& cursor, ModelResourceKind kind) {
     auto count = cursor.read_u32();
     if (!count) return std::unexpected(count.error());
     std::vector<StreamTable> tables;
     // A table takes at least 16 bytes, so the data bounds the room reserved.
     quarn::reserve_hint(tables, std::min<std::uint64_t>(*count, cursor.remaining() / 16));
     for (std::uint32_t i = 0; i < *count; ++i) {
-        auto table = read_stream_table(cursor, model);
+        auto table = read_stream_table(cursor, kind);
         if (!table) return std::unexpected(table.error());
         tables.push_back(std::move(*table));
     }
@@ -223,7 +223,7 @@ ReadResult<std::vector<StreamTable>> read_stream_tables(ByteCursor& cursor, cons
 ReadResult<LodHeader> read_lod_header(ByteCursor& cursor, const ResourceLocation& location) {
     auto fields = cursor.read_view(kLodHeaderSize);
     if (!fields) return std::unexpected(fields.error());
-    LodHeader header{.block_size = header_field<std::uint32_t>(*fields, kLodBlockSizeAt)};
+    LodHeader header{.block_size = quarn::header_field<std::uint32_t>(*fields, kLodBlockSizeAt)};
     if (location.version >= kFirstVersionWithLodKey) {
         auto key = cursor.read_u64();
         if (!key) return std::unexpected(key.error());

@@ -100,12 +100,12 @@ struct MeshRecord {
     float uv_scale = 1.0f;
 };
 
-// One stream table. The record's is_base and is_deform flags decide what follows the face offset.
+// One stream table. The model's resource kind decides what follows the face offset.
 // Errors: Io (short data: "failed to fill whole buffer").
-ReadResult<StreamTable> read_stream_table(quarn::ByteCursor& cursor, const ModelRecord& model);
+ReadResult<StreamTable> read_stream_table(quarn::ByteCursor& cursor, ModelResourceKind kind);
 
 // A u32 table count, then that many tables.
-ReadResult<std::vector<StreamTable>> read_stream_tables(quarn::ByteCursor& cursor, const ModelRecord& model);
+ReadResult<std::vector<StreamTable>> read_stream_tables(quarn::ByteCursor& cursor, ModelResourceKind kind);
 
 // 16 bytes, and from version 79 on the u64 key behind them.
 ReadResult<LodHeader> read_lod_header(quarn::ByteCursor& cursor, const ResourceLocation& location);

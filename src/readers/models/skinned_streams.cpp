@@ -1,6 +1,6 @@
 #include "src/readers/models/skinned_streams.hpp"
 
-#include "src/archive/header_fields.hpp"
+#include "quarn-utils/cursor_steps.hpp"
 #include "src/readers/models/packed_vertex.hpp"
 
 namespace ombrel {
@@ -10,8 +10,8 @@ namespace {
 using namespace geometry_layout;
 
 quarn::Vector2 packed_uv(std::span<const std::uint8_t> at, const MeshRecord& record) {
-    return {unpack_coordinate(header_field<std::uint16_t>(at, 0), record.uv_scale, record.uv_bias.x),
-            unpack_coordinate(header_field<std::uint16_t>(at, 2), record.uv_scale, record.uv_bias.y)};
+    return {unpack_coordinate(quarn::header_field<std::uint16_t>(at, 0), record.uv_scale, record.uv_bias.x),
+            unpack_coordinate(quarn::header_field<std::uint16_t>(at, 2), record.uv_scale, record.uv_bias.y)};
 }
 
 }  // namespace
@@ -43,18 +43,18 @@ ReadResult<void> decode_skinned_vertices(std::span<const std::uint8_t> block, St
     for (std::uint64_t v = 0; v < count; ++v) {
         const auto at = positions->subspan(v * kPackedPositionSize);
         vertices.set_position(v, {
-            unpack_coordinate(header_field<std::uint16_t>(at, 0), record.position_scale, record.position_bias.x),
-            unpack_coordinate(header_field<std::uint16_t>(at, 2), record.position_scale, record.position_bias.y),
-            unpack_coordinate(header_field<std::uint16_t>(at, 4), record.position_scale, record.position_bias.z),
+            unpack_coordinate(quarn::header_field<std::uint16_t>(at, 0), record.position_scale, record.position_bias.x),
+            unpack_coordinate(quarn::header_field<std::uint16_t>(at, 2), record.position_scale, record.position_bias.y),
+            unpack_coordinate(quarn::header_field<std::uint16_t>(at, 4), record.position_scale, record.position_bias.z),
         });
     }
     for (std::uint64_t v = 0; v < count; ++v) {
-        vertices.set_normal(v, unpack_normal(header_field<std::uint32_t>(*normals, v * kNormalSize)));
+        vertices.set_normal(v, unpack_normal(quarn::header_field<std::uint32_t>(*normals, v * kNormalSize)));
     }
     for (std::uint64_t v = 0; v < count; ++v) {
         if (float_uvs) {
             const auto at = uvs->subspan(v * kFloatUvSize);
-            vertices.set_uv(v, 0, {header_field<float>(at, 0), header_field<float>(at, 4)});
+            vertices.set_uv(v, 0, {quarn::header_field<float>(at, 0), quarn::header_field<float>(at, 4)});
         } else {
             vertices.set_uv(v, 0, packed_uv(uvs->subspan(v * kPackedUvSize), record));
         }
@@ -72,8 +72,8 @@ ReadResult<quarn::FaceBuffer> decode_skinned_faces(std::span<const std::uint8_t>
     quarn::FaceBuffer faces(face_count);
     for (std::uint64_t f = 0; f < face_count; ++f) {
         const auto at = stored->subspan(f * kFaceSize);
-        faces[f] = {header_field<std::uint16_t>(at, 0), header_field<std::uint16_t>(at, 2),
-                    header_field<std::uint16_t>(at, 4)};
+        faces[f] = {quarn::header_field<std::uint16_t>(at, 0), quarn::header_field<std::uint16_t>(at, 2),
+                    quarn::header_field<std::uint16_t>(at, 4)};
     }
     return faces;
 }

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "quarn-model/reserve.hpp"
-#include "src/archive/header_fields.hpp"
+#include "quarn-utils/cursor_steps.hpp"
 #include "src/export/material_export.hpp"
 #include "src/readers/models/model_geometry.hpp"
 #include "src/readers/models/packed_vertex.hpp"
@@ -28,20 +28,20 @@ struct MeshEntries {
 MeshRecord parse_mesh_record(std::span<const std::uint8_t> bytes, bool shifted_counts) {
     MeshRecord record;
     if (shifted_counts) {
-        record.vertex_count = header_field<std::uint32_t>(bytes, 8);
-        record.index_count = header_field<std::uint32_t>(bytes, 12);
+        record.vertex_count = quarn::header_field<std::uint32_t>(bytes, 8);
+        record.index_count = quarn::header_field<std::uint32_t>(bytes, 12);
     } else {
-        record.vertex_count = header_field<std::uint32_t>(bytes, 4);
-        record.index_count = header_field<std::uint32_t>(bytes, 8);
-        record.second_index_count = header_field<std::uint32_t>(bytes, 12);
+        record.vertex_count = quarn::header_field<std::uint32_t>(bytes, 4);
+        record.index_count = quarn::header_field<std::uint32_t>(bytes, 8);
+        record.second_index_count = quarn::header_field<std::uint32_t>(bytes, 12);
     }
-    record.layout_flags = header_field<std::uint16_t>(bytes, 16);
-    record.layout_id = header_field<std::uint16_t>(bytes, 18);
-    record.position_bias = {header_field<float>(bytes, 44), header_field<float>(bytes, 48),
-                            header_field<float>(bytes, 52)};
-    record.position_scale = header_field<float>(bytes, 56);
-    record.uv_bias = {header_field<float>(bytes, 60), header_field<float>(bytes, 64)};
-    record.uv_scale = header_field<float>(bytes, 68);
+    record.layout_flags = quarn::header_field<std::uint16_t>(bytes, 16);
+    record.layout_id = quarn::header_field<std::uint16_t>(bytes, 18);
+    record.position_bias = {quarn::header_field<float>(bytes, 44), quarn::header_field<float>(bytes, 48),
+                            quarn::header_field<float>(bytes, 52)};
+    record.position_scale = quarn::header_field<float>(bytes, 56);
+    record.uv_bias = {quarn::header_field<float>(bytes, 60), quarn::header_field<float>(bytes, 64)};
+    record.uv_scale = quarn::header_field<float>(bytes, 68);
     return record;
 }
 
@@ -52,17 +52,6 @@ void reserve_entries(MeshEntries& entries, std::uint32_t count, const ByteCursor
     quarn::reserve_hint(entries.records, backed);
 }
 
-ReadResult<void> skip(ByteCursor& cursor, std::int64_t bytes) {
-    if (auto moved = cursor.skip(bytes); !moved) return std::unexpected(moved.error());
-    return {};
-}
-
-ReadResult<std::uint32_t> read_count(ByteCursor& cursor) {
-    auto count = cursor.read_u32();
-    if (!count) return std::unexpected(count.error());
-    return *count;
-}
-
 ReadResult<MeshEntries> read_model_entries(ByteCursor& cursor, std::uint32_t mesh_count, std::uint32_t lod_count,
                                            std::uint32_t version) {
     MeshEntries entries;
@@ -71,8 +60,8 @@ ReadResult<MeshEntries> read_model_entries(ByteCursor& cursor, std::uint32_t mes
     for (std::uint32_t i = 0; i < mesh_count; ++i) {
         auto name = cursor.read_sized_string();
         if (!name) return std::unexpected(name.error());
-        if (auto moved = skip(cursor, kEntryGap); !moved) return std::unexpected(moved.error());
-        auto marker = read_count(cursor);
+        if (auto moved = quarn::skip(cursor, kEntryGap); !moved) return std::unexpected(moved.error());
+        auto marker = cursor.read_u32();
         if (!marker) return std::unexpected(marker.error());
         if (*marker != 0) return std::unexpected(ReadError::Unsupported{});
         auto record = cursor.read_view(kMeshRecordSize);
@@ -83,10 +72,10 @@ ReadResult<MeshEntries> read_model_entries(ByteCursor& cursor, std::uint32_t mes
         // Lower levels of detail, counted in 32 bits as the game does; each step reads a marker,
         // so a wrapped count ends at the end of the data.
         for (std::uint32_t lod = 1; lod != lod_count; ++lod) {
-            auto lod_marker = read_count(cursor);
+            auto lod_marker = cursor.read_u32();
             if (!lod_marker) return std::unexpected(lod_marker.error());
             if (*lod_marker == 0) {
-                if (auto moved = skip(cursor, kMeshRecordSize); !moved) return std::unexpected(moved.error());
+                if (auto moved = quarn::skip(cursor, kMeshRecordSize); !moved) return std::unexpected(moved.error());
             }
         }
     }
@@ -97,7 +86,7 @@ ReadResult<MeshEntries> read_model_entries(ByteCursor& cursor, std::uint32_t mes
 ReadResult<void> skip_trailing_blocks(ByteCursor& cursor, std::uint32_t version, std::uint32_t lod_count,
                                       std::uint32_t mesh_count) {
     if (version <= kLastVersionWithTrailingGap) {
-        if (auto moved = skip(cursor, kTrailingGap); !moved) return moved;
+        if (auto moved = quarn::skip(cursor, kTrailingGap); !moved) return moved;
     }
     const std::int64_t record_sizes[] = {
         version <= kLastVersionWithLongRecords ? kLongRecordSize : kShortRecordSize,
@@ -105,12 +94,12 @@ ReadResult<void> skip_trailing_blocks(ByteCursor& cursor, std::uint32_t version,
         1,
     };
     for (auto size : record_sizes) {
-        auto count = read_count(cursor);
+        auto count = cursor.read_u32();
         if (!count) return std::unexpected(count.error());
-        if (auto moved = skip(cursor, size * std::int64_t{*count}); !moved) return moved;
+        if (auto moved = quarn::skip(cursor, size * std::int64_t{*count}); !moved) return moved;
     }
-    if (auto moved = skip(cursor, kGapBeforeLodBytes); !moved) return moved;
-    return skip(cursor, std::int64_t{static_cast<std::uint32_t>(lod_count * mesh_count)});
+    if (auto moved = quarn::skip(cursor, kGapBeforeLodBytes); !moved) return moved;
+    return quarn::skip(cursor, std::int64_t{static_cast<std::uint32_t>(lod_count * mesh_count)});
 }
 
 // Inline meshes: per record its vertices, then its faces.
@@ -133,12 +122,12 @@ ReadResult<std::vector<quarn::Mesh>> read_inline_meshes(ByteCursor& cursor, cons
         mesh.vertices.data().resize(std::uint64_t{record.vertex_count} * mesh.vertices.stride());
         for (std::uint64_t v = 0; v < record.vertex_count; ++v) {
             const auto vertex = stored->subspan(v * size, size);
-            mesh.vertices.set_position(v, {header_field<float>(vertex, 0), header_field<float>(vertex, 4),
-                                           header_field<float>(vertex, 8)});
+            mesh.vertices.set_position(v, {quarn::header_field<float>(vertex, 0), quarn::header_field<float>(vertex, 4),
+                                           quarn::header_field<float>(vertex, 8)});
             // The normal's fourth byte is unused, and unpack_normal ignores it.
-            mesh.vertices.set_normal(v, unpack_normal(header_field<std::uint32_t>(vertex, normal_at)));
-            mesh.vertices.set_uv(v, 0, {header_field<float>(vertex, uv_at), header_field<float>(vertex, uv_at + 4)});
-            mesh.vertices.set_colour(v, 0, header_field<quarn::VertexColour>(vertex, colour_at));
+            mesh.vertices.set_normal(v, unpack_normal(quarn::header_field<std::uint32_t>(vertex, normal_at)));
+            mesh.vertices.set_uv(v, 0, {quarn::header_field<float>(vertex, uv_at), quarn::header_field<float>(vertex, uv_at + 4)});
+            mesh.vertices.set_colour(v, 0, quarn::header_field<quarn::VertexColour>(vertex, colour_at));
         }
 
         const std::uint64_t face_count = record.index_count / 3;
@@ -147,8 +136,8 @@ ReadResult<std::vector<quarn::Mesh>> read_inline_meshes(ByteCursor& cursor, cons
         mesh.faces.resize(face_count);
         for (std::uint64_t f = 0; f < face_count; ++f) {
             const auto at = f * geometry_layout::kFaceSize;
-            mesh.faces[f] = {header_field<std::uint16_t>(*faces, at), header_field<std::uint16_t>(*faces, at + 2),
-                             header_field<std::uint16_t>(*faces, at + 4)};
+            mesh.faces[f] = {quarn::header_field<std::uint16_t>(*faces, at), quarn::header_field<std::uint16_t>(*faces, at + 2),
+                             quarn::header_field<std::uint16_t>(*faces, at + 4)};
         }
         if (!mesh.indices_in_range()) return std::unexpected(IoError::unexpected_eof());
         meshes.push_back(std::move(mesh));
@@ -164,13 +153,13 @@ struct StreamedGeometry {
 
 ReadResult<StreamedGeometry> read_streamed_geometry(ByteCursor& cursor, const ModelRecord& model,
                                                     const ExportContext& context, std::uint32_t discarded_lods) {
-    auto tables = read_stream_tables(cursor, model);
+    auto tables = read_stream_tables(cursor, model.resource_kind);
     if (!tables) return std::unexpected(tables.error());
     auto header = read_lod_header(cursor, model.location);
     if (!header) return std::unexpected(header.error());
     // Counted in 32 bits: fewer than four levels wrap around and run to the end of the data.
     for (std::uint32_t lod = 0; lod != discarded_lods; ++lod) {
-        if (auto discarded = read_stream_tables(cursor, model); !discarded) return std::unexpected(discarded.error());
+        if (auto discarded = read_stream_tables(cursor, model.resource_kind); !discarded) return std::unexpected(discarded.error());
         if (auto discarded = read_lod_header(cursor, model.location); !discarded) {
             return std::unexpected(discarded.error());
         }
@@ -217,9 +206,9 @@ ReadResult<quarn::Model> read_model(const ModelRecord& model, const AssetTable& 
 
     auto head = cursor.read_view(kHeadSize);
     if (!head) return std::unexpected(head.error());
-    const auto lod_count = header_field<std::uint32_t>(*head, kLodCountAt);
-    const auto mesh_count = header_field<std::uint32_t>(*head, kMeshCountAt);
-    const bool streamed = header_field<std::uint32_t>(*head, kStreamedAt) != 0;
+    const auto lod_count = quarn::header_field<std::uint32_t>(*head, kLodCountAt);
+    const auto mesh_count = quarn::header_field<std::uint32_t>(*head, kMeshCountAt);
+    const bool streamed = quarn::header_field<std::uint32_t>(*head, kStreamedAt) != 0;
     const std::uint32_t version = model.location.version;
 
     auto entries = read_model_entries(cursor, mesh_count, lod_count, version);
@@ -253,22 +242,22 @@ ReadResult<quarn::Model> read_breakable_model(const ModelRecord& model, const As
     if (!data) return std::unexpected(data.error());
     ByteCursor& cursor = *data;
 
-    auto leading = read_count(cursor);
+    auto leading = cursor.read_u32();
     if (!leading) return std::unexpected(leading.error());
-    if (auto moved = skip(cursor, kBreakableLeadingRecordSize * std::int64_t{*leading} + kBreakableWordSize);
+    if (auto moved = quarn::skip(cursor, kBreakableLeadingRecordSize * std::int64_t{*leading} + kBreakableWordSize);
         !moved) {
         return std::unexpected(moved.error());
     }
-    auto mesh_count = read_count(cursor);
+    auto mesh_count = cursor.read_u32();
     if (!mesh_count) return std::unexpected(mesh_count.error());
-    if (auto moved = skip(cursor, kBreakableWordSize); !moved) return std::unexpected(moved.error());
+    if (auto moved = quarn::skip(cursor, kBreakableWordSize); !moved) return std::unexpected(moved.error());
 
     MeshEntries entries;
     reserve_entries(entries, *mesh_count, cursor, 4 + kBreakableEntryGap + kBreakableRecordSize);
     for (std::uint32_t i = 0; i < *mesh_count; ++i) {
         auto name = cursor.read_sized_string();
         if (!name) return std::unexpected(name.error());
-        if (auto moved = skip(cursor, kBreakableEntryGap); !moved) return std::unexpected(moved.error());
+        if (auto moved = quarn::skip(cursor, kBreakableEntryGap); !moved) return std::unexpected(moved.error());
         auto record = cursor.read_view(kBreakableRecordSize);
         if (!record) return std::unexpected(record.error());
         entries.names.push_back(std::move(*name));

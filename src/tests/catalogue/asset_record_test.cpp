@@ -1,4 +1,5 @@
 #include "src/catalogue/asset.hpp"
+#include "src/catalogue/asset_rows.hpp"
 
 #include <gtest/gtest.h>
 
@@ -35,7 +36,7 @@ TEST(AssetRecord, KindLabelsAndColours) {
         const Asset asset = make_asset(c.kind, "n", c.flag);
         EXPECT_EQ(asset.kind(), c.kind);
         EXPECT_EQ(asset.kind_label(), c.label);
-        EXPECT_EQ(asset.kind_colour(), c.colour) << c.label;
+        EXPECT_EQ(asset_kind_colour(asset.kind()), c.colour) << c.label;
     }
 }
 

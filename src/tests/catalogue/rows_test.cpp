@@ -22,12 +22,12 @@ TEST(RowsInfoText, FollowsTheKindAndItsFlags) {
         const char* text;
     } cases[] = {
         {{ImageRecord{.location = named("i"), .width = 2048, .height = 1024}}, "Width: 2048, Height: 1024"},
-        {{ModelRecord{.location = named("m"), .mesh_count = 3, .bone_count = 120, .is_base = true}},
+        {{ModelRecord{.location = named("m"), .mesh_count = 3, .bone_count = 120, .resource_kind = ModelResourceKind::BaseModel}},
          "Meshes: 3, Bones: 120"},
-        {{ModelRecord{.location = named("m"), .mesh_count = 1, .bone_count = 7, .is_deform = true}},
+        {{ModelRecord{.location = named("m"), .mesh_count = 1, .bone_count = 7, .resource_kind = ModelResourceKind::DeformModel}},
          "Meshes: 1, Bones: 7"},
-        {{ModelRecord{.location = named("m"), .mesh_count = 1, .bone_count = 4, .is_hair = true}}, "Hair"},
-        {{ModelRecord{.location = named("m"), .mesh_count = 5, .bone_count = 9, .is_breakable = true}}, "Meshes: 5"},
+        {{ModelRecord{.location = named("m"), .mesh_count = 1, .bone_count = 4, .resource_kind = ModelResourceKind::Hair}}, "Hair"},
+        {{ModelRecord{.location = named("m"), .mesh_count = 5, .bone_count = 9, .resource_kind = ModelResourceKind::Breakable}}, "Meshes: 5"},
         {{ModelRecord{.location = named("m"), .mesh_count = 70000}}, "Meshes: 70000"},
         {{AnimationRecord{.location = named("a"), .frame_rate = 30, .frame_count = 120}}, "Frames: 120, Frame Rate: 30"},
         {{AnimationSetRecord{.location = named("g"), .frame_rate = 30, .frame_count = 90}}, "Frames: 90, Frame Rate: 30"},

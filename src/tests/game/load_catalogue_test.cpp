@@ -13,8 +13,7 @@
 namespace ombrel {
 
 void PrintTo(const PlannedRecord& r, std::ostream* out) {
-    *out << "{kind " << int(r.kind) << (r.is_base ? " base" : "") << (r.is_deform ? " deform" : "")
-         << (r.is_hair ? " hair" : "") << (r.is_breakable ? " breakable" : "")
+    *out << "{kind " << int(r.kind) << " model kind " << int(r.model_kind)
          << (r.is_hair_material ? " hair_material" : "") << (r.is_motion ? " motion" : "")
          << (r.is_compfile ? " compfile" : "") << "}";
 }
@@ -40,10 +39,10 @@ TEST(LoadCatalogueEntry, TypeWordAndSettingsDecideTheRecords) {
     } cases[] = {
         {"image", "a", kDefault, {{.kind = AssetKind::Image}}},
         {"model", "a", kDefault, {{.kind = AssetKind::Model}}},
-        {"basemodel", "a", kDefault, {{.kind = AssetKind::Model, .is_base = true}}},
-        {"deformmodel", "a", kDefault, {{.kind = AssetKind::Model, .is_deform = true}}},
-        {"hair", "a", kDefault, {{.kind = AssetKind::Model, .is_hair = true}}},
-        {"mdbreakable", "a", kDefault, {{.kind = AssetKind::Model, .is_breakable = true}}},
+        {"basemodel", "a", kDefault, {{.kind = AssetKind::Model, .model_kind = ModelResourceKind::BaseModel}}},
+        {"deformmodel", "a", kDefault, {{.kind = AssetKind::Model, .model_kind = ModelResourceKind::DeformModel}}},
+        {"hair", "a", kDefault, {{.kind = AssetKind::Model, .model_kind = ModelResourceKind::Hair}}},
+        {"mdbreakable", "a", kDefault, {{.kind = AssetKind::Model, .model_kind = ModelResourceKind::Breakable}}},
         {"skeleton", "a", kDefault, {{.kind = AssetKind::Skeleton}}},
         {"material2", "a", kDefault, {{.kind = AssetKind::Material}}},
         {"hairmaterial", "a", kDefault, {{.kind = AssetKind::Material, .is_hair_material = true}}},
@@ -147,8 +146,7 @@ TEST(LoadDuplicateRule, MergeKeepsTheWinnerInReadingOrder) {
 std::array<std::uint64_t, 4> probed_fields(const Asset& asset) {
     if (const auto* image = asset.get<ImageRecord>()) return {image->width, image->height, image->usage, 0};
     if (const auto* model = asset.get<ModelRecord>()) {
-        const unsigned flags = model->is_base | model->is_deform << 1 | model->is_hair << 2 | model->is_breakable << 3;
-        return {model->mesh_count, model->bone_count, flags, 0};
+        return {model->mesh_count, model->bone_count, static_cast<std::uint64_t>(model->resource_kind), 0};
     }
     if (const auto* anim = asset.get<AnimationRecord>()) return {anim->frame_count, anim->frame_rate, 0, 0};
     if (const auto* set = asset.get<AnimationSetRecord>()) return {set->frame_count, set->frame_rate, set->is_motion, 0};
@@ -178,12 +176,12 @@ TEST(LoadCatalogueArchive, ProbesFillRowsAndAFailedProbeListsAsNotSupported) {
         {"basemodel", base_model_payload(4, 1), stored, AssetKind::Model, AssetStatus::Loaded, {1, 4, 1, 0}},
         {"deformmodel", deform_model_payload({"root"}, 2), stored, AssetKind::Model, AssetStatus::Loaded,
          {2, 1, 2, 0}},
-        {"hair", hair_payload(), CompressionKind::Oodle5, AssetKind::Model, AssetStatus::Loaded, {1, 0, 4, 0}},
+        {"hair", hair_payload(), CompressionKind::Oodle5, AssetKind::Model, AssetStatus::Loaded, {1, 0, 3, 0}},
         // A failed probe keeps the planned flags: they decide the id and the reader.
-        {"hair", hair_payload(), unhandled, AssetKind::Model, AssetStatus::NotSupported, {0, 0, 4, 0}},
-        {"mdbreakable", breakable_payload(2, 5), stored, AssetKind::Model, AssetStatus::Loaded, {5, 0, 8, 0}},
+        {"hair", hair_payload(), unhandled, AssetKind::Model, AssetStatus::NotSupported, {0, 0, 3, 0}},
+        {"mdbreakable", breakable_payload(2, 5), stored, AssetKind::Model, AssetStatus::Loaded, {5, 0, 4, 0}},
         {"mdbreakable", breakable_payload(2, 5), CompressionKind::Unhandled1, AssetKind::Model,
-         AssetStatus::NotSupported, {0, 0, 8, 0}},
+         AssetStatus::NotSupported, {0, 0, 4, 0}},
         {"anim", anim_payload("s", 12, 30), compressed, AssetKind::Animation, AssetStatus::Loaded, {12, 30, 0, 0}},
         {"anim", anim_payload("s", 0, 30), stored, AssetKind::Animation, AssetStatus::Placeholder, {0, 30, 0, 0}},
         {"anim", {9, 0, 0, 0}, stored, AssetKind::Animation, AssetStatus::NotSupported, {}},

@@ -122,6 +122,11 @@ TEST(ImageAsset, PixelsThatAreNotThereAreReported) {
         {"pixels cut short", {.pixels = counting_bytes(63)}, short_data},
         {"fewer mip entries than listed", {.header = {.listed_entries = 3}, .pixels = counting_bytes(60)},
          short_data},
+        {"more entries listed than the levels have",
+         {.header = {.mip_count = 1, .format_code = kRgba, .listed_entries = 2},
+          .entries = {{.width = 1, .height = 1}, {.width = 1, .height = 1}},
+          .pixels = counting_bytes(64)},
+         short_data},
         // Nearly 4 GiB claimed by a tiny resource: refused before anything that large is made.
         {"a huge level without its pixels",
          {.entries = {{.width = 30000, .height = 30000}}, .pixels = counting_bytes(64)},

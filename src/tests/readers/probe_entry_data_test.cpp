@@ -40,7 +40,7 @@ std::vector<ProbeCase> probe_cases() {
         {"image", image_payload({}), [](ResourceLocation l) { return outcome(probe_image(std::move(l))); }},
         {"model", model_payload(2), [](ResourceLocation l) { return outcome(probe_model(std::move(l), {})); }},
         {"hair", hair_payload(),
-         [](ResourceLocation l) { return outcome(probe_model(std::move(l), {.is_hair = true})); }},
+         [](ResourceLocation l) { return outcome(probe_model(std::move(l), ModelResourceKind::Hair)); }},
         {"anim", anim_payload("rig", 10, 30), [](ResourceLocation l) { return outcome(animation_probe(std::move(l))); }},
         {"geistanim", geistanim_payload({.word_a = 0x026DB75F}),
          [](ResourceLocation l) { return outcome(probe_geist_asset(std::move(l), false)); }},

@@ -11,11 +11,11 @@ namespace {
 using namespace fixtures;
 using quarn::IoError;
 
-const ModelResourceFlags kModel{};
-const ModelResourceFlags kBase{.is_base = true};
-const ModelResourceFlags kDeform{.is_deform = true};
-const ModelResourceFlags kHair{.is_hair = true};
-const ModelResourceFlags kBreakable{.is_breakable = true};
+constexpr ModelResourceKind kModel = ModelResourceKind::Model;
+constexpr ModelResourceKind kBase = ModelResourceKind::BaseModel;
+constexpr ModelResourceKind kDeform = ModelResourceKind::DeformModel;
+constexpr ModelResourceKind kHair = ModelResourceKind::Hair;
+constexpr ModelResourceKind kBreakable = ModelResourceKind::Breakable;
 
 std::vector<std::uint8_t> resized(std::vector<std::uint8_t> data, std::size_t size) {
     data.resize(size, 0);
@@ -30,7 +30,7 @@ std::vector<std::uint8_t> patched_u32(std::vector<std::uint8_t> data, std::size_
 TEST(ProbeModel, ReadsTheCountsOfEachLayout) {
     struct Case {
         const char* what;
-        ModelResourceFlags flags;
+        ModelResourceKind kind;
         std::vector<std::uint8_t> data;
         std::uint32_t mesh_count;
         std::uint16_t bone_count;
@@ -61,15 +61,12 @@ TEST(ProbeModel, ReadsTheCountsOfEachLayout) {
     GameFolder folder;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        auto record = probe_model(probe_entry(folder, "model", c.data), c.flags);
+        auto record = probe_model(probe_entry(folder, "model", c.data), c.kind);
         ASSERT_TRUE(record.has_value());
         EXPECT_EQ(record->mesh_count, c.mesh_count);
         EXPECT_EQ(record->bone_count, c.bone_count);
         EXPECT_EQ(record->status.load(), c.status);
-        EXPECT_EQ(record->is_base, c.flags.is_base);
-        EXPECT_EQ(record->is_deform, c.flags.is_deform);
-        EXPECT_EQ(record->is_hair, c.flags.is_hair);
-        EXPECT_EQ(record->is_breakable, c.flags.is_breakable);
+        EXPECT_EQ(record->resource_kind, c.kind);
         EXPECT_FALSE(record->location.name.empty());
     }
 }
@@ -88,7 +85,7 @@ TEST(ProbeModel, BreakableMeshCountSitsBehindTheRecords) {
 TEST(ProbeModel, RefusesDataThatEndsTooEarly) {
     struct Case {
         const char* what;
-        ModelResourceFlags flags;
+        ModelResourceKind kind;
         std::vector<std::uint8_t> data;
         ReadError error;
     };
@@ -116,7 +113,7 @@ TEST(ProbeModel, RefusesDataThatEndsTooEarly) {
     GameFolder folder;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        auto record = probe_model(probe_entry(folder, "model", c.data), c.flags);
+        auto record = probe_model(probe_entry(folder, "model", c.data), c.kind);
         ASSERT_FALSE(record.has_value());
         EXPECT_EQ(record.error(), c.error);
     }

@@ -12,16 +12,9 @@ using namespace fixtures;
 using quarn::ByteCursor;
 using quarn::IoError;
 
-ModelRecord model_record(bool is_base, bool is_deform) {
-    ModelRecord model;
-    model.is_base = is_base;
-    model.is_deform = is_deform;
-    return model;
-}
-
-const ModelRecord kStatic = model_record(false, false);
-const ModelRecord kBase = model_record(true, false);
-const ModelRecord kDeform = model_record(false, true);
+constexpr ModelResourceKind kStatic = ModelResourceKind::Model;
+constexpr ModelResourceKind kBase = ModelResourceKind::BaseModel;
+constexpr ModelResourceKind kDeform = ModelResourceKind::DeformModel;
 
 ReadError eof() { return IoError::unexpected_eof(); }
 
@@ -103,7 +96,7 @@ TEST(StreamTable, BaseAndDeformTails) {
 
     struct Case {
         const char* what;
-        ModelRecord model;
+        ModelResourceKind model;
         std::vector<std::uint32_t> tail;
         std::uint64_t tail_size;
         std::uint64_t extension_bytes;

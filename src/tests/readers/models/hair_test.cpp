@@ -28,7 +28,7 @@ protected:
         model.location = probe_entry(folder, "hair", hair_resource(hair));
         // Hair never comes from the stream database, whatever its stream hash.
         model.location.stream_hash = 0x1234;
-        model.is_hair = true;
+        model.resource_kind = ModelResourceKind::Hair;
         return read_hair_model(model, context, std::nullopt);
     }
 

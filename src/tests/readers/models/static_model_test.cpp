@@ -42,7 +42,7 @@ protected:
         model.location = probe_entry(folder, breakable ? "mdbreakable" : "model", built.entry);
         model.location.version = version;
         model.location.stream_hash = stream_hash;
-        model.is_breakable = breakable;
+        if (breakable) model.resource_kind = ModelResourceKind::Breakable;
         if (key) {
             write_geometry_block(folder, *key, built.geometry, compressed);
             EXPECT_TRUE(context.stream_index.mount(folder.path()).has_value());

@@ -37,6 +37,12 @@ std::filesystem::path write_input(const std::string& name, std::span<const std::
     return path;
 }
 
+std::vector<std::uint8_t> with_kind(std::uint8_t kind, std::vector<std::uint8_t> entry)
+{
+    entry.insert(entry.begin(), kind);
+    return entry;
+}
+
 ResourceLocation stored_entry(std::span<const std::uint8_t> bytes)
 {
     ResourceLocation location;

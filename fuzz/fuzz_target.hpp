@@ -24,6 +24,9 @@ const std::filesystem::path& work_folder();
 // Writes `bytes` to the file `name` in the work folder and gives its path.
 std::filesystem::path write_input(const std::string& name, std::span<const std::uint8_t> bytes);
 
+// A seed for targets whose first input byte picks what the rest is read as.
+std::vector<std::uint8_t> with_kind(std::uint8_t kind, std::vector<std::uint8_t> entry);
+
 // An archive entry stored as is, whose data is `bytes`.
 ResourceLocation stored_entry(std::span<const std::uint8_t> bytes);
 

@@ -4,16 +4,6 @@
 #include "src/readers/geist_probe.hpp"
 #include "src/tests/fixtures/probe_payloads.hpp"
 
-namespace {
-
-std::vector<std::uint8_t> with_kind(std::uint8_t kind, std::vector<std::uint8_t> entry)
-{
-    entry.insert(entry.begin(), kind);
-    return entry;
-}
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     if (size == 0)
@@ -25,6 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 std::vector<std::vector<std::uint8_t>> fuzz_seeds()
 {
     using namespace ombrel::fixtures;
+    using ombrel::fuzz::with_kind;
     return {
         with_kind(0, geistanim_payload({})),
         with_kind(0, geistanim_payload({.packed = false, .entry_names = {"hips", "spine"}, .word_count = 3})),

@@ -48,12 +48,6 @@ const ExportContext& context()
     return made;
 }
 
-std::vector<std::uint8_t> with_kind(std::uint8_t kind, std::vector<std::uint8_t> entry)
-{
-    entry.insert(entry.begin(), kind);
-    return entry;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -70,6 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 std::vector<std::vector<std::uint8_t>> fuzz_seeds()
 {
     using namespace fixtures;
+    using fuzz::with_kind;
     return {
         with_kind(0, model_resource({}).entry),
         with_kind(1, base_model_resource({}).entry),

@@ -17,12 +17,6 @@ const std::array<ModelResourceFlags, 5> kinds = {{
     {.is_breakable = true},
 }};
 
-std::vector<std::uint8_t> with_kind(std::uint8_t kind, std::vector<std::uint8_t> entry)
-{
-    entry.insert(entry.begin(), kind);
-    return entry;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -36,6 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 std::vector<std::vector<std::uint8_t>> fuzz_seeds()
 {
     using namespace ombrel::fixtures;
+    using ombrel::fuzz::with_kind;
     return {
         with_kind(0, model_payload(2)),
         with_kind(1, base_model_payload(3, 1, 2)),

@@ -1,0 +1,160 @@
+// The geist emulator: opcode execution, the frame-by-frame run of a graph and key interpolation.
+// The graph has 200 joints in chains of depth 30, each bound to a position and an orientation
+// variable, and 1,000 opcodes cycling through all eighteen types with operands drawn at random
+// from the variables of the kinds they read.
+#include <benchmark/benchmark.h>
+
+#include <random>
+#include <string>
+
+#include "src/geist/geist_emulator.hpp"
+#include "src/geist/geist_opcode.hpp"
+#include "src/tests/fixtures/geist_graphs.hpp"
+
+namespace {
+
+using namespace ombrel;
+
+constexpr std::uint32_t kJoints = 200;
+constexpr std::uint32_t kDepth = 30;
+constexpr std::uint32_t kOpcodes = 1000;
+constexpr std::uint16_t kFloats = 100;
+constexpr std::uint16_t kAngles = 50;
+
+// Variable ids: positions, then orientations, then floats, then angles.
+constexpr std::uint16_t kFirstOrientation = kJoints;
+constexpr std::uint16_t kFirstFloat = 2 * kJoints;
+constexpr std::uint16_t kFirstAngle = kFirstFloat + kFloats;
+
+struct OpcodeShape {
+    std::uint32_t hash;
+    std::vector<float> constants;
+    const char* operands;  // v Vector3, q Quaternion, f Float, a Angle
+};
+
+const OpcodeShape kShapes[] = {
+    {0xCC713F4C, {}, "vv"},
+    {0x5215AAEF, {}, "qq"},
+    {0xE511BEA8, {0.1f, 0.2f, 0.3f}, "v"},
+    {0x7B752B0B, {0.5f, 0.5f, 0.5f, 0.5f}, "q"},
+    {0xB4210FC2, {}, "vvvq"},
+    {0xC98F3993, {0, 0, 0.6f, 0.8f, 0.2f, 0, 0}, "vqvqqfvqvqvq"},
+    {0x68FA132F, {}, "qqq"},
+    {0xF63FE48B, {}, "qqq"},
+    {0x728B6C6B, {}, "qqfq"},
+    {0xA67C657A, {}, "qvvav"},
+    {0x0B267B15, {}, "qvvv"},
+    {0x926429E0, {}, "qvvv"},
+    {0x52EF54C7, {}, "vvfv"},
+    {0x297C98F1, {0, 0.6f, 0, 0.8f}, "qq"},
+    {0x77B281AD, {}, ""},
+    {0xB469456F, {0, 1, 0}, "qvv"},
+    {0xFC7A9C25, {1.0f, 1.0f}, "vvvqqvv"},
+    {0x28E44688, {1, 0, 0, 1, 0, 0, 0.5f}, "qqq"},
+};
+
+std::vector<quarn::Bone> skeleton() {
+    std::vector<quarn::Bone> bones(kJoints);
+    for (std::uint32_t i = 0; i < kJoints; ++i) {
+        bones[i].name = "joint_" + std::to_string(i);
+        bones[i].parent = i % kDepth == 0 ? -1 : static_cast<std::int32_t>(i - 1);
+        bones[i].local_position = {0, 1, 0};
+    }
+    return bones;
+}
+
+std::vector<std::uint8_t> graph_resource() {
+    fixtures::GeistGraph graph;
+    for (std::uint16_t i = 0; i < kJoints; ++i) {
+        graph.variables.push_back({0x10000u + i, 3, i});
+        graph.variables.push_back({0x20000u + i, 4, static_cast<std::uint16_t>(kFirstOrientation + i)});
+        graph.joints.push_back({"Joint_" + std::to_string(i), i, 0xFFFFFFF4, std::uint32_t(kFirstOrientation + i)});
+    }
+    for (std::uint16_t i = 0; i < kFloats; ++i) graph.variables.push_back({0x30000u + i, 1, std::uint16_t(kFirstFloat + i)});
+    for (std::uint16_t i = 0; i < kAngles; ++i) graph.variables.push_back({0x40000u + i, 2, std::uint16_t(kFirstAngle + i)});
+
+    std::mt19937 random(7);
+    auto pick = [&random](std::uint32_t first, std::uint32_t count) {
+        return first + std::uniform_int_distribution<std::uint32_t>(0, count - 1)(random);
+    };
+    for (std::uint32_t i = 0; i < kOpcodes; ++i) {
+        const OpcodeShape& shape = kShapes[i % std::size(kShapes)];
+        fixtures::GeistGraphOpcode opcode{shape.hash, shape.constants, {}};
+        for (const char* kind = shape.operands; *kind; ++kind) {
+            switch (*kind) {
+                case 'v': opcode.operands.push_back(pick(0, kJoints)); break;
+                case 'q': opcode.operands.push_back(pick(kFirstOrientation, kJoints)); break;
+                case 'f': opcode.operands.push_back(pick(kFirstFloat, kFloats)); break;
+                case 'a': opcode.operands.push_back(pick(kFirstAngle, kAngles)); break;
+            }
+        }
+        graph.opcodes.push_back(std::move(opcode));
+    }
+    return fixtures::geist_graph_resource(graph).bytes;
+}
+
+GeistEmulator loaded_emulator() {
+    GeistEmulator emulator;
+    emulator.set_skeleton(skeleton());
+    quarn::ByteCursor cursor(graph_resource());
+    if (!emulator.load_graph(cursor)) std::abort();
+    for (std::uint16_t i = 0; i < kFloats; ++i) emulator.set_float_key(0, 0x30000u + i, 0.5f);
+    return emulator;
+}
+
+void geist_execute_1000_opcodes_200_joints(benchmark::State& state) {
+    GeistEmulator emulator = loaded_emulator();
+    emulator.frame_count = 1;
+    emulator.run();
+    for (auto _ : state) {
+        for (const auto& opcode : emulator.opcodes) opcode->execute(emulator);
+        benchmark::ClobberMemory();
+    }
+    state.counters["ns_per_opcode"] = benchmark::Counter(
+        static_cast<double>(kOpcodes), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(geist_execute_1000_opcodes_200_joints);
+
+void geist_run_10000_frames(benchmark::State& state) {
+    constexpr std::uint32_t kFrames = 10000;
+    GeistEmulator emulator = loaded_emulator();
+    for (std::uint32_t f = 0; f < kFrames; f += 8) {
+        for (std::uint16_t i = 0; i < kJoints; i += 4) emulator.set_vector3_key(f, 0x10000u + i, {float(f), 0, 0});
+    }
+    emulator.interpolate_keys();
+    emulator.frame_count = kFrames;
+    for (auto _ : state) {
+        quarn::Animation animation = emulator.run();
+        benchmark::DoNotOptimize(animation);
+    }
+    state.counters["ns_per_frame"] = benchmark::Counter(
+        static_cast<double>(kFrames), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(geist_run_10000_frames)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+void geist_interpolate_2000_variables_20000_frames(benchmark::State& state) {
+    constexpr std::uint32_t kVariables = 2000;
+    constexpr std::uint32_t kFrames = 20000;
+    for (auto _ : state) {
+        state.PauseTiming();
+        GeistEmulator emulator;
+        for (std::uint32_t f = 0; f <= kFrames; f += 8) {
+            for (std::uint32_t v = 0; v < kVariables; ++v) {
+                if (v % 2 == 0) {
+                    emulator.set_float_key(f, v, float(f + v));
+                } else {
+                    emulator.set_quaternion_key(f, v, {0, 0, std::sin(f * 0.01f), std::cos(f * 0.01f)});
+                }
+            }
+        }
+        state.ResumeTiming();
+        emulator.interpolate_keys();
+        benchmark::DoNotOptimize(emulator.keys);
+        state.PauseTiming();
+        emulator = GeistEmulator();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(geist_interpolate_2000_variables_20000_frames)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+}  // namespace

@@ -1,0 +1,455 @@
+// Layouts of a geist animation body. Packed: a 22-byte header at P whose offsets count from
+// B = P + 8, a table of blocks (each a 48-byte header, constant and animated track descriptors and
+// the constant values), a table of segments (each one 48-byte record per block: first-frame
+// values, key values and key masks of every animated track over a run of frames), and a trailer
+// listing segments kept in compressed chunks of the entry's embedded key file. Plain: a track
+// table, then one value per track and frame.
+#include "src/geist/geist_asset.hpp"
+
+#include <array>
+#include <cstring>
+#include <map>
+
+#include <fmt/format.h>
+
+#include "src/animation_asset.hpp"
+#include "src/asset_names.hpp"
+#include "src/geist_reference_models.hpp"
+#include "src/oodle_decompress.hpp"
+#include "src/skeleton_asset.hpp"
+
+namespace ombrel {
+
+using quarn::ByteCursor;
+using quarn::IoError;
+using quarn::SeekFrom;
+
+namespace {
+
+constexpr std::uint64_t TRAILER_SKIP = 1608;
+constexpr std::uint64_t LIST_ENTRY_SKIP = 12;
+constexpr std::uint32_t MAX_FRAME_COUNT = 65535;
+// Bounds of what one asset may make: keys before and after interpolation, and decoded chunk bytes.
+constexpr std::uint64_t MAX_KEYS = std::uint64_t{1} << 24;
+constexpr std::uint64_t MAX_CHUNK_BYTES = std::uint64_t{1} << 28;
+
+// Value types in the order the packed layout lists them.
+enum ValueType : std::size_t { VECTOR3 = 0, FLOAT = 1, ANGLE = 2, QUATERNION = 3 };
+constexpr std::array<std::uint64_t, 4> PACKED_VALUE_SIZE = {12, 4, 8, 6};
+
+#pragma pack(push, 1)
+struct PackedHeader {
+    std::uint16_t frame_count;
+    std::uint16_t frame_rate;
+    std::uint32_t body_size;
+    std::uint32_t trailer_offset;
+    std::uint16_t block_count;
+    std::uint16_t segment_count;
+    std::uint16_t block_table;
+    std::uint16_t reserved;
+    std::uint16_t segment_table;
+};
+struct BlockHeader {
+    std::uint8_t reserved[14];
+    std::uint16_t constant_count;
+    std::uint16_t animated_count;
+    std::uint16_t constant_descriptors;
+    std::uint16_t animated_descriptors;
+    std::uint16_t constants[4];  // by ValueType
+    std::uint8_t reserved_end[18];
+};
+struct TrackDescriptor {
+    std::uint32_t name_hash;
+    std::uint8_t flags[4];  // by ValueType
+};
+struct SegmentRecord {
+    std::uint16_t first_values[4];  // by ValueType, each from the record's first byte
+    std::uint16_t key_values[4];
+    std::uint16_t key_masks[4];
+    std::uint8_t reserved[10];
+    std::uint16_t first_frame;
+    std::uint16_t frame_count;
+    std::uint8_t reserved_end[10];
+};
+struct ChunkRecord {
+    std::uint32_t raw_size;
+    std::uint32_t stored_size;
+    std::uint32_t offset;
+    std::uint32_t reserved;
+};
+#pragma pack(pop)
+static_assert(sizeof(PackedHeader) == 22 && sizeof(BlockHeader) == 48 && sizeof(TrackDescriptor) == 8);
+static_assert(sizeof(SegmentRecord) == 48 && sizeof(ChunkRecord) == 16);
+
+ReadResult<void> seek(ByteCursor& cursor, std::uint64_t position) {
+    if (position > static_cast<std::uint64_t>(INT64_MAX)) return std::unexpected(IoError::invalid_seek());
+    if (auto moved = cursor.seek(SeekFrom::Start, static_cast<std::int64_t>(position)); !moved) {
+        return std::unexpected(moved.error());
+    }
+    return {};
+}
+
+template <class Record>
+ReadResult<Record> read_record(ByteCursor& cursor) {
+    auto records = cursor.read_array<Record>(1);
+    if (!records) return std::unexpected(records.error());
+    return records->front();
+}
+
+// The K entries of a name list (a sized string and 12 bytes each) behind the 1608 skipped bytes.
+ReadResult<void> skip_trailer_list(ByteCursor& cursor) {
+    if (auto skipped = cursor.skip(TRAILER_SKIP); !skipped) return std::unexpected(skipped.error());
+    auto count = cursor.read_u32();
+    if (!count) return std::unexpected(count.error());
+    for (std::uint32_t i = 0; i < *count; ++i) {
+        if (auto name = cursor.read_sized_string(); !name) return std::unexpected(name.error());
+        if (auto skipped = cursor.skip(LIST_ENTRY_SKIP); !skipped) return std::unexpected(skipped.error());
+    }
+    return {};
+}
+
+// Hands keys to the emulator and refuses an asset that makes more of them than any real one.
+class KeySink {
+public:
+    explicit KeySink(GeistEmulator& emulator) : emulator_(emulator) {}
+
+    ReadResult<void> add(std::uint32_t frame, std::uint32_t name_hash, GeistValue value) {
+        if (++count_ > MAX_KEYS) return std::unexpected(ReadError::Unsupported{});
+        emulator_.keys[frame].push_back({name_hash, value});
+        return {};
+    }
+
+    // Interpolation fills every frame between a variable's first and last key: that many keys
+    // must stay within the bound too.
+    ReadResult<void> check_interpolated_size() const {
+        std::map<std::pair<std::uint32_t, GeistValueKind>, std::pair<std::uint32_t, std::uint32_t>> spans;
+        for (const auto& [frame, list] : emulator_.keys) {
+            for (const GeistKey& key : list) {
+                auto [span, created] = spans.try_emplace({key.name_hash, kind_of(key.value)}, frame, frame);
+                if (!created) span->second = {std::min(span->second.first, frame), std::max(span->second.second, frame)};
+            }
+        }
+        std::uint64_t total = 0;
+        for (const auto& [group, span] : spans) {
+            total += std::uint64_t{span.second} - span.first + 1;
+            if (total > MAX_KEYS) return std::unexpected(ReadError::Unsupported{});
+        }
+        return {};
+    }
+
+private:
+    GeistEmulator& emulator_;
+    std::uint64_t count_ = 0;
+};
+
+// One value of the packed encodings from bytes of its size.
+GeistValue decode_packed_value(const std::uint8_t* bytes, ValueType type) {
+    float f[3] = {};
+    switch (type) {
+        case VECTOR3:
+            std::memcpy(f, bytes, 12);
+            return quarn::Vector3{f[0], f[1], f[2]};
+        case FLOAT:
+            std::memcpy(f, bytes, 4);
+            return f[0];
+        case ANGLE:
+            std::memcpy(f, bytes, 8);
+            return GeistAngle{f[0], f[1]};
+        case QUATERNION:
+            break;
+    }
+    std::uint64_t packed = 0;
+    std::memcpy(&packed, bytes, 6);
+    return unpack_quaternion(packed);
+}
+
+ReadResult<GeistValue> read_packed_value(ByteCursor& cursor, ValueType type) {
+    auto bytes = cursor.read_view(PACKED_VALUE_SIZE[type]);
+    if (!bytes) return std::unexpected(bytes.error());
+    return decode_packed_value(bytes->data(), type);
+}
+
+struct Block {
+    std::vector<TrackDescriptor> animated;
+};
+
+struct Segment {
+    ByteCursor* cursor;
+    std::uint64_t position;
+};
+
+// Constant keys of one block, all at frame 0; returns its animated descriptors.
+ReadResult<Block> read_block(ByteCursor& cursor, std::uint64_t start, KeySink& keys) {
+    if (auto at = seek(cursor, start); !at) return std::unexpected(at.error());
+    auto header = read_record<BlockHeader>(cursor);
+    if (!header) return std::unexpected(header.error());
+    if (auto at = seek(cursor, start + header->constant_descriptors); !at) return std::unexpected(at.error());
+    auto constants = cursor.read_array<TrackDescriptor>(header->constant_count);
+    if (!constants) return std::unexpected(constants.error());
+    if (auto at = seek(cursor, start + header->animated_descriptors); !at) return std::unexpected(at.error());
+    auto animated = cursor.read_array<TrackDescriptor>(header->animated_count);
+    if (!animated) return std::unexpected(animated.error());
+    if (!constants->empty()) {
+        for (ValueType type : {VECTOR3, FLOAT, ANGLE, QUATERNION}) {
+            if (auto at = seek(cursor, start + header->constants[type]); !at) return std::unexpected(at.error());
+            for (const TrackDescriptor& descriptor : *constants) {
+                if (descriptor.flags[type] == 0) continue;
+                auto value = read_packed_value(cursor, type);
+                if (!value) return std::unexpected(value.error());
+                if (auto added = keys.add(0, descriptor.name_hash, *value); !added) return std::unexpected(added.error());
+            }
+        }
+    }
+    return Block{std::move(*animated)};
+}
+
+// The keys of one segment record over its block's animated tracks.
+ReadResult<void> read_segment_record(ByteCursor& cursor, std::uint64_t start, const SegmentRecord& record,
+                                     const Block& block, KeySink& keys) {
+    const std::uint16_t mask_bytes = static_cast<std::uint16_t>((record.frame_count + 7u) / 8u);
+    for (ValueType type : {VECTOR3, FLOAT, ANGLE, QUATERNION}) {
+        std::vector<std::uint32_t> tracks;
+        for (const TrackDescriptor& descriptor : block.animated) {
+            if (descriptor.flags[type] == 1) tracks.push_back(descriptor.name_hash);
+        }
+        if (auto at = seek(cursor, start + record.key_masks[type]); !at) return std::unexpected(at.error());
+        auto masks = read_key_masks(cursor, tracks.size(), mask_bytes, true);
+        if (!masks) return std::unexpected(masks.error());
+
+        if (auto at = seek(cursor, start + record.first_values[type]); !at) return std::unexpected(at.error());
+        for (std::uint32_t hash : tracks) {
+            auto value = read_packed_value(cursor, type);
+            if (!value) return std::unexpected(value.error());
+            if (auto added = keys.add(record.first_frame, hash, *value); !added) return added;
+        }
+
+        if (auto at = seek(cursor, start + record.key_values[type]); !at) return std::unexpected(at.error());
+        for (std::size_t t = 0; t < tracks.size(); ++t) {
+            const std::vector<std::uint8_t>& mask = (*masks)[t];
+            std::uint64_t set = 0;
+            for (std::uint8_t flag : mask) set += flag;
+            // The track's values are one run; flags past the segment's frames use up values too.
+            auto run = cursor.read_view(set * PACKED_VALUE_SIZE[type]);
+            if (!run) return std::unexpected(run.error());
+            const std::uint8_t* next = run->data();
+            for (std::uint32_t i = 0; i < record.frame_count && i < mask.size(); ++i) {
+                if (mask[i] == 0) continue;
+                if (auto added = keys.add(record.first_frame + i, tracks[t], decode_packed_value(next, type)); !added) {
+                    return added;
+                }
+                next += PACKED_VALUE_SIZE[type];
+            }
+        }
+    }
+    return {};
+}
+
+// The chunk segments of the trailer; their decoded chunks go into `chunks`.
+ReadResult<void> read_trailer(ByteCursor& cursor, std::uint64_t start, const ResourceLocation& location,
+                              const AssetTable& assets, std::vector<ByteCursor>& chunks, std::vector<Segment>& segments) {
+    if (auto at = seek(cursor, start); !at) return std::unexpected(at.error());
+    if (auto skipped = skip_trailer_list(cursor); !skipped) return skipped;
+    auto chunk_count = cursor.read_u16();
+    if (!chunk_count) return std::unexpected(chunk_count.error());
+    if (*chunk_count == 0) return {};
+
+    const auto locale = static_cast<std::uint16_t>(location.locale);
+    const std::uint64_t key_file_id = name_hash(
+        fmt::format("rs_emb_sfile/geistanim#{}#{}/{}", location.name, locale, locale_text(location.locale)));
+    const auto found = assets.find(key_file_id);
+    const RawFileRecord* key_file = found == assets.end() ? nullptr : found->second.get<RawFileRecord>();
+    if (key_file == nullptr) return std::unexpected(ReadError::Unsupported{});
+    auto stored = key_file->location.read_data();
+    if (!stored) return std::unexpected(stored.error());
+
+    auto segment_count = cursor.read_u16();
+    if (!segment_count) return std::unexpected(segment_count.error());
+    auto records = cursor.read_array<ChunkRecord>(*chunk_count);
+    if (!records) return std::unexpected(records.error());
+    std::uint64_t decoded_bytes = 0;
+    chunks.reserve(records->size());
+    for (const ChunkRecord& record : *records) {
+        decoded_bytes += record.raw_size;
+        if (decoded_bytes > MAX_CHUNK_BYTES) return std::unexpected(ReadError::Unsupported{});
+        if (auto at = seek(*stored, record.offset); !at) return std::unexpected(at.error());
+        auto bytes = stored->read_bytes(record.stored_size);
+        if (!bytes) return std::unexpected(bytes.error());
+        auto decoded = oodle_decompress_owned(std::move(*bytes), record.raw_size);
+        if (!decoded) return std::unexpected(decoded.error());
+        chunks.emplace_back(std::move(*decoded));
+    }
+    auto positions = cursor.read_array<std::uint16_t>(*segment_count);
+    if (!positions) return std::unexpected(positions.error());
+    auto indices = cursor.read_array<std::uint16_t>(*segment_count);
+    if (!indices) return std::unexpected(indices.error());
+    for (std::size_t i = 0; i < positions->size(); ++i) {
+        if ((*indices)[i] >= chunks.size()) return std::unexpected(ReadError::Unsupported{});
+        segments.push_back({&chunks[(*indices)[i]], (*positions)[i]});
+    }
+    return {};
+}
+
+ReadResult<void> read_packed_keys(GeistEmulator& emulator, KeySink& keys, ByteCursor& cursor, bool with_trailer,
+                                  const ResourceLocation& location, const AssetTable& assets) {
+    const std::uint64_t base = cursor.position() + 8;
+    auto header = read_record<PackedHeader>(cursor);
+    if (!header) return std::unexpected(header.error());
+    emulator.frame_count = header->frame_count;
+    emulator.frame_rate = header->frame_rate;
+
+    if (auto at = seek(cursor, base + header->block_table); !at) return std::unexpected(at.error());
+    auto block_offsets = cursor.read_array<std::uint32_t>(header->block_count);
+    if (!block_offsets) return std::unexpected(block_offsets.error());
+    std::vector<Block> blocks;
+    blocks.reserve(block_offsets->size());
+    for (std::uint32_t offset : *block_offsets) {
+        auto block = read_block(cursor, base + offset, keys);
+        if (!block) return std::unexpected(block.error());
+        blocks.push_back(std::move(*block));
+    }
+
+    if (auto at = seek(cursor, base + header->segment_table); !at) return std::unexpected(at.error());
+    auto segment_offsets = cursor.read_array<std::uint32_t>(header->segment_count);
+    if (!segment_offsets) return std::unexpected(segment_offsets.error());
+    std::vector<Segment> segments;
+    segments.reserve(segment_offsets->size());
+    for (std::uint32_t offset : *segment_offsets) segments.push_back({&cursor, base + offset});
+
+    std::vector<ByteCursor> chunks;
+    if (with_trailer) {
+        auto trailer = read_trailer(cursor, base + header->trailer_offset, location, assets, chunks, segments);
+        if (!trailer) return trailer;
+    }
+
+    for (const Segment& segment : segments) {
+        if (auto at = seek(*segment.cursor, segment.position); !at) return std::unexpected(at.error());
+        auto records = segment.cursor->read_array<SegmentRecord>(blocks.size());
+        if (!records) return std::unexpected(records.error());
+        for (std::size_t i = 0; i < records->size(); ++i) {
+            const std::uint64_t start = segment.position + i * sizeof(SegmentRecord);
+            auto read = read_segment_record(*segment.cursor, start, (*records)[i], blocks[i], keys);
+            if (!read) return read;
+        }
+    }
+    return {};
+}
+
+struct PlainTrack {
+    std::uint32_t name_hash;
+    std::uint16_t type_code;
+};
+
+ReadResult<void> read_plain_keys(GeistEmulator& emulator, KeySink& keys, ByteCursor& cursor) {
+    auto count = cursor.read_u32();
+    if (!count) return std::unexpected(count.error());
+    if (auto name = cursor.read_sized_string(); !name) return std::unexpected(name.error());
+    auto repeated = cursor.read_u32();
+    if (!repeated) return std::unexpected(repeated.error());
+    if (*repeated != *count) return std::unexpected(ReadError::Unsupported{});
+    std::vector<PlainTrack> tracks;
+    // A track takes at least 12 bytes.
+    tracks.reserve(std::min<std::uint64_t>(*count, cursor.remaining() / 12));
+    for (std::uint32_t i = 0; i < *count; ++i) {
+        if (auto name = cursor.read_sized_string(); !name) return std::unexpected(name.error());
+        auto hash = cursor.read_u32();
+        if (!hash) return std::unexpected(hash.error());
+        auto type_code = cursor.read_u16();
+        if (!type_code) return std::unexpected(type_code.error());
+        if (auto reserved = cursor.read_u16(); !reserved) return std::unexpected(reserved.error());
+        tracks.push_back({*hash, *type_code});
+    }
+    auto word_count = cursor.read_u32();
+    if (!word_count) return std::unexpected(word_count.error());
+    auto words = cursor.read_view(std::uint64_t{*word_count} * 4);
+    if (!words) return std::unexpected(words.error());
+    auto frame_count = cursor.read_u32();
+    if (!frame_count) return std::unexpected(frame_count.error());
+    auto frame_rate = cursor.read_u32();
+    if (!frame_rate) return std::unexpected(frame_rate.error());
+    if (*frame_count > MAX_FRAME_COUNT) return std::unexpected(ReadError::Unsupported{});
+    emulator.frame_count = *frame_count;
+    emulator.frame_rate = *frame_rate;
+
+    if (*frame_count > 0 && !tracks.empty()) {
+        std::span<const std::uint8_t> data = *words;
+        for (std::uint32_t frame = 0; frame < *frame_count; ++frame) {
+            for (const PlainTrack& track : tracks) {
+                if (track.type_code < 1 || track.type_code > 4) return std::unexpected(ReadError::Unsupported{});
+                // Float, Angle, Vector3 and Quaternion hold 1 to 4 plain floats.
+                std::array<float, 4> v{};
+                const std::size_t size = 4u * track.type_code;
+                if (data.size() < size) return std::unexpected(IoError::unexpected_eof());
+                std::memcpy(v.data(), data.data(), size);
+                data = data.subspan(size);
+                GeistValue value = track.type_code == 1   ? GeistValue{v[0]}
+                                   : track.type_code == 2 ? GeistValue{GeistAngle{v[0], v[1]}}
+                                   : track.type_code == 3 ? GeistValue{quarn::Vector3{v[0], v[1], v[2]}}
+                                                          : GeistValue{quarn::Quaternion{v[0], v[1], v[2], v[3]}};
+                if (auto added = keys.add(frame, track.name_hash, value); !added) return added;
+            }
+        }
+    }
+    return skip_trailer_list(cursor);
+}
+
+// The model's skeleton: a base model's names it first; other models have none.
+ReadResult<quarn::Skeleton> model_skeleton(const ModelRecord& model, const AssetTable& assets) {
+    if (!model.is_base) return quarn::Skeleton{};
+    auto data = model.location.read_data();
+    if (!data) return std::unexpected(data.error());
+    auto name = data->read_sized_string();
+    if (!name) return std::unexpected(name.error());
+    const auto found = assets.find(name_hash(*name));
+    const SkeletonRecord* skeleton = found == assets.end() ? nullptr : found->second.get<SkeletonRecord>();
+    if (skeleton == nullptr) return std::unexpected(ReadError::Unsupported{});
+    auto loaded = load_skeleton(skeleton->location);
+    if (!loaded) return std::unexpected(loaded.error());
+    return std::move(loaded->skeleton);
+}
+
+}  // namespace
+
+std::string geist_identity_name(std::string_view model_name) {
+    for (std::string_view kind : {"dog", "nephilim", "priest_antonio"}) {
+        if (model_name.find(fmt::format("{}/", kind)) != std::string_view::npos) {
+            return fmt::format("geist/identity/{}.identity$md6model={}", kind, model_name);
+        }
+    }
+    return fmt::format("geist/identity/standard.identity$md6model={}", model_name);
+}
+
+ReadResult<GeistEmulator> load_geist_animation(const ResourceLocation& location, const AssetTable& assets,
+                                               ByteCursor& cursor, bool packed, bool with_trailer,
+                                               std::uint32_t signature_a, std::uint32_t signature_b,
+                                               const GeistEmulator* previous) {
+    const auto model_id = geist_reference_model(signature_a, signature_b);
+    if (!model_id) return std::unexpected(ReadError::Unsupported{});
+    const auto model_entry = assets.find(*model_id);
+    const ModelRecord* model = model_entry == assets.end() ? nullptr : model_entry->second.get<ModelRecord>();
+    if (model == nullptr) return std::unexpected(ReadError::Unsupported{});
+    auto skeleton = model_skeleton(*model, assets);
+    if (!skeleton) return std::unexpected(skeleton.error());
+
+    const std::uint64_t identity_id = name_hash(fmt::format("geistidentity/{}/None", geist_identity_name(model->location.name)));
+    const auto identity_entry = assets.find(identity_id);
+    const RawFileRecord* identity =
+        identity_entry == assets.end() ? nullptr : identity_entry->second.get<RawFileRecord>();
+    if (identity == nullptr) return std::unexpected(ReadError::Unsupported{});
+
+    GeistEmulator emulator;
+    emulator.set_skeleton(skeleton->bones);
+    auto graph = identity->location.read_data();
+    if (!graph) return std::unexpected(graph.error());
+    if (auto loaded = emulator.load_graph(*graph); !loaded) return std::unexpected(loaded.error());
+    if (previous != nullptr) emulator.copy_state_from(*previous);
+
+    KeySink keys(emulator);
+    auto read = packed ? read_packed_keys(emulator, keys, cursor, with_trailer, location, assets)
+                       : read_plain_keys(emulator, keys, cursor);
+    if (!read) return std::unexpected(read.error());
+    if (auto bounded = keys.check_interpolated_size(); !bounded) return std::unexpected(bounded.error());
+    emulator.interpolate_keys();
+    return emulator;
+}
+
+}  // namespace ombrel

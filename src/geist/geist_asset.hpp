@@ -1,0 +1,41 @@
+// The geist animation loader: turns one animation body of a "geistanim" or "geistmotion" entry
+// into an emulator ready to run. It finds the character's model by the entry's signature words,
+// the model's skeleton, and the identity graph by the model's name; loads the graph; reads the
+// body's keys (packed blocks and segments, part of them in compressed chunks of an embedded key
+// file, or a plain frame table); and interpolates them. It writes nothing and takes no lock: the
+// caller holds the asset table's read lock for the whole call.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "quarn-utils/byte_cursor.hpp"
+#include "src/catalogue.hpp"
+#include "src/geist/geist_emulator.hpp"
+#include "src/read_error.hpp"
+#include "src/resource_location.hpp"
+
+namespace ombrel {
+
+// The identity declaration the game pairs with a model entry name: the dog, nephilim or priest
+// identity when the name holds that folder, else the standard one.
+std::string geist_identity_name(std::string_view model_name);
+
+// Loads the keys of the body at `cursor`'s position: the packed layout when `packed`, else the
+// plain frame table; `with_trailer` also reads a packed body's trailer and its compressed chunks.
+// `location` names the entry (its name and locale find the embedded key file). With `previous`,
+// the emulator starts from a copy of its variables, keys and nodes. The cursor is left where the
+// reading stopped, so a caller can read on behind the body.
+// Errors: Unsupported for unknown signature words, a model, skeleton, identity or key file that
+// is absent or of another kind, a repeated track count that differs, a track type outside 1 to 4,
+// a chunk index past the chunks, a frame count above 65535 or more keys or decoded chunk bytes
+// than a geist asset can hold; Io for data cut short ("failed to fill whole buffer") and for a
+// graph that does not load; Decompression for a chunk that does not decode; the entry reads'
+// and the skeleton reader's own errors.
+ReadResult<GeistEmulator> load_geist_animation(const ResourceLocation& location, const AssetTable& assets,
+                                               quarn::ByteCursor& cursor, bool packed, bool with_trailer,
+                                               std::uint32_t signature_a, std::uint32_t signature_b,
+                                               const GeistEmulator* previous = nullptr);
+
+}  // namespace ombrel

@@ -1,0 +1,63 @@
+#include "src/geist/geist_emulator.hpp"
+
+#include "src/geist/geist_opcode.hpp"
+
+namespace ombrel {
+
+GeistEmulator::GeistEmulator() = default;
+GeistEmulator::~GeistEmulator() = default;
+GeistEmulator::GeistEmulator(GeistEmulator&&) noexcept = default;
+GeistEmulator& GeistEmulator::operator=(GeistEmulator&&) noexcept = default;
+
+void GeistEmulator::set_skeleton(std::span<const quarn::Bone> bones) {
+    bind_poses.clear();
+    bone_parents.clear();
+    for (const quarn::Bone& bone : bones) {
+        if (!bone.name) continue;
+        bind_poses[*bone.name] = {bone.local_position, bone.local_rotation};
+        std::optional<std::string> parent;
+        // Parents precede their children in a read skeleton; an index past the list is no parent.
+        if (bone.parent >= 0 && static_cast<std::size_t>(bone.parent) < bones.size()) {
+            parent = bones[static_cast<std::size_t>(bone.parent)].name;
+        }
+        bone_parents[*bone.name] = std::move(parent);
+    }
+}
+
+void GeistEmulator::add_key(std::uint32_t frame, std::uint32_t name_hash, GeistValue value) {
+    keys[frame].push_back({name_hash, value});
+}
+
+void GeistEmulator::set_float_key(std::uint32_t frame, std::uint32_t name_hash, float value) {
+    add_key(frame, name_hash, value);
+}
+
+void GeistEmulator::set_vector3_key(std::uint32_t frame, std::uint32_t name_hash, quarn::Vector3 value) {
+    add_key(frame, name_hash, value);
+}
+
+void GeistEmulator::set_angle_key(std::uint32_t frame, std::uint32_t name_hash, float first, float second) {
+    add_key(frame, name_hash, GeistAngle{first, second});
+}
+
+void GeistEmulator::set_quaternion_key(std::uint32_t frame, std::uint32_t name_hash, quarn::Quaternion value) {
+    add_key(frame, name_hash, value);
+}
+
+void GeistEmulator::copy_state_from(const GeistEmulator& other) {
+    variables = other.variables;
+    variable_by_hash = other.variable_by_hash;
+    variable_by_id = other.variable_by_id;
+    keys = other.keys;
+    nodes = other.nodes;
+    last_frame = 0;
+}
+
+void GeistEmulator::apply_key(const GeistKey& key) {
+    auto found = variable_by_hash.find(key.name_hash);
+    if (found != variable_by_hash.end() && found->second < variables.size()) {
+        variables[found->second].value = key.value;
+    }
+}
+
+}  // namespace ombrel

@@ -1,0 +1,229 @@
+// Key interpolation and the frame-by-frame run of a loaded graph into an Animation.
+#include <algorithm>
+#include <map>
+
+#include "quarn-utils/unicode_case.hpp"
+#include "src/geist/geist_emulator.hpp"
+#include "src/geist/geist_math.hpp"
+#include "src/geist/geist_opcode.hpp"
+
+namespace ombrel {
+
+using namespace geist_math;
+
+namespace {
+
+struct FrameKey {
+    std::uint32_t name_hash;
+    GeistValueKind kind;
+    std::uint32_t frame;
+    std::size_t order;  // position in its frame's list: a later key on one frame wins
+    GeistValue value;
+};
+
+GeistValue interpolate(const GeistValue& p, const GeistValue& n, float t) {
+    auto lerp = [t](float a, float b) { return (b - a) * t + a; };
+    switch (kind_of(p)) {
+        case GeistValueKind::Float: return lerp(std::get<float>(p), std::get<float>(n));
+        case GeistValueKind::Vector3: {
+            const auto& a = std::get<Vector3>(p);
+            const auto& b = std::get<Vector3>(n);
+            return Vector3{lerp(a.x, b.x), lerp(a.y, b.y), lerp(a.z, b.z)};
+        }
+        case GeistValueKind::Angle: {
+            const auto& a = std::get<GeistAngle>(p);
+            const auto& b = std::get<GeistAngle>(n);
+            auto r = blend_spherical<2>({a.first, a.second}, {b.first, b.second}, t);
+            return GeistAngle{r[0], r[1]};
+        }
+        case GeistValueKind::Quaternion:
+            return quaternion_of(blend_spherical(components(std::get<Quaternion>(p)), components(std::get<Quaternion>(n)), t));
+    }
+    return p;
+}
+
+// One node's model transform from its parent's (identity for a root), or none when a bound
+// variable does not exist.
+std::optional<GeistNodeTransform> local_transform(const GeistEmulator& emulator, const GeistNode& node,
+                                                  const GeistNodeTransform* parent) {
+    const Quaternion parent_rotation = parent ? parent->model_rotation : Quaternion{};
+    const Vector3 parent_position = parent ? parent->model_position : Vector3{};
+    GeistNodeTransform result;
+
+    if (node.position_variable == GEIST_UNBOUND_POSITION) {
+        result.model_position = add(parent_position, rotate_matrix(parent_rotation, node.bind_position));
+    } else {
+        const GeistValue* value = emulator.lookup(node.position_variable);
+        if (value == nullptr) return std::nullopt;
+        result.model_position = add(value_or_default<Vector3>(*value), node.offset);
+        result.position_key = rotate_matrix(conjugate(parent_rotation), sub(result.model_position, parent_position));
+    }
+
+    if (node.scale_variable != GEIST_UNBOUND_SCALE) {
+        const GeistValue* value = emulator.lookup(node.scale_variable);
+        if (value == nullptr) return std::nullopt;
+        result.scale_key = value_or_default<float>(*value);
+    }
+
+    if (node.orientation_variable == GEIST_UNBOUND_ORIENTATION) {
+        result.model_rotation = multiply(parent_rotation, node.bind_rotation);
+    } else {
+        const GeistValue* value = emulator.lookup(node.orientation_variable);
+        if (value == nullptr) return std::nullopt;
+        result.model_rotation = multiply(value_or_default<Quaternion>(*value), node.rotation);
+        result.rotation_key = multiply(inverse(parent_rotation), result.model_rotation);
+    }
+    return result;
+}
+
+// Node transforms of one frame, each computed once, parents first, without recursion. A parent
+// link that leads back onto the chain being walked counts as none.
+class TransformCache {
+public:
+    void reset(std::size_t node_count) {
+        results_.assign(node_count, std::nullopt);
+        state_.assign(node_count, State::New);
+    }
+
+    std::optional<GeistNodeTransform> evaluate(const GeistEmulator& emulator, std::size_t index) {
+        const std::size_t count = emulator.nodes.size();
+        if (index >= count) return std::nullopt;
+        if (state_[index] == State::Done) return results_[index];
+        chain_.clear();
+        bool top_has_parent = false;
+        for (std::size_t node = index;;) {
+            state_[node] = State::OnChain;
+            chain_.push_back(node);
+            auto parent = emulator.nodes[node].parent;
+            if (!parent || *parent >= count || state_[*parent] == State::OnChain) break;
+            if (state_[*parent] == State::Done) {
+                top_has_parent = true;
+                break;
+            }
+            node = *parent;
+        }
+        for (std::size_t i = chain_.size(); i-- > 0;) {
+            const std::size_t node = chain_[i];
+            const bool has_parent = i + 1 < chain_.size() || top_has_parent;
+            const std::optional<GeistNodeTransform>* parent = has_parent ? &results_[*emulator.nodes[node].parent] : nullptr;
+            results_[node] = parent && !*parent ? std::nullopt
+                                                : local_transform(emulator, emulator.nodes[node], parent ? &**parent : nullptr);
+            state_[node] = State::Done;
+        }
+        return results_[index];
+    }
+
+private:
+    enum class State : std::uint8_t { New, OnChain, Done };
+    std::vector<std::optional<GeistNodeTransform>> results_;
+    std::vector<State> state_;
+    std::vector<std::size_t> chain_;
+};
+
+// Curves in the order of their first key, found by (lower-cased node name, kind).
+class CurveSet {
+public:
+    template <class Value>
+    void add(const std::string& name, quarn::AnimationCurveKind kind, Value value, std::uint32_t frame,
+             std::size_t& slot) {
+        if (slot == NONE) {
+            auto [found, created] = index_.try_emplace({name, kind}, curves_.size());
+            if (created) curves_.emplace_back(kind, name, quarn::AnimationCurveMode::Absolute);
+            slot = found->second;
+        }
+        curves_[slot].add_key(value, frame);
+    }
+
+    std::vector<quarn::AnimationCurve> take() && { return std::move(curves_); }
+
+    static constexpr std::size_t NONE = SIZE_MAX;
+
+private:
+    std::vector<quarn::AnimationCurve> curves_;
+    std::map<std::pair<std::string, quarn::AnimationCurveKind>, std::size_t> index_;
+};
+
+}  // namespace
+
+void GeistEmulator::interpolate_keys() {
+    std::vector<FrameKey> all;
+    for (const auto& [frame, list] : keys) {
+        for (std::size_t i = 0; i < list.size(); ++i) {
+            all.push_back({list[i].name_hash, kind_of(list[i].value), frame, i, list[i].value});
+        }
+    }
+    keys.clear();
+    // Groups in ascending (name hash, kind) order make the result independent of map order.
+    std::sort(all.begin(), all.end(), [](const FrameKey& a, const FrameKey& b) {
+        return std::tie(a.name_hash, a.kind, a.frame, a.order) < std::tie(b.name_hash, b.kind, b.frame, b.order);
+    });
+    auto same_slot = [](const FrameKey& a, const FrameKey& b) {
+        return a.name_hash == b.name_hash && a.kind == b.kind && a.frame == b.frame;
+    };
+    auto same_group = [](const FrameKey& a, const FrameKey& b) { return a.name_hash == b.name_hash && a.kind == b.kind; };
+
+    const FrameKey* previous = nullptr;
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        if (i + 1 < all.size() && same_slot(all[i], all[i + 1])) continue;
+        const FrameKey& key = all[i];
+        if (previous != nullptr && same_group(*previous, key)) {
+            const float span = static_cast<float>(key.frame - previous->frame);
+            for (std::uint32_t f = previous->frame + 1; f < key.frame; ++f) {
+                const float t = static_cast<float>(f - previous->frame) / span;
+                keys[f].push_back({key.name_hash, interpolate(previous->value, key.value, t)});
+            }
+        }
+        keys[key.frame].push_back({key.name_hash, key.value});
+        previous = &key;
+    }
+}
+
+std::optional<GeistNodeTransform> GeistEmulator::node_transform(std::size_t index) const {
+    TransformCache cache;
+    cache.reset(nodes.size());
+    return cache.evaluate(*this, index);
+}
+
+quarn::Animation GeistEmulator::run() {
+    std::vector<std::string> names;
+    names.reserve(nodes.size());
+    for (const GeistNode& node : nodes) names.push_back(quarn::to_lower(node.name));
+    std::vector<std::array<std::size_t, 3>> slots(nodes.size(), {CurveSet::NONE, CurveSet::NONE, CurveSet::NONE});
+    CurveSet curves;
+    TransformCache transforms;
+
+    for (std::uint32_t f = 0; f < frame_count; ++f) {
+        // The previous frame's keys again, then this frame's; from frame 0 after a restart.
+        for (std::uint32_t i = f < last_frame ? 0 : last_frame; i <= f; ++i) {
+            auto list = keys.find(i);
+            if (list == keys.end()) continue;
+            for (const GeistKey& key : list->second) apply_key(key);
+        }
+        last_frame = f;
+        for (const auto& opcode : opcodes) opcode->execute(*this);
+
+        transforms.reset(nodes.size());
+        for (std::size_t k = 0; k < nodes.size(); ++k) {
+            auto transform = transforms.evaluate(*this, k);
+            if (!transform) continue;
+            if (transform->position_key) {
+                curves.add(names[k], quarn::AnimationCurveKind::Translation, *transform->position_key, f, slots[k][0]);
+            }
+            if (transform->scale_key) {
+                curves.add(names[k], quarn::AnimationCurveKind::Float, *transform->scale_key, f, slots[k][1]);
+            }
+            if (transform->rotation_key) {
+                curves.add(names[k], quarn::AnimationCurveKind::Rotation, *transform->rotation_key, f, slots[k][2]);
+            }
+        }
+    }
+
+    quarn::Animation animation;
+    animation.curves = std::move(curves).take();
+    animation.frame_rate = static_cast<float>(frame_rate);
+    animation.looping = false;
+    animation.up_axis = quarn::UpAxis::Z;
+    return animation;
+}
+
+}  // namespace ombrel

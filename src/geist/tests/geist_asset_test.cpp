@@ -1,0 +1,364 @@
+#include <functional>
+
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+
+#include "quarn-kelp/tests/reader/kelp_reader.hpp"
+#include "src/asset_names.hpp"
+#include "src/geist/geist_asset.hpp"
+#include "src/geist/tests/geist_test_values.hpp"
+#include "src/tests/fixtures/byte_writer.hpp"
+#include "src/tests/fixtures/game_folder.hpp"
+#include "src/tests/fixtures/geist_animations.hpp"
+#include "src/tests/fixtures/geist_graphs.hpp"
+#include "src/tests/fixtures/probe_payloads.hpp"
+#include "src/tests/fixtures/skeleton_resources.hpp"
+#include "src/tests/fixtures/stand_in_decoder.hpp"
+
+namespace ombrel {
+namespace {
+
+using namespace geist_test;
+using fixtures::GeistBlock;
+using fixtures::GeistPackedBody;
+using fixtures::GeistPlainBody;
+using fixtures::GeistSegmentRecord;
+using fixtures::GeistTrackDescriptor;
+
+// A signature word of the main character and that character's model id.
+constexpr std::uint32_t kSignature = 0x026DB75F;
+constexpr std::uint64_t kModelId = 0xA1D4A1AB2E628E90;
+constexpr std::uint32_t kPosition = 0x10, kOrientation = 0x20, kWeight = 0x30, kAngle = 0x40;
+
+// A game holding the main character's base model, its skeleton (hips, spine) and its identity
+// graph, whose joints Hips and Spine are bound to the position and orientation variables.
+struct GeistGame {
+    fixtures::GameFolder folder;
+    AssetTable assets;
+    ResourceLocation entry;
+
+    explicit GeistGame(std::string model_name = "models/characters/hero/hero.bmd", bool base_model = true) {
+        entry.name = "animations/hero/walk";
+        fixtures::ByteWriter model_data;
+        model_data.put_sized_string("skeletons/hero").put_fill(8, 0xCD);
+        ModelRecord model{.location = fixtures::probe_entry(folder, "basemodel", model_data.bytes()), .is_base = base_model};
+        model.location.name = model_name;
+        assets.emplace(kModelId, Asset{model});
+
+        fixtures::SkeletonResource skeleton{.bones = {{.name = "Hips", .position = {0, 1, 0}}, {.name = "Spine", .parent = 0}}};
+        SkeletonRecord skeleton_record{.location = fixtures::probe_entry(folder, "skeleton", fixtures::skeleton_resource(skeleton).bytes)};
+        assets.emplace(name_hash("skeletons/hero"), Asset{skeleton_record});
+
+        fixtures::GeistGraph graph;
+        graph.variables = {{kPosition, 3, 1, "position"}, {kOrientation, 4, 2, "orientation"}, {kWeight, 1, 3, "weight"},
+                           {kAngle, 2, 4, "angle"}};
+        graph.joints = {{"Hips", 1, 0xFFFFFFF4, 2}, {"Spine"}};
+        add_raw_file(fmt::format("geistidentity/{}/None", geist_identity_name(model_name)),
+                     fixtures::geist_graph_resource(graph).bytes);
+    }
+
+    void add_raw_file(const std::string& id_text, std::vector<std::uint8_t> bytes) {
+        assets.insert_or_assign(name_hash(id_text), Asset{RawFileRecord{.location = fixtures::probe_entry(folder, "raw", std::move(bytes))}});
+    }
+    void add_key_file(std::vector<std::uint8_t> bytes) {
+        add_raw_file(fmt::format("rs_emb_sfile/geistanim#{}#0/None", entry.name), std::move(bytes));
+    }
+
+    ReadResult<GeistEmulator> load(std::vector<std::uint8_t> body, bool packed, bool with_trailer = true,
+                                   const GeistEmulator* previous = nullptr, std::uint32_t signature = kSignature) {
+        quarn::ByteCursor cursor(std::move(body));
+        return load_geist_animation(entry, assets, cursor, packed, with_trailer, 0x12345678, signature, previous);
+    }
+};
+
+const std::vector<GeistKey>& keys_on(const GeistEmulator& emulator, std::uint32_t frame) {
+    static const std::vector<GeistKey> none;
+    auto found = emulator.keys.find(frame);
+    return found == emulator.keys.end() ? none : found->second;
+}
+
+const GeistKey* key_of(const std::vector<GeistKey>& keys, std::uint32_t hash, GeistValueKind kind) {
+    for (const GeistKey& key : keys) {
+        if (key.name_hash == hash && kind_of(key.value) == kind) return &key;
+    }
+    return nullptr;
+}
+
+TEST(GeistIdentity, ChoosesTheDeclarationByCaseSensitiveFolderTests) {
+    struct Row {
+        const char* model;
+        const char* identity;
+    };
+    const Row rows[] = {
+        {"md6/dog/nephilim/x.bmd", "geist/identity/dog.identity$md6model=md6/dog/nephilim/x.bmd"},
+        {"a/nephilim/b", "geist/identity/nephilim.identity$md6model=a/nephilim/b"},
+        {"priest_antonio/p", "geist/identity/priest_antonio.identity$md6model=priest_antonio/p"},
+        {"Dog/x", "geist/identity/standard.identity$md6model=Dog/x"},
+        {"hero", "geist/identity/standard.identity$md6model=hero"},
+    };
+    for (const Row& row : rows) EXPECT_EQ(geist_identity_name(row.model), row.identity);
+}
+
+// One block: a constant descriptor of every type, an animated Vector3 and Quaternion track and
+// an animated descriptor whose flag byte 2 makes no track.
+GeistBlock hero_block() {
+    GeistBlock block;
+    block.constant_tracks = {{kPosition, {1, 0, 0, 0}}, {kWeight, {0, 2, 0, 0}}, {kAngle, {0, 0, 1, 0}},
+                             {kOrientation, {0, 0, 0, 1}}};
+    block.constants = {fixtures::geist_values(std::vector<Vector3>{{1, 2, 3}}), fixtures::geist_values(std::vector<float>{0.5f}),
+                       fixtures::geist_angles({{0.6f, 0.8f}}), fixtures::geist_values(std::vector<Quaternion>{{0, 0, 0, 1}})};
+    block.animated_tracks = {{kPosition, {1, 0, 0, 0}}, {kOrientation, {0, 0, 0, 1}}, {kWeight, {0, 2, 0, 0}}};
+    return block;
+}
+
+// Frames 10 to 19 of the block's tracks: a first value at 10, Vector3 keys at 12 and 19 (and a
+// flag past the record's frames, which uses up a value but makes no key), a Quaternion key at 15.
+GeistSegmentRecord hero_record(std::uint16_t first_frame) {
+    GeistSegmentRecord record{.first_frame = first_frame, .frame_count = 10};
+    std::vector<std::uint8_t> vector_flags(16, 0), rotation_flags(16, 0);
+    vector_flags[2] = vector_flags[9] = vector_flags[12] = 1;
+    rotation_flags[5] = 1;
+    record.types[0] = {{vector_flags}, fixtures::geist_values(std::vector<Vector3>{{10, 0, 0}}),
+                       fixtures::geist_values(std::vector<Vector3>{{12, 0, 0}, {19, 0, 0}, {99, 0, 0}})};
+    record.types[3] = {{rotation_flags}, fixtures::geist_values(std::vector<Quaternion>{{0, 0, 0, 1}}),
+                       fixtures::geist_values(std::vector<Quaternion>{{0, 0.6f, 0, 0.8f}})};
+    return record;
+}
+
+void expect_hero_segment(const GeistEmulator& emulator, std::uint32_t first_frame) {
+    SCOPED_TRACE(first_frame);
+    const GeistKey* first = key_of(keys_on(emulator, first_frame), kPosition, GeistValueKind::Vector3);
+    ASSERT_NE(first, nullptr);
+    EXPECT_TRUE(near(first->value, Vector3{10, 0, 0}));
+    EXPECT_TRUE(near(key_of(keys_on(emulator, first_frame + 2), kPosition, GeistValueKind::Vector3)->value, Vector3{12, 0, 0}));
+    EXPECT_TRUE(near(key_of(keys_on(emulator, first_frame + 9), kPosition, GeistValueKind::Vector3)->value, Vector3{19, 0, 0}));
+    // Interpolated between the keys.
+    EXPECT_TRUE(near(key_of(keys_on(emulator, first_frame + 5), kPosition, GeistValueKind::Vector3)->value, Vector3{15, 0, 0}, 1e-5f));
+    EXPECT_TRUE(near(key_of(keys_on(emulator, first_frame + 5), kOrientation, GeistValueKind::Quaternion)->value,
+                     Quaternion{0, 0.6f, 0, 0.8f}, 1e-4f));
+}
+
+TEST(GeistAsset, PackedBodyGivesConstantsResidentAndChunkSegments) {
+    ScopedOodleDecoder decoder(fixtures::stand_in_decoder());
+    GeistGame game;
+    GeistPackedBody body{.frame_count = 40, .frame_rate = 24, .blocks = {hero_block()}};
+    body.resident_segments = {{hero_record(10)}};
+    body.chunk_segments = {{hero_record(20)}};
+    auto built = fixtures::geist_packed_body(body);
+    game.add_key_file(built.key_file);
+
+    auto emulator = game.load(built.body, true);
+    ASSERT_TRUE(emulator.has_value());
+    EXPECT_EQ(emulator->frame_count, 40u);
+    EXPECT_EQ(emulator->frame_rate, 24u);
+    const auto frame0 = keys_on(*emulator, 0);
+    EXPECT_TRUE(near(key_of(frame0, kPosition, GeistValueKind::Vector3)->value, Vector3{1, 2, 3}));
+    EXPECT_TRUE(near(key_of(frame0, kWeight, GeistValueKind::Float)->value, 0.5f));
+    EXPECT_TRUE(near(key_of(frame0, kAngle, GeistValueKind::Angle)->value, GeistAngle{0.6f, 0.8f}));
+    EXPECT_TRUE(near(key_of(frame0, kOrientation, GeistValueKind::Quaternion)->value, Quaternion{}, 1e-4f));
+    EXPECT_EQ(key_of(keys_on(*emulator, 12), kWeight, GeistValueKind::Float), nullptr);
+    expect_hero_segment(*emulator, 10);
+    expect_hero_segment(*emulator, 20);
+
+    // The skeleton came through the base model: Spine hangs from Hips with its bind pose.
+    ASSERT_EQ(emulator->nodes.size(), 3u);
+    EXPECT_EQ(emulator->nodes[1].parent, 0u);
+    EXPECT_EQ(emulator->nodes[0].bind_position, Vector3(0, 1, 0));
+    auto animation = emulator->run();
+    EXPECT_EQ(animation.frame_rate, 24.0f);
+    EXPECT_FALSE(animation.curves.empty());
+}
+
+TEST(GeistAsset, AnimationOfALoadedAssetSavesAsKelp) {
+    ScopedOodleDecoder decoder(fixtures::stand_in_decoder());
+    GeistGame game;
+    GeistPackedBody body{.frame_count = 40, .frame_rate = 24, .blocks = {hero_block()}};
+    body.resident_segments = {{hero_record(10)}};
+    body.chunk_segments = {{hero_record(20)}};
+    auto built = fixtures::geist_packed_body(body);
+    game.add_key_file(built.key_file);
+    // A "geistanim" entry's body starts at byte 81.
+    quarn::ByteCursor entry(fixtures::geistanim_entry(true, 0x12345678, kSignature, built.body));
+    ASSERT_TRUE(entry.seek(quarn::SeekFrom::Start, 81));
+    auto emulator = load_geist_animation(game.entry, game.assets, entry, true, true, 0x12345678, kSignature);
+    ASSERT_TRUE(emulator.has_value());
+    const quarn::Animation animation = emulator->run();
+    ASSERT_TRUE(animation.save(game.folder.path() / "walk"));
+
+    auto root = quarn::fixtures::read_kelp_root(game.folder.path() / "walk.kelp");
+    ASSERT_TRUE(root) << root.error();
+    const auto anim = root->children_with("anim");
+    ASSERT_EQ(anim.size(), 1u);
+    EXPECT_EQ(anim[0]->get("fr").floats(), std::vector<float>{24.0f});
+    // Hips is bound to a position and an orientation: three translation components and a
+    // rotation, keyed on all 40 frames; Spine and the origin are unbound.
+    std::vector<std::string> components;
+    for (const auto* curve : anim[0]->children_with("curv")) {
+        EXPECT_EQ(curve->get("nn").strings, std::vector<std::string>{"hips"});
+        EXPECT_EQ(curve->get("kb").count, 40u);
+        components.push_back(curve->get("kp").strings.at(0));
+    }
+    EXPECT_EQ(components, (std::vector<std::string>{"tx", "ty", "tz", "rq"}));
+}
+
+TEST(GeistAsset, WithoutSegmentsOrTrailerOnlyConstantsAreRead) {
+    GeistGame game;
+    auto built = fixtures::geist_packed_body({.frame_count = 7, .frame_rate = 30, .blocks = {hero_block()}});
+    auto emulator = game.load(built.body, true, false);
+    ASSERT_TRUE(emulator.has_value());
+    EXPECT_EQ(emulator->frame_count, 7u);
+    EXPECT_EQ(emulator->keys.size(), 1u);
+    EXPECT_EQ(keys_on(*emulator, 0).size(), 4u);
+}
+
+TEST(GeistAsset, PlainBodyKeysEveryTrackOnEveryFrame) {
+    GeistGame game("models/characters/hero/hero.bmd", false);
+    GeistPlainBody body{.tracks = {{kWeight, 1}, {kAngle, 2}, {kPosition, 3}, {kOrientation, 4}}, .frame_count = 2, .frame_rate = 60};
+    for (int f = 0; f < 2; ++f) {
+        const float x = static_cast<float>(f);
+        body.words.insert(body.words.end(), {x, 0, 1, x, 2, 3, 0, 0, 0, 1});
+    }
+    auto emulator = game.load(fixtures::geist_plain_body(body), false);
+    ASSERT_TRUE(emulator.has_value());
+    EXPECT_EQ(emulator->frame_rate, 60u);
+    EXPECT_EQ(emulator->nodes[1].parent, std::nullopt);  // no skeleton: not a base model
+    const auto frame1 = keys_on(*emulator, 1);
+    ASSERT_EQ(frame1.size(), 4u);
+    EXPECT_EQ(key_of(frame1, kPosition, GeistValueKind::Vector3)->value, GeistValue(Vector3{1, 2, 3}));
+    EXPECT_EQ(key_of(frame1, kOrientation, GeistValueKind::Quaternion)->value, GeistValue(Quaternion{}));
+
+    GeistPlainBody empty{.tracks = {{kWeight, 1}}, .words = {1, 2}, .frame_count = 0};
+    emulator = game.load(fixtures::geist_plain_body(empty), false);
+    ASSERT_TRUE(emulator.has_value());
+    EXPECT_TRUE(emulator->keys.empty());
+}
+
+TEST(GeistAsset, PreviousEmulatorStateCarriesOver) {
+    GeistGame game;
+    GeistPlainBody first{.tracks = {{kWeight, 1}}, .words = {5}, .frame_count = 1, .frame_rate = 30};
+    auto previous = game.load(fixtures::geist_plain_body(first), false);
+    ASSERT_TRUE(previous.has_value());
+    previous->variables[0].value = Vector3{7, 7, 7};
+    GeistPlainBody second{.tracks = {{kWeight, 1}}, .words = {6, 7}, .frame_count = 2, .frame_rate = 12};
+    auto next = game.load(fixtures::geist_plain_body(second), false, false, &*previous);
+    ASSERT_TRUE(next.has_value());
+    EXPECT_EQ(next->frame_count, 2u);
+    EXPECT_EQ(next->frame_rate, 12u);
+    EXPECT_EQ(next->variables[0].value, GeistValue(Vector3{7, 7, 7}));
+    EXPECT_EQ(keys_on(*next, 0), (std::vector<GeistKey>{{kWeight, 6.0f}}));  // 5 and 6 on one frame: the later wins
+    EXPECT_EQ(keys_on(*next, 1), (std::vector<GeistKey>{{kWeight, 7.0f}}));
+}
+
+TEST(GeistAsset, UnsupportedCases) {
+    struct Row {
+        const char* name;
+        std::function<void(GeistGame&)> change_game;
+        std::function<std::vector<std::uint8_t>(GeistGame&)> body;
+        bool packed;
+        std::uint32_t signature = kSignature;
+    };
+    auto plain = [](GeistPlainBody body) { return [body](GeistGame&) { return fixtures::geist_plain_body(body); }; };
+    auto packed = [](GeistPackedBody body) {
+        return [body](GeistGame& game) {
+            auto built = fixtures::geist_packed_body(body);
+            if (!built.key_file.empty()) game.add_key_file(built.key_file);
+            return built.body;
+        };
+    };
+    auto same = [](GeistGame&) {};
+    const GeistPlainBody one_track{.tracks = {{kWeight, 1}}, .words = {1}, .frame_count = 1};
+    const Row rows[] = {
+        {"unknown signature", same, plain(one_track), false, 0x11111111},
+        {"model absent", [](GeistGame& g) { g.assets.erase(kModelId); }, plain(one_track), false},
+        {"model of another kind", [](GeistGame& g) { g.assets.insert_or_assign(kModelId, Asset{SkeletonRecord{}}); },
+         plain(one_track), false},
+        {"skeleton absent", [](GeistGame& g) { g.assets.erase(name_hash("skeletons/hero")); }, plain(one_track), false},
+        {"identity absent",
+         [](GeistGame& g) {
+             g.assets.erase(name_hash(fmt::format("geistidentity/{}/None", geist_identity_name("models/characters/hero/hero.bmd"))));
+         },
+         plain(one_track), false},
+        {"repeated track count differs", same,
+         plain({.tracks = {{kWeight, 1}}, .words = {1}, .frame_count = 1, .repeated_track_count = 2}), false},
+        {"track type 5", same, plain({.tracks = {{kWeight, 5}}, .words = {1, 2, 3, 4, 5}, .frame_count = 1}), false},
+        {"frame count above 65535", same, plain({.tracks = {}, .frame_count = 65536}), false},
+        {"key file absent", same, [](GeistGame&) {
+             GeistPackedBody body{.frame_count = 1, .blocks = {hero_block()}, .chunk_segments = {{hero_record(0)}}};
+             return fixtures::geist_packed_body(body).body;
+         },
+         true},
+        {"chunk index past the chunks", same,
+         packed({.frame_count = 1, .blocks = {hero_block()}, .chunk_segments = {{hero_record(0)}}, .chunk_index = 1}), true},
+    };
+    ScopedOodleDecoder decoder(fixtures::stand_in_decoder());
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        GeistGame game;
+        row.change_game(game);
+        auto body = row.body(game);
+        auto loaded = game.load(body, row.packed, true, nullptr, row.signature);
+        ASSERT_FALSE(loaded.has_value());
+        EXPECT_TRUE(loaded.error().is<ReadError::Unsupported>());
+    }
+}
+
+TEST(GeistAsset, ChunkThatDoesNotDecodeIsADecompressionError) {
+    ScopedOodleDecoder decoder(fixtures::failing_decoder());
+    GeistGame game;
+    auto built = fixtures::geist_packed_body({.frame_count = 1, .blocks = {hero_block()}, .chunk_segments = {{hero_record(0)}}});
+    game.add_key_file(built.key_file);
+    auto loaded = game.load(built.body, true);
+    ASSERT_FALSE(loaded.has_value());
+    EXPECT_TRUE(loaded.error().is<ReadError::Decompression>());
+}
+
+TEST(GeistAsset, KeysBeyondAnyRealAssetAreRefused) {
+    // 400 variables keyed at frame 0 and again far on: few bytes, but interpolation would fill
+    // every frame between for each of them.
+    auto body = [](std::uint16_t far_frame) {
+        GeistBlock block;
+        for (std::uint32_t h = 0; h < 400; ++h) {
+            block.constant_tracks.push_back({h, {1, 0, 0, 0}});
+            block.animated_tracks.push_back({h, {1, 0, 0, 0}});
+        }
+        block.constants[0] = fixtures::geist_values(std::vector<Vector3>(400, Vector3{}));
+        GeistSegmentRecord far{.first_frame = far_frame, .frame_count = 1};
+        far.types[0] = {std::vector<std::vector<std::uint8_t>>(400, std::vector<std::uint8_t>{0}),
+                        fixtures::geist_values(std::vector<Vector3>(400, Vector3{1, 1, 1})), {}};
+        return fixtures::geist_packed_body({.frame_count = 100, .blocks = {block}, .resident_segments = {{far}}}).body;
+    };
+    GeistGame game;
+    EXPECT_TRUE(game.load(body(99), true, false).has_value());
+    auto refused = game.load(body(65000), true, false);
+    ASSERT_FALSE(refused.has_value());
+    EXPECT_TRUE(refused.error().is<ReadError::Unsupported>());
+}
+
+TEST(GeistAsset, EveryTruncationFailsWithoutACrash) {
+    ScopedOodleDecoder decoder(fixtures::stand_in_decoder());
+    GeistGame game;
+    GeistPackedBody body{.frame_count = 30, .blocks = {hero_block()}, .resident_segments = {{hero_record(3)}},
+                         .chunk_segments = {{hero_record(12)}}};
+    auto built = fixtures::geist_packed_body(body);
+    game.add_key_file(built.key_file);
+    GeistPlainBody plain{.tracks = {{kWeight, 1}, {kPosition, 3}}, .words = {1, 2, 3, 4, 5, 6, 7, 8}, .frame_count = 2};
+    // The plain body ends in 12 bytes that are stepped over, not read: a cut there still loads.
+    struct Body {
+        std::vector<std::uint8_t> bytes;
+        bool packed;
+        std::size_t unread_tail;
+    };
+    for (const Body& body : {Body{built.body, true, 0}, Body{fixtures::geist_plain_body(plain), false, 12}}) {
+        ASSERT_TRUE(game.load(body.bytes, body.packed).has_value());
+        for (std::size_t length = 0; length < body.bytes.size() - body.unread_tail; ++length) {
+            SCOPED_TRACE(length);
+            auto loaded = game.load({body.bytes.begin(), body.bytes.begin() + static_cast<std::ptrdiff_t>(length)}, body.packed);
+            ASSERT_FALSE(loaded.has_value());
+            ASSERT_NE(loaded.error().get_if<ReadError::Io>(), nullptr);
+            EXPECT_EQ(loaded.error().get_if<ReadError::Io>()->error, quarn::IoError::unexpected_eof());
+        }
+    }
+}
+
+}  // namespace
+}  // namespace ombrel

@@ -12,11 +12,11 @@
 
 #include <fmt/format.h>
 
-#include "src/animation_asset.hpp"
-#include "src/asset_names.hpp"
-#include "src/geist_reference_models.hpp"
-#include "src/oodle_decompress.hpp"
-#include "src/skeleton_asset.hpp"
+#include "src/readers/animation_asset.hpp"
+#include "src/catalogue/asset_names.hpp"
+#include "src/readers/geist_reference_models.hpp"
+#include "src/archive/oodle_decompress.hpp"
+#include "src/readers/skeleton_asset.hpp"
 
 namespace ombrel {
 

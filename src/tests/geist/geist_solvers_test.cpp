@@ -7,7 +7,7 @@
 
 #include "src/geist/geist_opcode.hpp"
 #include "src/geist/geist_solvers.hpp"
-#include "src/geist/tests/geist_test_values.hpp"
+#include "src/tests/geist/geist_test_values.hpp"
 
 namespace ombrel {
 namespace {

@@ -4,9 +4,9 @@
 #include <gtest/gtest.h>
 
 #include "quarn-kelp/tests/reader/kelp_reader.hpp"
-#include "src/asset_names.hpp"
+#include "src/catalogue/asset_names.hpp"
 #include "src/geist/geist_asset.hpp"
-#include "src/geist/tests/geist_test_values.hpp"
+#include "src/tests/geist/geist_test_values.hpp"
 #include "src/tests/fixtures/byte_writer.hpp"
 #include "src/tests/fixtures/game_folder.hpp"
 #include "src/tests/fixtures/geist_animations.hpp"

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "src/geist/tests/geist_test_values.hpp"
+#include "src/tests/geist/geist_test_values.hpp"
 
 namespace ombrel {
 namespace {

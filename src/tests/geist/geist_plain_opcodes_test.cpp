@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "src/geist/geist_opcode.hpp"
-#include "src/geist/tests/geist_test_values.hpp"
+#include "src/tests/geist/geist_test_values.hpp"
 
 namespace ombrel {
 namespace {

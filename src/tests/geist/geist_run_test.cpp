@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "src/geist/geist_opcode.hpp"
-#include "src/geist/tests/geist_test_values.hpp"
+#include "src/tests/geist/geist_test_values.hpp"
 #include "src/tests/fixtures/geist_graphs.hpp"
 
 namespace ombrel {

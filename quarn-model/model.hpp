@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <span>
 #include <unordered_set>
@@ -12,7 +13,9 @@
 #include "quarn-model/hair.hpp"
 #include "quarn-model/material.hpp"
 #include "quarn-model/mesh.hpp"
+#include "quarn-model/model_file_type.hpp"
 #include "quarn-model/skeleton.hpp"
+#include "quarn-utils/write_error.hpp"
 
 namespace quarn {
 
@@ -41,6 +44,12 @@ struct Model {
     // merged list. An index past the list becomes no material. Returns per merged material its
     // first Albedo reference, else its first Diffuse one, else null (pointers into `materials`).
     std::vector<const MaterialTextureRef*> material_diffuse_textures();
+
+    // Writes the model in one format at `path` with the format's extension in place of the path's
+    // own. A file is there whole or not at all. Before any file is created, a model whose faces
+    // name vertices past their mesh is refused (invalid_data). Several formats of one model may
+    // be written at once from different threads.
+    WriteResult<> save(std::filesystem::path path, ModelFileType type) const;
 
     // Total vertices of the meshes.
     static std::uint64_t vertex_count(std::span<const Mesh> meshes);

@@ -137,4 +137,22 @@ std::optional<std::filesystem::path> relative_path(const std::filesystem::path& 
     return result;
 }
 
+std::string file_stem_text(const std::filesystem::path& path) {
+    const auto stem = path.stem().u8string();
+    const std::string_view bytes(reinterpret_cast<const char*>(stem.data()), stem.size());
+    std::string text;
+    text.reserve(bytes.size());
+    auto length = int32_t(std::min<std::size_t>(bytes.size(), INT32_MAX));
+    for (int32_t i = 0; i < length;) {
+        UChar32 c = 0;
+        U8_NEXT(bytes.data(), i, length, c);
+        if (c < 0) c = 0xFFFD;
+        char encoded[U8_MAX_LENGTH];
+        int32_t size = 0;
+        U8_APPEND_UNSAFE(encoded, size, c);
+        text.append(encoded, std::size_t(size));
+    }
+    return text;
+}
+
 }  // namespace quarn

@@ -32,4 +32,8 @@ std::filesystem::path sanitize_path(std::string_view name);
 std::optional<std::filesystem::path> relative_path(const std::filesystem::path& path,
                                                    const std::filesystem::path& base);
 
+// The file stem (the file name without its last extension; a leading dot does not start one) as
+// UTF-8 text, each invalid sequence as U+FFFD; empty when the path has no file name.
+std::string file_stem_text(const std::filesystem::path& path);
+
 }  // namespace quarn

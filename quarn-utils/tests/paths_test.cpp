@@ -79,5 +79,19 @@ TEST(Paths, RelativePath) {
     }
 }
 
+TEST(Paths, FileStemText) {
+    struct Case { std::string path; std::string stem; };
+    for (const auto& [path, stem] : {
+             Case{"/out/rock.old", "rock"},
+             Case{"rock", "rock"},
+             Case{"a/.hidden", ".hidden"},
+             Case{"a/b.tar.gz", "b.tar"},
+             Case{"/out/", ""},
+             Case{"bad\xff\xfename.x", "bad\uFFFD\uFFFDname"},
+         }) {
+        EXPECT_EQ(file_stem_text(path), stem) << path;
+    }
+}
+
 }  // namespace
 }  // namespace quarn

@@ -1,0 +1,71 @@
+// Valve SMD reference file: the skeleton as nodes with their local position and X, Y, Z Euler
+// angles at time 0, then one triangles block per mesh naming its material on every face. Corners
+// are listed c, b, a; only UV layer 0 is written (v flipped); each vertex lists its weights per
+// bone. Colours, blend shapes, hair and texture files are not written.
+#include <string>
+
+#include "quarn-model/euler_angles.hpp"
+#include "quarn-model/export_names.hpp"
+#include "quarn-model/model_writers.hpp"
+#include "quarn-model/text_file.hpp"
+#include "quarn-model/text_numbers.hpp"
+#include "quarn-model/writer_rules.hpp"
+
+namespace quarn {
+namespace {
+
+// Bone names sit between double quotes: no quote, line break or file-name character inside.
+std::string smd_bone_name(const Bone& bone, std::size_t index) {
+    if (!bone.name) return fmt::format("quarn_bone_{}", index);
+    std::string name(trim_white_space(*bone.name));
+    for (char& c : name) {
+        if (std::string_view("\n\r\"*/:<>?\\|").find(c) != std::string_view::npos) c = '_';
+    }
+    return name;
+}
+
+void write_smd(const Model& model, OutputFile& smd) {
+    const auto& bones = model.skeleton.bones;
+    smd.print("version 1\n// {}\n// {}\nnodes\n", credit_lines[0], credit_lines[1]);
+    for (std::size_t i = 0; i < bones.size(); ++i) {
+        smd.print("{} \"{}\" {}\n", i, smd_bone_name(bones[i], i), written_parent(bones, i));
+    }
+    smd.write("end\nskeleton\ntime 0\n");
+    for (std::size_t i = 0; i < bones.size(); ++i) {
+        const auto& p = bones[i].local_position;
+        const Vector3 r = euler_angles(bones[i].local_rotation);
+        smd.print("{} {} {} {} {} {} {}\n", i, SixDecimals{p.x}, SixDecimals{p.y}, SixDecimals{p.z}, SixDecimals{r.x},
+                  SixDecimals{r.y}, SixDecimals{r.z});
+    }
+    smd.write("end\n");
+
+    for (const auto& mesh : model.meshes) {
+        const Material* material = model.material(mesh.material);
+        const std::string material_line = material ? alphanumeric_name(material->name) : "default_material";
+        const auto& vertices = mesh.vertices;
+        const bool textured = vertices.uv_layers() > 0;
+        smd.write("triangles\n");
+        for (const auto& face : mesh.faces) {
+            smd.print("{}\n", material_line);
+            for (auto vertex : {face[2], face[1], face[0]}) {
+                const Vector3 p = vertices.position(vertex), n = vertices.normal(vertex);
+                const Vector2 uv = textured ? vertices.uv(vertex, 0) : Vector2{};
+                const auto weights = written_weights(vertices, vertex, bones.size());
+                smd.print("0 {} {} {} {} {} {} {} {} {}", SixDecimals{p.x}, SixDecimals{p.y}, SixDecimals{p.z},
+                          SixDecimals{n.x}, SixDecimals{n.y}, SixDecimals{n.z}, SixDecimals{uv.x},
+                          SixDecimals{1.0f - uv.y}, weights.size());
+                for (const auto& [bone, weight] : weights) smd.print(" {} {}", bone, SixDecimals{weight});
+                smd.write("\n");
+            }
+        }
+        smd.write("end\n");
+    }
+}
+
+}  // namespace
+
+WriteResult<> save_smd_model(const Model& model, const std::filesystem::path& path) {
+    return write_text_file(with_extension(path, ".smd"), [&](OutputFile& smd) { write_smd(model, smd); });
+}
+
+}  // namespace quarn

@@ -1,0 +1,22 @@
+#include "quarn-model/model.hpp"
+
+#include "quarn-model/model_file_type_kelp.hpp"
+#include "quarn-model/model_writers.hpp"
+#include "quarn-model/writer_rules.hpp"
+
+namespace quarn {
+
+WriteResult<> Model::save(std::filesystem::path path, ModelFileType type) const {
+    if (auto checked = check_faces(*this); !checked) return checked;
+    switch (type) {
+        case ModelFileType::Obj: return save_obj_model(*this, path);
+        case ModelFileType::ValveSmd: return save_smd_model(*this, path);
+        case ModelFileType::XnaLara: return save_xnalara_model(*this, path);
+        case ModelFileType::XModel: return save_xmodel_model(*this, path);
+        case ModelFileType::Kelp: return save_kelp_model(*this, path);
+        case ModelFileType::Fbx: return save_fbx_model(*this, path);
+    }
+    return std::unexpected(WriteError::invalid_data("unknown model file type"));
+}
+
+}  // namespace quarn

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <exception>
+#include <new>
 
 namespace quarn {
 
@@ -167,6 +168,15 @@ std::optional<std::uint32_t> GpuInstance::memory_type(std::uint32_t type_bits,
         }
     }
     return std::nullopt;
+}
+
+vk::raii::DeviceMemory GpuInstance::allocate(const vk::MemoryRequirements& needs,
+                                             vk::MemoryPropertyFlags required,
+                                             vk::MemoryPropertyFlags preferred) const {
+    std::optional<std::uint32_t> type = memory_type(needs.memoryTypeBits, required | preferred);
+    if (!type) type = memory_type(needs.memoryTypeBits, required);
+    if (!type) throw std::bad_alloc();
+    return vk::raii::DeviceMemory(device, vk::MemoryAllocateInfo(needs.size, *type));
 }
 
 }  // namespace quarn

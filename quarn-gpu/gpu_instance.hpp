@@ -61,6 +61,12 @@ public:
     std::optional<std::uint32_t> memory_type(std::uint32_t type_bits,
                                              vk::MemoryPropertyFlags flags) const;
 
+    // Memory of the first type that has all of `required` and `preferred`, else all of
+    // `required`. Throws std::bad_alloc when no type fits, else as Vulkan-Hpp does.
+    vk::raii::DeviceMemory allocate(const vk::MemoryRequirements& needs,
+                                    vk::MemoryPropertyFlags required,
+                                    vk::MemoryPropertyFlags preferred = {}) const;
+
     // Declared first: the loader must outlive every handle below.
     vk::raii::Context context;
     vk::raii::Instance instance;

@@ -20,92 +20,38 @@
 #include <optional>
 #include <utility>
 
+#include "quarn-gpu/gpu_buffer.hpp"
+#include "quarn-gpu/gpu_commands.hpp"
 #include "quarn-gpu/gpu_instance.hpp"
-#include "quarn-texture/gpu_format.hpp"
+#include "quarn-gpu/gpu_texture.hpp"
+#include "quarn-texture/image_format_facts.hpp"
 
 namespace quarn {
 namespace {
 
-// How the options uniform describes a format's range.
-enum class NumberClass : std::uint8_t { Unorm, Snorm, Other };
-
+// What the converter needs of a format: its texel or block size and how the shader maps its range.
 struct FormatLayout {
-    VkFormat format;
     std::uint32_t block_size;  // 1 for plain texels, 4 for BC blocks
     std::uint32_t block_bytes;
-    NumberClass number_class;
+    GpuNumber number;
 };
 
-using N = NumberClass;
-
-// Every colour format the converter handles. Integer and depth-stencil formats are missing on
-// purpose: they can be neither sampled as float nor rendered as colour.
-constexpr std::array kFormats{
-    FormatLayout{VK_FORMAT_R32G32B32A32_SFLOAT, 1, 16, N::Other},
-    FormatLayout{VK_FORMAT_R16G16B16A16_SFLOAT, 1, 8, N::Other},
-    FormatLayout{VK_FORMAT_R16G16B16A16_UNORM, 1, 8, N::Unorm},
-    FormatLayout{VK_FORMAT_R16G16B16A16_SNORM, 1, 8, N::Snorm},
-    FormatLayout{VK_FORMAT_R32G32_SFLOAT, 1, 8, N::Other},
-    FormatLayout{VK_FORMAT_A2B10G10R10_UNORM_PACK32, 1, 4, N::Unorm},
-    FormatLayout{VK_FORMAT_B10G11R11_UFLOAT_PACK32, 1, 4, N::Other},
-    FormatLayout{VK_FORMAT_R8G8B8A8_UNORM, 1, 4, N::Unorm},
-    FormatLayout{VK_FORMAT_R8G8B8A8_SRGB, 1, 4, N::Unorm},
-    FormatLayout{VK_FORMAT_R8G8B8A8_SNORM, 1, 4, N::Snorm},
-    FormatLayout{VK_FORMAT_R16G16_SFLOAT, 1, 4, N::Other},
-    FormatLayout{VK_FORMAT_R16G16_UNORM, 1, 4, N::Unorm},
-    FormatLayout{VK_FORMAT_R16G16_SNORM, 1, 4, N::Snorm},
-    FormatLayout{VK_FORMAT_R32_SFLOAT, 1, 4, N::Other},
-    FormatLayout{VK_FORMAT_R8G8_UNORM, 1, 2, N::Unorm},
-    FormatLayout{VK_FORMAT_R8G8_SNORM, 1, 2, N::Snorm},
-    FormatLayout{VK_FORMAT_R16_SFLOAT, 1, 2, N::Other},
-    FormatLayout{VK_FORMAT_R16_UNORM, 1, 2, N::Unorm},
-    FormatLayout{VK_FORMAT_R16_SNORM, 1, 2, N::Snorm},
-    FormatLayout{VK_FORMAT_R8_UNORM, 1, 1, N::Unorm},
-    FormatLayout{VK_FORMAT_R8_SNORM, 1, 1, N::Snorm},
-    FormatLayout{VK_FORMAT_E5B9G9R9_UFLOAT_PACK32, 1, 4, N::Other},
-    FormatLayout{VK_FORMAT_B8G8R8A8_UNORM, 1, 4, N::Unorm},
-    FormatLayout{VK_FORMAT_B8G8R8A8_SRGB, 1, 4, N::Unorm},
-    FormatLayout{VK_FORMAT_BC1_RGBA_UNORM_BLOCK, 4, 8, N::Unorm},
-    FormatLayout{VK_FORMAT_BC1_RGBA_SRGB_BLOCK, 4, 8, N::Unorm},
-    FormatLayout{VK_FORMAT_BC2_UNORM_BLOCK, 4, 16, N::Unorm},
-    FormatLayout{VK_FORMAT_BC2_SRGB_BLOCK, 4, 16, N::Unorm},
-    FormatLayout{VK_FORMAT_BC3_UNORM_BLOCK, 4, 16, N::Unorm},
-    FormatLayout{VK_FORMAT_BC3_SRGB_BLOCK, 4, 16, N::Unorm},
-    FormatLayout{VK_FORMAT_BC4_UNORM_BLOCK, 4, 8, N::Unorm},
-    FormatLayout{VK_FORMAT_BC4_SNORM_BLOCK, 4, 8, N::Snorm},
-    FormatLayout{VK_FORMAT_BC5_UNORM_BLOCK, 4, 16, N::Unorm},
-    FormatLayout{VK_FORMAT_BC5_SNORM_BLOCK, 4, 16, N::Snorm},
-    // The unsigned BC6H format counts as unorm, as the shader's range mapping expects.
-    FormatLayout{VK_FORMAT_BC6H_UFLOAT_BLOCK, 4, 16, N::Unorm},
-    FormatLayout{VK_FORMAT_BC6H_SFLOAT_BLOCK, 4, 16, N::Other},
-    FormatLayout{VK_FORMAT_BC7_UNORM_BLOCK, 4, 16, N::Unorm},
-    FormatLayout{VK_FORMAT_BC7_SRGB_BLOCK, 4, 16, N::Unorm},
-};
-
-const FormatLayout* find_layout(VkFormat format) {
-    for (const FormatLayout& layout : kFormats) {
-        if (layout.format == format) return &layout;
+// Integer and depth formats are missing on purpose: they can be neither sampled as float nor
+// rendered as colour.
+std::optional<FormatLayout> find_layout(VkFormat format) {
+    const ImageFormatFacts* facts = gpu_format_facts(format);
+    if (facts == nullptr || facts->gpu_number == GpuNumber::Integer ||
+        facts->gpu_number == GpuNumber::Depth) {
+        return std::nullopt;
     }
-    return nullptr;
+    if (facts->block_bytes != 0) return FormatLayout{4, facts->block_bytes, facts->gpu_number};
+    return FormatLayout{1, facts->bits_per_pixel / 8u, facts->gpu_number};
 }
 
 // The image format an error names for a GPU format: the first that maps to it.
-ImageFormat image_format_of(VkFormat format) {
-    const auto maps_to = [format](std::uint32_t value) {
-        const auto gpu = to_gpu_format(static_cast<ImageFormat>(value));
-        return gpu && *gpu == format;
-    };
-    for (std::uint32_t value = 1; value <= 119; ++value) {
-        if (maps_to(value)) return static_cast<ImageFormat>(value);
-    }
-    for (std::uint32_t value = 1024; value <= 1026; ++value) {
-        if (maps_to(value)) return static_cast<ImageFormat>(value);
-    }
-    return ImageFormat::Unknown;
-}
-
 TextureError unsupported(VkFormat format) {
-    return TextureError::UnsupportedFormat{image_format_of(format)};
+    const ImageFormatFacts* facts = gpu_format_facts(format);
+    return TextureError::UnsupportedFormat{facts != nullptr ? facts->format : ImageFormat::Unknown};
 }
 
 // Bytes of one tightly packed top level; saturates instead of wrapping, so that an absurd size
@@ -135,8 +81,8 @@ OptionsUniform options_uniform(ImageConvertOptions options, const FormatLayout& 
     const bool invert_y = options.kind == ImageConvertOptions::ReconstructZInvertY ||
                           options.kind == ImageConvertOptions::ReconstructZIfBc5InvertY;
     const bool scale_bias = options.kind == ImageConvertOptions::ScaleBias;
-    return {source.number_class == N::Unorm, source.number_class == N::Snorm,
-            target.number_class == N::Unorm, target.number_class == N::Snorm, invert_y,
+    return {source.number == GpuNumber::Unorm, source.number == GpuNumber::Snorm,
+            target.number == GpuNumber::Unorm, target.number == GpuNumber::Snorm, invert_y,
             scale_bias ? options.scale : 1.0f, scale_bias ? options.bias : 0.0f};
 }
 
@@ -279,78 +225,19 @@ PipelineCache& pipeline_cache() {
     return *cache;
 }
 
-struct Buffer {
-    vk::raii::Buffer buffer;
-    vk::raii::DeviceMemory memory;
-};
-
-struct Texture {
-    vk::raii::Image image;
-    vk::raii::DeviceMemory memory;
-    vk::raii::ImageView view;
-};
-
-// Memory of the first type that has all of `preferred`, else all of `required`.
-vk::raii::DeviceMemory allocate(const GpuInstance& gpu, const vk::MemoryRequirements& needs,
-                                vk::MemoryPropertyFlags required,
-                                vk::MemoryPropertyFlags preferred = {}) {
-    std::optional<std::uint32_t> type = gpu.memory_type(needs.memoryTypeBits, required | preferred);
-    if (!type) type = gpu.memory_type(needs.memoryTypeBits, required);
-    if (!type) throw std::bad_alloc();
-    return vk::raii::DeviceMemory(gpu.device, vk::MemoryAllocateInfo(needs.size, *type));
-}
-
-// Host-visible memory; the read-back buffer prefers cached memory, which the CPU reads far
-// faster than write-combined memory on a discrete GPU.
-Buffer make_host_buffer(const GpuInstance& gpu, std::uint64_t size, vk::BufferUsageFlags usage) {
-    vk::raii::Buffer buffer(gpu.device, vk::BufferCreateInfo({}, size, usage));
-    const bool read_back = static_cast<bool>(usage & vk::BufferUsageFlagBits::eTransferDst);
-    vk::raii::DeviceMemory memory =
-        allocate(gpu, buffer.getMemoryRequirements(),
-                 vk::MemoryPropertyFlagBits::eHostVisible | vk::MemoryPropertyFlagBits::eHostCoherent,
-                 read_back ? vk::MemoryPropertyFlagBits::eHostCached : vk::MemoryPropertyFlags{});
-    buffer.bindMemory(*memory, 0);
-    return {std::move(buffer), std::move(memory)};
-}
-
-void write_buffer(const Buffer& buffer, const void* data, std::size_t size) {
-    void* mapped = buffer.memory.mapMemory(0, size);
-    std::memcpy(mapped, data, size);
-    buffer.memory.unmapMemory();
-}
-
-Texture make_texture(const GpuInstance& gpu, vk::Format format, std::uint32_t width,
-                     std::uint32_t height, vk::ImageUsageFlags usage) {
-    vk::raii::Image image(gpu.device,
-                          vk::ImageCreateInfo({}, vk::ImageType::e2D, format, {width, height, 1}, 1,
-                                              1, vk::SampleCountFlagBits::e1,
-                                              vk::ImageTiling::eOptimal, usage,
-                                              vk::SharingMode::eExclusive, {},
-                                              vk::ImageLayout::eUndefined));
-    vk::raii::DeviceMemory memory = allocate(gpu, image.getMemoryRequirements(),
-                                             vk::MemoryPropertyFlagBits::eDeviceLocal);
-    image.bindMemory(*memory, 0);
-    vk::raii::ImageView view(
-        gpu.device, vk::ImageViewCreateInfo({}, *image, vk::ImageViewType::e2D, format, {},
-                                            {vk::ImageAspectFlagBits::eColor, 0, 1, 0, 1}));
-    return {std::move(image), std::move(memory), std::move(view)};
-}
-
 // Everything one conversion creates, kept together so that a conversion the GPU never finishes
 // can be abandoned whole instead of freed while the GPU may still use it.
 struct Conversion {
     std::shared_ptr<const TargetPipeline> pipeline;
-    Buffer staging;
-    Buffer options;
-    Buffer readback;
-    Texture source;
-    Texture target;
+    GpuBuffer staging;
+    GpuBuffer options;
+    GpuBuffer readback;
+    GpuTexture source;
+    GpuTexture target;
     vk::raii::Framebuffer framebuffer;
     vk::raii::DescriptorPool descriptor_pool;
     vk::raii::DescriptorSets descriptor_sets;
-    vk::raii::CommandPool command_pool;
-    vk::raii::CommandBuffers command_buffers;
-    vk::raii::Fence fence;
+    GpuCommands commands;
 };
 
 void abandon(std::unique_ptr<Conversion> conversion) {
@@ -368,16 +255,17 @@ std::unique_ptr<Conversion> prepare(const GpuInstance& gpu, const OptionsUniform
     const vk::raii::Device& device = gpu.device;
     auto pipeline = pipeline_cache().get(gpu, target_format, entry_point);
 
-    Buffer staging = make_host_buffer(gpu, top_level.size(), vk::BufferUsageFlagBits::eTransferSrc);
-    write_buffer(staging, top_level.data(), top_level.size());
-    Buffer options = make_host_buffer(gpu, sizeof uniform, vk::BufferUsageFlagBits::eUniformBuffer);
-    write_buffer(options, &uniform, sizeof uniform);
-    Buffer readback = make_host_buffer(gpu, result_bytes, vk::BufferUsageFlagBits::eTransferDst);
-    Texture source = make_texture(gpu, source_format, width, height,
-                                  vk::ImageUsageFlagBits::eTransferDst | vk::ImageUsageFlagBits::eSampled);
-    Texture target = make_texture(gpu, target_format, width, height,
-                                  vk::ImageUsageFlagBits::eColorAttachment |
-                                      vk::ImageUsageFlagBits::eTransferSrc);
+    GpuBuffer staging = GpuBuffer::create(gpu, top_level.size(), vk::BufferUsageFlagBits::eTransferSrc);
+    staging.write(top_level.data(), top_level.size());
+    GpuBuffer options = GpuBuffer::create(gpu, sizeof uniform, vk::BufferUsageFlagBits::eUniformBuffer);
+    options.write(&uniform, sizeof uniform);
+    GpuBuffer readback = GpuBuffer::create(gpu, result_bytes, vk::BufferUsageFlagBits::eTransferDst);
+    GpuTexture source = GpuTexture::create(
+        gpu, {source_format, width, height,
+              vk::ImageUsageFlagBits::eTransferDst | vk::ImageUsageFlagBits::eSampled});
+    GpuTexture target = GpuTexture::create(
+        gpu, {target_format, width, height,
+              vk::ImageUsageFlagBits::eColorAttachment | vk::ImageUsageFlagBits::eTransferSrc});
     const vk::ImageView attachments[] = {*target.view};
     vk::raii::Framebuffer framebuffer(
         device, vk::FramebufferCreateInfo({}, *pipeline->render_pass, attachments, width, height, 1));
@@ -402,34 +290,10 @@ std::unique_ptr<Conversion> prepare(const GpuInstance& gpu, const OptionsUniform
     };
     device.updateDescriptorSets(writes, {});
 
-    vk::raii::CommandPool command_pool(
-        device, vk::CommandPoolCreateInfo(vk::CommandPoolCreateFlagBits::eTransient,
-                                          gpu.queue_family_index));
-    vk::raii::CommandBuffers command_buffers(
-        device, vk::CommandBufferAllocateInfo(*command_pool, vk::CommandBufferLevel::ePrimary, 1));
-    const vk::raii::CommandBuffer& commands = command_buffers[0];
-    commands.begin(vk::CommandBufferBeginInfo(vk::CommandBufferUsageFlagBits::eOneTimeSubmit));
-
-    const vk::ImageSubresourceRange whole(vk::ImageAspectFlagBits::eColor, 0, 1, 0, 1);
-    const vk::ImageMemoryBarrier to_transfer({}, vk::AccessFlagBits::eTransferWrite,
-                                             vk::ImageLayout::eUndefined,
-                                             vk::ImageLayout::eTransferDstOptimal,
-                                             VK_QUEUE_FAMILY_IGNORED, VK_QUEUE_FAMILY_IGNORED,
-                                             *source.image, whole);
-    commands.pipelineBarrier(vk::PipelineStageFlagBits::eTopOfPipe,
-                             vk::PipelineStageFlagBits::eTransfer, {}, {}, {}, to_transfer);
+    GpuCommands gpu_commands(gpu);
+    const vk::raii::CommandBuffer& commands = gpu_commands.begin();
+    source.record_upload(commands, staging);
     const vk::ImageSubresourceLayers top(vk::ImageAspectFlagBits::eColor, 0, 0, 1);
-    // Row length 0: the rows (of blocks, for BC formats) are tightly packed.
-    commands.copyBufferToImage(*staging.buffer, *source.image, vk::ImageLayout::eTransferDstOptimal,
-                               vk::BufferImageCopy(0, 0, 0, top, {0, 0, 0}, {width, height, 1}));
-    const vk::ImageMemoryBarrier to_sampled(vk::AccessFlagBits::eTransferWrite,
-                                            vk::AccessFlagBits::eShaderRead,
-                                            vk::ImageLayout::eTransferDstOptimal,
-                                            vk::ImageLayout::eShaderReadOnlyOptimal,
-                                            VK_QUEUE_FAMILY_IGNORED, VK_QUEUE_FAMILY_IGNORED,
-                                            *source.image, whole);
-    commands.pipelineBarrier(vk::PipelineStageFlagBits::eTransfer,
-                             vk::PipelineStageFlagBits::eFragmentShader, {}, {}, {}, to_sampled);
 
     const vk::ClearValue clear(vk::ClearColorValue(std::array{0.0f, 0.0f, 0.0f, 1.0f}));
     const vk::Rect2D area({0, 0}, {width, height});
@@ -453,14 +317,10 @@ std::unique_ptr<Conversion> prepare(const GpuInstance& gpu, const OptionsUniform
                                           VK_WHOLE_SIZE);
     commands.pipelineBarrier(vk::PipelineStageFlagBits::eTransfer,
                              vk::PipelineStageFlagBits::eHost, {}, {}, to_host, {});
-    commands.end();
-
-    vk::raii::Fence fence(device, vk::FenceCreateInfo());
     return std::make_unique<Conversion>(Conversion{
         std::move(pipeline), std::move(staging), std::move(options), std::move(readback),
         std::move(source), std::move(target), std::move(framebuffer), std::move(descriptor_pool),
-        std::move(descriptor_sets), std::move(command_pool), std::move(command_buffers),
-        std::move(fence)});
+        std::move(descriptor_sets), std::move(gpu_commands)});
 }
 
 TextureResult<std::vector<std::uint8_t>> run(const GpuInstance& gpu, const OptionsUniform& uniform,
@@ -472,19 +332,11 @@ TextureResult<std::vector<std::uint8_t>> run(const GpuInstance& gpu, const Optio
     std::unique_ptr<Conversion> conversion = prepare(gpu, uniform, source, target, width, height,
                                                      top_level, result_bytes, entry_point);
     std::vector<std::uint8_t> result(result_bytes);
-    const vk::CommandBuffer commands = *conversion->command_buffers[0];
-    gpu.submit(std::array{vk::SubmitInfo({}, {}, commands)}, *conversion->fence);
-
-    const auto limit = std::chrono::nanoseconds(kWaitLimit).count();
-    const vk::Result waited =
-        gpu.device.waitForFences(*conversion->fence, true, static_cast<std::uint64_t>(limit));
-    if (waited != vk::Result::eSuccess) {
+    if (!conversion->commands.submit_and_wait(kWaitLimit)) {
         abandon(std::move(conversion));
         return std::unexpected(TextureError::ConversionFailed{});
     }
-    const void* mapped = conversion->readback.memory.mapMemory(0, result_bytes);
-    std::memcpy(result.data(), mapped, result_bytes);
-    conversion->readback.memory.unmapMemory();
+    conversion->readback.read(result.data(), result_bytes);
     return result;
 }
 
@@ -495,10 +347,10 @@ TextureResult<std::vector<std::uint8_t>> gpu_convert_frame(ImageConvertOptions o
                                                            std::uint32_t width,
                                                            std::uint32_t height,
                                                            std::span<const std::uint8_t> frame) {
-    const FormatLayout* source_layout = find_layout(source);
-    if (source_layout == nullptr) return std::unexpected(unsupported(source));
-    const FormatLayout* target_layout = find_layout(target);
-    if (target_layout == nullptr || target_layout->block_size != 1) {
+    const std::optional<FormatLayout> source_layout = find_layout(source);
+    if (!source_layout) return std::unexpected(unsupported(source));
+    const std::optional<FormatLayout> target_layout = find_layout(target);
+    if (!target_layout || target_layout->block_size != 1) {
         return std::unexpected(unsupported(target));
     }
     if (width == 0 || height == 0) {

@@ -6,6 +6,7 @@
 #include "quarn-texture/gpu_converter.hpp"
 #include "quarn-texture/gpu_format.hpp"
 #include "quarn-texture/image.hpp"
+#include "quarn-texture/image_format_facts.hpp"
 
 namespace quarn {
 namespace {
@@ -75,8 +76,7 @@ IoError write_zero() { return {IoErrorKind::Other, "failed to write whole buffer
 // Integer formats and those whose GPU form is an integer one (the 32-bit typeless formats) can
 // be neither sampled nor rendered as colour.
 bool is_integer_on_gpu(ImageFormat format) {
-    return is_integer(format) || format == F::R32G32B32A32Typeless ||
-           format == F::R32G32Typeless || format == F::R32Typeless;
+    return is_integer(format) || format_facts(format).gpu_number == GpuNumber::Integer;
 }
 
 }  // namespace

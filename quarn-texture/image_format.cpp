@@ -1,64 +1,12 @@
 #include "quarn-texture/image_format.hpp"
 
 #include <algorithm>
-#include <array>
 #include <limits>
-#include <span>
+
+#include "quarn-texture/image_format_facts.hpp"
 
 namespace quarn {
 namespace {
-
-struct FormatRange {
-    std::uint32_t first;
-    std::uint32_t last;
-    std::uint32_t value;
-};
-
-// Bits per pixel of the uncompressed formats, as DXGI sizes them; unlisted values have none.
-constexpr std::array kBitsPerPixel{
-    FormatRange{1, 4, 128},     FormatRange{5, 8, 96},      FormatRange{9, 22, 64},
-    FormatRange{102, 102, 64},  FormatRange{108, 109, 64},  FormatRange{23, 47, 32},
-    FormatRange{67, 69, 32},    FormatRange{87, 93, 32},    FormatRange{100, 101, 32},
-    FormatRange{107, 107, 32},  FormatRange{1026, 1026, 32}, FormatRange{48, 59, 16},
-    FormatRange{85, 86, 16},    FormatRange{114, 117, 16},  FormatRange{60, 65, 8},
-    FormatRange{111, 113, 8},   FormatRange{66, 66, 1},     FormatRange{103, 103, 12},
-    FormatRange{106, 106, 12},  FormatRange{110, 110, 12},  FormatRange{104, 105, 24},
-    FormatRange{118, 118, 24},  FormatRange{1024, 1025, 24},
-};
-
-// Bytes per 4 x 4 block: BC1 and BC4 hold 8, BC2, BC3, BC5, BC6H and BC7 hold 16.
-constexpr std::array kBlockBytes{
-    FormatRange{70, 72, 8},   FormatRange{79, 81, 8},   FormatRange{73, 78, 16},
-    FormatRange{82, 84, 16},  FormatRange{94, 99, 16},
-};
-
-constexpr std::uint32_t lookup(std::span<const FormatRange> table, ImageFormat format) {
-    const auto v = static_cast<std::uint32_t>(format);
-    for (const FormatRange& range : table) {
-        if (v >= range.first && v <= range.last) return range.value;
-    }
-    return 0;
-}
-
-// The UINT and SINT formats and the depth-stencil formats whose stencil is an integer.
-constexpr std::array<std::uint32_t, 25> kIntegerFormats{3,  4,  7,  8,  12, 14, 17, 18, 20,
-                                                        22, 25, 30, 32, 36, 38, 42, 43, 45,
-                                                        47, 50, 52, 57, 59, 62, 64};
-
-struct SrgbPair {
-    ImageFormat linear;
-    ImageFormat srgb;
-};
-
-constexpr std::array kSrgbPairs{
-    SrgbPair{ImageFormat::R8G8B8A8Unorm, ImageFormat::R8G8B8A8UnormSrgb},
-    SrgbPair{ImageFormat::Bc1Unorm, ImageFormat::Bc1UnormSrgb},
-    SrgbPair{ImageFormat::Bc2Unorm, ImageFormat::Bc2UnormSrgb},
-    SrgbPair{ImageFormat::Bc3Unorm, ImageFormat::Bc3UnormSrgb},
-    SrgbPair{ImageFormat::B8G8R8A8Unorm, ImageFormat::B8G8R8A8UnormSrgb},
-    SrgbPair{ImageFormat::B8G8R8X8Unorm, ImageFormat::B8G8R8X8UnormSrgb},
-    SrgbPair{ImageFormat::Bc7Unorm, ImageFormat::Bc7UnormSrgb},
-};
 
 constexpr std::uint64_t kSaturated = std::numeric_limits<std::uint64_t>::max();
 
@@ -74,26 +22,19 @@ std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b) {
 
 }  // namespace
 
-std::uint32_t bits_per_pixel(ImageFormat format) { return lookup(kBitsPerPixel, format); }
+std::uint32_t bits_per_pixel(ImageFormat format) { return format_facts(format).bits_per_pixel; }
 
-std::uint32_t block_bytes(ImageFormat format) { return lookup(kBlockBytes, format); }
+std::uint32_t block_bytes(ImageFormat format) { return format_facts(format).block_bytes; }
 
 bool is_block_compressed(ImageFormat format) { return block_bytes(format) != 0; }
 
-bool is_integer(ImageFormat format) {
-    return std::ranges::find(kIntegerFormats, static_cast<std::uint32_t>(format)) !=
-           kIntegerFormats.end();
-}
+bool is_integer(ImageFormat format) { return format_facts(format).integer(); }
 
-bool is_srgb(ImageFormat format) {
-    return std::ranges::any_of(kSrgbPairs, [&](const SrgbPair& p) { return p.srgb == format; });
-}
+bool is_srgb(ImageFormat format) { return format_facts(format).srgb(); }
 
 ImageFormat srgb_counterpart(ImageFormat format) {
-    for (const SrgbPair& pair : kSrgbPairs) {
-        if (pair.linear == format) return pair.srgb;
-    }
-    return format;
+    const ImageFormat srgb = format_facts(format).srgb_form;
+    return srgb == ImageFormat::Unknown ? format : srgb;
 }
 
 std::uint64_t surface_size(ImageFormat format, std::uint32_t width, std::uint32_t height) {

@@ -1,0 +1,40 @@
+// The facts of every ImageFormat value in one table: its size, whether the GPU can sample it as
+// colour, its GPU format and how the GPU reads that format, and its sRGB form. The size functions,
+// the GPU format mapping and the GPU converter all look them up here.
+#pragma once
+
+#include <cstdint>
+
+#include <vulkan/vulkan.h>
+
+#include "quarn-texture/image_format.hpp"
+
+namespace quarn {
+
+// How the GPU reads the values of a format.
+enum class GpuNumber : std::uint8_t { None, Unorm, Snorm, Float, Integer, Depth };
+
+// Bits of ImageFormatFacts::flags.
+inline constexpr std::uint8_t kIntegerFormat = 1;  // UINT, SINT, or a depth format with an integer stencil
+inline constexpr std::uint8_t kSrgbFormat = 2;
+
+struct ImageFormatFacts {
+    ImageFormat format;
+    std::uint8_t bits_per_pixel;  // 0 for block-compressed formats and formats without a size
+    std::uint8_t block_bytes;     // bytes of one 4 x 4 block; 0 when not block-compressed
+    VkFormat gpu_format;          // VK_FORMAT_UNDEFINED: no GPU counterpart
+    GpuNumber gpu_number;
+    std::uint8_t flags;
+    ImageFormat srgb_form = ImageFormat::Unknown;  // the sRGB variant of a linear format
+
+    bool integer() const { return (flags & kIntegerFormat) != 0; }
+    bool srgb() const { return (flags & kSrgbFormat) != 0; }
+};
+
+// The row of a format; numbers that are no ImageFormat get the empty row of format 0.
+const ImageFormatFacts& format_facts(ImageFormat format);
+
+// The first row whose GPU format is `format`, or null.
+const ImageFormatFacts* gpu_format_facts(VkFormat format);
+
+}  // namespace quarn

@@ -74,6 +74,33 @@ Matrix4x4 Matrix4x4::multiply(const Matrix4x4& a, const Matrix4x4& b) {
     return result;
 }
 
+Matrix4x4 Matrix4x4::inverse() const {
+    // Cofactors from the 2 x 2 minors of rows 0-1 (s) and rows 2-3 (c).
+    const auto& a = m;
+    const float s0 = a[0] * a[5] - a[4] * a[1];
+    const float s1 = a[0] * a[6] - a[4] * a[2];
+    const float s2 = a[0] * a[7] - a[4] * a[3];
+    const float s3 = a[1] * a[6] - a[5] * a[2];
+    const float s4 = a[1] * a[7] - a[5] * a[3];
+    const float s5 = a[2] * a[7] - a[6] * a[3];
+    const float c5 = a[10] * a[15] - a[14] * a[11];
+    const float c4 = a[9] * a[15] - a[13] * a[11];
+    const float c3 = a[9] * a[14] - a[13] * a[10];
+    const float c2 = a[8] * a[15] - a[12] * a[11];
+    const float c1 = a[8] * a[14] - a[12] * a[10];
+    const float c0 = a[8] * a[13] - a[12] * a[9];
+    const float determinant = s0 * c5 - s1 * c4 + s2 * c3 + s3 * c2 - s4 * c1 + s5 * c0;
+    const float r = 1.0f / determinant;
+    return {{(a[5] * c5 - a[6] * c4 + a[7] * c3) * r, (-a[1] * c5 + a[2] * c4 - a[3] * c3) * r,
+             (a[13] * s5 - a[14] * s4 + a[15] * s3) * r, (-a[9] * s5 + a[10] * s4 - a[11] * s3) * r,
+             (-a[4] * c5 + a[6] * c2 - a[7] * c1) * r, (a[0] * c5 - a[2] * c2 + a[3] * c1) * r,
+             (-a[12] * s5 + a[14] * s2 - a[15] * s1) * r, (a[8] * s5 - a[10] * s2 + a[11] * s1) * r,
+             (a[4] * c4 - a[5] * c2 + a[7] * c0) * r, (-a[0] * c4 + a[1] * c2 - a[3] * c0) * r,
+             (a[12] * s4 - a[13] * s2 + a[15] * s0) * r, (-a[8] * s4 + a[9] * s2 - a[11] * s0) * r,
+             (-a[4] * c3 + a[5] * c1 - a[6] * c0) * r, (a[0] * c3 - a[1] * c1 + a[2] * c0) * r,
+             (-a[12] * s3 + a[13] * s1 - a[14] * s0) * r, (a[8] * s3 - a[9] * s1 + a[10] * s0) * r}};
+}
+
 std::string debug_float(float value, int decimals) {
     if (std::isnan(value)) return "NaN";
     if (std::isinf(value)) return value < 0 ? "-inf" : "inf";

@@ -1,8 +1,9 @@
 #version 450
 // gpu_preview: every pipeline of the preview renderer (meshes, ground grid, bone lines, image
 // quads). All entry points read the camera uniform of set 0; the textured ones also read one
-// texture and one filtering sampler of set 1. Matrices arrive column-major. Compiled once per
-// entry point, with ENTRY_<name> defined.
+// texture and one filtering sampler of set 1. Matrices arrive column-major. Clip positions have
+// y up: the renderer flips them with a negative-height viewport. Compiled once per entry point,
+// with ENTRY_<name> defined.
 
 layout(set = 0, binding = 0, std140) uniform CameraUniform {
     vec3 target_c;
@@ -17,11 +18,6 @@ layout(set = 0, binding = 0, std140) uniform CameraUniform {
 
 layout(set = 1, binding = 0) uniform texture2D t_albedo;
 layout(set = 1, binding = 1) uniform sampler s_albedo;
-
-// Clip positions are computed with y up; Vulkan's clip space points down.
-vec4 to_vulkan_clip(vec4 position) {
-    return vec4(position.x, -position.y, position.z, position.w);
-}
 
 vec3 linear_to_srgb(vec3 color) {
     vec3 encoded = 1.055 * pow(max(color, vec3(0.0)), vec3(1.0 / 2.4)) - 0.055;
@@ -39,7 +35,7 @@ layout(location = 2) out vec2 out_uv;
 
 void main() {
     vec4 world = camera.model_matrix * vec4(position, 1.0);
-    gl_Position = to_vulkan_clip(camera.projection_matrix * camera.view_matrix * world);
+    gl_Position = camera.projection_matrix * camera.view_matrix * world;
     out_world_position = world.xyz;
     out_normal = (transpose(camera.inverse_model_matrix) * vec4(normal, 0.0)).xyz;
     out_uv = uv;
@@ -82,8 +78,7 @@ layout(location = 1) in vec3 color;
 layout(location = 0) out vec4 out_color;
 
 void main() {
-    gl_Position = to_vulkan_clip(camera.projection_matrix * camera.view_matrix *
-                                 vec4(position, 1.0));
+    gl_Position = camera.projection_matrix * camera.view_matrix * vec4(position, 1.0);
     out_color = vec4(color, 1.0);
 }
 
@@ -101,8 +96,8 @@ void main() {
 layout(location = 0) in vec3 position;
 
 void main() {
-    gl_Position = to_vulkan_clip(camera.projection_matrix * camera.view_matrix *
-                                 camera.model_matrix * vec4(position, 1.0));
+    gl_Position = camera.projection_matrix * camera.view_matrix * camera.model_matrix *
+                  vec4(position, 1.0);
 }
 
 #elif defined(ENTRY_fs_bone_main)
@@ -120,8 +115,7 @@ layout(location = 1) in vec2 uv;
 layout(location = 0) out vec2 out_uv;
 
 void main() {
-    gl_Position = to_vulkan_clip(camera.projection_matrix * camera.view_matrix *
-                                 vec4(position, 1.0));
+    gl_Position = camera.projection_matrix * camera.view_matrix * vec4(position, 1.0);
     out_uv = uv;
 }
 

@@ -3,9 +3,10 @@
 // gpu_preview (every pipeline of the preview renderer).
 //
 // GLSL compiles one entry point at a time, so a module here is a set of named entry points, each
-// its own SPIR-V blob whose SPIR-V entry point is "main". Vertex stages take clip positions with
-// y pointing up and negate y for Vulkan, whose clip space points down: images come out the right
-// way up, and a pipeline names its front faces as they appear on screen.
+// its own SPIR-V blob whose SPIR-V entry point is "main". Vertex stages compute clip positions
+// with y pointing up; Vulkan's points down, so gpu_converter negates y and the preview renderer
+// draws with a negative-height viewport. Either way images come out the right way up, and a
+// pipeline names its front faces as they appear on screen.
 #pragma once
 
 #include <cstdint>

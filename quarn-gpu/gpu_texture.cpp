@@ -42,4 +42,12 @@ void GpuTexture::record_upload(const vk::raii::CommandBuffer& commands,
                              vk::PipelineStageFlagBits::eFragmentShader, {}, {}, {}, to_sampled);
 }
 
+vk::SubpassDependency copy_after_color_writes() {
+    return vk::SubpassDependency(0, VK_SUBPASS_EXTERNAL,
+                                 vk::PipelineStageFlagBits::eColorAttachmentOutput,
+                                 vk::PipelineStageFlagBits::eTransfer,
+                                 vk::AccessFlagBits::eColorAttachmentWrite,
+                                 vk::AccessFlagBits::eTransferRead);
+}
+
 }  // namespace quarn

@@ -35,4 +35,8 @@ struct GpuTexture {
     void record_upload(const vk::raii::CommandBuffer& commands, const GpuBuffer& staging) const;
 };
 
+// The dependency that makes a copy out of a render pass's colour target wait for the pass's
+// colour writes (its resolve included).
+vk::SubpassDependency copy_after_color_writes();
+
 }  // namespace quarn

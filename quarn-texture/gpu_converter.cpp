@@ -153,11 +153,7 @@ vk::raii::RenderPass make_render_pass(const vk::raii::Device& device, vk::Format
                               vk::PipelineStageFlagBits::eColorAttachmentOutput,
                               vk::PipelineStageFlagBits::eColorAttachmentOutput, {},
                               vk::AccessFlagBits::eColorAttachmentWrite),
-        vk::SubpassDependency(0, VK_SUBPASS_EXTERNAL,
-                              vk::PipelineStageFlagBits::eColorAttachmentOutput,
-                              vk::PipelineStageFlagBits::eTransfer,
-                              vk::AccessFlagBits::eColorAttachmentWrite,
-                              vk::AccessFlagBits::eTransferRead),
+        copy_after_color_writes(),
     };
     return vk::raii::RenderPass(device,
                                 vk::RenderPassCreateInfo({}, attachment, subpass, dependencies));

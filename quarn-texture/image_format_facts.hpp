@@ -1,5 +1,6 @@
 // The facts of every ImageFormat value in one table: its size, whether the GPU can sample it as
-// colour, its GPU format and how the GPU reads that format, and its sRGB form. The size functions,
+// colour, its GPU format with how the GPU reads it and how many channels it has, and its sRGB
+// form. The size functions,
 // the GPU format mapping and the GPU converter all look them up here.
 #pragma once
 
@@ -17,6 +18,7 @@ enum class GpuNumber : std::uint8_t { None, Unorm, Snorm, Float, Integer, Depth 
 // Bits of ImageFormatFacts::flags.
 inline constexpr std::uint8_t kIntegerFormat = 1;  // UINT, SINT, or a depth format with an integer stencil
 inline constexpr std::uint8_t kSrgbFormat = 2;
+inline constexpr std::uint8_t kOneChannelFormat = 4;  // its GPU format has a single channel
 
 struct ImageFormatFacts {
     ImageFormat format;
@@ -29,6 +31,7 @@ struct ImageFormatFacts {
 
     bool integer() const { return (flags & kIntegerFormat) != 0; }
     bool srgb() const { return (flags & kSrgbFormat) != 0; }
+    bool one_channel() const { return (flags & kOneChannelFormat) != 0; }
 };
 
 // The row of a format; numbers that are no ImageFormat get the empty row of format 0.

@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "quarn-gpu/gpu_texture.hpp"
+
 namespace quarn {
 
 vk::raii::RenderPass make_preview_render_pass(const vk::raii::Device& device) {
@@ -40,11 +42,7 @@ vk::raii::RenderPass make_preview_render_pass(const vk::raii::Device& device) {
                               attachment_stages, attachment_writes,
                               attachment_writes | vk::AccessFlagBits::eColorAttachmentRead |
                                   vk::AccessFlagBits::eDepthStencilAttachmentRead),
-        vk::SubpassDependency(0, VK_SUBPASS_EXTERNAL,
-                              vk::PipelineStageFlagBits::eColorAttachmentOutput,
-                              vk::PipelineStageFlagBits::eTransfer,
-                              vk::AccessFlagBits::eColorAttachmentWrite,
-                              vk::AccessFlagBits::eTransferRead),
+        copy_after_color_writes(),
     };
     return vk::raii::RenderPass(device,
                                 vk::RenderPassCreateInfo({}, attachments, subpass, dependencies));

@@ -9,12 +9,10 @@
 #include <optional>
 #include <variant>
 
+#include "quarn-viewport/preview_controls.hpp"
 #include "quarn-viewport/viewport_frame.hpp"
 
 namespace quarn {
-
-// The mouse scheme of the preview viewport.
-enum class PreviewControls : std::uint8_t { Maya = 0, Blender = 1 };
 
 enum class MouseButton : std::uint16_t { Left = 0, Right = 1, Middle = 2 };
 

@@ -9,6 +9,7 @@
 #include <span>
 
 #include "quarn-viewport/grid.hpp"
+#include "quarn-viewport/model_geometry.hpp"
 #include "quarn-viewport/preview_pipeline.hpp"
 
 namespace quarn {
@@ -108,6 +109,13 @@ std::expected<ViewportRenderer, GpuError> ViewportRenderer::create() {
 }
 
 bool ViewportRenderer::content_is_srgb() const {
+    namespace vc = viewport_content;
+    const auto srgb = [](std::uint32_t format) { return is_srgb(static_cast<ImageFormat>(format)); };
+    if (const auto* image = std::get_if<vc::Image>(&content_)) return srgb(image->image.format);
+    if (const auto* set = std::get_if<vc::ImageSet>(&content_)) {
+        return set->index < set->entries.size() && srgb(set->entries[set->index].source_format);
+    }
+    if (const auto* model = std::get_if<vc::Model>(&content_)) return model->model->srgb;
     return false;
 }
 
@@ -141,6 +149,11 @@ void ViewportRenderer::resize(Vector2 size, float far_clip) {
     update_camera();
 }
 
+void ViewportRenderer::set_far_clip(float far_clip) {
+    far_clip_ = far_clip;
+    update_camera();
+}
+
 void ViewportRenderer::wheel(float delta) {
     if (camera.mode == CameraMode::Image) {
         const std::int64_t zoom = std::int64_t{image_zoom} + (delta > 0.0f ? 3 : -3);
@@ -152,13 +165,87 @@ void ViewportRenderer::wheel(float delta) {
     update_camera();
 }
 
-void ViewportRenderer::cycle_image() {}
+PreviewResult<void> ViewportRenderer::set_image(std::string name, Image image) {
+    PreviewResult<PreviewImage> uploaded =
+        upload_preview_image(*gpu_, commands_, *render_pass_, *camera_layout_, image);
+    if (!uploaded) return std::unexpected(uploaded.error());
+    image_zoom = fit_zoom(uploaded->width, uploaded->height, size_.x, size_.y);
+    camera.mode = CameraMode::Image;
+    camera.image_size = {static_cast<float>(uploaded->width), static_cast<float>(uploaded->height)};
+    camera.zoom = static_cast<float>(image_zoom) / 100.0f;
+    content_ = viewport_content::Image{std::move(*uploaded)};
+    content_name_ = std::move(name);
+    update_camera();
+    return {};
+}
+
+void ViewportRenderer::set_image_set(std::string name,
+                                     std::vector<std::pair<std::uint32_t, Image>> images) {
+    std::vector<ImageSetEntry> entries;
+    entries.reserve(images.size());
+    for (auto& [usage, image] : images) {
+        PreviewResult<PreviewImage> uploaded =
+            upload_preview_image(*gpu_, commands_, *render_pass_, *camera_layout_, image);
+        entries.push_back({uploaded ? std::move(*uploaded) : PreviewImage{},
+                           static_cast<std::uint32_t>(image.format), usage});
+        image = Image{};  // the pixels live on the GPU now
+    }
+    order_image_set(entries);
+    content_ = viewport_content::ImageSet{std::move(entries), 0};
+    content_name_ = std::move(name);
+    const auto& set = std::get<viewport_content::ImageSet>(content_);
+    show_image_entry(set.entries.empty() ? nullptr : &set.entries.front());
+}
+
+PreviewResult<void> ViewportRenderer::set_model(std::string name, Model model,
+                                                std::vector<std::optional<Image>> images) {
+    PreviewResult<std::unique_ptr<ModelContent>> built = build_model_content(
+        *gpu_, commands_, *render_pass_, *camera_layout_, model, images);
+    if (!built) return std::unexpected(built.error());
+    camera.mode = CameraMode::Orbit;
+    camera.model_matrix = up_axis_matrix(model.up_axis);
+    content_ = viewport_content::Model{std::move(*built)};
+    content_name_ = std::move(name);
+    update_camera();
+    return {};
+}
+
+void ViewportRenderer::show_image_entry(const ImageSetEntry* entry) {
+    const bool shown = entry != nullptr && entry->image.uploaded();
+    const std::uint32_t width = shown ? entry->image.width : 0;
+    const std::uint32_t height = shown ? entry->image.height : 0;
+    image_zoom = fit_zoom(width, height, size_.x, size_.y);
+    camera.image_size = {static_cast<float>(width), static_cast<float>(height)};
+    camera.mode = CameraMode::Image;
+    camera.zoom = static_cast<float>(image_zoom) / 100.0f;
+    update_camera();
+}
+
+void ViewportRenderer::cycle_image() {
+    auto* set = std::get_if<viewport_content::ImageSet>(&content_);
+    if (set == nullptr) return;
+    if (!set->entries.empty()) set->index = set->index + 1 < set->entries.size() ? set->index + 1 : 0;
+    show_image_entry(set->entries.empty() ? nullptr : &set->entries[set->index]);
+}
 
 void ViewportRenderer::draw_content(const vk::raii::CommandBuffer& commands) const {
-    if (std::holds_alternative<viewport_content::Empty>(content_) && show_grid) {
+    namespace vc = viewport_content;
+    const bool scene = std::holds_alternative<vc::Empty>(content_) ||
+                       std::holds_alternative<vc::Model>(content_);
+    // Images are shown alone, whatever the grid toggle says.
+    if (scene && show_grid) {
         commands.bindPipeline(vk::PipelineBindPoint::eGraphics, *grid_pipeline_);
         commands.bindVertexBuffers(0, *grid_buffer_.buffer, vk::DeviceSize{0});
         commands.draw(244, 1, 0, 0);
+    }
+    if (const auto* image = std::get_if<vc::Image>(&content_)) {
+        image->image.objects->draw(commands);
+    } else if (const auto* set = std::get_if<vc::ImageSet>(&content_)) {
+        if (set->index < set->entries.size() && set->entries[set->index].image.uploaded()) {
+            set->entries[set->index].image.objects->draw(commands);
+        }
+    } else if (const auto* model = std::get_if<vc::Model>(&content_)) {
+        model->model->draw(commands, wireframe == 1, show_bones);
     }
 }
 

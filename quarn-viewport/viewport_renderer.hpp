@@ -10,13 +10,18 @@
 #include <expected>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <vulkan/vulkan_raii.hpp>
 
 #include "quarn-gpu/gpu_buffer.hpp"
 #include "quarn-gpu/gpu_commands.hpp"
 #include "quarn-gpu/gpu_instance.hpp"
+#include "quarn-model/model.hpp"
+#include "quarn-texture/image.hpp"
 #include "quarn-viewport/camera.hpp"
+#include "quarn-viewport/preview_error.hpp"
 #include "quarn-viewport/render_targets.hpp"
 #include "quarn-viewport/viewport_content.hpp"
 #include "quarn-viewport/viewport_frame.hpp"
@@ -38,12 +43,27 @@ public:
     // Shows nothing but the grid again, in orbit mode; the orbit, toggles, zoom and size stay.
     void clear();
 
+    // Shows one image fitted into the view. On failure nothing changes.
+    PreviewResult<void> set_image(std::string name, Image image);
+
+    // Shows a material's images, one at a time in a stable order (cycle_image steps on). Images
+    // that cannot be uploaded stay in the set as entries that show nothing.
+    void set_image_set(std::string name, std::vector<std::pair<std::uint32_t, Image>> images);
+
+    // Shows a model with one albedo image per material, in orbit mode with the model's up axis
+    // turned to +Y; the camera stays where it is. On failure nothing changes.
+    PreviewResult<void> set_model(std::string name, Model model,
+                                  std::vector<std::optional<Image>> images);
+
     // Recomputes the camera uniform from the camera, size, far clip and content, and uploads it.
     void update_camera();
 
     // New target size (each side at least 1, NaN as 1) and far clip. Rebuilds the targets and
     // the camera when either changed; when the new targets cannot be made the old ones stay.
     void resize(Vector2 size, float far_clip);
+
+    // A new far plane for the perspective view; the targets stay.
+    void set_far_clip(float far_clip);
 
     // The wheel: zooms an image by 3 percent a notch (0 to 200), or moves the orbit camera.
     void wheel(float delta);
@@ -66,6 +86,7 @@ public:
 private:
     explicit ViewportRenderer(const GpuInstance& gpu);
     bool content_is_srgb() const;
+    void show_image_entry(const ImageSetEntry* entry);
     void draw_content(const vk::raii::CommandBuffer& commands) const;
 
     const GpuInstance* gpu_;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "quarn-texture/image_file_type.hpp"
+#include "quarn-viewport/preview_controls.hpp"
 
 namespace quarn {
 
@@ -25,9 +26,6 @@ enum class ImageNormalMapProcessing : std::uint8_t { None = 0, OpenGl = 1, Direc
 
 // Where the textures of an exported model go.
 enum class ModelMaterialProcessing : std::uint8_t { Skip = 0, InModelFolder = 1, InMaterialFolder = 2 };
-
-// The mouse scheme of the preview viewport.
-enum class PreviewControls : std::uint8_t { Maya = 0, Blender = 1 };
 
 // The defaults below are the record a first start (or an unreadable settings file) gets.
 struct Settings {

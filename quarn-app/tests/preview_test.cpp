@@ -1,0 +1,165 @@
+// The preview component through a fake viewport: flags, tabs, text, the far clip and a missing GPU.
+#include "quarn-app/preview.hpp"
+
+#include <gtest/gtest.h>
+
+namespace quarn {
+namespace {
+
+// Records what the component asks of its viewport and answers the setters with `result`.
+struct FakeLog {
+    std::vector<std::string> calls;
+    PreviewResult<void> result;
+    float far_clip = 0.0f;
+    PreviewControls controls = PreviewControls::Maya;
+};
+
+class FakeViewport final : public PreviewViewport {
+public:
+    explicit FakeViewport(FakeLog& log) : log_(log) {}
+    void clear() override { log_.calls.push_back("clear"); }
+    PreviewResult<void> set_image(std::string name, Image) override {
+        log_.calls.push_back("image " + name);
+        return log_.result;
+    }
+    void set_image_set(std::string name, std::vector<std::pair<std::uint32_t, Image>> images) override {
+        log_.calls.push_back("set " + name + " " + std::to_string(images.size()));
+    }
+    PreviewResult<void> set_model(std::string name, Model, std::vector<std::optional<Image>>) override {
+        log_.calls.push_back("model " + name);
+        return log_.result;
+    }
+    void set_far_clip(float far_clip) override {
+        log_.calls.push_back("far clip");
+        log_.far_clip = far_clip;
+    }
+    void handle_input(const ViewportMessage&, float far_clip, PreviewControls controls) override {
+        log_.calls.push_back("input");
+        log_.far_clip = far_clip;
+        log_.controls = controls;
+    }
+    void mark_dirty() override { log_.calls.push_back("dirty"); }
+    Viewport* gpu_viewport() override { return nullptr; }
+
+private:
+    FakeLog& log_;
+};
+
+PreviewViewportFactory fake(FakeLog& log) {
+    return [&log] { return std::make_unique<FakeViewport>(log); };
+}
+
+preview::Bytes bytes(std::string_view text) {
+    return {"notes.txt", std::vector<std::uint8_t>(text.begin(), text.end())};
+}
+
+TEST(Preview, ContentSetsFlagsTabAndCallsTheViewport) {
+    struct Case {
+        const char* name;
+        PreviewContent content;
+        PreviewResult<void> result;
+        bool failed, unsupported;
+        std::vector<std::string> calls;
+    };
+    Case cases[] = {
+        {"none", preview::None{}, {}, false, true, {"dirty", "clear"}},
+        {"failed", preview::Failed{}, {}, true, false, {"dirty", "clear"}},
+        {"image", preview::Image{"rock", {}}, {}, false, false, {"dirty", "image rock"}},
+        {"image refused", preview::Image{"rock", {}}, std::unexpected(PreviewError::NotSupported),
+         false, true, {"dirty", "image rock"}},
+        {"image without data", preview::Image{"rock", {}},
+         std::unexpected(PreviewError::NoImageData), true, false, {"dirty", "image rock"}},
+        {"model", preview::Model{"crate", {}, {}}, {}, false, false, {"dirty", "model crate"}},
+        {"model out of memory", preview::Model{"crate", {}, {}},
+         std::unexpected(PreviewError::Allocation), true, false, {"dirty", "model crate"}},
+        {"image set", preview::ImageSet{"metal", {{0, {}}, {3, {}}}},
+         std::unexpected(PreviewError::NotSupported), false, false, {"dirty", "set metal 2"}},
+    };
+    for (Case& c : cases) {
+        FakeLog log{{}, c.result};
+        Preview preview(fake(log));
+        preview.show_tab(PreviewTab::Binary);
+        EXPECT_FALSE(preview.show(std::move(c.content))) << c.name;
+        EXPECT_EQ(preview.failed(), c.failed) << c.name;
+        EXPECT_EQ(preview.unsupported(), c.unsupported) << c.name;
+        EXPECT_EQ(preview.tab(), PreviewTab::Viewport) << c.name;
+        EXPECT_EQ(log.calls, c.calls) << c.name;
+        EXPECT_TRUE(preview.name().empty() && preview.text().empty() && !preview.raw()) << c.name;
+    }
+}
+
+TEST(Preview, RawContentIsShownAsTextOrForTheHexView) {
+    struct Case {
+        std::string data;
+        bool text;
+    };
+    const Case cases[] = {
+        {"abc", true},
+        {"tab\tline\ncr\r\x1f end", true},
+        {"next line \xc2\x85 ok", true},
+        {std::string("nul\0byte", 8), false},
+        {"bell \x07", false},
+        {"\xc2\x86 is a control", false},
+        {"del \x7f", false},
+        {"\xff\xfe not utf-8", false},
+        {"", true},
+    };
+    for (const Case& c : cases) {
+        FakeLog log;
+        Preview preview(fake(log));
+        EXPECT_TRUE(preview.show(bytes(c.data))) << c.data;
+        EXPECT_EQ(preview.tab(), c.text ? PreviewTab::Text : PreviewTab::Binary) << c.data;
+        EXPECT_EQ(preview.text(), c.text ? c.data : std::string(kNotText)) << c.data;
+        EXPECT_EQ(preview.name(), "notes.txt");
+        ASSERT_TRUE(preview.raw().has_value());
+        EXPECT_EQ(preview.raw()->size(), c.data.size());
+        EXPECT_FALSE(preview.failed() || preview.unsupported());
+        EXPECT_EQ(log.calls, (std::vector<std::string>{"dirty", "clear"}));
+    }
+}
+
+TEST(Preview, FarClipIsClampedAndFollowsTheSettings) {
+    EXPECT_EQ(effective_far_clip(5000), 10000.0f);
+    EXPECT_EQ(effective_far_clip(20000), 20000.0f);
+    EXPECT_EQ(effective_far_clip(2000000), 1000000.0f);
+    FakeLog log;
+    Preview preview(fake(log));
+    Settings settings;
+    settings.far_clip = 2000000;
+    settings.preview_controls = PreviewControls::Blender;
+    preview.viewport_input(viewport_message::ResetView{}, settings);
+    EXPECT_EQ(log.far_clip, 1000000.0f);
+    EXPECT_EQ(log.controls, PreviewControls::Blender);
+    settings.far_clip = 30000;
+    preview.settings_changed(settings);
+    EXPECT_EQ(log.far_clip, 30000.0f);
+    EXPECT_EQ(log.calls, (std::vector<std::string>{"input", "dirty", "far clip"}));
+}
+
+TEST(Preview, WithoutAGpuContentFailsAndALaterContentTriesAgain) {
+    FakeLog log;
+    int attempts = 0;
+    bool gpu = false;
+    Preview preview([&]() -> std::unique_ptr<PreviewViewport> {
+        ++attempts;
+        return gpu ? std::make_unique<FakeViewport>(log) : nullptr;
+    });
+    EXPECT_EQ(preview.viewport(), nullptr);
+    preview.viewport_input(viewport_message::ToggleGrid{}, Settings{});  // dropped, no crash
+    preview.show(preview::Image{"rock", {}});
+    EXPECT_TRUE(preview.failed());
+    EXPECT_FALSE(preview.unsupported());
+    // Raw bytes need no GPU.
+    preview.show(bytes("text"));
+    EXPECT_FALSE(preview.failed());
+    EXPECT_EQ(preview.tab(), PreviewTab::Text);
+    gpu = true;
+    preview.show(preview::Model{"crate", {}, {}});
+    EXPECT_FALSE(preview.failed());
+    EXPECT_NE(preview.viewport(), nullptr);
+    EXPECT_EQ(attempts, 3);
+    EXPECT_EQ(log.calls, (std::vector<std::string>{"dirty", "model crate"}));
+}
+
+}  // namespace
+}  // namespace quarn

@@ -22,16 +22,16 @@ using Reader = ReadResult<quarn::Model> (*)(const ModelRecord&, const ExportCont
                                             const std::optional<ModelExportTarget>&);
 
 struct Kind {
-    ModelResourceFlags flags;
+    ModelResourceKind kind;
     Reader read;
 };
 
 const std::array<Kind, 5> kinds = {{
-    {{}, read_model},
-    {{.is_base = true}, read_base_model},
-    {{.is_deform = true}, read_deform_model},
-    {{.is_hair = true}, read_hair_model},
-    {{.is_breakable = true}, read_breakable_model},
+    {ModelResourceKind::Model, read_model},
+    {ModelResourceKind::BaseModel, read_base_model},
+    {ModelResourceKind::DeformModel, read_deform_model},
+    {ModelResourceKind::Hair, read_hair_model},
+    {ModelResourceKind::Breakable, read_breakable_model},
 }};
 
 const ExportContext& context()
@@ -55,7 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size == 0)
         return 0;
     const Kind& kind = kinds[data[0] % kinds.size()];
-    auto record = probe_model(fuzz::stored_entry({data + 1, size - 1}), kind.flags);
+    auto record = probe_model(fuzz::stored_entry({data + 1, size - 1}), kind.kind);
     if (record)
         (void)kind.read(*record, context(), std::nullopt);
     return 0;

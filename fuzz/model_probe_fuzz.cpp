@@ -7,15 +7,12 @@
 
 namespace {
 
-using ombrel::ModelResourceFlags;
+using ombrel::ModelResourceKind;
 
-const std::array<ModelResourceFlags, 5> kinds = {{
-    {},
-    {.is_base = true},
-    {.is_deform = true},
-    {.is_hair = true},
-    {.is_breakable = true},
-}};
+const std::array<ModelResourceKind, 5> kinds = {
+    ModelResourceKind::Model, ModelResourceKind::BaseModel, ModelResourceKind::DeformModel,
+    ModelResourceKind::Hair, ModelResourceKind::Breakable,
+};
 
 }  // namespace
 

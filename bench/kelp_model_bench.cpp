@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "quarn-model/model_file_type_kelp.hpp"
+#include "quarn-model/model_writers.hpp"
 
 namespace {
 

@@ -11,6 +11,7 @@ enum class ModelFileType : std::uint8_t {
     XnaLara = 2,   // .mesh.ascii
     XModel = 3,    // .xmodel_export (CoD)
     Kelp = 4,      // .kelp
+    Maya = 5,      // .ma and, with bones, {model}_BIND.mel
     Fbx = 6,       // binary FBX 7400
 };
 

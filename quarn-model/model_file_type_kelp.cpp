@@ -12,6 +12,7 @@
 
 #include "quarn-kelp/kelp_file.hpp"
 #include "quarn-model/kelp_tree.hpp"
+#include "quarn-model/model_writers.hpp"
 #include "quarn-model/writer_rules.hpp"
 
 namespace quarn {

@@ -1,4 +1,5 @@
-// The kelp model file: a Model as a kelp tree (quarn-kelp), whole.
+// save_kelp_model (model_writers.hpp) writes the kelp model file: a Model as a kelp tree
+// (quarn-kelp), whole.
 //
 // Under "root" a "meta" node and "modl", which holds in this order: "skel" with one "bone" per
 // bone, then one "ikhd" per IK handle and one "cnst" per constraint (only when there are bones);
@@ -13,18 +14,12 @@
 #pragma once
 
 #include <cstdint>
-#include <filesystem>
 #include <string>
 #include <unordered_set>
 
 #include "quarn-model/model.hpp"
-#include "quarn-utils/write_error.hpp"
 
 namespace quarn {
-
-// Writes `model` to `path` with its extension replaced by "kelp". A face past its mesh's vertices
-// fails the save before any file is made.
-WriteResult<void> save_kelp_model(const Model& model, const std::filesystem::path& path);
 
 // The property name of a material's texture or value of `usage`: a fixed name per usage the first
 // time, otherwise (and for Unknown and Count) "extra" and the material's next extra number.

@@ -1,6 +1,5 @@
 #include "quarn-model/model.hpp"
 
-#include "quarn-model/model_file_type_kelp.hpp"
 #include "quarn-model/model_writers.hpp"
 #include "quarn-model/writer_rules.hpp"
 
@@ -14,6 +13,7 @@ WriteResult<> Model::save(std::filesystem::path path, ModelFileType type) const 
         case ModelFileType::XnaLara: return save_xnalara_model(*this, path);
         case ModelFileType::XModel: return save_xmodel_model(*this, path);
         case ModelFileType::Kelp: return save_kelp_model(*this, path);
+        case ModelFileType::Maya: return save_maya_model(*this, path);
         case ModelFileType::Fbx: return save_fbx_model(*this, path);
     }
     return std::unexpected(WriteError::invalid_data("unknown model file type"));

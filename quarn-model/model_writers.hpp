@@ -14,6 +14,8 @@ WriteResult<> save_obj_model(const Model& model, const std::filesystem::path& pa
 WriteResult<> save_smd_model(const Model& model, const std::filesystem::path& path);
 WriteResult<> save_xnalara_model(const Model& model, const std::filesystem::path& path);
 WriteResult<> save_xmodel_model(const Model& model, const std::filesystem::path& path);
+WriteResult<> save_kelp_model(const Model& model, const std::filesystem::path& path);
+WriteResult<> save_maya_model(const Model& model, const std::filesystem::path& path);
 WriteResult<> save_fbx_model(const Model& model, const std::filesystem::path& path);
 
 }  // namespace quarn

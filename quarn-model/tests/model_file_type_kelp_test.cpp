@@ -2,6 +2,7 @@
 // creation order, every node's properties in order, the references between nodes, the index types
 // at their limits, and each fault of the fixture.
 #include "quarn-model/model_file_type_kelp.hpp"
+#include "quarn-model/model_writers.hpp"
 
 #include <functional>
 #include <string>

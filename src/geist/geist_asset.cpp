@@ -274,7 +274,7 @@ ReadResult<void> read_trailer(ByteCursor& cursor, std::uint64_t start, const Res
         if (auto at = seek(*stored, record.offset); !at) return std::unexpected(at.error());
         auto bytes = stored->read_bytes(record.stored_size);
         if (!bytes) return std::unexpected(bytes.error());
-        auto decoded = oodle_decompress_owned(std::move(*bytes), record.raw_size);
+        auto decoded = oodle_decompress_owned(std::move(*bytes), record.raw_size, MAX_CHUNK_BYTES);
         if (!decoded) return std::unexpected(decoded.error());
         chunks.emplace_back(std::move(*decoded));
     }
@@ -394,7 +394,7 @@ ReadResult<void> read_plain_keys(GeistEmulator& emulator, KeySink& keys, ByteCur
 
 // The model's skeleton: a base model's names it first; other models have none.
 ReadResult<quarn::Skeleton> model_skeleton(const ModelRecord& model, const AssetTable& assets) {
-    if (!model.is_base) return quarn::Skeleton{};
+    if (model.resource_kind != ModelResourceKind::BaseModel) return quarn::Skeleton{};
     auto data = model.location.read_data();
     if (!data) return std::unexpected(data.error());
     auto name = data->read_sized_string();

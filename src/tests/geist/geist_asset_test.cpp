@@ -41,7 +41,7 @@ struct GeistGame {
         entry.name = "animations/hero/walk";
         fixtures::ByteWriter model_data;
         model_data.put_sized_string("skeletons/hero").put_fill(8, 0xCD);
-        ModelRecord model{.location = fixtures::probe_entry(folder, "basemodel", model_data.bytes()), .is_base = base_model};
+        ModelRecord model{.location = fixtures::probe_entry(folder, "basemodel", model_data.bytes()), .resource_kind = base_model ? ModelResourceKind::BaseModel : ModelResourceKind::Model};
         model.location.name = model_name;
         assets.emplace(kModelId, Asset{model});
 

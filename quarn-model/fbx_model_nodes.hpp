@@ -25,11 +25,13 @@ struct FbxMeshIds {
 FbxMeshIds fbx_mesh_nodes(FbxDocument& document, const Mesh& mesh, std::size_t n, std::int64_t parent,
                           std::span<const std::int64_t> material_ids);
 
-// Appends mesh n's "Skin" deformer, its "BindPose" (every weighted bone and its ancestors at
-// their world matrices, then the mesh) and one "Cluster" per weighted bone, in ascending bone
-// order, and links them. Weight slots naming a bone past `bones` are left out; a mesh without
-// any other weight gets no skin at all. `bone_ids` holds the limb-node model of each bone.
+// Appends mesh n's "Skin" deformer, its "BindPose" (every weighted bone and its ancestors, then
+// the mesh) and one "Cluster" per weighted bone, in ascending bone order, and links them. Weight
+// slots naming a bone past `bones` are left out; a mesh without any other weight gets no skin at
+// all. `bone_ids` holds the limb-node model of each bone. `scene` is the global matrix of the
+// mesh and of the skeleton's root in the file (the null models' pre-rotation): bind matrices are
+// globals, so each bone's world matrix is carried into the file's space by it.
 void fbx_skin_nodes(FbxDocument& document, const Mesh& mesh, std::size_t n, FbxMeshIds ids,
-                    std::span<const Bone> bones, std::span<const std::int64_t> bone_ids);
+                    std::span<const Bone> bones, std::span<const std::int64_t> bone_ids, const Matrix4x4& scene);
 
 }  // namespace quarn

@@ -1,6 +1,8 @@
 // Skinning as FBX: a "Skin" deformer per mesh with one "Cluster" per weighted bone (its vertices
-// in ascending order with their summed weights, the bone's world matrix and its inverse) and a
-// "BindPose" that holds every weighted bone, its ancestors and the mesh. Bones and clusters go in
+// in ascending order with their summed weights, the bone's global matrix and the mesh's global
+// matrix seen from the bone) and a "BindPose" that holds every weighted bone, its ancestors and
+// the mesh. Globals include the null models' pre-rotation, as the node transforms do, so
+// importers that rest bones on these matrices agree with those that walk the nodes. Bones and clusters go in
 // ascending bone order, so the same model always gives the same file.
 #include <set>
 #include <utility>
@@ -65,7 +67,9 @@ void add_matrix(FbxNode& node, const Matrix4x4& matrix) {
 }  // namespace
 
 void fbx_skin_nodes(FbxDocument& document, const Mesh& mesh, std::size_t n, FbxMeshIds ids,
-                    std::span<const Bone> bones, std::span<const std::int64_t> bone_ids) {
+                    std::span<const Bone> bones, std::span<const std::int64_t> bone_ids, const Matrix4x4& scene) {
+    // A bone's global: its world matrix, then the scene's rotation.
+    auto global = [&](std::size_t bone) { return Matrix4x4::multiply(scene, bones[bone].world_matrix()); };
     const auto& vertices = mesh.vertices;
     // Per bone, its vertices with their summed weights. Vertices come in ascending order, so a
     // vertex naming a bone twice is the last entry of that bone's list.
@@ -107,11 +111,11 @@ void fbx_skin_nodes(FbxDocument& document, const Mesh& mesh, std::size_t n, FbxM
     for (std::size_t bone : bind_set) {
         auto& node = pose.add_child("PoseNode");
         node.add_child("Node").add_long(bone_ids[bone]);
-        add_matrix(node.add_child("Matrix"), bones[bone].world_matrix());
+        add_matrix(node.add_child("Matrix"), global(bone));
     }
     auto& mesh_node = pose.add_child("PoseNode");
     mesh_node.add_child("Node").add_long(ids.model);
-    add_matrix(mesh_node.add_child("Matrix"), Matrix4x4::identity());
+    add_matrix(mesh_node.add_child("Matrix"), scene);
 
     for (std::size_t bone = 0; bone < bones.size(); ++bone) {
         if (weights[bone].empty()) continue;
@@ -128,9 +132,10 @@ void fbx_skin_nodes(FbxDocument& document, const Mesh& mesh, std::size_t n, FbxM
             indexes.append(vertex);
             values.append(double(weight));
         }
-        const Matrix4x4 world = bones[bone].world_matrix();
-        add_matrix(cluster.add_child("Transform"), inverse(world));
-        add_matrix(cluster.add_child("TransformLink"), world);
+        const Matrix4x4 link = global(bone);
+        // The mesh's global seen from the bone: the scene matrix, then the inverse bone global.
+        add_matrix(cluster.add_child("Transform"), Matrix4x4::multiply(inverse(link), scene));
+        add_matrix(cluster.add_child("TransformLink"), link);
         connections.add_connection(cluster.object_id(), skin.object_id());
         connections.add_connection(bone_ids[bone], cluster.object_id());
     }

@@ -23,6 +23,10 @@ namespace {
 
 constexpr float degrees_per_radian = 57.29578f;
 
+// The -90° X pre-rotation fbx_object_node gives "Joints" and the whole-model null: it stands our
+// Z-up model in the file's Y-up scene. Rows are the images of the X, Y and Z axes.
+constexpr Matrix4x4 null_pre_rotation{{1, 0, 0, 0, 0, 0, -1, 0, 0, 1, 0, 0, 0, 0, 0, 1}};
+
 void add_vector(FbxNode& entry, const Vector3& v) {
     entry.add_double(double(v.x)).add_double(double(v.y)).add_double(double(v.z));
 }
@@ -118,7 +122,9 @@ WriteResult<> save_fbx_model(const Model& model, const std::filesystem::path& pa
     for (std::size_t n = 0; n < model.meshes.size(); ++n) {
         const Mesh& mesh = model.meshes[n];
         const FbxMeshIds ids = fbx_mesh_nodes(document, mesh, n, whole.object_id(), material_ids);
-        if (mesh.vertices.max_weights() > 0) fbx_skin_nodes(document, mesh, n, ids, model.skeleton.bones, bone_ids);
+        if (mesh.vertices.max_weights() > 0) {
+            fbx_skin_nodes(document, mesh, n, ids, model.skeleton.bones, bone_ids, null_pre_rotation);
+        }
     }
 
     // Every size is known now: a file past 32-bit offsets is refused before it is created.

@@ -15,9 +15,11 @@ namespace quarn {
 namespace {
 
 // Bone names sit between double quotes: no quote, line break or file-name character inside.
+// Readers drop a node whose name is empty, so an empty name counts as none.
 std::string smd_bone_name(const Bone& bone, std::size_t index) {
-    if (!bone.name) return fmt::format("quarn_bone_{}", index);
-    std::string name(trim_white_space(*bone.name));
+    const std::string_view trimmed = bone.name ? trim_white_space(*bone.name) : std::string_view();
+    if (trimmed.empty()) return fmt::format("quarn_bone_{}", index);
+    std::string name(trimmed);
     for (char& c : name) {
         if (std::string_view("\n\r\"*/:<>?\\|").find(c) != std::string_view::npos) c = '_';
     }

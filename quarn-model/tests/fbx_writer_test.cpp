@@ -188,16 +188,18 @@ TEST_F(FbxWriter, TheSharedModelInFull) {
     const auto* arm = clusters[2];
     EXPECT_EQ(arm->child("Indexes")->properties[0].integers(), (std::vector<std::int64_t>{1, 2}));
     EXPECT_EQ(arm->child("Weights")->properties[0].doubles(), (std::vector<double>{0.25, 0.5}));
-    // Transform is the inverse of TransformLink.
+    // TransformLink is the bone's world matrix carried into the file's Y-up space by the null
+    // models' -90° X pre-rotation; Transform takes it back to the mesh's global, that same rotation.
     const auto link = arm->child("TransformLink")->properties[0].doubles();
     const auto transform = arm->child("Transform")->properties[0].doubles();
-    const Matrix4x4 world = model.skeleton.bones[2].world_matrix();
-    for (std::size_t i = 0; i < 16; ++i) EXPECT_EQ(link[i], double(world.m[i]));
+    const Matrix4x4 scene{{1, 0, 0, 0, 0, 0, -1, 0, 0, 1, 0, 0, 0, 0, 0, 1}};
+    const Matrix4x4 global = Matrix4x4::multiply(scene, model.skeleton.bones[2].world_matrix());
+    for (std::size_t i = 0; i < 16; ++i) EXPECT_EQ(link[i], double(global.m[i])) << i;
     for (std::size_t r = 0; r < 4; ++r) {
         for (std::size_t c = 0; c < 4; ++c) {
             double sum = 0;
-            for (std::size_t k = 0; k < 4; ++k) sum += link[4 * r + k] * transform[4 * k + c];
-            EXPECT_NEAR(sum, r == c ? 1.0 : 0.0, 1e-6);
+            for (std::size_t k = 0; k < 4; ++k) sum += transform[4 * r + k] * link[4 * k + c];
+            EXPECT_NEAR(sum, scene.at(r, c), 1e-6) << r << c;
         }
     }
     const auto poses = objects_of(file, "Pose", "BindPose");

@@ -17,17 +17,11 @@
 
 #include "quarn-app/asset_row_cell.hpp"
 #include "quarn-app/message.hpp"
+#include "quarn-app/rgba_image.hpp"
 #include "quarn-app/search_query.hpp"
 #include "quarn-app/settings.hpp"
 
 namespace quarn {
-
-// A picture for the top bar: 8-bit RGBA pixels, rows top to bottom without gaps.
-struct RgbaImage {
-    std::vector<std::uint8_t> pixels;
-    std::uint32_t width = 0;
-    std::uint32_t height = 0;
-};
 
 // One column's sort state as the shell stores it.
 struct ColumnSortEntry {

@@ -1,53 +1,23 @@
-// Message: one value per background event, carried to the user-interface thread over the
-// controller channel. Alternatives join as the jobs that send them arrive.
+// Message: one value per user action or background result. Widgets, the window-event listener and
+// background jobs produce them; App::update applies them one at a time on the user-interface
+// thread. Jobs send theirs over the controller channel.
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <string>
-#include <utility>
 #include <variant>
 #include <vector>
 
 #include "quarn-app/channel.hpp"
-#include "quarn-model/model.hpp"
-#include "quarn-texture/image.hpp"
+#include "quarn-app/main_window_message.hpp"
+#include "quarn-app/preview_content.hpp"
 
 namespace quarn {
 
-// What one preview request delivers. `title` is the last path component of the asset's display
-// name.
-namespace preview {
-
-struct None {};    // nothing to show: a placeholder, an unsupported asset, a kind without preview
-struct Failed {};  // reading the asset failed; the error itself is not shown
-
-struct Bytes {  // a raw file, or any asset when its bytes were asked for
-    std::string title;
-    std::vector<std::uint8_t> data;
-};
-
-struct Image {
-    std::string title;
-    quarn::Image image;
-};
-
-struct Model {
-    std::string title;
-    quarn::Model model;
-    std::vector<std::optional<quarn::Image>> images;  // one per material, in material order
-};
-
-struct ImageSet {  // a material's images and colour swatches, each with its texture usage
-    std::string title;
-    std::vector<std::pair<std::uint32_t, quarn::Image>> images;
-};
-
-}  // namespace preview
-
-using PreviewContent =
-    std::variant<preview::None, preview::Failed, preview::Bytes, preview::Image, preview::Model,
-                 preview::ImageSet>;
+struct Message;
+using MessageSender = Sender<Message>;
 
 // The answer to one preview request; the shell drops it unless `request_number` is the request
 // it is waiting for.
@@ -56,8 +26,55 @@ struct PreviewReady {
     std::uint64_t request_number = 0;
 };
 
-using Message = std::variant<PreviewReady>;
+// An export's progress: before and after each asset, and once at the end with `finished`.
+struct ExportProgress {
+    std::uint32_t percent = 0;  // 0 to 100
+    bool finished = false;
+};
 
-using MessageSender = Sender<Message>;
+namespace message {
+struct Nothing {};
+struct WindowEvent { UiEvent event; WindowId window = 0; };
+struct WindowOpened { WindowId window = 0; };
+struct ControllerReady { MessageSender sender; };
+struct Splash { SplashMessage message; };
+struct MainWindow { MainWindowMessage message; };
+struct PreviewHost { MainWindowMessage message; };
+struct LoadFinished {
+    std::optional<std::string> error;
+    std::optional<std::vector<std::filesystem::path>> files;
+};
+struct OpenPreviewWindow {};
+struct PreviewWindowClosed {};
+struct TogglePreview {};
+struct PreviewSelection {};
+struct PreviewAsset { std::uint64_t row = 0; bool raw = false; };
+struct ExportAsset { std::uint64_t row = 0; };
+struct ExportSelected {};
+struct ExportAll {};
+struct CancelExport {};
+struct OutputFolderPicked { std::filesystem::path folder; };
+struct CopyCell { std::uint64_t row = 0; std::uint64_t column = 0; };
+struct LoadFiles { std::vector<std::filesystem::path> paths; };
+struct FilesDropped {};
+struct LoadLastFiles {};
+struct LoadGame {};
+struct SortColumns { std::optional<std::uint64_t> clicked; };
+struct ReloadIfPending {};
+}  // namespace message
+
+using MessageVariant =
+    std::variant<message::Nothing, message::WindowEvent, message::WindowOpened, message::ControllerReady,
+                 message::Splash, message::MainWindow, message::PreviewHost, message::LoadFinished, ExportProgress,
+                 PreviewReady, message::OpenPreviewWindow, message::PreviewWindowClosed, message::TogglePreview,
+                 message::PreviewSelection, message::PreviewAsset, message::ExportAsset, message::ExportSelected,
+                 message::ExportAll, message::CancelExport, message::OutputFolderPicked, message::CopyCell,
+                 message::LoadFiles, message::FilesDropped, message::LoadLastFiles, message::LoadGame,
+                 message::SortColumns, message::ReloadIfPending>;
+
+// A class rather than an alias so the controller sender inside it can name it.
+struct Message : MessageVariant {
+    using MessageVariant::MessageVariant;
+};
 
 }  // namespace quarn

@@ -1,12 +1,27 @@
-// Program entry. Until the application shell exists this is a plain main window.
-#include <QApplication>
-#include <QMainWindow>
+// Program entry: the catalogue's shared stores behind the game's AssetManager, the program's
+// description, then the shell. The program reads no command line.
+#include <memory>
+
+#include "quarn-app/app_description.hpp"
+#include "quarn-app/ui/run.hpp"
+#include "src/catalogue.hpp"
+#include "src/game_asset_manager.hpp"
+
+namespace {
+
+// The export run is not built yet: an export ends at once with its final report, so the shell
+// never stays busy.
+class ProgramAssetManager final : public ombrel::GameAssetManager {
+public:
+    using GameAssetManager::GameAssetManager;
+    void export_rows(quarn::Settings, std::optional<quarn::MessageSender> sender, std::vector<std::uint64_t>) override {
+        if (sender) sender->send(quarn::ExportProgress{100, true});
+    }
+};
+
+}  // namespace
 
 int main(int argc, char** argv) {
-    QApplication application(argc, argv);
-    QMainWindow window;
-    window.setWindowTitle("Tamber Kell Asset Extractor");
-    window.resize(1280, 800);
-    window.show();
-    return application.exec();
+    auto asset_manager = std::make_shared<ProgramAssetManager>(ombrel::Catalogue::create());
+    return quarn::ui::run(quarn::ombrel_description(std::move(asset_manager)), argc, argv);
 }

@@ -1,0 +1,30 @@
+// The background jobs the shell starts: each owns a snapshot of the settings and what it works on,
+// and reports only over its controller sender.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <variant>
+#include <vector>
+
+#include "quarn-app/asset_manager.hpp"
+#include "quarn-app/message.hpp"
+#include "quarn-app/settings.hpp"
+
+namespace quarn {
+
+namespace job {
+struct LoadFiles { Settings settings; std::vector<std::filesystem::path> paths; };
+struct LoadGame { Settings settings; };
+struct Export { Settings settings; std::vector<std::uint64_t> rows; };
+struct Preview { Settings settings; std::uint64_t row = 0; bool raw = false; std::uint64_t request_number = 0; };
+}  // namespace job
+
+using Job = std::variant<job::LoadFiles, job::LoadGame, job::Export, job::Preview>;
+
+// Runs the job to its end on the calling thread: loads answer with LoadFinished, exports and
+// previews report through the AssetManager. A send on a closed channel is lost.
+void run_job(Job job, AssetManager& asset_manager, std::optional<MessageSender> sender);
+
+}  // namespace quarn

@@ -1,0 +1,43 @@
+// The settings file: one compact JSON object per user in the configuration folder. Reading never
+// fails: any fault in the file gives the default record. Writing replaces the file whole.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "quarn-app/settings.hpp"
+
+namespace quarn {
+
+// The per-user configuration folder: the roaming application-data folder joined with "Kavrin",
+// "Trovekit" and "config"; "./" when the per-user folders cannot be determined. Computed once.
+const std::filesystem::path& config_dir();
+
+// "exported_files" beside the running executable ("./exported_files" when its path is unknown).
+// Computed once.
+const std::filesystem::path& default_output_directory();
+
+// `short_name` with the extension "dat" in `folder`.
+std::filesystem::path settings_file_path(const std::filesystem::path& folder, std::string_view short_name);
+
+// The record a settings text holds, or none when the text is not exactly one JSON object with
+// every required key in its accepted form.
+std::optional<Settings> parse_settings(std::string_view text);
+
+// The record as the file holds it: the eighteen keys in declaration order, no white space, null
+// for absent optional fields.
+std::string settings_text(const Settings& settings);
+
+// The file's record, or the defaults when it is missing or faulty.
+Settings read_settings_file(const std::filesystem::path& folder, std::string_view short_name);
+
+// Creates the folder and replaces the file whole; false when that failed (the old file stays).
+bool write_settings_file(const std::filesystem::path& folder, std::string_view short_name, const Settings& settings);
+
+// The custom scale as the settings page shows it: the fewest digits that read back as the same
+// float, "1.5", "100.0", "0.0" in the decimal range and "1e20", "1e-5" outside it.
+std::string custom_scale_text(float scale);
+
+}  // namespace quarn

@@ -1,0 +1,39 @@
+#include "quarn-app/ui/run.hpp"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include <QApplication>
+#include <QFont>
+
+#include "quarn-app/settings_file.hpp"
+#include "quarn-app/ui/shell.hpp"
+#include "quarn-app/ui/styles/colours.hpp"
+#include "quarn-threads/worker_pool.hpp"
+
+namespace quarn::ui {
+
+int run(AppDescription description, int argc, char** argv) {
+    if (description.config_folder.empty()) {
+        description.config_folder = config_dir();
+    }
+    description.current_settings = read_settings_file(description.config_folder, description.short_name);
+    worker_arena();
+    // Before anything touches the GPU.
+    if (setenv("DISABLE_VULKAN_OBS_CAPTURE", "1", 1) != 0) {
+        std::fputs("ombrel: cannot set DISABLE_VULKAN_OBS_CAPTURE\n", stderr);
+        return EXIT_FAILURE;
+    }
+    QApplication application(argc, argv);
+    application.setStyle("Fusion");
+    application.setPalette(colours::theme_palette());
+    QFont font("Sans Serif");
+    font.setStyleHint(QFont::SansSerif);
+    font.setPixelSize(16);
+    application.setFont(font);
+    Shell shell(std::move(description));
+    shell.start();
+    return application.exec();
+}
+
+}  // namespace quarn::ui

@@ -15,6 +15,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "quarn-utils/output_file.hpp"
 #include "quarn-utils/utf8.hpp"
 
 namespace quarn {
@@ -337,25 +338,8 @@ bool write_settings_file(const std::filesystem::path& folder, std::string_view s
     if (error) {
         return false;
     }
-    // Written beside the target and renamed over it, so a failed write leaves the old file whole.
-    const auto target = settings_file_path(folder, short_name);
-    auto temporary = target;
-    temporary += ".tmp";
-    {
-        std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
-        file << settings_text(settings);
-        file.close();
-        if (!file) {
-            std::filesystem::remove(temporary, error);
-            return false;
-        }
-    }
-    std::filesystem::rename(temporary, target, error);
-    if (error) {
-        std::filesystem::remove(temporary, error);
-        return false;
-    }
-    return true;
+    auto file = OutputFile::create(settings_file_path(folder, short_name));
+    return file && file->write(settings_text(settings)) && file->commit();
 }
 
 std::string custom_scale_text(float scale) {

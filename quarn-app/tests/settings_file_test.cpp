@@ -6,6 +6,7 @@
 
 #include "quarn-app/settings_file.hpp"
 #include "quarn-app/tests/shell_harness.hpp"
+#include "quarn-utils/output_file.hpp"
 
 namespace quarn {
 namespace {
@@ -116,7 +117,7 @@ TEST(SettingsFile, RoundTripsThroughTheFile) {
     EXPECT_EQ(json.size(), 18u);
 
     EXPECT_EQ(read_settings_file(folder.path() / "nested" / "config", "ombrel"), settings);
-    EXPECT_FALSE(std::filesystem::exists(path.string() + ".tmp"));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(path.parent_path()), {}), 1);
 }
 
 TEST(SettingsFile, CustomScaleKeepsItsValue) {
@@ -153,6 +154,19 @@ TEST(SettingsFile, FaultyFilesGiveTheDefaults) {
     }
     std::ofstream(folder.path() / "ombrel.dat", std::ios::binary) << with("far_clip", "50000");
     EXPECT_EQ(read_settings_file(folder.path(), "ombrel").far_clip, 50000u);
+}
+
+TEST(SettingsFile, AFailedWriteKeepsTheOldFile) {
+    testing::TemporaryFolder folder;
+    ASSERT_TRUE(write_settings_file(folder.path(), "ombrel", Settings{}));
+    Settings changed;
+    changed.volume = 5;
+    {
+        ScopedWriteFault fault(10);
+        EXPECT_FALSE(write_settings_file(folder.path(), "ombrel", changed));
+    }
+    EXPECT_EQ(read_settings_file(folder.path(), "ombrel"), Settings{});
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()), {}), 1);
 }
 
 TEST(SettingsFile, AFolderThatCannotBeCreatedFailsTheWrite) {

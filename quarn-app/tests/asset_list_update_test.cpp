@@ -75,7 +75,7 @@ TEST(AssetListInteraction, Clicks) {
         Harness h(MILLION);
         h.d.selection = c.before;
         h.d.modifiers = c.modifiers;
-        const Task task = h.apply(list_message(list::RowClicked{c.row}));
+        const Task task = h.app.update(list_message(list::RowClicked{c.row}));
         EXPECT_EQ(h.d.selection, c.after) << c.row;
         EXPECT_EQ(requests_preview(task), c.preview) << c.row;
     }
@@ -108,7 +108,7 @@ TEST(AssetListInteraction, KeysMoveTheSingleSelection) {
         Harness h(MILLION);
         h.apply(list_message(list::Scrolled{viewport(c.after == std::set<std::uint64_t>{2} ? 100 : 0, 200)}));
         h.d.selection = c.before;
-        const Task task = h.apply(list_message(c.up ? AssetListMessage{list::SelectUp{}} : list::SelectDown{}));
+        const Task task = h.app.update(list_message(c.up ? AssetListMessage{list::SelectUp{}} : list::SelectDown{}));
         EXPECT_EQ(h.d.selection, c.after);
         const auto scrolls = Harness::all<action::ScrollTo>(task);
         if (c.scroll_y) {

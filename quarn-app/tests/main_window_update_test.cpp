@@ -113,7 +113,9 @@ TEST(MainWindowSettings, ApplyCustomScale) {
         EXPECT_EQ(read_settings_file(h.d.config_folder, "ombrel").custom_scale, c.stored) << c.text;
         const auto errors = Harness::all<action::ShowError>(task);
         EXPECT_EQ(errors.size(), c.error ? 1u : 0u) << c.text;
-        if (c.error) EXPECT_EQ(errors[0].text, "Custom scale value must be a valid floating point number!");
+        if (c.error) {
+            EXPECT_EQ(errors[0].text, "Custom scale value must be a valid floating point number!");
+        }
         EXPECT_EQ(h.app.settings_view.pending_custom_scale, custom_scale_text(*c.stored)) << c.text;
     }
     Harness h;  // nothing typed: nothing applied

@@ -55,8 +55,9 @@ TEST(SearchLanguage, TextsBecomeQueries) {
         {"duration:<0ms", with([](auto& q) { q.duration.max = {0, 0}; })},
         {"duration:5x", SearchQuery{}},
         {"duration:s", SearchQuery{}},
+        // 2^64 - 1 hours in milliseconds passes 64 bits: held at the largest count, plus 1 ms.
         {"duration:>18446744073709551615h",
-         with([](auto& q) { q.duration.min = {MAX_SECONDS / 1000, 808'000'000}; })},
+         with([](auto& q) { q.duration.min = {MAX_SECONDS / 1000, 616'000'000}; })},
         {"ÄRMEL,!ΣΟΦΟΣ", names({include("ärmel"), exclude("σοφος")})},
     };
     for (const auto& [text, expected] : cases) {

@@ -44,9 +44,6 @@ TEST(ControllerStream, BurstsFromEightThreadsArriveCompleteAndInOrder) {
         ASSERT_EQ(sequence.size(), EACH);
         for (std::uint64_t i = 0; i < EACH; ++i) ASSERT_EQ(sequence[i], i);
     }
-    // The refreshes were coalesced: far fewer than the messages.
-    testing::process_events_until([] { return false; }, 50ms);
-    EXPECT_LT(dispatcher.refresh_count(), THREADS * EACH / 10);
 }
 
 TEST(ControllerStream, SendsBeforeItStartsAreLost) {

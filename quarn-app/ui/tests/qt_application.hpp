@@ -13,8 +13,9 @@ inline QApplication& qt_application() {
     static int argc = 1;
     static char name[] = "quarn-app-ui-tests";
     static char* argv[] = {name, nullptr};
-    static QApplication application(argc, argv);
-    return application;
+    // Never destroyed: Qt's own globals may already be gone at exit.
+    static auto* application = new QApplication(argc, argv);
+    return *application;
 }
 
 // Processes events until `done` holds or `timeout` passed; whether it holds.

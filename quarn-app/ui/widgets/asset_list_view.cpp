@@ -101,8 +101,10 @@ void AssetListView::refresh() {
 }
 
 void AssetListView::scroll_to(double x, double y) {
-    horizontalScrollBar()->setValue(int(x));
-    verticalScrollBar()->setValue(int(std::llround(y / scale_)));
+    auto* horizontal = horizontalScrollBar();
+    auto* vertical = verticalScrollBar();
+    horizontal->setValue(int(std::clamp(x, 0.0, double(horizontal->maximum()))));
+    vertical->setValue(int(std::clamp(std::round(y / scale_), 0.0, double(vertical->maximum()))));
 }
 
 void AssetListView::scroll_by(double dx, double dy) { scroll_to(horizontal_offset() + dx, vertical_offset() + dy); }

@@ -4,8 +4,8 @@
 
 #include "quarn-app/app_description.hpp"
 #include "quarn-app/ui/run.hpp"
-#include "src/catalogue.hpp"
-#include "src/game_asset_manager.hpp"
+#include "src/catalogue/catalogue.hpp"
+#include "src/game/game_asset_manager.hpp"
 
 namespace {
 

@@ -28,7 +28,7 @@ struct AssetListState {
 struct PreviewPane {
     PreviewContent content;
     std::string text;  // the Text tab: raw data that is text, else a note that it is not
-    PreviewTab tab = PreviewTab::Viewport;
+    PaneTab tab = PaneTab::Viewport;
     bool failed = false;
     bool unsupported = false;
 };

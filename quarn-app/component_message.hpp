@@ -41,10 +41,10 @@ using AssetListMessage =
                  list::ColumnResizeStarted, list::ColumnResizeEnded, list::HeaderClicked, list::SelectUp,
                  list::SelectDown, list::PageUp, list::PageDown>;
 
-enum class PreviewTab : std::uint8_t { Viewport = 0, Text = 1, Binary = 2, Media = 3 };
+enum class PaneTab : std::uint8_t { Viewport = 0, Text = 1, Binary = 2, Media = 3 };
 
 namespace preview_message {
-struct ShowTab { PreviewTab tab = PreviewTab::Viewport; };
+struct ShowTab { PaneTab tab = PaneTab::Viewport; };
 struct Content { PreviewContent content; };
 struct RequestPreview {};
 struct SettingsChanged {};

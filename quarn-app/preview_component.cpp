@@ -17,17 +17,17 @@ void show(PreviewPane& pane, PreviewContent content) {
     pane.text.clear();
     pane.failed = false;
     pane.unsupported = false;
-    pane.tab = PreviewTab::Viewport;
+    pane.tab = PaneTab::Viewport;
     std::visit(Overloaded{
                    [&](const preview::None&) { pane.unsupported = true; },
                    [&](const preview::Failed&) { pane.failed = true; },
                    [&](const preview::Bytes& bytes) {
                        if (is_text(bytes.data)) {
                            pane.text.assign(bytes.data.begin(), bytes.data.end());
-                           pane.tab = PreviewTab::Text;
+                           pane.tab = PaneTab::Text;
                        } else {
                            pane.text = NOT_TEXT;
-                           pane.tab = PreviewTab::Binary;
+                           pane.tab = PaneTab::Binary;
                        }
                    },
                    [&](const auto&) {},

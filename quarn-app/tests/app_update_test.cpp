@@ -283,7 +283,7 @@ TEST(AppUpdate, PreviewAnswersOnlyTheLatestRequest) {
     EXPECT_EQ(h.d.preview_state, PREVIEW_IDLE);
     const auto& shown = std::get<preview::Bytes>(h.app.main_content.preview->content);
     EXPECT_EQ(shown.title, "asset 7");
-    EXPECT_EQ(h.app.main_content.preview->tab, PreviewTab::Text);
+    EXPECT_EQ(h.app.main_content.preview->tab, PaneTab::Text);
 
     // An answer nobody waits for is dropped.
     EXPECT_TRUE(h.apply(PreviewReady{preview::Failed{}, 0}).empty());

@@ -28,7 +28,7 @@ PreviewPaneView::PreviewPaneView(Post post, QWidget* parent) : QWidget(parent), 
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     auto* tabs = new QHBoxLayout();
-    auto tab = [&](const QString& caption, PreviewTab which) {
+    auto tab = [&](const QString& caption, PaneTab which) {
         auto* button = new QPushButton(caption, this);
         button->setCheckable(true);
         connect(button, &QPushButton::clicked, this, [this, which] {
@@ -37,9 +37,9 @@ PreviewPaneView::PreviewPaneView(Post post, QWidget* parent) : QWidget(parent), 
         tabs->addWidget(button);
         return button;
     };
-    viewport_tab_ = tab("Viewport", PreviewTab::Viewport);
-    text_tab_ = tab("Text", PreviewTab::Text);
-    binary_tab_ = tab("Binary", PreviewTab::Binary);
+    viewport_tab_ = tab("Viewport", PaneTab::Viewport);
+    text_tab_ = tab("Text", PaneTab::Text);
+    binary_tab_ = tab("Binary", PaneTab::Binary);
     tabs->addStretch(1);
     auto* pop_out = new QPushButton("Pop Out", this);
     connect(pop_out, &QPushButton::clicked, this,
@@ -55,10 +55,10 @@ PreviewPaneView::PreviewPaneView(Post post, QWidget* parent) : QWidget(parent), 
 }
 
 void PreviewPaneView::refresh(const PreviewPane& pane, bool waiting) {
-    viewport_tab_->setChecked(pane.tab == PreviewTab::Viewport);
-    text_tab_->setChecked(pane.tab == PreviewTab::Text);
-    binary_tab_->setChecked(pane.tab == PreviewTab::Binary);
-    const bool text_shown = pane.tab == PreviewTab::Text || pane.tab == PreviewTab::Binary;
+    viewport_tab_->setChecked(pane.tab == PaneTab::Viewport);
+    text_tab_->setChecked(pane.tab == PaneTab::Text);
+    binary_tab_->setChecked(pane.tab == PaneTab::Binary);
+    const bool text_shown = pane.tab == PaneTab::Text || pane.tab == PaneTab::Binary;
     text_->setVisible(text_shown);
     status_->setVisible(!text_shown);
     if (text_shown && text_->toPlainText() != to_qt(pane.text)) {

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "quarn-app/asset_list_update.hpp"
+#include "quarn-app/preview.hpp"
 #include "quarn-utils/overloaded.hpp"
 #include "quarn-utils/utf8.hpp"
 
@@ -58,26 +59,6 @@ Task preview_update(PreviewPane& pane, PreviewMessage message) {
 
 }  // namespace
 
-bool is_text(const std::vector<std::uint8_t>& data) {
-    const std::string_view text(reinterpret_cast<const char*>(data.data()), data.size());
-    if (!is_valid_utf8(text)) {
-        return false;
-    }
-    for (std::size_t i = 0; i < data.size(); ++i) {
-        const std::uint8_t byte = data[i];
-        if (byte < 0x20 && !(byte >= 0x09 && byte <= 0x0D) && byte != 0x1F) {
-            return false;
-        }
-        if (byte == 0x7F) {
-            return false;
-        }
-        // U+0080 to U+009F are C2 80 to C2 9F; of them only U+0085 counts as text.
-        if (byte == 0xC2 && i + 1 < data.size() && data[i + 1] >= 0x80 && data[i + 1] <= 0x9F && data[i + 1] != 0x85) {
-            return false;
-        }
-    }
-    return true;
-}
 
 Task component_update(WindowContent& content, AppDescription& description, ComponentMessage message) {
     return std::visit(Overloaded{

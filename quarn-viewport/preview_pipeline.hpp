@@ -1,5 +1,5 @@
 // The render pass and pipelines of the preview renderer. Every preview pipeline shares the same
-// settings (4 samples, D32 depth with writes, blending that replaces the destination, viewport and
+// settings (4 samples, 32-bit float depth with writes, blending that replaces the destination, viewport and
 // scissor set per frame); a PreviewPipelineDesc names only what differs.
 #pragma once
 

@@ -121,7 +121,8 @@ TEST_F(LoadFiles, ErrorsLeaveTheStatesTheyPromise) {
         {"missing picked file", {empty.path() / "missing.resources"}, std::string(kLoadArchiveFailed), 0, true},
         // The fourth archive in order fails: the three before it stay merged.
         {"broken last archive", {game_.dlc_archive, broken_archive}, std::string(kLoadArchiveFailed), 17, true},
-        // D6 keeps the lone archive's own folder, whose stream database cannot be mounted.
+        // Without the base archive beside it, a lone archive's own folder is the game folder, so the
+        // stream database there is mounted, and this one is broken.
         {"broken stream database", {lone_archive}, std::string(kMountStreamDbFailed), 1, false},
     };
     for (const auto& c : cases) {

@@ -70,9 +70,10 @@ struct Streams {
     std::size_t last_distance = initial_distance;
 };
 
-// A short command advances at most 7 + 15 bytes; its wide steps write at most 32 bytes.
-constexpr std::size_t short_advance = 22;
-constexpr std::size_t short_reach = 32;
+// A short command advances at most 7 + 15 bytes and a short far match 28; their wide steps write
+// at most 32 bytes.
+constexpr std::size_t fast_advance = 28;
+constexpr std::size_t fast_reach = 32;
 
 // Decodes the commands of one half into [p, a1). Short commands far enough from both the half's
 // end and the output's end take the fast path: one check per stream read, unconditional wide
@@ -85,7 +86,7 @@ Result<void> run_half(const ChunkOutput& out, Streams& s, std::size_t p, std::si
     std::uint8_t* dst = base + p;
     std::uint8_t* const end = base + a1;
     const std::size_t size = static_cast<std::size_t>(out.end - base);
-    std::uint8_t* const fast_end = base + std::min(a1 - std::min(a1, short_advance), size - std::min(size, short_reach));
+    std::uint8_t* const fast_end = base + std::min(a1 - std::min(a1, fast_advance), size - std::min(size, fast_reach));
     const std::uint8_t* lit = s.lit;
     const std::uint8_t* const lit_end = s.lit_end;
     const std::uint32_t* near = s.near;
@@ -138,8 +139,9 @@ Result<void> run_half(const ChunkOutput& out, Streams& s, std::size_t p, std::si
         if (c >= first_short_token) {
             const std::size_t n = c & 7;
             if (dst < fast_end) {
-                if (n > static_cast<std::size_t>(lit_end - lit))
-                    return bad();
+                // The literal stream keeps read_slack bytes after its end and the near list one
+                // spare entry, so both are read before they are checked; the picked distance is
+                // chosen without a branch. One test covers all three checks.
                 if constexpr (Subtract) {
                     if (last >= 8)
                         add8(dst, lit, last);
@@ -148,9 +150,14 @@ Result<void> run_half(const ChunkOutput& out, Streams& s, std::size_t p, std::si
                 } else {
                     copy8(dst, lit);
                 }
+                const std::size_t literals_left = static_cast<std::size_t>(lit_end - lit);
                 dst += n;
                 lit += n;
-                if (!(c & 0x80) && !take_near())
+                const bool keep = c & 0x80;
+                const std::size_t candidate = *near;
+                near += !keep;
+                last = keep ? last : candidate;
+                if ((n > literals_left) | (near > near_end) | (last - 1 >= static_cast<std::size_t>(dst - base)))
                     return bad();
                 const std::size_t m = (c >> 3) & 15;
                 copy_short_match(dst, last, m);
@@ -183,6 +190,12 @@ Result<void> run_half(const ChunkOutput& out, Streams& s, std::size_t p, std::si
             if (far == far_end || *far >= p_now)
                 return bad();
             last = p_now - *far++;
+            if (c >= first_far_match && dst < fast_end && last >= 16) {
+                copy16(dst, dst - last);
+                copy16(dst + 16, dst - last + 16);
+                dst += length;
+                continue;
+            }
         }
         if (!match(length))
             return bad();
@@ -289,8 +302,10 @@ Result<void> decode_mermaid_chunk(ChunkReader in, unsigned mode, const ChunkOutp
     if (auto ok = read_far_sources(payload, pos, far2, out.c0 + half_size, s.far_sources); !ok)
         return ok;
 
+    const std::size_t near_total = s.near_distances.size();
+    s.near_distances.push_back(0);  // the spare entry the fast path may read
     Streams streams{literals->data(), literals->data() + literals->size(),
-                    s.near_distances.data(), s.near_distances.data() + s.near_distances.size(),
+                    s.near_distances.data(), s.near_distances.data() + near_total,
                     payload.data() + pos, payload.data() + payload.size()};
     const Result<void> done =
         mode == mode_subtract ? run_halves<true>(out, p, streams, *commands, split, s.far_sources, far1)

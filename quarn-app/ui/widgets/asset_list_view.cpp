@@ -2,18 +2,21 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
-#include <QContextMenuEvent>
-#include <QDateTime>
-#include <QMenu>
+#include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPushButton>
 #include <QScrollBar>
+#include <QVBoxLayout>
 
 #include "quarn-app/asset_list_update.hpp"
 #include "quarn-app/ui/qt_text.hpp"
-#include "quarn-app/ui/styles/colours.hpp"
+#include "quarn-app/ui/styles/style_sheets.hpp"
+#include "quarn-app/ui/widgets/context_menu.hpp"
 #include "quarn-app/ui/widgets/list_header.hpp"
+#include "quarn-app/ui/widgets/spinner.hpp"
 
 namespace quarn::ui {
 
@@ -23,8 +26,16 @@ constexpr int HEADER_HEIGHT = 30;
 constexpr double SCROLL_BAR_ROOM = 16.0;
 constexpr double MAX_SCROLL_UNITS = 1e9;
 
-QColor cell_colour(const std::optional<CellColour>& colour) {
-    return QColor::fromRgbF(colour->red, colour->green, colour->blue, colour->alpha);
+QColor cell_colour(const CellColour& colour) {
+    return QColor::fromRgbF(colour.red, colour.green, colour.blue, colour.alpha);
+}
+
+// A selected row shows every cell in white; otherwise the cell's colour, else the column's.
+QColor text_colour(bool selected, const AssetRowCell& cell, const AssetColumn& column) {
+    if (selected) return Qt::white;
+    if (cell.colour) return cell_colour(*cell.colour);
+    if (column.colour) return cell_colour(*column.colour);
+    return Qt::white;
 }
 
 QString empty_message(const AppDescription& d) {
@@ -46,9 +57,36 @@ AssetListView::AssetListView(const App& app, Post post, QWidget* parent)
     setFrameShape(QFrame::NoFrame);
     header_ = new ListHeader(app_, [this](AssetListMessage message) { post_list(std::move(message)); }, this);
     verticalScrollBar()->setSingleStep(int(ROW_HEIGHT));
-    // The spinner turns only while a load runs and the list is in sight.
-    spinner_.setInterval(33);
-    connect(&spinner_, &QTimer::timeout, viewport(), qOverload<>(&QWidget::update));
+    setStyleSheet(scrollbar_sheet());
+    viewport()->setMouseTracking(true);
+    spinner_ = new Spinner({.track = to_qt(style::GREY_067), .bar = to_qt(style::BLUE)}, viewport());
+    spinner_->hide();
+    build_empty_page();
+}
+
+void AssetListView::build_empty_page() {
+    empty_ = new QWidget(viewport());
+    auto* column = new QVBoxLayout(empty_);
+    column->setSpacing(4);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->addStretch(1);
+    empty_message_ = new QLabel(empty_);
+    empty_message_->setAlignment(Qt::AlignCenter);
+    empty_message_->setStyleSheet("color: " + to_qt(style::LIGHT_GREY).name() + ";");
+    column->addWidget(empty_message_, 0, Qt::AlignHCenter);
+    load_last_ = new QPushButton("Load Last File", empty_);
+    load_last_->setStyleSheet(button_sheet(style::link_button));
+    load_last_->setCursor(Qt::PointingHandCursor);
+    connect(load_last_, &QPushButton::clicked, this, [this] { post_(message::LoadLastFiles{}); });
+    column->addWidget(load_last_, 0, Qt::AlignHCenter);
+    column->addStretch(1);
+    empty_->hide();
+}
+
+void AssetListView::place_overlays() {
+    const QRect area = viewport()->rect();
+    spinner_->move(area.center() - QPoint(spinner_->width() / 2, spinner_->height() / 2));
+    empty_->setGeometry(area);
 }
 
 void AssetListView::post_list(AssetListMessage message) {
@@ -76,11 +114,15 @@ double AssetListView::horizontal_offset() const { return horizontalScrollBar()->
 void AssetListView::refresh() {
     const auto& d = app_.description;
     const bool loading = d.loading;
-    if (loading && isVisible()) {
-        spinner_.start();
-    } else {
-        spinner_.stop();
+    const bool empty = !loading && d.asset_manager->is_empty();
+    spinner_->setVisible(loading);
+    empty_->setVisible(empty);
+    if (empty) {
+        empty_message_->setText(empty_message(d));
+        load_last_->setVisible(d.asset_manager->supports_load_files() && d.current_settings.last_files.has_value());
+        load_last_->setEnabled(!d.exporting);
     }
+    place_overlays();
     const double height = loading ? 0.0 : content_height();
     scale_ = std::max(1.0, std::ceil(height / MAX_SCROLL_UNITS));
     const double visible = viewport()->height();
@@ -96,7 +138,7 @@ void AssetListView::refresh() {
         horizontalScrollBar()->setRange(0, int(std::max(0.0, width - viewport()->width())));
         horizontalScrollBar()->setPageStep(viewport()->width());
     }
-    header_->update();
+    header_->refresh();
     viewport()->update();
 }
 
@@ -152,18 +194,38 @@ void AssetListView::showEvent(QShowEvent* event) {
     refresh();
 }
 
-void AssetListView::hideEvent(QHideEvent* event) {
-    QAbstractScrollArea::hideEvent(event);
-    spinner_.stop();
+bool AssetListView::viewportEvent(QEvent* event) {
+    // The row under the cursor shows the hover look; none while a column is dragged.
+    std::optional<std::uint64_t> hovered;
+    if (event->type() == QEvent::MouseMove) {
+        if (!app_.main_content.asset_list->resizing) {
+            hovered = row_at(static_cast<QMouseEvent*>(event)->position().toPoint());
+        }
+    } else if (event->type() != QEvent::Leave) {
+        return QAbstractScrollArea::viewportEvent(event);
+    }
+    if (hovered != hovered_row_) {
+        hovered_row_ = hovered;
+        viewport()->update();
+    }
+    return QAbstractScrollArea::viewportEvent(event);
 }
 
 void AssetListView::mousePressEvent(QMouseEvent* event) {
-    if (event->button() != Qt::LeftButton) {
-        return;
-    }
-    if (auto row = row_at(event->position().toPoint())) {
+    const auto row = row_at(event->position().toPoint());
+    // A menu opens only for a right press and release over the same row; any other press cancels.
+    right_pressed_row_ = event->button() == Qt::RightButton ? row : std::nullopt;
+    if (event->button() == Qt::LeftButton && row) {
         post_list(list::RowClicked{*row});
     }
+}
+
+void AssetListView::mouseReleaseEvent(QMouseEvent* event) {
+    const auto pressed = std::exchange(right_pressed_row_, std::nullopt);
+    if (event->button() != Qt::RightButton || !pressed || row_at(event->position().toPoint()) != pressed) {
+        return;
+    }
+    popup_menu(asset_row_menu(app_.description, *pressed), post_, this, event->globalPosition().toPoint());
 }
 
 void AssetListView::mouseDoubleClickEvent(QMouseEvent* event) {
@@ -175,54 +237,13 @@ void AssetListView::mouseDoubleClickEvent(QMouseEvent* event) {
     }
 }
 
-void AssetListView::contextMenuEvent(QContextMenuEvent* event) {
-    auto row = row_at(viewport()->mapFrom(this, event->pos()));
-    if (!row) {
-        return;
-    }
-    const auto& d = app_.description;
-    // Opened without a nested event loop; a choice posts its message.
-    auto* menu = new QMenu(this);
-    menu->setAttribute(Qt::WA_DeleteOnClose);
-    const std::uint64_t r = *row;
-    auto* export_entry = menu->addAction("Export", [this, r] { post_(message::ExportAsset{r}); });
-    export_entry->setEnabled(!d.exporting);
-    menu->addSeparator();
-    auto* preview = menu->addMenu("Preview");
-    preview->addAction("Asset", [this, r] { post_(message::PreviewAsset{r, false}); });
-    preview->addAction("Asset (Raw)", [this, r] { post_(message::PreviewAsset{r, true}); });
-    menu->addSeparator();
-    auto* copy = menu->addMenu("Copy");
-    for (std::size_t column = 0; column < d.columns.size(); ++column) {
-        copy->addAction(to_qt(d.columns[column].title), [this, r, column] { post_(message::CopyCell{r, column}); });
-    }
-    menu->popup(event->globalPos());
-}
-
 void AssetListView::paintEvent(QPaintEvent*) {
     QPainter painter(viewport());
-    painter.fillRect(viewport()->rect(), colours::ROW_EVEN);
+    painter.fillRect(viewport()->rect(), to_qt(style::LIST_BODY.background.value()));
     const auto& d = app_.description;
-    if (d.loading) {
-        const QRectF ring(viewport()->width() / 2.0 - 24, viewport()->height() / 2.0 - 24, 48, 48);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(QPen(colours::WINDOW, 4));
-        painter.drawEllipse(ring.adjusted(2, 2, -2, -2));
-        painter.setPen(QPen(colours::BLUE, 4, Qt::SolidLine, Qt::RoundCap));
-        const qint64 ms = QDateTime::currentMSecsSinceEpoch();
-        painter.drawArc(ring.adjusted(2, 2, -2, -2), int(-(ms % 2000) * 360 * 16 / 2000), 90 * 16);
-        return;
+    if (!d.loading && !d.asset_manager->is_empty()) {
+        paint_rows(painter);
     }
-    if (d.asset_manager->is_empty()) {
-        paint_empty(painter);
-        return;
-    }
-    paint_rows(painter);
-}
-
-void AssetListView::paint_empty(QPainter& painter) {
-    painter.setPen(colours::LIGHT_GREY);
-    painter.drawText(viewport()->rect(), Qt::AlignCenter, empty_message(app_.description));
 }
 
 void AssetListView::paint_rows(QPainter& painter) {
@@ -237,24 +258,15 @@ void AssetListView::paint_rows(QPainter& painter) {
     for (std::uint64_t row = first; row < end; ++row) {
         const double y = double(row) * ROW_HEIGHT - top;
         const bool selected = d.selection.contains(row);
-        const QRectF bounds(-left, y, width, ROW_HEIGHT);
-        const QColor background = selected ? colours::BLUE : (row % 2 == 1 ? colours::ROW_ODD : colours::ROW_EVEN);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(background);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.drawRoundedRect(bounds.adjusted(0.5, 0.5, -0.5, -0.5), 4, 4);
+        const auto status = hovered_row_ == row ? style::Status::Hovered : style::Status::Active;
+        paint_box(painter, QRectF(-left, y, width, ROW_HEIGHT),
+                  style::row_button(style::row_colour(row, selected), selected, status));
         const auto cells = d.asset_manager->row_info(row);
         double x = -left + 4.0;
         for (std::size_t column = 0; column < d.columns.size(); ++column) {
             const double cell_width = std::max(d.columns[column].width, MIN_COLUMN_WIDTH);
             if (column < cells.size()) {
-                QColor colour = colours::WHITE;
-                if (!selected && cells[column].colour) {
-                    colour = cell_colour(cells[column].colour);
-                } else if (!selected && d.columns[column].colour) {
-                    colour = cell_colour(d.columns[column].colour);
-                }
-                painter.setPen(colour);
+                painter.setPen(text_colour(selected, cells[column], d.columns[column]));
                 const QRectF cell(x, y, cell_width, ROW_HEIGHT);
                 const QString text = metrics.elidedText(to_qt(cells[column].text), Qt::ElideRight, int(cell_width));
                 painter.drawText(cell, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine, text);

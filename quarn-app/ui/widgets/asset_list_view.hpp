@@ -7,13 +7,16 @@
 #include <functional>
 
 #include <QAbstractScrollArea>
-#include <QTimer>
 
 #include "quarn-app/app.hpp"
+
+class QLabel;
+class QPushButton;
 
 namespace quarn::ui {
 
 class ListHeader;
+class Spinner;
 
 class AssetListView : public QAbstractScrollArea {
 public:
@@ -33,15 +36,21 @@ public:
     // The row under a point of the viewport, if any.
     std::optional<std::uint64_t> row_at(QPoint point) const;
 
+    ListHeader& header() { return *header_; }
+    // Shown while a load runs.
+    Spinner* spinner() const { return spinner_; }
+    // Shown over an empty list: its message and, when there is one, "Load Last File".
+    QWidget& empty_page() const { return *empty_; }
+
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void scrollContentsBy(int dx, int dy) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
-    void contextMenuEvent(QContextMenuEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
     void showEvent(QShowEvent* event) override;
-    void hideEvent(QHideEvent* event) override;
+    bool viewportEvent(QEvent* event) override;
 
 private:
     void post_list(AssetListMessage message);
@@ -49,12 +58,18 @@ private:
     double list_width() const;
     double content_height() const;
     void paint_rows(QPainter& painter);
-    void paint_empty(QPainter& painter);
+    void build_empty_page();
+    void place_overlays();
 
     const App& app_;
     Post post_;
     ListHeader* header_;
-    QTimer spinner_;
+    Spinner* spinner_ = nullptr;
+    QWidget* empty_ = nullptr;
+    QLabel* empty_message_ = nullptr;
+    QPushButton* load_last_ = nullptr;
+    std::optional<std::uint64_t> hovered_row_;
+    std::optional<std::uint64_t> right_pressed_row_;
     // Scroll bars count in units of `scale_` pixels, so an offset past 2^31 pixels still fits.
     double scale_ = 1.0;
 };

@@ -1,15 +1,18 @@
-// The asset list's header: one cell per column with its title, and a divider after each that
-// resizes the column by dragging. Follows the rows' horizontal scroll.
+// The asset list's header: one cell per column with its title and sort glyph, and a divider after
+// each that resizes the column when dragged. Follows the rows' horizontal scroll.
 #pragma once
 
 #include <functional>
 #include <optional>
+#include <vector>
 
 #include <QWidget>
 
 #include "quarn-app/app.hpp"
 
 namespace quarn::ui {
+
+class ColumnDivider;
 
 class ListHeader : public QWidget {
 public:
@@ -18,15 +21,14 @@ public:
     ListHeader(const App& app, Post post, QWidget* parent);
 
     void set_offset(double x);
-    // The column whose divider lies under `x` (widget coordinates), if any.
-    std::optional<std::size_t> divider_at(double x) const;
+    // Places the dividers after the columns' current widths.
+    void refresh();
     std::optional<std::size_t> column_at(double x) const;
+    const std::vector<ColumnDivider*>& dividers() const { return dividers_; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
     // Left edge of each column's divider, in content coordinates.
@@ -35,8 +37,7 @@ private:
     const App& app_;
     Post post_;
     double offset_ = 0.0;
-    std::optional<std::size_t> dragging_;
-    double drag_x_ = 0.0;
+    std::vector<ColumnDivider*> dividers_;
 };
 
 }  // namespace quarn::ui

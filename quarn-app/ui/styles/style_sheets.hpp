@@ -1,0 +1,37 @@
+// The shell's styles on Qt: colours as QColor, boxes painted by hand, and the Qt style sheets that
+// give stock widgets (buttons, the search box, scroll bars, progress bars, checkboxes, pick lists,
+// sliders) their look in each status.
+#pragma once
+
+#include <functional>
+
+#include <QColor>
+#include <QMargins>
+#include <QString>
+
+#include "quarn-app/shell_styles.hpp"
+
+class QPainter;
+class QRectF;
+
+namespace quarn::ui {
+
+QColor to_qt(style::Colour colour);
+
+// Background and border of `box` over `bounds`, snapped to whole pixels.
+void paint_box(QPainter& painter, const QRectF& bounds, const style::Box& box);
+
+// A sheet for the widgets `selector` picks: the box's colours, border and corners.
+QString box_sheet(const QString& selector, const style::Box& box);
+
+// A sheet for QPushButtons with the look of each status, and `padding` (top, right, bottom, left).
+QString button_sheet(const std::function<style::Box(style::Status)>& look, QMargins padding = {});
+
+QString search_input_sheet();
+QString progress_bar_sheet();
+QString scrollbar_sheet();
+QString checkbox_sheet();
+QString pick_list_sheet();
+QString slider_sheet();
+
+}  // namespace quarn::ui

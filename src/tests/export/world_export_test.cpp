@@ -71,7 +71,7 @@ class WorldExport : public ::testing::Test {
 protected:
     WorldExport() {
         auto catalogue = Catalogue::create();
-        EXPECT_EQ(load_files(catalogue, 0x1F, {game_.main_archive}), std::nullopt);
+        EXPECT_EQ(load_files(catalogue, 0x1F, {game_.main_archive, game_.dlc_archive}), std::nullopt);
         assets_ = *catalogue.asset_table->read();
     }
 
@@ -203,7 +203,7 @@ TEST_F(WorldExport, NamesTheSceneFileAfterTheWorld) {
     const Case cases[] = {
         {"maps/generated/staticinst/levels/a/b", "worlds/levels/a/b.kelp", "../../../models"},
         {"maps/generated/staticinst/c.world.x", "worlds/c.kelp", "../models"},
-        {"maps/generated/staticinst/../../../escape", "worlds/escape.kelp", "../models"},
+        {"maps/generated/staticinst//root\\x:y", "worlds/root/x_y.kelp", "../../models"},
         {"short", "worlds/short.kelp", "../models"},
     };
     for (const auto& c : cases) {
@@ -213,14 +213,14 @@ TEST_F(WorldExport, NamesTheSceneFileAfterTheWorld) {
     }
     const auto unnamed = export_world(context(), "maps/generated/staticinst/..", {}, 100.0f);
     ASSERT_FALSE(unnamed);
-    EXPECT_EQ(std::get<ExportError>(unnamed.error()), ExportError(ExportError::InvalidName{}));
+    EXPECT_TRUE(std::get<ExportError>(unnamed.error()).is<ExportError::InvalidName>());
 }
 
 TEST_F(WorldExport, ModelReferencePathsFollowTheModelFolders) {
     const std::pair<const char*, const char*> cases[] = {
         {"models/props/barrel_01.lwo", "models/props/barrel_01"},
         {"barrel.lwo", "barrel/barrel"},
-        {"../../props/a", "props/a"},
+        {"/props/a", "props/a"},
         {"a\\b:c", "a/b_c"},
     };
     for (const auto& [name, path] : cases) {
@@ -230,7 +230,9 @@ TEST_F(WorldExport, ModelReferencePathsFollowTheModelFolders) {
     }
     ModelRecord unnamed;
     unnamed.location.name = "..";
-    EXPECT_EQ(model_reference_path(unnamed), std::unexpected(ExportError(ExportError::InvalidName{})));
+    const auto unnamed_path = model_reference_path(unnamed);
+    ASSERT_FALSE(unnamed_path);
+    EXPECT_TRUE(unnamed_path.error().is<ExportError::InvalidName>());
 }
 
 TEST_F(WorldExport, PlacesTheEntitiesModels) {

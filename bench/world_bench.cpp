@@ -63,6 +63,15 @@ std::string level_entities() {
     return entities_text(entities);
 }
 
+// An export run over the model table, writing below the folder.
+ExportContext run_context(const GameFolder& folder) {
+    quarn::Settings settings;
+    settings.output_directory = folder.path() / "out";
+    auto context = export_context(model_table(), settings);
+    context.queue = std::make_shared<ExportQueue>();
+    return context;
+}
+
 void BM_ReadStaticInstances(benchmark::State& state) {
     const auto resource = level_resource();
     for (auto _ : state) {
@@ -79,10 +88,7 @@ void BM_ExportWorld(benchmark::State& state) {
     const GameFolder folder;
     WorldRecord world{.location = probe_entry(folder, "staticinstances", level_resource())};
     world.location.name = "maps/generated/staticinst/level";
-    quarn::Settings settings;
-    settings.output_directory = folder.path() / "out";
-    auto context = export_context(model_table(), settings);
-    context.queue = std::make_shared<ExportQueue>();
+    const auto context = run_context(folder);
     const auto assets = context.assets->read();
     for (auto _ : state) {
         if (!export_world_asset(context, Asset{world}, *assets)) state.SkipWithError("the world did not export");
@@ -96,10 +102,7 @@ void BM_ExportWorldEntities(benchmark::State& state) {
     const GameFolder folder;
     WorldEntitiesRecord entities{.location = probe_entry(folder, "compfile", entities_entry(level_entities()))};
     entities.location.name = "maps/level.entities";
-    quarn::Settings settings;
-    settings.output_directory = folder.path() / "out";
-    auto context = export_context(model_table(), settings);
-    context.queue = std::make_shared<ExportQueue>();
+    const auto context = run_context(folder);
     const auto assets = context.assets->read();
     for (auto _ : state) {
         if (!export_world_entities_asset(context, Asset{entities}, *assets)) {

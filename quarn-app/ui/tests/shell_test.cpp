@@ -9,6 +9,7 @@
 #include "quarn-app/tests/shell_harness.hpp"
 #include "quarn-app/ui/shell.hpp"
 #include "quarn-app/ui/tests/qt_application.hpp"
+#include "quarn-app/ui/widgets/grid_background.hpp"
 #include "quarn-app/ui/windows/main_window.hpp"
 #include "quarn-app/ui/windows/splash_window.hpp"
 
@@ -33,6 +34,8 @@ TEST(Shell, StartsWithTheSplashLoadsAFileAndClosesWithAnUnwritableConfigFolder) 
     EXPECT_EQ(shell.splash_window().windowTitle(), "Ombrel v1.3.3");
     ASSERT_TRUE(testing::process_events_until([&] { return shell.main_window().isVisible(); }, 10s));
     EXPECT_FALSE(shell.splash_window().isVisible());
+    // Nothing keeps running once the splash is gone.
+    EXPECT_FALSE(shell.splash_window().grid().animating());
     EXPECT_TRUE(testing::process_events_until([&] { return !shell.main_window().windowIcon().isNull(); }, 5s));
 
     shell.post(message::LoadFiles{{"/games/a.pack"}});

@@ -1,10 +1,14 @@
+#include <cmath>
 #include <vector>
+
+#include <QImage>
 
 #include <gtest/gtest.h>
 
 #include "quarn-app/ui/tests/mouse.hpp"
 #include "quarn-app/ui/tests/qt_application.hpp"
 #include "quarn-app/ui/widgets/column_divider.hpp"
+#include "quarn-app/ui/widgets/grid_background.hpp"
 #include "quarn-app/ui/widgets/spinner.hpp"
 
 namespace quarn::ui {
@@ -89,6 +93,36 @@ TEST(Spinner, AnimatesOnlyWhileShown) {
     ASSERT_TRUE(testing::process_events_until([&] { return spinner.animation().rotation != 0; }, 2s));
     spinner.hide();
     EXPECT_FALSE(spinner.animating());
+}
+
+TEST(GridBackground, CubeTurnsInWholeSixteenMillisecondSteps) {
+    const struct {
+        std::chrono::milliseconds elapsed;
+        double degrees;
+    } cases[] = {{0ms, 0.0}, {15ms, 0.0}, {16ms, 0.96}, {1000ms, 59.52}, {3072ms, 184.32}};
+    for (const auto& c : cases) {
+        EXPECT_NEAR(GridBackground::angle(c.elapsed), c.degrees, 1e-9) << c.elapsed.count();
+    }
+}
+
+TEST(GridBackground, DrawsTheGridWithEveryFourthLineStronger) {
+    testing::qt_application();
+    QWidget window;
+    window.resize(200, 200);
+    GridBackground grid([] {}, &window);
+    grid.setGeometry(0, 0, 200, 200);
+    window.show();
+    const QImage image = grid.grab().toImage();
+    // Away from the cube: the line at 75 is stronger than those at 50 and 100.
+    const int y = 190;
+    auto contrast = [&](int x) { return std::abs(image.pixelColor(x, y).redF() - image.pixelColor(60, y).redF()); };
+    EXPECT_GT(contrast(75), contrast(50));
+    EXPECT_GT(contrast(50), 0.01);
+    EXPECT_EQ(image.pixelColor(50, y).rgb(), image.pixelColor(100, y).rgb());
+    // The cube square-on at the start, gold, around ((w / 2 + x) / 2, h / 2 + y) = (50, 100).
+    const QColor centre = image.pixelColor(50, 110);
+    EXPECT_GT(centre.redF(), 0.7);
+    EXPECT_LT(centre.blueF(), 0.3);
 }
 
 struct DividerWindow {

@@ -1,9 +1,12 @@
 #include "quarn-app/ui/windows/main_window.hpp"
 
 #include <algorithm>
+#include <cstring>
 
 #include <QHBoxLayout>
+#include <QImage>
 #include <QLabel>
+#include <QPixmap>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -13,6 +16,9 @@
 
 #include "quarn-app/ui/qt_text.hpp"
 #include "quarn-app/ui/styles/colours.hpp"
+#include "quarn-app/ui/styles/style_sheets.hpp"
+#include "quarn-app/ui/widgets/header_badge.hpp"
+#include "quarn-app/ui/widgets/styled_box.hpp"
 #include "quarn-app/ui/widgets/asset_list_view.hpp"
 #include "quarn-app/ui/widgets/preview_pane_view.hpp"
 #include "quarn-utils/unicode_case.hpp"
@@ -22,6 +28,25 @@ namespace quarn::ui {
 namespace {
 
 constexpr std::uint64_t SEARCH_BUTTON_FROM = 500001;
+const QMargins BUTTON_PADDING(10, 5, 10, 5);
+const QMargins ACTION_PADDING(10, 6, 10, 6);
+
+QFont sized_font(QFont font, int pixels, bool bold = false) {
+    font.setPixelSize(pixels);
+    font.setBold(bold);
+    return font;
+}
+
+QImage header_picture(const RgbaImage& image) {
+    QImage picture(int(image.width), int(image.height), QImage::Format_RGBA8888);
+    if (image.pixels.size() < std::size_t(image.width) * image.height * 4) {
+        return {};
+    }
+    for (std::uint32_t y = 0; y < image.height; ++y) {
+        std::memcpy(picture.scanLine(int(y)), image.pixels.data() + std::size_t(y) * image.width * 4, image.width * 4);
+    }
+    return picture;
+}
 
 QString upper_name(const std::string& name) { return to_qt(name).toUpper(); }
 
@@ -65,38 +90,60 @@ MainWindow::MainWindow(const App& app, Post post) : app_(app), post_(std::move(p
 }
 
 QWidget* MainWindow::build_top_bar() {
-    auto* bar = new QWidget(this);
+    auto* outer = new QWidget(this);
+    auto* outer_layout = new QHBoxLayout(outer);
+    outer_layout->setContentsMargins(8, 0, 8, 0);
+    auto* bar = new StyledBox(style::TOP_BAR, outer);
+    outer_layout->addWidget(bar);
     auto* row = new QHBoxLayout(bar);
-    row->setContentsMargins(16, 4, 16, 4);
+    row->setContentsMargins(8, 4, 8, 4);
+    row->setSpacing(0);
     auto* donate = new QPushButton("Donate", bar);
+    donate->setStyleSheet(button_sheet(style::shell_button, BUTTON_PADDING));
     connect(donate, &QPushButton::clicked, this, [this] { post_(to_main(main_window::Header{header::OpenDonation{}})); });
     row->addWidget(donate);
+
     row->addStretch(1);
     auto* name = new QLabel(upper_name(app_.description.short_name), bar);
-    QFont bold = name->font();
-    bold.setBold(true);
-    bold.setPixelSize(32);
-    name->setFont(bold);
-    row->addWidget(name);
+    name->setFont(sized_font(font(), 32, true));
+    row->addWidget(name, 0, Qt::AlignVCenter);
+    row->addSpacing(4);
     auto* by = new QLabel("by", bar);
-    QFont small = by->font();
-    small.setPixelSize(12);
-    by->setFont(small);
-    row->addWidget(by);
+    by->setFont(sized_font(font(), 12));
+    row->addWidget(by, 0, Qt::AlignVCenter);
+    row->addSpacing(4);
     auto* maker = new QLabel(to_qt(app_.description.maker_name), bar);
-    maker->setStyleSheet(QString("color: %1; font-size: 14px;").arg(colours::PINK.name()));
-    row->addWidget(maker);
+    maker->setFont(sized_font(font(), 14));
+    maker->setStyleSheet("color: " + to_qt(style::PINK).name() + ";");
+    row->addWidget(maker, 0, Qt::AlignVCenter);
     row->addStretch(1);
-    about_ = new QPushButton("About", bar);
-    about_->setCheckable(true);
+
+    auto* group = new StyledBox(style::PAGE_GROUP, bar);
+    auto* switches = new QHBoxLayout(group);
+    switches->setContentsMargins(2, 2, 2, 2);
+    switches->setSpacing(0);
+    about_ = new QPushButton("About", group);
     connect(about_, &QPushButton::clicked, this, [this] { post_(to_main(main_window::Header{header::ToggleAbout{}})); });
-    settings_ = new QPushButton("Settings", bar);
-    settings_->setCheckable(true);
+    auto* separator = new StyledBox(style::SEPARATOR, group);
+    separator->setFixedSize(1, 20);
+    settings_ = new QPushButton("Settings", group);
     connect(settings_, &QPushButton::clicked, this,
             [this] { post_(to_main(main_window::Header{header::ToggleSettings{}})); });
-    row->addWidget(about_);
-    row->addWidget(settings_);
-    return bar;
+    switches->addWidget(about_);
+    switches->addWidget(separator, 0, Qt::AlignVCenter);
+    switches->addWidget(settings_);
+    row->addWidget(group, 0, Qt::AlignVCenter);
+
+    badge_ = new QWidget(bar);
+    badge_->setFixedSize(40, 36);
+    auto* ring = new HeaderBadge(badge_);
+    ring->move(4, 0);
+    header_picture_ = new QLabel(badge_);
+    header_picture_->setGeometry(6, 2, 32, 32);
+    header_picture_->setScaledContents(true);
+    row->addWidget(badge_, 0, Qt::AlignVCenter);
+    badge_->hide();
+    return outer;
 }
 
 QWidget* MainWindow::build_search_bar() {
@@ -107,6 +154,7 @@ QWidget* MainWindow::build_search_bar() {
     search_input_ = new QLineEdit(bar);
     search_input_->setFixedWidth(350);
     search_input_->setPlaceholderText("Search for assets...");
+    search_input_->setStyleSheet(search_input_sheet());
     connect(search_input_, &QLineEdit::textEdited, this,
             [this](const QString& text) { post_(to_main(main_window::Search{search::Changed{from_qt(text)}})); });
     connect(search_input_, &QLineEdit::returnPressed, this, [this] {
@@ -116,12 +164,14 @@ QWidget* MainWindow::build_search_bar() {
         }
     });
     search_ = new QPushButton("Search", bar);
+    search_->setStyleSheet(button_sheet(style::shell_button, BUTTON_PADDING));
     connect(search_, &QPushButton::clicked, this, [this] { post_(to_main(main_window::Search{search::Submit{}})); });
     clear_ = new QPushButton("Clear", bar);
+    clear_->setStyleSheet(button_sheet(style::shell_button, BUTTON_PADDING));
     connect(clear_, &QPushButton::clicked, this, [this] { post_(to_main(main_window::Search{search::Clear{}})); });
     status_ = new QLabel(bar);
     status_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    status_->setStyleSheet(QString("color: %1;").arg(colours::LIGHT_GREY.name()));
+    status_->setStyleSheet("color: " + to_qt(style::LIGHT_GREY).name() + ";");
     row->addWidget(search_input_);
     row->addWidget(search_);
     row->addWidget(clear_);
@@ -131,6 +181,7 @@ QWidget* MainWindow::build_search_bar() {
 
 QPushButton* MainWindow::action_button(const QString& caption, ActionButton action) {
     auto* button = new QPushButton(caption, this);
+    button->setStyleSheet(button_sheet(style::shell_button, ACTION_PADDING));
     connect(button, &QPushButton::clicked, this, [this, action] { post_(to_main(main_window::Action{action})); });
     return button;
 }
@@ -149,6 +200,7 @@ QWidget* MainWindow::build_bottom_bar() {
     progress_->setRange(0, 100);
     progress_->setFixedSize(200, 32);
     progress_->setAlignment(Qt::AlignCenter);
+    progress_->setStyleSheet(progress_bar_sheet());
     for (auto* widget : {load_game_, load_file_, export_selected_, export_all_, cancel_}) {
         row->addWidget(widget);
     }
@@ -172,6 +224,7 @@ QWidget* MainWindow::build_about_page() {
     column->addSpacing(20);
     add("Please report all bugs or crashes to me on twitter/discord @Kavrin.", colours::LIGHT_GREY, 18);
     column->addSpacing(20);
+    add("", colours::grey(0.5), 16);
     add("\"" + upper_name(app_.description.short_name) + "\" " + to_qt(app_.description.notice_text) + ".",
         colours::grey(0.5), 16);
     column->addStretch(1);
@@ -189,14 +242,28 @@ QPushButton* MainWindow::button(const QString& caption) const {
 
 QWidget& MainWindow::current_page() const { return *pages_->currentWidget(); }
 
+void MainWindow::set_page_look(QPushButton& button, bool shown) {
+    if (button.property("shown").toBool() == shown && !button.styleSheet().isEmpty()) {
+        return;
+    }
+    button.setProperty("shown", shown);
+    button.setStyleSheet(button_sheet([shown](style::Status status) { return style::page_button(shown, status); },
+                                      BUTTON_PADDING));
+}
+
 void MainWindow::refresh() {
     const auto& d = app_.description;
     const auto& manager = *d.asset_manager;
     const bool busy = d.loading || d.exporting;
     const QSignalBlocker block_search(search_input_);
     pages_->setCurrentWidget(app_.about_open ? about_page_ : app_.settings_open ? settings_page_ : list_page_);
-    about_->setChecked(app_.about_open);
-    settings_->setChecked(app_.settings_open);
+    set_page_look(*about_, app_.about_open);
+    set_page_look(*settings_, app_.settings_open);
+    badge_->setVisible(app_.header_image.has_value());
+    if (app_.header_image && shown_header_ != app_.header_image) {
+        shown_header_ = app_.header_image;
+        header_picture_->setPixmap(QPixmap::fromImage(header_picture(*app_.header_image)));
+    }
 
     if (from_qt(search_input_->text()) != app_.search_text) {
         search_input_->setText(to_qt(app_.search_text));

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 
 #include <QWidget>
 
@@ -37,6 +38,7 @@ public:
     QLabel& status() const { return *status_; }
     QProgressBar& progress() const { return *progress_; }
     QWidget& current_page() const;
+    QWidget& header_badge() const { return *badge_; }
 
 private:
     QWidget* build_top_bar();
@@ -44,6 +46,7 @@ private:
     QWidget* build_bottom_bar();
     QWidget* build_about_page();
     QPushButton* action_button(const QString& caption, ActionButton action);
+    static void set_page_look(QPushButton& button, bool shown);
 
     const App& app_;
     Post post_;
@@ -53,6 +56,9 @@ private:
     QWidget* settings_page_ = nullptr;
     QPushButton* about_ = nullptr;
     QPushButton* settings_ = nullptr;
+    QWidget* badge_ = nullptr;  // the header picture on its turning ring
+    QLabel* header_picture_ = nullptr;
+    std::optional<RgbaImage> shown_header_;
     QLineEdit* search_input_ = nullptr;
     QPushButton* search_ = nullptr;
     QPushButton* clear_ = nullptr;

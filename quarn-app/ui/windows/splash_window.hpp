@@ -10,11 +10,18 @@
 
 namespace quarn::ui {
 
+class GridBackground;
+
 class SplashWindow : public QWidget {
 public:
     using Post = std::function<void(Message)>;
 
     SplashWindow(const App& app, Post post);
+
+    GridBackground& grid() const { return *grid_; }
+
+private:
+    GridBackground* grid_ = nullptr;
 };
 
 }  // namespace quarn::ui

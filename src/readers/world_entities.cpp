@@ -4,7 +4,7 @@
 
 #include "quarn-utils/unicode_case.hpp"
 #include "quarn-utils/utf8.hpp"
-#include "src/archive/oodle_decompress.hpp"
+#include "src/readers/compfile.hpp"
 #include "src/readers/entity_placement.hpp"
 
 namespace ombrel {
@@ -66,14 +66,7 @@ std::string with_extension(std::string_view text, std::string_view extension) {
 }  // namespace
 
 ReadResult<std::string> read_entities_text(quarn::ByteCursor& data) {
-    auto raw_size = data.read_u64();
-    if (!raw_size) return std::unexpected(raw_size.error());
-    auto stored_size = data.read_u64();
-    if (!stored_size) return std::unexpected(stored_size.error());
-    // read_view checks the stored size against the bytes before anything is allocated.
-    auto stored = data.read_view(*stored_size);
-    if (!stored) return std::unexpected(stored.error());
-    auto text = oodle_decode(*stored, *raw_size, kMaxEntitiesTextSize);
+    auto text = unpack_compfile(data, kMaxEntitiesTextSize);
     if (!text) return std::unexpected(text.error());
     std::string result(text->begin(), text->end());
     if (!quarn::is_valid_utf8(result)) return std::unexpected(quarn::IoError::invalid_data());

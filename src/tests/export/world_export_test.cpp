@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <optional>
 #include <set>
 #include <string>
@@ -191,6 +192,19 @@ TEST_F(WorldExport, UnreadableWorldsWriteNothing) {
         EXPECT_FALSE(fs::exists(root_));
         EXPECT_TRUE(queued(run).empty());
     }
+}
+
+// A scene that cannot be written fails the export; the models it queued stay queued, so the run
+// still exports them.
+TEST_F(WorldExport, UnwritableSceneKeepsItsModelsQueued) {
+    fs::create_directories(root_);
+    std::ofstream(root_ / "worlds") << "a file where the folder goes";
+    const auto run = context();
+    const auto exported =
+        export_world_asset(run, asset(AssetKind::World, "maps/generated/staticinst/e1_world"), assets_);
+    ASSERT_FALSE(exported);
+    EXPECT_TRUE(std::get<ExportError>(exported.error()).is<ExportError::Io>());
+    EXPECT_EQ(queued(run), (std::set{crate_id(), vase_id()}));
 }
 
 // The scene's folder follows the world's name below its 26-byte prefix, never leaving "worlds".

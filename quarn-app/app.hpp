@@ -12,6 +12,7 @@
 #include "quarn-app/component_message.hpp"
 #include "quarn-app/main_window_message.hpp"
 #include "quarn-app/message.hpp"
+#include "quarn-app/preview.hpp"
 #include "quarn-app/rgba_image.hpp"
 
 namespace quarn {
@@ -24,17 +25,8 @@ struct AssetListState {
     bool resizing = false;
 };
 
-// What the preview pane shows of the last delivered content.
-struct PreviewPane {
-    PreviewContent content;
-    std::string text;  // the Text tab: raw data that is text, else a note that it is not
-    PaneTab tab = PaneTab::Viewport;
-    bool failed = false;
-    bool unsupported = false;
-};
-
 struct WindowContent {
-    std::optional<PreviewPane> preview;  // none: the preview is closed
+    std::optional<Preview> preview;  // none: the preview is closed
     std::optional<AssetListState> asset_list;
 };
 

@@ -13,6 +13,7 @@
 #include "quarn-app/asset_manager.hpp"
 #include "quarn-app/asset_row_cell.hpp"
 #include "quarn-app/message.hpp"
+#include "quarn-app/preview_viewport.hpp"
 #include "quarn-app/settings.hpp"
 
 namespace quarn {
@@ -45,6 +46,8 @@ struct AppDescription {
     std::filesystem::path config_folder;  // where the settings file lives
     std::shared_ptr<AssetManager> asset_manager;
     std::optional<MessageSender> controller;
+    // Makes the viewport of each opened preview; tests put a fake in place of the GPU.
+    PreviewViewportFactory preview_viewports = make_gpu_preview_viewport;
 
     Settings current_settings;
     std::vector<std::filesystem::path> dropped_files;

@@ -5,6 +5,7 @@
 #include <variant>
 
 #include "quarn-app/preview_content.hpp"
+#include "quarn-viewport/viewport_message.hpp"
 
 namespace quarn {
 
@@ -41,16 +42,17 @@ using AssetListMessage =
                  list::ColumnResizeStarted, list::ColumnResizeEnded, list::HeaderClicked, list::SelectUp,
                  list::SelectDown, list::PageUp, list::PageDown>;
 
-enum class PaneTab : std::uint8_t { Viewport = 0, Text = 1, Binary = 2, Media = 3 };
+enum class PreviewTab : std::uint8_t { Viewport = 0, Text = 1, Binary = 2, Media = 3 };
 
 namespace preview_message {
-struct ShowTab { PaneTab tab = PaneTab::Viewport; };
+struct ShowTab { PreviewTab tab = PreviewTab::Viewport; };
+struct Viewport { ViewportMessage message; };  // the viewport widget's input and frames
 struct Content { PreviewContent content; };
 struct RequestPreview {};
 struct SettingsChanged {};
 }  // namespace preview_message
 
-using PreviewMessage = std::variant<preview_message::ShowTab, preview_message::Content,
+using PreviewMessage = std::variant<preview_message::ShowTab, preview_message::Viewport, preview_message::Content,
                                     preview_message::RequestPreview, preview_message::SettingsChanged>;
 
 namespace component {

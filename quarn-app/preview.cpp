@@ -1,6 +1,7 @@
 #include "quarn-app/preview.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <string_view>
 #include <type_traits>
 
@@ -41,6 +42,8 @@ void Preview::set_result(const PreviewResult<void>& result) {
 }
 
 bool Preview::show(PreviewContent content) {
+    static std::atomic<std::uint64_t> shown{0};
+    content_number_ = ++shown;
     text_.clear();
     name_.clear();
     raw_.reset();

@@ -18,8 +18,6 @@
 
 namespace quarn {
 
-enum class PreviewTab : std::uint8_t { Viewport = 0, Text = 1, Binary = 2, Media = 3 };
-
 // The far plane of the preview: the setting clamped to 10,000 to 1,000,000.
 float effective_far_clip(std::uint32_t far_clip);
 
@@ -46,13 +44,17 @@ public:
     // The settings changed: the far plane follows them and a new frame is due.
     void settings_changed(const Settings& settings);
 
-    PreviewViewport* viewport() { return viewport_.get(); }
+    // Drawing a frame changes no state of the preview, so views may render through it.
+    PreviewViewport* viewport() const { return viewport_.get(); }
     const std::string& text() const { return text_; }
     const std::string& name() const { return name_; }
     const std::optional<std::vector<std::uint8_t>>& raw() const { return raw_; }
     bool failed() const { return failed_; }
     bool unsupported() const { return unsupported_; }
     PreviewTab tab() const { return tab_; }
+    // Numbers every content shown in the process, so views can tell a new one from the last; 0
+    // before the first.
+    std::uint64_t content_number() const { return content_number_; }
 
 private:
     bool has_viewport();
@@ -66,6 +68,7 @@ private:
     bool failed_ = false;
     bool unsupported_ = false;
     PreviewTab tab_ = PreviewTab::Viewport;
+    std::uint64_t content_number_ = 0;
 };
 
 }  // namespace quarn

@@ -81,7 +81,7 @@ Task preview_answered(AppDescription& description, std::uint64_t request_number,
 
 Task open_preview_window(App& app, bool preview_selection) {
     const WindowId id = app.next_window_id++;
-    app.preview_window = PreviewWindow{id, WindowContent{PreviewPane{}, std::nullopt}};
+    app.preview_window = PreviewWindow{id, WindowContent{Preview(app.description.preview_viewports), std::nullopt}};
     Task task{action::OpenPreviewWindow{id}};
     if (preview_selection) {
         task.emplace_back(Message{message::PreviewSelection{}});

@@ -277,17 +277,16 @@ TEST(AppUpdate, PreviewAnswersOnlyTheLatestRequest) {
     ASSERT_EQ(jobs<job::Preview>(next).size(), 1u);
     EXPECT_EQ(jobs<job::Preview>(next)[0].row, 7u);
     EXPECT_EQ(jobs<job::Preview>(next)[0].request_number, 2u);
-    EXPECT_TRUE(std::holds_alternative<preview::None>(h.app.main_content.preview->content));
+    EXPECT_FALSE(h.app.main_content.preview->raw());
 
     h.run_jobs(next);
     EXPECT_EQ(h.d.preview_state, PREVIEW_IDLE);
-    const auto& shown = std::get<preview::Bytes>(h.app.main_content.preview->content);
-    EXPECT_EQ(shown.title, "asset 7");
-    EXPECT_EQ(h.app.main_content.preview->tab, PaneTab::Text);
+    EXPECT_EQ(h.app.main_content.preview->name(), "asset 7");
+    EXPECT_EQ(h.app.main_content.preview->tab(), PreviewTab::Text);
 
     // An answer nobody waits for is dropped.
     EXPECT_TRUE(h.apply(PreviewReady{preview::Failed{}, 0}).empty());
-    EXPECT_EQ(std::get<preview::Bytes>(h.app.main_content.preview->content).title, "asset 7");
+    EXPECT_EQ(h.app.main_content.preview->name(), "asset 7");
 }
 
 TEST(AppUpdate, PreviewOfAnEmptyCatalogueDoesNothing) {
@@ -317,7 +316,7 @@ TEST(AppUpdate, PreviewWindowTakesThePreviews) {
     ASSERT_TRUE(h.app.preview_window);
     EXPECT_EQ(h.app.title(opened[0].window), "Ombrel | Asset Preview");
     h.run_jobs(task);
-    EXPECT_EQ(std::get<preview::Bytes>(h.app.preview_window->content.preview->content).title, "asset 2");
+    EXPECT_EQ(h.app.preview_window->content.preview->name(), "asset 2");
     EXPECT_FALSE(h.app.main_content.preview);
     h.apply(message::WindowEvent{UiEvent::window(UiEvent::Kind::Closed), opened[0].window});
     EXPECT_FALSE(h.app.preview_window);

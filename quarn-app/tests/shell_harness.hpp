@@ -44,6 +44,7 @@ struct Harness {
     AppDescription describe() {
         auto description = ombrel_description(manager);
         description.config_folder = folder.path() / "config";
+        description.preview_viewports = [] { return std::unique_ptr<PreviewViewport>(); };  // no GPU
         return description;
     }
 

@@ -94,7 +94,7 @@ void Shell::open_preview_window(WindowId id) {
     preview_->resize(980, 625);
     auto* layout = new QVBoxLayout(preview_.get());
     layout->setContentsMargins(8, 8, 8, 8);
-    preview_pane_ = new PreviewPaneView(post, preview_.get());
+    preview_pane_ = new PreviewPaneView(post, false, preview_.get());
     layout->addWidget(preview_pane_);
     preview_id_ = id;
     preview_->installEventFilter(new WindowEventListener(id, post, preview_.get()));
@@ -132,7 +132,7 @@ void Shell::run(Action action) {
                            case ScrollTarget::ListRows: main_->asset_list().scroll_to(scroll.x, scroll.y); break;
                            case ScrollTarget::PreviewText: {
                                auto* pane = preview_pane_ ? preview_pane_ : &main_->preview_pane();
-                               pane->text().verticalScrollBar()->setValue(0);
+                               pane->scroll_to_top();
                                break;
                            }
                        }
@@ -190,7 +190,8 @@ void Shell::refresh() {
     if (app_.preview_window && preview_pane_) {
         const auto& content = app_.preview_window->content.preview;
         if (content) {
-            preview_pane_->refresh(*content, app_.description.preview_state != PREVIEW_IDLE);
+            preview_pane_->refresh(*content, app_.description.current_settings.preview_overlay,
+                                   app_.description.preview_state != PREVIEW_IDLE);
         }
     }
 }

@@ -1,76 +1,229 @@
 #include "quarn-app/ui/widgets/preview_pane_view.hpp"
 
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QStackedWidget>
 #include <QVBoxLayout>
 
 #include "quarn-app/ui/qt_text.hpp"
-#include "quarn-utils/overloaded.hpp"
+#include "quarn-app/ui/styles/colours.hpp"
+#include "quarn-app/ui/widgets/hex_view.hpp"
+#include "quarn-app/ui/widgets/viewport_overlay.hpp"
 
 namespace quarn::ui {
 
 namespace {
 
-std::string content_title(const PreviewContent& content) {
-    return std::visit(Overloaded{
-                          [](const preview::None&) { return std::string(); },
-                          [](const preview::Failed&) { return std::string(); },
-                          [](const auto& shown) { return shown.title; },
-                      },
-                      content);
+constexpr int LABEL_WIDTH = 75;
+
+struct KeyHint {
+    const char* action;
+    const char* key;
+};
+constexpr KeyHint KEY_HINTS[] = {
+    {"Toggle Bones:", "[B]"}, {"Toggle Wireframe:", "[W]"}, {"Toggle Shaded:", "[M]"},
+    {"Toggle Grid:", "[G]"},  {"Reset View:", "[R]"},       {"Cycle Image:", "[N]"},
+};
+
+QFont courier(int pixel_size) {
+    QFont font("Courier New");
+    font.setStyleHint(QFont::TypeWriter);
+    font.setPixelSize(pixel_size);
+    return font;
+}
+
+QLabel* coloured_label(const QString& text, const QColor& colour, QWidget* parent) {
+    auto* label = new QLabel(text, parent);
+    label->setFont(courier(16));
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, colour);
+    label->setPalette(palette);
+    return label;
+}
+
+// A panel drawn over the viewport that lets the mouse through to it.
+QWidget* overlay_panel(QWidget* parent, QGridLayout*& grid) {
+    auto* panel = new QWidget(parent);
+    panel->setAttribute(Qt::WA_TransparentForMouseEvents);
+    grid = new QGridLayout(panel);
+    grid->setContentsMargins(4, 4, 4, 4);
+    grid->setHorizontalSpacing(8);
+    grid->setVerticalSpacing(4);
+    return panel;
+}
+
+void set_colour(QLabel& label, const QColor& colour) {
+    QPalette palette = label.palette();
+    palette.setColor(QPalette::WindowText, colour);
+    label.setPalette(palette);
 }
 
 }  // namespace
 
-PreviewPaneView::PreviewPaneView(Post post, QWidget* parent) : QWidget(parent), post_(std::move(post)) {
+PreviewPaneView::PreviewPaneView(Post post, bool pane, QWidget* parent) : QWidget(parent), post_(std::move(post)) {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
-    auto* tabs = new QHBoxLayout();
-    auto tab = [&](const QString& caption, PaneTab which) {
-        auto* button = new QPushButton(caption, this);
-        button->setCheckable(true);
-        connect(button, &QPushButton::clicked, this, [this, which] {
-            post_(message::PreviewHost{main_window::Content{component::Preview{preview_message::ShowTab{which}}}});
-        });
-        tabs->addWidget(button);
-        return button;
-    };
-    viewport_tab_ = tab("Viewport", PaneTab::Viewport);
-    text_tab_ = tab("Text", PaneTab::Text);
-    binary_tab_ = tab("Binary", PaneTab::Binary);
-    tabs->addStretch(1);
-    auto* pop_out = new QPushButton("Pop Out", this);
-    connect(pop_out, &QPushButton::clicked, this,
-            [this] { post_(message::PreviewHost{main_window::Content{component::PopOutPreview{}}}); });
-    tabs->addWidget(pop_out);
-    column->addLayout(tabs);
-    status_ = new QLabel(this);
-    status_->setAlignment(Qt::AlignCenter);
-    column->addWidget(status_, 1);
-    text_ = new QPlainTextEdit(this);
+    column->setSpacing(4);
+    if (pane) {
+        column->addWidget(build_header());
+    }
+    body_ = new QStackedWidget(this);
+    body_->addWidget(build_viewport_page());
+    text_ = new QPlainTextEdit(body_);
     text_->setReadOnly(true);
-    column->addWidget(text_, 1);
+    text_->setFont(courier(14));
+    text_->document()->setDocumentMargin(4);
+    body_->addWidget(text_);
+    hex_ = new HexView(body_);
+    body_->addWidget(hex_);
+    body_->addWidget(new QWidget(body_));  // media: nothing
+    column->addWidget(body_, 1);
+    column->addWidget(build_info_line());
+    column->addWidget(build_tabs());
 }
 
-void PreviewPaneView::refresh(const PreviewPane& pane, bool waiting) {
-    viewport_tab_->setChecked(pane.tab == PaneTab::Viewport);
-    text_tab_->setChecked(pane.tab == PaneTab::Text);
-    binary_tab_->setChecked(pane.tab == PaneTab::Binary);
-    const bool text_shown = pane.tab == PaneTab::Text || pane.tab == PaneTab::Binary;
-    text_->setVisible(text_shown);
-    status_->setVisible(!text_shown);
-    if (text_shown && text_->toPlainText() != to_qt(pane.text)) {
-        text_->setPlainText(to_qt(pane.text));
+QWidget* PreviewPaneView::build_header() {
+    auto* header = new QWidget(this);
+    header->setFixedHeight(30);
+    auto* row = new QHBoxLayout(header);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(8);
+    row->addWidget(new QLabel("Asset Preview", header), 1);
+    auto button = [&](const QString& glyph, const QString& tip, ComponentMessage message) {
+        auto* pressed = new QPushButton(glyph, header);
+        pressed->setToolTip(tip);
+        connect(pressed, &QPushButton::clicked, this,
+                [this, message] { post_(message::MainWindow{main_window::Content{message}}); });
+        row->addWidget(pressed);
+    };
+    button(QString::fromUtf8("\u29C9"), "Pop Out", component::PopOutPreview{});
+    button(QString::fromUtf8("\u2715"), "Close", component::TogglePreview{});
+    return header;
+}
+
+QWidget* PreviewPaneView::build_viewport_page() {
+    auto* page = new QWidget(this);
+    auto* stack = new QGridLayout(page);
+    stack->setContentsMargins(0, 0, 0, 0);
+    overlay_ = new ViewportOverlay(post_, page);
+    stack->addWidget(overlay_, 0, 0);
+
+    auto* panels = new QWidget(page);
+    panels->setAttribute(Qt::WA_TransparentForMouseEvents);
+    auto* column = new QVBoxLayout(panels);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(4);
+    info_panel_ = overlay_panel(panels, info_grid_);
+    column->addWidget(info_panel_);
+    auto* spinner = new QLabel("Loading...", panels);
+    spinner->setFont(courier(16));
+    spinner_ = spinner;
+    column->addWidget(spinner_);
+    QGridLayout* keys = nullptr;
+    key_help_ = overlay_panel(panels, keys);
+    int row = 0;
+    for (const auto& hint : KEY_HINTS) {
+        keys->addWidget(coloured_label(hint.action, colours::BLUE, key_help_), row, 0);
+        keys->addWidget(coloured_label(hint.key, colours::WHITE, key_help_), row, 1);
+        ++row;
     }
-    QString status = to_qt(content_title(pane.content));
-    if (pane.failed) {
-        status = "Failed to load asset";
-    } else if (pane.unsupported) {
-        status = "Asset preview not supported";
+    column->addWidget(key_help_);
+    column->addStretch(1);
+    stack->addWidget(panels, 0, 0, Qt::AlignLeft | Qt::AlignTop);
+    return page;
+}
+
+QWidget* PreviewPaneView::build_info_line() {
+    line_ = new QWidget(this);
+    auto* row = new QHBoxLayout(line_);
+    row->setContentsMargins(4, 2, 4, 2);
+    row->setSpacing(8);
+    line_name_ = new QLabel(line_);
+    line_name_->setFont(courier(16));
+    line_detail_ = new QLabel(line_);
+    line_detail_->setFont(courier(16));
+    row->addWidget(line_name_, 1);
+    row->addWidget(line_detail_);
+    return line_;
+}
+
+QWidget* PreviewPaneView::build_tabs() {
+    auto* bar = new QWidget(this);
+    auto* row = new QHBoxLayout(bar);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(4);
+    const std::pair<const char*, PreviewTab> tabs[] = {
+        {"Viewport", PreviewTab::Viewport}, {"Text", PreviewTab::Text}, {"Binary", PreviewTab::Binary}};
+    for (const auto& [label, tab] : tabs) {
+        auto* button = new QPushButton(label, bar);
+        button->setCheckable(true);
+        connect(button, &QPushButton::clicked, this, [this, tab] {
+            post_(message::PreviewHost{main_window::Content{component::Preview{preview_message::ShowTab{tab}}}});
+        });
+        row->addWidget(button);
+        tabs_.push_back(button);
     }
-    status_->setText(waiting ? "Loading..." : status);
+    row->addStretch(1);
+    return bar;
+}
+
+QWidget& PreviewPaneView::body() const { return *body_->currentWidget(); }
+
+void PreviewPaneView::show_info(std::vector<PreviewInfoRow> rows) {
+    if (rows == info_) {
+        return;
+    }
+    info_ = std::move(rows);
+    while (auto* item = info_grid_->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    int row = 0;
+    for (const auto& [label, value] : info_) {
+        auto* name = coloured_label(to_qt(label), colours::BLUE, info_panel_);
+        name->setFixedWidth(LABEL_WIDTH);
+        info_grid_->addWidget(name, row, 0);
+        info_grid_->addWidget(coloured_label(":", colours::BLUE, info_panel_), row, 1);
+        info_grid_->addWidget(coloured_label(to_qt(value), colours::WHITE, info_panel_), row, 2);
+        ++row;
+    }
+}
+
+void PreviewPaneView::refresh(const Preview& preview, bool overlay, bool waiting) {
+    const PreviewTab tab = preview.tab();
+    body_->setCurrentIndex(int(tab));
+    for (std::size_t index = 0; index < tabs_.size(); ++index) {
+        tabs_[index]->setChecked(std::size_t(tab) == index);
+        tabs_[index]->setEnabled(preview_tab_enabled(preview, PreviewTab(index)));
+    }
+
+    auto* viewport = preview.viewport();
+    overlay_->set_viewport(viewport ? viewport->gpu_viewport() : nullptr);
+    show_info(preview_info(preview));
+    spinner_->setVisible(waiting);
+    key_help_->setVisible(overlay);
+
+    if (preview.content_number() != shown_content_) {
+        shown_content_ = preview.content_number();
+        text_->setPlainText(to_qt(preview.text()));
+        const auto& raw = preview.raw();
+        hex_->set_bytes(raw ? std::span<const std::uint8_t>(*raw) : std::span<const std::uint8_t>());
+    }
+
+    line_->setVisible(tab != PreviewTab::Viewport);
+    const auto line = preview_info_line(preview);
+    line_name_->setText(to_qt(line.name));
+    set_colour(*line_name_, preview.failed() ? colours::GOLD : colours::WHITE);
+    line_detail_->setText(to_qt(line.detail));
+}
+
+void PreviewPaneView::scroll_to_top() {
+    text_->verticalScrollBar()->setValue(0);
+    hex_->verticalScrollBar()->setValue(0);
 }
 
 }  // namespace quarn::ui

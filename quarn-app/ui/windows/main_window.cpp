@@ -76,7 +76,7 @@ MainWindow::MainWindow(const App& app, Post post) : app_(app), post_(std::move(p
     content_layout->setContentsMargins(8, 0, 8, 0);
     content_layout->setSpacing(4);
     asset_list_ = new AssetListView(app_, post_, content);
-    preview_pane_ = new PreviewPaneView(post_, content);
+    preview_pane_ = new PreviewPaneView(post_, true, content);
     content_layout->addWidget(asset_list_, 1);
     content_layout->addWidget(preview_pane_, 1);
     list_layout->addWidget(content, 1);
@@ -296,7 +296,7 @@ void MainWindow::refresh() {
     const auto& preview = app_.main_content.preview;
     preview_pane_->setVisible(preview.has_value());
     if (preview) {
-        preview_pane_->refresh(*preview, d.preview_state != PREVIEW_IDLE);
+        preview_pane_->refresh(*preview, d.current_settings.preview_overlay, d.preview_state != PREVIEW_IDLE);
     }
     asset_list_->refresh();
 }

@@ -1,6 +1,8 @@
 #include "src/export/world_export.hpp"
 
+#include <optional>
 #include <system_error>
+#include <vector>
 
 #include "quarn-utils/paths.hpp"
 #include "src/catalogue/asset_names.hpp"
@@ -83,17 +85,29 @@ WorldExportResult export_world_asset(const ExportContext& context, const Asset& 
 
     quarn::WorldScene scene;
     scene.category = quarn::WorldCategory::Worlds;
+    scene.instances.reserve(instances->records.size());
+    // Levels place few models many times: each model name is looked up, queued and given its
+    // path once, when a record first names it.
+    const auto& names = instances->model_names;
+    std::vector<bool> looked_up(names.size());
+    std::vector<std::optional<std::string>> model_paths(names.size());
     for (std::size_t i = 0; i < instances->records.size(); ++i) {
         const StaticInstanceRecord& record = instances->records[i];
         // An index past the model names names no model: the record is left out like an unknown one.
-        if (record.model_index >= instances->model_names.size()) continue;
-        const Asset* asset = find_asset(assets, instances->model_names[record.model_index]);
-        const ModelRecord* model = asset ? asset->get<ModelRecord>() : nullptr;
-        if (!model) continue;
-        auto model_path = reference_model(context, *model);
-        if (!model_path) return std::unexpected(model_path.error());
+        const std::size_t index = record.model_index;
+        if (index >= names.size()) continue;
+        if (!looked_up[index]) {
+            looked_up[index] = true;
+            const Asset* asset = find_asset(assets, names[index]);
+            if (const ModelRecord* model = asset ? asset->get<ModelRecord>() : nullptr) {
+                auto model_path = reference_model(context, *model);
+                if (!model_path) return std::unexpected(model_path.error());
+                model_paths[index] = std::move(*model_path);
+            }
+        }
+        if (!model_paths[index]) continue;
         scene.instances.push_back({.rotation = record.rotation_quaternion(),
-                                   .model_path = std::move(*model_path),
+                                   .model_path = *model_paths[index],
                                    .name = instances->instance_names[i],
                                    .position = record.position_vector(),
                                    .scale = record.scale_vector()});

@@ -1,8 +1,11 @@
 #include "quarn-app/ui/widgets/preview_pane_view.hpp"
 
+#include <tuple>
+
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
@@ -11,7 +14,11 @@
 
 #include "quarn-app/ui/qt_text.hpp"
 #include "quarn-app/ui/styles/colours.hpp"
+#include "quarn-app/ui/styles/icon_glyphs.hpp"
+#include "quarn-app/ui/styles/style_sheets.hpp"
 #include "quarn-app/ui/widgets/hex_view.hpp"
+#include "quarn-app/ui/widgets/spinner.hpp"
+#include "quarn-app/ui/widgets/styled_box.hpp"
 #include "quarn-app/ui/widgets/viewport_overlay.hpp"
 
 namespace quarn::ui {
@@ -19,6 +26,29 @@ namespace quarn::ui {
 namespace {
 
 constexpr int LABEL_WIDTH = 75;
+constexpr double GLYPH_MARGIN = 8.0;
+
+// A button with an icon glyph before its label (or alone, when the label is empty).
+class GlyphButton : public QPushButton {
+public:
+    GlyphButton(Glyph glyph, const QString& label, QWidget* parent)
+        : QPushButton(label.isEmpty() ? QString() : "     " + label, parent), glyph_(glyph) {
+        if (label.isEmpty()) setFixedSize(int(GLYPH_SIZE + 2 * GLYPH_MARGIN), int(GLYPH_SIZE + 2 * GLYPH_MARGIN));
+    }
+
+protected:
+    void paintEvent(QPaintEvent* event) override {
+        QPushButton::paintEvent(event);
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const double left = text().isEmpty() ? (width() - GLYPH_SIZE) / 2.0 : GLYPH_MARGIN;
+        paint_glyph(painter, glyph_, QRectF(left, (height() - GLYPH_SIZE) / 2.0, GLYPH_SIZE, GLYPH_SIZE),
+                    isEnabled() ? colours::WHITE : colours::grey(0.5));
+    }
+
+private:
+    Glyph glyph_;
+};
 
 struct KeyHint {
     const char* action;
@@ -47,7 +77,7 @@ QLabel* coloured_label(const QString& text, const QColor& colour, QWidget* paren
 
 // A panel drawn over the viewport that lets the mouse through to it.
 QWidget* overlay_panel(QWidget* parent, QGridLayout*& grid) {
-    auto* panel = new QWidget(parent);
+    auto* panel = new StyledBox(style::OVERLAY_BOX, parent);
     panel->setAttribute(Qt::WA_TransparentForMouseEvents);
     grid = new QGridLayout(panel);
     grid->setContentsMargins(4, 4, 4, 4);
@@ -93,15 +123,16 @@ QWidget* PreviewPaneView::build_header() {
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(8);
     row->addWidget(new QLabel("Asset Preview", header), 1);
-    auto button = [&](const QString& glyph, const QString& tip, ComponentMessage message) {
-        auto* pressed = new QPushButton(glyph, header);
+    auto button = [&](Glyph glyph, const QString& tip, ComponentMessage message) {
+        auto* pressed = new GlyphButton(glyph, {}, header);
+        pressed->setStyleSheet(button_sheet(style::icon_button));
         pressed->setToolTip(tip);
         connect(pressed, &QPushButton::clicked, this,
                 [this, message] { post_(message::MainWindow{main_window::Content{message}}); });
         row->addWidget(pressed);
     };
-    button(QString::fromUtf8("\u29C9"), "Pop Out", component::PopOutPreview{});
-    button(QString::fromUtf8("\u2715"), "Close", component::TogglePreview{});
+    button(Glyph::PopOut, "Pop Out", component::PopOutPreview{});
+    button(Glyph::Close, "Close", component::TogglePreview{});
     return header;
 }
 
@@ -119,9 +150,8 @@ QWidget* PreviewPaneView::build_viewport_page() {
     column->setSpacing(4);
     info_panel_ = overlay_panel(panels, info_grid_);
     column->addWidget(info_panel_);
-    auto* spinner = new QLabel("Loading...", panels);
-    spinner->setFont(courier(16));
-    spinner_ = spinner;
+    // As in the asset list.
+    spinner_ = new Spinner({.track = to_qt(style::GREY_067), .bar = to_qt(style::BLUE)}, panels);
     column->addWidget(spinner_);
     QGridLayout* keys = nullptr;
     key_help_ = overlay_panel(panels, keys);
@@ -156,10 +186,12 @@ QWidget* PreviewPaneView::build_tabs() {
     auto* row = new QHBoxLayout(bar);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(4);
-    const std::pair<const char*, PreviewTab> tabs[] = {
-        {"Viewport", PreviewTab::Viewport}, {"Text", PreviewTab::Text}, {"Binary", PreviewTab::Binary}};
-    for (const auto& [label, tab] : tabs) {
-        auto* button = new QPushButton(label, bar);
+    const std::tuple<Glyph, const char*, PreviewTab> tabs[] = {{Glyph::ViewportTab, "Viewport", PreviewTab::Viewport},
+                                                               {Glyph::TextTab, "Text", PreviewTab::Text},
+                                                               {Glyph::BinaryTab, "Binary", PreviewTab::Binary}};
+    for (const auto& [glyph, label, tab] : tabs) {
+        auto* button = new GlyphButton(glyph, label, bar);
+        button->setObjectName(label);
         button->setCheckable(true);
         connect(button, &QPushButton::clicked, this, [this, tab] {
             post_(message::PreviewHost{main_window::Content{component::Preview{preview_message::ShowTab{tab}}}});
@@ -197,7 +229,12 @@ void PreviewPaneView::refresh(const Preview& preview, bool overlay, bool waiting
     const PreviewTab tab = preview.tab();
     body_->setCurrentIndex(int(tab));
     for (std::size_t index = 0; index < tabs_.size(); ++index) {
-        tabs_[index]->setChecked(std::size_t(tab) == index);
+        const bool shown = std::size_t(tab) == index;
+        if (tabs_[index]->isChecked() != shown || tabs_[index]->styleSheet().isEmpty()) {
+            tabs_[index]->setStyleSheet(
+                button_sheet([shown](style::Status status) { return style::pane_tab(shown, status); }));
+        }
+        tabs_[index]->setChecked(shown);
         tabs_[index]->setEnabled(preview_tab_enabled(preview, PreviewTab(index)));
     }
 

@@ -21,6 +21,7 @@
 #include "quarn-app/ui/widgets/styled_box.hpp"
 #include "quarn-app/ui/widgets/asset_list_view.hpp"
 #include "quarn-app/ui/widgets/preview_pane_view.hpp"
+#include "quarn-app/ui/windows/settings_view.hpp"
 #include "quarn-utils/unicode_case.hpp"
 
 namespace quarn::ui {
@@ -82,7 +83,7 @@ MainWindow::MainWindow(const App& app, Post post) : app_(app), post_(std::move(p
     list_layout->addWidget(content, 1);
     list_layout->addWidget(build_bottom_bar());
     about_page_ = build_about_page();
-    settings_page_ = new QLabel("Settings", pages_);
+    settings_page_ = new SettingsView(app_, post_, pages_);
     pages_->addWidget(list_page_);
     pages_->addWidget(about_page_);
     pages_->addWidget(settings_page_);
@@ -257,6 +258,9 @@ void MainWindow::refresh() {
     const bool busy = d.loading || d.exporting;
     const QSignalBlocker block_search(search_input_);
     pages_->setCurrentWidget(app_.about_open ? about_page_ : app_.settings_open ? settings_page_ : list_page_);
+    if (app_.settings_open) {
+        settings_page_->refresh();
+    }
     set_page_look(*about_, app_.about_open);
     set_page_look(*settings_, app_.settings_open);
     badge_->setVisible(app_.header_image.has_value());

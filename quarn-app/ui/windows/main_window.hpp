@@ -19,6 +19,7 @@ namespace quarn::ui {
 
 class AssetListView;
 class PreviewPaneView;
+class SettingsView;
 
 class MainWindow : public QWidget {
 public:
@@ -31,6 +32,7 @@ public:
 
     AssetListView& asset_list() { return *asset_list_; }
     PreviewPaneView& preview_pane() { return *preview_pane_; }
+    SettingsView& settings_view() { return *settings_page_; }
     QLineEdit& search_input() { return *search_input_; }
 
     // Test access to the controls by caption.
@@ -53,7 +55,7 @@ private:
     QStackedWidget* pages_ = nullptr;
     QWidget* list_page_ = nullptr;
     QWidget* about_page_ = nullptr;
-    QWidget* settings_page_ = nullptr;
+    SettingsView* settings_page_ = nullptr;
     QPushButton* about_ = nullptr;
     QPushButton* settings_ = nullptr;
     QWidget* badge_ = nullptr;  // the header picture on its turning ring

@@ -63,11 +63,11 @@ std::string level_entities() {
     return entities_text(entities);
 }
 
-// An export run over the model table, writing below the folder.
+// An export run writing below the folder.
 ExportContext run_context(const GameFolder& folder) {
     quarn::Settings settings;
     settings.output_directory = folder.path() / "out";
-    auto context = export_context(model_table(), settings);
+    auto context = export_context(settings);
     context.queue = std::make_shared<ExportQueue>();
     return context;
 }
@@ -89,9 +89,9 @@ void BM_ExportWorld(benchmark::State& state) {
     WorldRecord world{.location = probe_entry(folder, "staticinstances", level_resource())};
     world.location.name = "maps/generated/staticinst/level";
     const auto context = run_context(folder);
-    const auto assets = context.assets->read();
+    const auto assets = model_table();
     for (auto _ : state) {
-        if (!export_world_asset(context, Asset{world}, *assets)) state.SkipWithError("the world did not export");
+        if (!export_world_asset(context, Asset{world}, assets)) state.SkipWithError("the world did not export");
     }
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * kStaticInstances));
 }
@@ -103,9 +103,9 @@ void BM_ExportWorldEntities(benchmark::State& state) {
     WorldEntitiesRecord entities{.location = probe_entry(folder, "compfile", entities_entry(level_entities()))};
     entities.location.name = "maps/level.entities";
     const auto context = run_context(folder);
-    const auto assets = context.assets->read();
+    const auto assets = model_table();
     for (auto _ : state) {
-        if (!export_world_entities_asset(context, Asset{entities}, *assets)) {
+        if (!export_world_entities_asset(context, Asset{entities}, assets)) {
             state.SkipWithError("the entities did not export");
         }
     }

@@ -10,7 +10,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     auto record = ombrel::probe_image(ombrel::fuzz::stored_entry({data, size}));
     if (record) {
-        const ombrel::StreamDbCache no_streams;
+        const ombrel::StreamDbIndex no_streams;
         (void)ombrel::load_image(*record, no_streams);
     }
     return 0;

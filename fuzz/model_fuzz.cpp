@@ -5,7 +5,7 @@
 
 #include "fuzz/fuzz_target.hpp"
 #include "src/catalogue/catalogue.hpp"
-#include "src/export/export_context.hpp"
+#include "src/readers/read_context.hpp"
 #include "src/readers/model_probe.hpp"
 #include "src/readers/models/base_model_asset.hpp"
 #include "src/readers/models/character_model_asset.hpp"
@@ -18,8 +18,7 @@ namespace {
 
 using namespace ombrel;
 
-using Reader = ReadResult<quarn::Model> (*)(const ModelRecord&, const ExportContext&,
-                                            const std::optional<ModelExportTarget>&);
+using Reader = ReadResult<quarn::Model> (*)(const ReadContext&, const ModelRecord&);
 
 struct Kind {
     ModelResourceKind kind;
@@ -34,17 +33,10 @@ const std::array<Kind, 5> kinds = {{
     {ModelResourceKind::Breakable, read_breakable_model},
 }};
 
-const ExportContext& context()
+const ReadContext& context()
 {
-    static const ExportContext made = [] {
-        auto catalogue = Catalogue::create();
-        ExportContext c;
-        c.visible_ids = catalogue.visible_list;
-        c.search_result = catalogue.search_result;
-        c.assets = catalogue.asset_table;
-        c.stream_index = catalogue.stream_db;
-        return c;
-    }();
+    static const AssetTable no_assets;
+    static const ReadContext made = make_read_context(no_assets, StreamDbCache{});
     return made;
 }
 
@@ -57,7 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const Kind& kind = kinds[data[0] % kinds.size()];
     auto record = probe_model(fuzz::stored_entry({data + 1, size - 1}), kind.kind);
     if (record)
-        (void)kind.read(*record, context(), std::nullopt);
+        (void)kind.read(context(), *record);
     return 0;
 }
 

@@ -8,7 +8,7 @@
 
 #include "quarn-texture/texture_error.hpp"
 #include "quarn-utils/io_error.hpp"
-#include "src/export/export_error.hpp"
+#include "quarn-utils/variant_alternative.hpp"
 
 namespace ombrel {
 
@@ -41,20 +41,13 @@ public:
     struct InvalidDecl {
         friend bool operator==(const InvalidDecl&, const InvalidDecl&) = default;
     };
-    // The export the animation reader runs for its animation failed.
-    struct Export {
-        ExportError error;
-        friend bool operator==(const Export&, const Export&) = default;
-    };
-
-    using Kind = std::variant<Io, Decompression, StreamMissing, Unsupported, Texture, InvalidDecl, Export>;
+    using Kind = std::variant<Io, Decompression, StreamMissing, Unsupported, Texture, InvalidDecl>;
 
     template <class K>
-        requires detail::is_alternative<K, Kind>
+        requires quarn::is_alternative<K, Kind>
     ReadError(K kind) : kind_(std::move(kind)) {}
     ReadError(quarn::IoError error) : kind_(Io{std::move(error)}) {}
     ReadError(quarn::TextureError error) : kind_(Texture{std::move(error)}) {}
-    ReadError(ExportError error) : kind_(Export{std::move(error)}) {}
 
     const Kind& kind() const { return kind_; }
     template <class K>

@@ -24,30 +24,10 @@ bool is_streamdb(const std::filesystem::path& path) {
     return path.extension().native() == std::filesystem::path(".streamdb").native();
 }
 
-}  // namespace
+using Entries = std::unordered_map<std::uint64_t, StreamDbEntry>;
 
-StreamDbCache::StreamDbCache() : index_(std::make_shared<Index>()) {}
-
-ReadResult<void> StreamDbCache::mount(const std::filesystem::path& game_folder) const {
-    {
-        std::unique_lock hold(index_->lock);
-        index_->entries.clear();
-    }
-    std::error_code error;
-    std::filesystem::directory_iterator listing(game_folder, error);
-    if (error) return std::unexpected(IoError::from_errno(error.value()));
-    // A failed step of the listing ends it; the error is checked after the loop.
-    for (; listing != std::filesystem::directory_iterator(); listing.increment(error)) {
-        if (!is_streamdb(listing->path())) continue;
-        if (auto mounted = mount_file(listing->path()); !mounted) return mounted;
-    }
-    if (error) return std::unexpected(IoError::from_errno(error.value()));
-    return {};
-}
-
-ReadResult<void> StreamDbCache::mount_file(const std::filesystem::path& path) const {
+ReadResult<void> mount_file(const std::filesystem::path& path, Entries& entries) {
     const auto handle = std::make_shared<const std::filesystem::path>(path);
-    std::unique_lock hold(index_->lock);
     auto file = FileReader::open(path);
     if (!file) return std::unexpected(file.error());
 
@@ -70,7 +50,6 @@ ReadResult<void> StreamDbCache::mount_file(const std::filesystem::path& path) co
         key = *read;
     }
 
-    auto& entries = index_->entries;
     try {
         entries.reserve(entries.size() + key_count);
     } catch (const std::bad_alloc&) {
@@ -88,16 +67,48 @@ ReadResult<void> StreamDbCache::mount_file(const std::filesystem::path& path) co
     return {};
 }
 
-bool StreamDbCache::contains(std::uint64_t key) const {
-    std::shared_lock hold(index_->lock);
-    return index_->entries.contains(key);
+ReadResult<void> mount_folder(const std::filesystem::path& game_folder, Entries& entries) {
+    std::error_code error;
+    std::filesystem::directory_iterator listing(game_folder, error);
+    if (error) return std::unexpected(IoError::from_errno(error.value()));
+    // A failed step of the listing ends it; the error is checked after the loop.
+    for (; listing != std::filesystem::directory_iterator(); listing.increment(error)) {
+        if (!is_streamdb(listing->path())) continue;
+        if (auto mounted = mount_file(listing->path(), entries); !mounted) return mounted;
+    }
+    if (error) return std::unexpected(IoError::from_errno(error.value()));
+    return {};
 }
 
+}  // namespace
+
+StreamDbCache::StreamDbCache() : shared_(std::make_shared<Shared>()) {
+    shared_->current.store(std::make_shared<const StreamDbIndex>());
+}
+
+std::shared_ptr<const StreamDbIndex> StreamDbCache::snapshot() const { return shared_->current.load(); }
+
+ReadResult<void> StreamDbCache::mount(const std::filesystem::path& game_folder) const {
+    std::lock_guard hold(shared_->mounting);
+    shared_->current.store(std::make_shared<const StreamDbIndex>());
+    auto index = std::make_shared<StreamDbIndex>();
+    // Whatever was mounted before a failure stays published.
+    auto mounted = mount_folder(game_folder, index->entries_);
+    shared_->current.store(std::move(index));
+    return mounted;
+}
+
+bool StreamDbCache::contains(std::uint64_t key) const { return snapshot()->contains(key); }
+
 ReadResult<quarn::ByteCursor> StreamDbCache::read(std::uint64_t key, std::uint64_t raw_size) const {
-    // Held through the file access, so a mount waits for running reads.
-    std::shared_lock hold(index_->lock);
-    const auto found = index_->entries.find(key);
-    if (found == index_->entries.end()) return std::unexpected(ReadError::StreamMissing{});
+    return snapshot()->read(key, raw_size);
+}
+
+bool StreamDbIndex::contains(std::uint64_t key) const { return entries_.contains(key); }
+
+ReadResult<quarn::ByteCursor> StreamDbIndex::read(std::uint64_t key, std::uint64_t raw_size) const {
+    const auto found = entries_.find(key);
+    if (found == entries_.end()) return std::unexpected(ReadError::StreamMissing{});
     const StreamDbEntry& entry = found->second;
 
     auto stored = read_file_range(*entry.path, entry.offset, entry.size);

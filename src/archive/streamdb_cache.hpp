@@ -6,13 +6,16 @@
 // bytes and 24 x skip count bytes are skipped; then N u64 keys and N 12-byte block records (u32
 // offset in 16-byte units, u32 stored size, u32 not read). Nothing else is examined.
 //
-// A copy of a StreamDbCache is another handle to the same index.
+// A copy of a StreamDbCache is another handle to the same index. A mount builds a fresh index
+// and publishes it whole; readers take a snapshot once and read from it without any lock, so a
+// remount never pulls the index from under a running read.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
-#include <shared_mutex>
+#include <mutex>
 #include <unordered_map>
 
 #include "quarn-utils/byte_cursor.hpp"
@@ -38,6 +41,22 @@ struct StreamDbEntry {
     std::uint64_t size = 0;                             // stored byte count
 };
 
+// One published state of the index: immutable once handed out.
+class StreamDbIndex {
+public:
+    // The block under `key` as a cursor at 0. A block whose stored size equals `raw_size` is
+    // returned as stored; any other is decoded to `raw_size` bytes. Errors: StreamMissing for a
+    // key not mounted, Io, Decompression.
+    ReadResult<quarn::ByteCursor> read(std::uint64_t key, std::uint64_t raw_size) const;
+
+    // Whether `key` is mounted.
+    bool contains(std::uint64_t key) const;
+
+private:
+    friend class StreamDbCache;
+    std::unordered_map<std::uint64_t, StreamDbEntry> entries_;
+};
+
 class StreamDbCache {
 public:
     StreamDbCache();
@@ -48,23 +67,20 @@ public:
     // keeps the keys inserted before it.
     ReadResult<void> mount(const std::filesystem::path& game_folder) const;
 
-    // The block under `key` as a cursor at 0. A block whose stored size equals `raw_size` is
-    // returned as stored; any other is decoded to `raw_size` bytes. Errors: StreamMissing for a
-    // key not mounted, Io, Decompression.
-    ReadResult<quarn::ByteCursor> read(std::uint64_t key, std::uint64_t raw_size) const;
+    // The index as last published; it stays valid and unchanged while it is held.
+    std::shared_ptr<const StreamDbIndex> snapshot() const;
 
-    // Whether `key` is mounted.
+    // StreamDbIndex::read and contains on the current snapshot.
+    ReadResult<quarn::ByteCursor> read(std::uint64_t key, std::uint64_t raw_size) const;
     bool contains(std::uint64_t key) const;
 
 private:
-    struct Index {
-        mutable std::shared_mutex lock;
-        std::unordered_map<std::uint64_t, StreamDbEntry> entries;
+    struct Shared {
+        std::mutex mounting;  // one mount at a time
+        std::atomic<std::shared_ptr<const StreamDbIndex>> current;
     };
 
-    ReadResult<void> mount_file(const std::filesystem::path& path) const;
-
-    std::shared_ptr<Index> index_;
+    std::shared_ptr<Shared> shared_;
 };
 
 }  // namespace ombrel

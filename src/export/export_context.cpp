@@ -35,6 +35,16 @@ const std::filesystem::path& default_output_directory() {
     return folder;
 }
 
+ExportContext make_export_context(const Catalogue& catalogue, quarn::Settings settings,
+                                  std::optional<quarn::MessageSender> progress, std::shared_ptr<ExportQueue> queue) {
+    return ExportContext{
+        .settings = std::move(settings),
+        .catalogue = catalogue,
+        .progress = std::move(progress),
+        .queue = std::move(queue),
+    };
+}
+
 std::filesystem::path output_root(const quarn::Settings& settings) {
     return settings.output_directory ? *settings.output_directory : default_output_directory();
 }

@@ -1,10 +1,7 @@
-// ExportContext: what every asset reader receives, from an export job or from the asset preview
-// (which builds one per request). Readers use its asset table for referenced assets and its
-// stream database index for streamed payloads, and hand the whole context on to the export steps
-// they call (material images, animations), which read the output choices from its Settings.
-//
-// The export targets below tell a reader where its outputs go. They are present only during an
-// export; a preview passes none, and then nothing is written.
+// ExportContext: what every export step receives from its export job: the run's settings, handles
+// of the catalogue's shared stores, where progress goes and the run's queue of further assets.
+// The readers the steps call get a ReadContext over the table the job holds instead, so they
+// never reach the catalogue's locks.
 #pragma once
 
 #include <cstdint>
@@ -29,20 +26,15 @@ struct ExportQueue {
 
 struct ExportContext {
     quarn::Settings settings;  // the snapshot the job was started with
-    std::shared_ptr<RwLock<VisibleList>> visible_ids;
-    std::shared_ptr<RwLock<SearchResult>> search_result;
-    std::shared_ptr<RwLock<AssetTable>> assets;
-    StreamDbCache stream_index;
+    Catalogue catalogue;       // handles of the same shared stores
     std::optional<quarn::MessageSender> progress;  // none: progress is not reported
     std::shared_ptr<ExportQueue> queue;            // null outside an export run
 };
 
-// The model being exported: the folder its files are written to. The model readers pass it on
-// unchanged to the material step, which writes the textures beside it and makes the texture
-// paths in the model files relative to it.
-struct ModelExportTarget {
-    std::filesystem::path folder;
-};
+// The one way an ExportContext is made.
+ExportContext make_export_context(const Catalogue& catalogue, quarn::Settings settings,
+                                  std::optional<quarn::MessageSender> progress = std::nullopt,
+                                  std::shared_ptr<ExportQueue> queue = nullptr);
 
 // Where a material's images go and whether they are written. No folder leaves the choice to the
 // settings; with export_textures clear nothing is written or created.

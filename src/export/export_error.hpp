@@ -1,24 +1,17 @@
-// ExportError: why writing one asset's output failed. The export steps return it; the export job
-// only turns it into the asset's "Error" status, and the animation reader hands it back inside
-// ReadError::Export. Which kind it is matters to tests and to nothing else.
+// ExportError: why exporting one asset failed. The export steps return it; the export job only
+// turns it into the asset's "Error" status. Which kind it is matters to tests and to nothing else.
 #pragma once
 
-#include <type_traits>
+#include <expected>
 #include <variant>
 
 #include "quarn-texture/texture_error.hpp"
 #include "quarn-utils/io_error.hpp"
+#include "quarn-utils/variant_alternative.hpp"
+#include "quarn-utils/write_error.hpp"
+#include "src/archive/read_error.hpp"
 
 namespace ombrel {
-
-namespace detail {
-// True when K is exactly one of the alternatives of the variant V; keeps the kind constructors of
-// the error values from matching anything that merely converts to a kind.
-template <class K, class V>
-inline constexpr bool is_alternative = false;
-template <class K, class... A>
-inline constexpr bool is_alternative<K, std::variant<A...>> = (std::is_same_v<K, A> || ...);
-}  // namespace detail
 
 class ExportError {
 public:
@@ -36,14 +29,19 @@ public:
         quarn::TextureError error;
         friend bool operator==(const Texture&, const Texture&) = default;
     };
+    // Reading the asset failed.
+    struct Read {
+        ReadError error;
+        friend bool operator==(const Read&, const Read&) = default;
+    };
     // Model::save failed; carries the writer's error.
     struct ModelWrite {
-        quarn::IoError error;
+        quarn::WriteError error;
         friend bool operator==(const ModelWrite&, const ModelWrite&) = default;
     };
     // Animation::save failed; carries the writer's error.
     struct AnimationWrite {
-        quarn::IoError error;
+        quarn::WriteError error;
         friend bool operator==(const AnimationWrite&, const AnimationWrite&) = default;
     };
 
@@ -52,13 +50,14 @@ public:
         friend bool operator==(const WriterUnavailable&, const WriterUnavailable&) = default;
     };
 
-    using Kind = std::variant<Io, InvalidName, Texture, ModelWrite, AnimationWrite, WriterUnavailable>;
+    using Kind = std::variant<Io, InvalidName, Texture, Read, ModelWrite, AnimationWrite, WriterUnavailable>;
 
     template <class K>
-        requires detail::is_alternative<K, Kind>
+        requires quarn::is_alternative<K, Kind>
     ExportError(K kind) : kind_(std::move(kind)) {}
     ExportError(quarn::IoError error) : kind_(Io{std::move(error)}) {}
     ExportError(quarn::TextureError error) : kind_(Texture{std::move(error)}) {}
+    ExportError(ReadError error) : kind_(Read{std::move(error)}) {}
 
     const Kind& kind() const { return kind_; }
     template <class K>
@@ -71,5 +70,7 @@ public:
 private:
     Kind kind_;
 };
+
+using ExportResult = std::expected<void, ExportError>;
 
 }  // namespace ombrel

@@ -2,12 +2,12 @@
 
 #include <string>
 #include <system_error>
+#include <unordered_set>
 
 #include "quarn-threads/isolated_loop.hpp"
 #include "quarn-utils/paths.hpp"
-#include "src/export/asset_export.hpp"
 #include "src/catalogue/asset_names.hpp"
-#include "src/readers/models/hair_asset.hpp"
+#include "src/export/image_export.hpp"
 #include "src/readers/material_asset.hpp"
 
 namespace ombrel {
@@ -24,28 +24,52 @@ std::string relative_text(const std::filesystem::path& path, const std::filesyst
     return std::string(text.begin(), text.end());
 }
 
-}  // namespace
+struct ImageWrites {
+    std::size_t attempted = 0;
+    std::size_t failed = 0;
+    std::optional<ExportError> last_error;
+};
 
-std::vector<quarn::Material> export_model_materials(std::span<const std::string> names, const AssetTable& assets,
-                                                    const std::optional<ModelExportTarget>& target,
-                                                    const ExportContext& context) {
-    const TextureExportTarget textures{
-        .folder = target ? std::optional(target->folder) : std::nullopt,
-        .export_textures = target.has_value(),
-    };
-    std::vector<quarn::Material> materials(names.size());
-    // The caller holds the table's read lock.
-    quarn::isolated_parallel_for(names.size(), [&](std::size_t i) {
-        const auto found = assets.find(name_hash(names[i]));
-        const auto* material = found == assets.end() ? nullptr : found->second.get<MaterialRecord>();
-        materials[i] = material ? export_material_textures(context, assets, *material, textures)
-                                : not_found_material();
-    });
-    return materials;
+// Every image the references name, once each, into `folder`.
+ImageWrites write_material_images(const ExportContext& context, const ReadContext& read,
+                                  const quarn::Material& material, const std::filesystem::path& folder) {
+    ImageWrites writes;
+    std::unordered_set<std::uint64_t> written;
+    for (const auto& texture : material.textures) {
+        if (!written.insert(texture.hash).second) continue;
+        const auto found = read.assets.find(texture.hash);
+        const auto* image = found == read.assets.end() ? nullptr : found->second.get<ImageRecord>();
+        if (image == nullptr) continue;
+        ++writes.attempted;
+        if (auto exported = export_image_asset(context, read, *image, folder); !exported) {
+            ++writes.failed;
+            writes.last_error = std::move(exported.error());
+        }
+    }
+    return writes;
 }
 
-quarn::Material export_material_textures(const ExportContext& context, const AssetTable& assets,
-                                         const MaterialRecord& material, const TextureExportTarget& target) {
+const MaterialRecord* find_material(const ReadContext& read, const std::string& name) {
+    const auto found = read.assets.find(name_hash(name));
+    return found == read.assets.end() ? nullptr : found->second.get<MaterialRecord>();
+}
+
+}  // namespace
+
+void export_model_materials(const ExportContext& context, const ReadContext& read,
+                            const std::filesystem::path& model_folder, std::span<quarn::Material> materials) {
+    const TextureExportTarget target{.folder = model_folder, .export_textures = true};
+    // The caller holds the table's read lock.
+    quarn::isolated_parallel_for(materials.size(), [&](std::size_t i) {
+        const auto* record = find_material(read, materials[i].name);
+        if (record == nullptr) return;
+        materials[i] = export_material_textures(context, read, *record, std::move(materials[i]), target);
+    });
+}
+
+quarn::Material export_material_textures(const ExportContext& context, const ReadContext& read,
+                                         const MaterialRecord& record, quarn::Material material,
+                                         const TextureExportTarget& target) {
     TextureExportTarget images{.folder = std::nullopt, .export_textures = target.export_textures};
     switch (context.settings.model_material_processing) {
         case ModelMaterialProcessing::Skip: images.export_textures = false; break;
@@ -54,21 +78,37 @@ quarn::Material export_material_textures(const ExportContext& context, const Ass
             break;
         case ModelMaterialProcessing::InMaterialFolder:
             // Without the export flag the folder is only named, so this cannot fail.
-            images.folder = material_images_folder(context, material, {}).value_or(std::filesystem::path{});
+            images.folder = material_images_folder(context, record, {}).value_or(std::filesystem::path{});
             break;
     }
 
-    auto read = read_material(material, assets, context, images);
-    if (!read) return quarn::Material{.name = material_name(material), .textures = {}, .values = {}};
+    if (images.export_textures) {
+        const auto folder = material_images_folder(context, record, images);
+        if (!folder) return quarn::Material{.name = material_name(record), .textures = {}, .values = {}};
+        // A failed image leaves the reference in place; the material is still useful.
+        (void)write_material_images(context, read, material, *folder);
+    }
     if (target.folder && images.folder) {
         const auto extension = image_file_extension(context.settings.image_file_type);
-        for (auto& texture : read->textures) {
+        for (auto& texture : material.textures) {
             auto file = quarn::sanitize_file_name(texture.file_name);
             file.append(".").append(extension);
             texture.file_name = relative_text(*images.folder / file, *target.folder);
         }
     }
-    return std::move(*read);
+    return material;
+}
+
+ExportResult export_material_asset(const ExportContext& context, const ReadContext& read,
+                                   const MaterialRecord& record) {
+    auto material = read_material(read, record);
+    if (!material) return std::unexpected(material.error());
+    const auto folder = material_images_folder(context, record, {.folder = std::nullopt, .export_textures = true});
+    if (!folder) return std::unexpected(folder.error());
+    auto writes = write_material_images(context, read, *material, *folder);
+    // Some images written is a useful export; none of several is a failure worth showing.
+    if (writes.attempted > 0 && writes.failed == writes.attempted) return std::unexpected(std::move(*writes.last_error));
+    return {};
 }
 
 quarn::IoResult<std::filesystem::path> material_images_folder(const ExportContext& context,

@@ -1,39 +1,47 @@
-// The material step of the model readers: turning the material names of a model into Materials,
-// and, when the model is being exported, writing each material's images where the settings say
-// and pointing the material's texture references at the written files.
+// Writing the texture images of materials: those of a model being exported, where the settings'
+// model_material_processing puts them, with each texture reference rewritten to name the written
+// file from the model's folder; and those of a Material asset exported on its own.
 //
-// Everything here runs under the caller's read lock of the asset table (the model reader's one
-// hold for its whole read); `assets` is the held table and no lock is taken again.
+// Everything here runs under the caller's read lock of the asset table (the export job's one hold
+// for its asset); `read` holds that table and no lock is taken again.
 #pragma once
 
 #include <filesystem>
 #include <optional>
 #include <span>
-#include <string>
-#include <vector>
 
 #include "quarn-model/material.hpp"
 #include "quarn-utils/io_error.hpp"
 #include "src/catalogue/asset.hpp"
-#include "src/catalogue/catalogue.hpp"
 #include "src/export/export_context.hpp"
+#include "src/export/export_error.hpp"
+#include "src/readers/read_context.hpp"
 
 namespace ombrel {
 
-// One Material per name, in name order; never fails. A name is looked up by the hash of its bytes
-// as stored; one that names no Material asset gives the placeholder "not_found". The materials
-// are read in parallel on the worker pool (isolated, as the caller holds the table's lock).
-std::vector<quarn::Material> export_model_materials(std::span<const std::string> names, const AssetTable& assets,
-                                                    const std::optional<ModelExportTarget>& target,
-                                                    const ExportContext& context);
+// The materials of a model read for an export whose files go to `model_folder`, each handed to
+// export_material_textures with {model_folder, export}, in parallel on the worker pool (isolated).
+// A material whose name names no Material asset (the "not_found" placeholder) stays as it is.
+// Never fails: a material that cannot be handled becomes an empty one named after it.
+void export_model_materials(const ExportContext& context, const ReadContext& read,
+                            const std::filesystem::path& model_folder, std::span<quarn::Material> materials);
 
-// The material read with read_material; never fails. The settings' model_material_processing
-// chooses the images folder: none (Skip), "_images" in the model's folder (InModelFolder), or the
-// material's own folder under the output root (InMaterialFolder). With a target folder, each
-// texture reference then names the exported image relative to that folder. A material that cannot
-// be read gives an empty Material named after the asset.
-quarn::Material export_material_textures(const ExportContext& context, const AssetTable& assets,
-                                         const MaterialRecord& material, const TextureExportTarget& target);
+// The images folder from model_material_processing: none (Skip, nothing written), target folder /
+// "_images" (InModelFolder), or the material's own folder under the output root
+// (InMaterialFolder). With target.export_textures set, the folder is created and every image the
+// material's references name is written into it (failures ignored). With a target folder and an
+// images folder, each reference's file text then names the written file relative to the target
+// folder. A folder that cannot be created leaves an empty material named after `record`.
+quarn::Material export_material_textures(const ExportContext& context, const ReadContext& read,
+                                         const MaterialRecord& record, quarn::Material material,
+                                         const TextureExportTarget& target);
+
+// A Material asset exported on its own: read, and its images written into its folder under the
+// output root; the references stay as read.
+// Errors: Read with the reader's error; Io when the folder cannot be created; the last image's
+// error when the material names images and none of them could be written.
+ExportResult export_material_asset(const ExportContext& context, const ReadContext& read,
+                                   const MaterialRecord& record);
 
 // The target's folder when it has one; otherwise output root / "materials" / the material's name
 // ("hairs/" + name for a hair material) made safe as a relative path. With export_textures set

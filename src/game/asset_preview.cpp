@@ -16,42 +16,40 @@ namespace ombrel {
 
 namespace {
 
-std::optional<quarn::Image> load_image_by_hash(std::uint64_t hash, const AssetTable& assets,
-                                               const ExportContext& context) {
-    const auto found = assets.find(hash);
-    const auto* image = found == assets.end() ? nullptr : found->second.get<ImageRecord>();
+std::optional<quarn::Image> load_image_by_hash(std::uint64_t hash, const ReadContext& context) {
+    const auto found = context.assets.find(hash);
+    const auto* image = found == context.assets.end() ? nullptr : found->second.get<ImageRecord>();
     if (!image) return std::nullopt;
-    auto loaded = load_image(*image, context.stream_index);
+    auto loaded = load_image(*image, context.stream_index());
     if (!loaded) return std::nullopt;
     return std::move(*loaded);
 }
 
-ReadResult<quarn::Model> read_any_model(const ModelRecord& model, const AssetTable& assets,
-                                        const ExportContext& context) {
+ReadResult<quarn::Model> read_any_model(const ModelRecord& model, const ReadContext& context) {
     switch (model.resource_kind) {
-    case ModelResourceKind::BaseModel: return read_base_model(model, assets, context, std::nullopt);
-    case ModelResourceKind::DeformModel: return read_deform_model(model, assets, context, std::nullopt);
-    case ModelResourceKind::Hair: return read_hair_model(model, assets, context, std::nullopt);
-    case ModelResourceKind::Breakable: return read_breakable_model(model, assets, context, std::nullopt);
+    case ModelResourceKind::BaseModel: return read_base_model(context, model);
+    case ModelResourceKind::DeformModel: return read_deform_model(context, model);
+    case ModelResourceKind::Hair: return read_hair_model(context, model);
+    case ModelResourceKind::Breakable: return read_breakable_model(context, model);
     case ModelResourceKind::Model: break;
     }
-    return read_model(model, assets, context, std::nullopt);
+    return read_model(context, model);
 }
 
 ReadResult<quarn::PreviewContent> model_content(std::string title, const ModelRecord& record,
-                                                const AssetTable& assets, const ExportContext& context) {
-    auto model = read_any_model(record, assets, context);
+                                                const ReadContext& context) {
+    auto model = read_any_model(record, context);
     if (!model) return std::unexpected(model.error());
     model->scale(kPreviewModelScale);
     // Merged first, so a texture shared by equal materials is loaded once.
     const auto textures = model->material_diffuse_textures();
-    auto images = load_images_by_hash(textures, assets, context);
+    auto images = load_images_by_hash(textures, context);
     return quarn::preview::Model{.title = std::move(title), .model = std::move(*model), .images = std::move(images)};
 }
 
 ReadResult<quarn::PreviewContent> material_content(std::string title, const MaterialRecord& record,
-                                                   const AssetTable& assets, const ExportContext& context) {
-    auto material = read_material(record, assets, context, TextureExportTarget{});
+                                                   const ReadContext& context) {
+    auto material = read_material(context, record);
     if (!material) return std::unexpected(material.error());
     // The distinct references, kept in the material's order so the set shows the same way each time.
     auto distinct = quarn::Model::texture_references(material->textures);
@@ -59,7 +57,7 @@ ReadResult<quarn::PreviewContent> material_content(std::string title, const Mate
     for (const auto& reference : material->textures) {
         if (distinct.erase(reference) != 0) references.push_back(reference);
     }
-    auto images = load_material_images(references, assets, context);
+    auto images = load_material_images(references, context);
     auto swatches = material_color_images(material->values);
     std::ranges::move(swatches, std::back_inserter(images));
     return quarn::preview::ImageSet{.title = std::move(title), .images = std::move(images)};
@@ -71,20 +69,19 @@ ReadResult<quarn::PreviewContent> bytes_content(std::string title, const Resourc
     return quarn::preview::Bytes{.title = std::move(title), .data = std::move(*data).into_data()};
 }
 
-ReadResult<quarn::PreviewContent> read_content(const Asset& asset, bool raw, const AssetTable& assets,
-                                               const ExportContext& context) {
+ReadResult<quarn::PreviewContent> read_content(const Asset& asset, bool raw, const ReadContext& context) {
     auto title = preview_title(asset.display_name());
     if (raw) return bytes_content(std::move(title), asset.location());
     switch (asset.kind()) {
     case AssetKind::Image: {
-        auto image = load_image(*asset.get<ImageRecord>(), context.stream_index);
+        auto image = load_image(*asset.get<ImageRecord>(), context.stream_index());
         if (!image) return std::unexpected(image.error());
         return quarn::preview::Image{.title = std::move(title), .image = std::move(*image)};
     }
     case AssetKind::Model:
-        return model_content(std::move(title), *asset.get<ModelRecord>(), assets, context);
+        return model_content(std::move(title), *asset.get<ModelRecord>(), context);
     case AssetKind::Material:
-        return material_content(std::move(title), *asset.get<MaterialRecord>(), assets, context);
+        return material_content(std::move(title), *asset.get<MaterialRecord>(), context);
     case AssetKind::RawFile:
         return bytes_content(std::move(title), asset.location());
     case AssetKind::Skeleton:
@@ -97,34 +94,25 @@ ReadResult<quarn::PreviewContent> read_content(const Asset& asset, bool raw, con
     return quarn::preview::None{};
 }
 
-quarn::PreviewContent row_content(const Catalogue& catalogue, const CatalogueReadView& view, quarn::Settings settings,
-                                  const std::optional<quarn::MessageSender>& sender, std::uint64_t row, bool raw) {
+quarn::PreviewContent row_content(const Catalogue& catalogue, const CatalogueReadView& view, std::uint64_t row,
+                                  bool raw) {
     const Asset* asset = find_row_asset(view, row);
     if (!asset) return quarn::preview::None{};
     const auto status = asset->status();
     if (status == AssetStatus::Placeholder || status == AssetStatus::NotSupported) return quarn::preview::None{};
 
-    const ExportContext context{
-        .settings = std::move(settings),
-        .visible_ids = catalogue.visible_list,
-        .search_result = catalogue.search_result,
-        .assets = catalogue.asset_table,
-        .stream_index = catalogue.stream_db,
-        .progress = sender,
-        .queue = nullptr,
-    };
-    auto content = read_content(*asset, raw, *view.asset_table, context);
+    auto content = read_content(*asset, raw, make_read_context(*view.asset_table, catalogue.stream_db));
     if (!content) return quarn::preview::Failed{};
     return std::move(*content);
 }
 
 }  // namespace
 
-void preview_asset(const Catalogue& catalogue, quarn::Settings settings, std::optional<quarn::MessageSender> sender,
+void preview_asset(const Catalogue& catalogue, quarn::Settings, std::optional<quarn::MessageSender> sender,
                    std::uint64_t row, bool raw, std::uint64_t request_number) {
     // Held until the message is sent.
     const auto view = read_catalogue(catalogue);
-    auto content = row_content(catalogue, view, std::move(settings), sender, row, raw);
+    auto content = row_content(catalogue, view, row, raw);
     if (sender) sender->send(quarn::PreviewReady{.content = std::move(content), .request_number = request_number});
 }
 
@@ -145,19 +133,19 @@ std::string preview_title(std::string_view display_name) {
 }
 
 std::vector<std::optional<quarn::Image>> load_images_by_hash(std::span<const quarn::MaterialTextureRef* const> references,
-                                                             const AssetTable& assets, const ExportContext& context) {
+                                                             const ReadContext& context) {
     std::vector<std::optional<quarn::Image>> images(references.size());
     quarn::isolated_parallel_for(references.size(), [&](std::size_t i) {
-        if (references[i]) images[i] = load_image_by_hash(references[i]->hash, assets, context);
+        if (references[i]) images[i] = load_image_by_hash(references[i]->hash, context);
     });
     return images;
 }
 
 std::vector<std::pair<std::uint32_t, quarn::Image>> load_material_images(
-    std::span<const quarn::MaterialTextureRef> references, const AssetTable& assets, const ExportContext& context) {
+    std::span<const quarn::MaterialTextureRef> references, const ReadContext& context) {
     std::vector<std::optional<quarn::Image>> loaded(references.size());
     quarn::isolated_parallel_for(references.size(),
-                        [&](std::size_t i) { loaded[i] = load_image_by_hash(references[i].hash, assets, context); });
+                        [&](std::size_t i) { loaded[i] = load_image_by_hash(references[i].hash, context); });
     std::vector<std::pair<std::uint32_t, quarn::Image>> images;
     for (std::size_t i = 0; i < references.size(); ++i) {
         if (loaded[i]) images.emplace_back(static_cast<std::uint32_t>(references[i].usage), std::move(*loaded[i]));

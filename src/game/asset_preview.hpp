@@ -21,7 +21,7 @@
 #include "quarn-model/material.hpp"
 #include "quarn-texture/image.hpp"
 #include "src/catalogue/catalogue.hpp"
-#include "src/export/export_context.hpp"
+#include "src/readers/read_context.hpp"
 
 namespace ombrel {
 
@@ -45,15 +45,15 @@ void preview_asset(const Catalogue& catalogue, quarn::Settings settings, std::op
 std::string preview_title(std::string_view display_name);
 
 // One image per reference, in reference order, loaded in parallel on the worker pool: none for a
-// null reference, a hash the held table `assets` does not hold, a record of another kind than
+// null reference, a hash the context's table does not hold, a record of another kind than
 // Image, or an image that fails to load.
 std::vector<std::optional<quarn::Image>> load_images_by_hash(std::span<const quarn::MaterialTextureRef* const> references,
-                                                             const AssetTable& assets, const ExportContext& context);
+                                                             const ReadContext& context);
 
 // (usage, image) for each reference whose image loads, in reference order, loaded in parallel on
 // the worker pool; the others are left out.
 std::vector<std::pair<std::uint32_t, quarn::Image>> load_material_images(
-    std::span<const quarn::MaterialTextureRef> references, const AssetTable& assets, const ExportContext& context);
+    std::span<const quarn::MaterialTextureRef> references, const ReadContext& context);
 
 // (usage, 4 x 4 sRGB swatch) for each colour value, in value order; text values are skipped, and
 // so is a swatch that cannot be made.

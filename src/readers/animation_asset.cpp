@@ -10,7 +10,6 @@
 
 #include <fmt/format.h>
 
-#include "src/export/asset_export.hpp"
 #include "src/catalogue/asset_names.hpp"
 #include "quarn-utils/cursor_steps.hpp"
 #include "src/archive/oodle_decompress.hpp"
@@ -304,11 +303,8 @@ ReadResult<void> read_block(const Block& block, const std::array<std::vector<std
 
 }  // namespace
 
-ReadResult<void> read_animation(const ExportContext& context, const Asset& animation) {
-    return read_animation(context, animation, *context.assets->read());
-}
-
-ReadResult<void> read_animation(const ExportContext& context, const Asset& animation, const AssetTable& assets) {
+ReadResult<quarn::Animation> read_animation(const ReadContext& context, const Asset& animation) {
+    const AssetTable& assets = context.assets;
     const auto* record = animation.get<AnimationRecord>();
     if (record == nullptr) return std::unexpected(ReadError::Unsupported{});
     auto data = record->location.read_data();
@@ -323,12 +319,7 @@ ReadResult<void> read_animation(const ExportContext& context, const Asset& anima
     auto skeleton = load_skeleton(skeleton_record->location);
     if (!skeleton) return std::unexpected(skeleton.error());
 
-    auto decoded = decode_animation(*data, *skeleton, *record, assets);
-    if (!decoded) return std::unexpected(decoded.error());
-    auto exported = export_animation(context, animation, std::move(*decoded),
-                                     AnimationExportOptions{.folder = {}, .file_name = {}, .default_scale = 100.0f});
-    if (!exported) return std::unexpected(ReadError::Export{exported.error()});
-    return {};
+    return decode_animation(*data, *skeleton, *record, assets);
 }
 
 ReadResult<std::vector<std::uint16_t>> read_index_runs(ByteCursor& cursor) {

@@ -1,5 +1,4 @@
-// The animation reader: turns an "anim" resource into an Animation of per-bone curves and hands
-// it to the animation export. The resource names its skeleton; its bone index lists, constant
+// The animation reader: turns an "anim" resource into an Animation of per-bone curves. The resource names its skeleton; its bone index lists, constant
 // values and frame blocks refer to that skeleton's bones.
 //
 // Layout: the skeleton name (u32 length and text), a 242-byte head, S skeleton signatures and S
@@ -18,7 +17,7 @@
 #include "quarn-utils/byte_cursor.hpp"
 #include "src/catalogue/asset.hpp"
 #include "src/catalogue/catalogue.hpp"
-#include "src/export/export_context.hpp"
+#include "src/readers/read_context.hpp"
 #include "src/archive/read_error.hpp"
 #include "src/readers/skeleton_asset.hpp"
 
@@ -46,16 +45,11 @@ inline constexpr std::uint64_t kPackedRotationSize = 6;
 inline constexpr std::uint64_t kVector3Size = 12;
 }  // namespace anim_layout
 
-// Reads the Animation asset `animation` for an export: its skeleton (the Skeleton asset named in
-// the resource, looked up by the name as stored), its curves, then export_animation with no folder,
-// no file name and default scale 100. Takes the asset table's read lock and holds it to the end,
-// the export included. Nothing is written when reading fails.
+// The Animation of the Animation asset `animation`, decoded for its skeleton (the Skeleton asset
+// named in the resource, looked up by the name as stored).
 // Errors: those of the entry read, the skeleton name and load_skeleton; Unsupported when the asset
-// is not an animation or the skeleton is missing or of another kind; those of decode_animation;
-// Export holding the export's error.
-ReadResult<void> read_animation(const ExportContext& context, const Asset& animation);
-// The same, under the caller's read lock of the asset table (`assets` is the held table).
-ReadResult<void> read_animation(const ExportContext& context, const Asset& animation, const AssetTable& assets);
+// is not an animation or the skeleton is missing or of another kind; those of decode_animation.
+ReadResult<quarn::Animation> read_animation(const ReadContext& context, const Asset& animation);
 
 // A list of bone indices stored as runs: a count T, then run bytes until T entries are reached
 // (an 8-bit running total that wraps). A run byte with its high bit set gives that many (low 7

@@ -22,7 +22,7 @@ struct PixelSource {
 };
 
 ReadResult<PixelSource> streamed_source(const std::vector<ImageMipEntry>& entries,
-                                        const StreamDbCache& stream_index) {
+                                        const StreamDbIndex& stream_index) {
     auto chosen = std::ranges::find_if(
         entries, [&](const ImageMipEntry& entry) { return stream_index.contains(entry.stream_key); });
     // With no key mounted, entry 0's read reports the missing data.
@@ -57,7 +57,7 @@ std::uint32_t saturate_u32(std::uint64_t value) {
 
 }  // namespace
 
-ReadResult<quarn::Image> load_image(const ImageRecord& image, const StreamDbCache& stream_index) {
+ReadResult<quarn::Image> load_image(const ImageRecord& image, const StreamDbIndex& stream_index) {
     auto data = image.location.read_data();
     if (!data) return std::unexpected(data.error());
     auto header = read_image_header(*data);

@@ -21,11 +21,11 @@ namespace ombrel {
 // Width and height are rounded up to whole 4 x 4 blocks for block-compressed formats. A header
 // scale other than 1 or bias other than 0 is applied with PixelTransform::ScaleBias, which leaves
 // the image in 8-bit RGBA.
-// Errors: those of the entry read, the header read and StreamDbCache::read unchanged;
+// Errors: those of the entry read, the header read and StreamDbIndex::read unchanged;
 // StreamMissing for an inline image whose first entry is marked as streamed; Unsupported for an
 // image kind other than plain or cube map; Io "failed to fill whole buffer" for mip entries or
 // pixels cut short; Texture with FormatMismatch (format 0, also for unknown format codes),
 // InvalidDimensions (a zero or oversized side) or the error of the scale and bias.
-ReadResult<quarn::Image> load_image(const ImageRecord& image, const StreamDbCache& stream_index);
+ReadResult<quarn::Image> load_image(const ImageRecord& image, const StreamDbIndex& stream_index);
 
 }  // namespace ombrel

@@ -18,9 +18,8 @@
 
 #include "quarn-utils/unicode_case.hpp"
 #include "quarn-utils/utf8.hpp"
-#include "src/export/asset_export.hpp"
+#include "quarn-threads/isolated_loop.hpp"
 #include "src/catalogue/asset_names.hpp"
-#include "src/export/material_export.hpp"
 
 namespace ombrel {
 
@@ -339,13 +338,11 @@ struct ParentChain {
     std::size_t reads = 0;
 };
 
-ReadResult<quarn::Material> read_in_chain(const MaterialRecord& material, const AssetTable* held,
-                                          const ExportContext& context, const TextureExportTarget& target,
+ReadResult<quarn::Material> read_in_chain(const MaterialRecord& material, const AssetTable& assets,
                                           ParentChain& chain);
 
 ReadResult<quarn::Material> build_material(const MaterialRecord& material, const Declaration& declaration,
-                                           const AssetTable& assets, const ExportContext& context,
-                                           const TextureExportTarget& images, ParentChain& chain) {
+                                           const AssetTable& assets, ParentChain& chain) {
     quarn::Material result;
     result.name = material_name(material);
 
@@ -362,10 +359,6 @@ ReadResult<quarn::Material> build_material(const MaterialRecord& material, const
             const bool taken = std::any_of(result.textures.begin(), result.textures.end(),
                                            [&](const auto& texture) { return texture.usage == *from_image; });
             usage = taken ? Usage::Unknown : *from_image;
-        }
-        if (images.export_textures) {
-            // A failed image leaves the reference in place; the material is still useful.
-            (void)export_image_asset(context, *image, images.folder);
         }
         result.insert_texture({.file_name = file_stem(image_display_name(*image)),
                                .usage = usage,
@@ -385,7 +378,7 @@ ReadResult<quarn::Material> build_material(const MaterialRecord& material, const
         if (chain.ids.size() > MAX_PARENT_DEPTH || ++chain.reads > MAX_PARENT_READS) {
             return std::unexpected(IoError::invalid_data());
         }
-        auto inherited = read_in_chain(*parent, &assets, context, images, chain);
+        auto inherited = read_in_chain(*parent, assets, chain);
         if (!inherited) return std::unexpected(inherited.error());
         for (auto& texture : inherited->textures) result.insert_texture(std::move(texture));
         for (auto& value : inherited->values) result.insert_value(std::move(value));
@@ -394,23 +387,14 @@ ReadResult<quarn::Material> build_material(const MaterialRecord& material, const
     return result;
 }
 
-ReadResult<quarn::Material> read_in_chain(const MaterialRecord& material, const AssetTable* held,
-                                          const ExportContext& context, const TextureExportTarget& target,
+ReadResult<quarn::Material> read_in_chain(const MaterialRecord& material, const AssetTable& assets,
                                           ParentChain& chain) {
     auto data = material.location.read_data();
     if (!data) return std::unexpected(data.error());
     const auto bytes = data->data();
     auto declaration = scan_declaration({reinterpret_cast<const char*>(bytes.data()), bytes.size()});
     if (!declaration) return std::unexpected(declaration.error());
-
-    auto folder = material_images_folder(context, material, target);
-    if (!folder) return std::unexpected(ReadError(folder.error()));
-    // Parents write into this material's folder.
-    const TextureExportTarget images{.folder = std::move(*folder), .export_textures = target.export_textures};
-
-    if (held != nullptr) return build_material(material, *declaration, *held, context, images, chain);
-    const auto assets = context.assets->read();
-    return build_material(material, *declaration, *assets, context, images, chain);
+    return build_material(material, *declaration, assets, chain);
 }
 
 }  // namespace
@@ -420,16 +404,28 @@ std::string material_name(const MaterialRecord& material) {
     return std::string(HAIR_PREFIX) + material.location.name;
 }
 
-ReadResult<quarn::Material> read_material(const MaterialRecord& material, const ExportContext& context,
-                                          const TextureExportTarget& target) {
+ReadResult<quarn::Material> read_material(const ReadContext& context, const MaterialRecord& material) {
     ParentChain chain;
-    return read_in_chain(material, nullptr, context, target, chain);
+    return read_in_chain(material, context.assets, chain);
 }
 
-ReadResult<quarn::Material> read_material(const MaterialRecord& material, const AssetTable& assets,
-                                          const ExportContext& context, const TextureExportTarget& target) {
-    ParentChain chain;
-    return read_in_chain(material, &assets, context, target, chain);
+quarn::Material not_found_material() { return quarn::Material{.name = "not_found", .textures = {}, .values = {}}; }
+
+quarn::Material read_material_or_placeholder(const ReadContext& context, const MaterialRecord& material) {
+    auto read = read_material(context, material);
+    if (!read) return quarn::Material{.name = material_name(material), .textures = {}, .values = {}};
+    return std::move(*read);
+}
+
+std::vector<quarn::Material> read_materials_by_name(const ReadContext& context, std::span<const std::string> names) {
+    std::vector<quarn::Material> materials(names.size());
+    // The caller holds the table's read lock.
+    quarn::isolated_parallel_for(names.size(), [&](std::size_t i) {
+        const auto found = context.assets.find(name_hash(names[i]));
+        const auto* material = found == context.assets.end() ? nullptr : found->second.get<MaterialRecord>();
+        materials[i] = material ? read_material_or_placeholder(context, *material) : not_found_material();
+    });
+    return materials;
 }
 
 }  // namespace ombrel

@@ -7,27 +7,34 @@
 // as an Image asset and follows the parents. Text values and every other parameter are not read.
 #pragma once
 
-#include <string_view>
+#include <span>
+#include <string>
+#include <vector>
 
 #include "quarn-model/material.hpp"
-#include "src/catalogue/asset.hpp"
-#include "src/catalogue/catalogue.hpp"
-#include "src/export/export_context.hpp"
 #include "src/archive/read_error.hpp"
+#include "src/catalogue/asset.hpp"
+#include "src/readers/read_context.hpp"
 
 namespace ombrel {
 
-// The material of a Material asset: texture references for the images the catalogue has, colour
-// values, then the parents' references and values behind its own. With target.export_textures
-// set, every image found is also exported into the material's images folder (failures ignored).
-// Takes the asset table's read lock once the text has been scanned and holds it to the end.
+// The material of a Material asset: texture references for the images the catalogue has (each
+// naming its image by the file stem of the image's display name and carrying the image's asset
+// id), colour values, then the parents' references and values behind its own.
 // Errors: those of the entry read; Io invalid data for text that is not UTF-8 or for parents
-// nested or named beyond reason; the folder creation's error; a parent's read error.
-ReadResult<quarn::Material> read_material(const MaterialRecord& material, const ExportContext& context,
-                                          const TextureExportTarget& target);
-// The same, under the caller's read lock of the asset table (`assets` is the held table).
-ReadResult<quarn::Material> read_material(const MaterialRecord& material, const AssetTable& assets,
-                                          const ExportContext& context, const TextureExportTarget& target);
+// nested or named beyond reason; a parent's read error.
+ReadResult<quarn::Material> read_material(const ReadContext& context, const MaterialRecord& material);
+
+// The material, or an empty one named after the asset when it cannot be read.
+quarn::Material read_material_or_placeholder(const ReadContext& context, const MaterialRecord& material);
+
+// What a model's material name that names no Material asset reads as: "not_found", empty.
+quarn::Material not_found_material();
+
+// The materials of a model's material names, one per name in name order: each name looked up by
+// the hash of its bytes as stored, read with read_material_or_placeholder, or not_found_material.
+// Read in parallel on the worker pool (isolated, as the caller holds the table's lock).
+std::vector<quarn::Material> read_materials_by_name(const ReadContext& context, std::span<const std::string> names);
 
 // The name a material is known by: the entry name, led by "hairs/" for a hair material.
 std::string material_name(const MaterialRecord& material);

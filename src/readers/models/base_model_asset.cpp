@@ -11,7 +11,7 @@
 #include "quarn-model/reserve.hpp"
 #include "src/catalogue/asset_names.hpp"
 #include "quarn-utils/cursor_steps.hpp"
-#include "src/export/material_export.hpp"
+#include "src/readers/material_asset.hpp"
 #include "src/readers/models/model_geometry.hpp"
 #include "src/readers/models/packed_vertex.hpp"
 #include "src/readers/skeleton_asset.hpp"
@@ -243,8 +243,8 @@ ReadResult<std::vector<std::uint16_t>> bone_remap_table(std::span<const std::uin
     return table;
 }
 
-ReadResult<quarn::Model> read_base_model(const ModelRecord& model, const AssetTable& assets,
-                                         const ExportContext& context, const std::optional<ModelExportTarget>& target) {
+ReadResult<quarn::Model> read_base_model(const ReadContext& context, const ModelRecord& model) {
+    const AssetTable& assets = context.assets;
     auto data = model.location.read_data();
     if (!data) return std::unexpected(data.error());
     ByteCursor& cursor = *data;
@@ -294,20 +294,14 @@ ReadResult<quarn::Model> read_base_model(const ModelRecord& model, const AssetTa
     quarn::Model result;
     result.skeleton = std::move(skeleton->skeleton);
     result.up_axis = quarn::UpAxis::Z;
-    auto meshes = decode_skinned_meshes(model, context, *table, entries,
+    auto meshes = decode_skinned_meshes(model, context.stream_index(), *table, entries,
                                         [&](auto block, StreamTable& streams, const MeshEntry& entry, std::uint64_t i) {
                                             return decode_mesh(block, streams, entry, *remap, i);
                                         });
     if (!meshes) return std::unexpected(meshes.error());
     result.meshes = std::move(*meshes);
-    result.materials = skinned_model_materials(entries, assets, target, context);
+    result.materials = skinned_model_materials(context, entries);
     return result;
-}
-
-ReadResult<quarn::Model> read_base_model(const ModelRecord& model, const ExportContext& context,
-                                         const std::optional<ModelExportTarget>& target) {
-    auto assets = context.assets->read();
-    return read_base_model(model, *assets, context, target);
 }
 
 }  // namespace ombrel

@@ -15,7 +15,7 @@
 #include "quarn-model/model.hpp"
 #include "src/catalogue/asset.hpp"
 #include "src/catalogue/catalogue.hpp"
-#include "src/export/export_context.hpp"
+#include "src/readers/read_context.hpp"
 #include "src/archive/read_error.hpp"
 
 namespace ombrel {
@@ -50,17 +50,13 @@ inline constexpr std::uint64_t kVerticesPerMask = 64;
 // Errors: Unsupported for a value that is not below the number of values.
 ReadResult<std::vector<std::uint16_t>> bone_remap_table(std::span<const std::uint16_t> values);
 
-// Reads a "basemodel" resource under a read lock of the asset table it takes for the whole call.
+// Reads a "basemodel" resource.
 // Errors: those of the entry read, of load_skeleton and of the geometry block's stream database
 // read; Unsupported for a skeleton name that names no Skeleton asset, a non-zero word before a
 // mesh record, geometry outside the stream database, or a remap value or bone index (bone byte +
 // the mesh's bone base) past the remap table; Io "failed to fill whole buffer" for data cut short
 // (also a face naming a vertex the mesh does not have); Io invalid seek for overflowing sizes.
 // A material that is not found is not an error: "not_found" stands in.
-ReadResult<quarn::Model> read_base_model(const ModelRecord& model, const ExportContext& context,
-                                         const std::optional<ModelExportTarget>& target);
-// The same, under the caller's read lock of the asset table (`assets` is the held table).
-ReadResult<quarn::Model> read_base_model(const ModelRecord& model, const AssetTable& assets,
-                                         const ExportContext& context, const std::optional<ModelExportTarget>& target);
+ReadResult<quarn::Model> read_base_model(const ReadContext& context, const ModelRecord& model);
 
 }  // namespace ombrel

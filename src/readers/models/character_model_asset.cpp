@@ -8,7 +8,6 @@
 
 #include "quarn-model/reserve.hpp"
 #include "quarn-utils/cursor_steps.hpp"
-#include "src/export/material_export.hpp"
 #include "src/readers/models/model_geometry.hpp"
 #include "src/readers/models/packed_vertex.hpp"
 #include "src/readers/skeleton_asset.hpp"
@@ -231,9 +230,8 @@ quarn::Skeleton merge_skeleton(const quarn::Skeleton& rig, const quarn::Skeleton
     return result;
 }
 
-ReadResult<quarn::Model> read_deform_model(const ModelRecord& model, const AssetTable& assets,
-                                           const ExportContext& context,
-                                           const std::optional<ModelExportTarget>& target) {
+ReadResult<quarn::Model> read_deform_model(const ReadContext& context, const ModelRecord& model) {
+    const AssetTable& assets = context.assets;
     auto data = model.location.read_data();
     if (!data) return std::unexpected(data.error());
     ByteCursor& cursor = *data;
@@ -297,20 +295,14 @@ ReadResult<quarn::Model> read_deform_model(const ModelRecord& model, const Asset
         bone_map.push_back(*bone);
     }
 
-    auto meshes = decode_skinned_meshes(model, context, table, entries,
+    auto meshes = decode_skinned_meshes(model, context.stream_index(), table, entries,
                                         [&](auto block, StreamTable& streams, const MeshEntry& entry, std::uint64_t i) {
                                             return decode_mesh(block, streams, entry, bone_map, i);
                                         });
     if (!meshes) return std::unexpected(meshes.error());
     result.meshes = std::move(*meshes);
-    result.materials = skinned_model_materials(entries, assets, target, context);
+    result.materials = skinned_model_materials(context, entries);
     return result;
-}
-
-ReadResult<quarn::Model> read_deform_model(const ModelRecord& model, const ExportContext& context,
-                                           const std::optional<ModelExportTarget>& target) {
-    auto assets = context.assets->read();
-    return read_deform_model(model, *assets, context, target);
 }
 
 }  // namespace ombrel

@@ -17,7 +17,7 @@
 #include "quarn-model/skeleton.hpp"
 #include "src/catalogue/asset.hpp"
 #include "src/catalogue/catalogue.hpp"
-#include "src/export/export_context.hpp"
+#include "src/readers/read_context.hpp"
 #include "src/archive/read_error.hpp"
 
 namespace ombrel {
@@ -63,7 +63,7 @@ std::optional<std::size_t> find_character_rig(std::string_view name);
 // bone constraints of the merged bones.
 quarn::Skeleton merge_skeleton(const quarn::Skeleton& rig, const quarn::Skeleton& model);
 
-// Reads a "deformmodel" resource under a read lock of the asset table it takes for the whole call.
+// Reads a "deformmodel" resource.
 // Errors: those of the entry read, of load_skeleton and read_skeleton (the embedded skeleton) and
 // of the geometry block's stream database read; Unsupported for a name no rig row matches, a rig
 // id that names no Skeleton asset, a mesh record not led by the byte 1, no stream table, a model
@@ -71,11 +71,6 @@ quarn::Skeleton merge_skeleton(const quarn::Skeleton& rig, const quarn::Skeleton
 // model's bone names; Io "failed to fill whole buffer" for data cut short (also a face naming a
 // vertex the mesh does not have); Io invalid seek for overflowing sizes. A material that is not
 // found is not an error: "not_found" stands in.
-ReadResult<quarn::Model> read_deform_model(const ModelRecord& model, const ExportContext& context,
-                                           const std::optional<ModelExportTarget>& target);
-// The same, under the caller's read lock of the asset table (`assets` is the held table).
-ReadResult<quarn::Model> read_deform_model(const ModelRecord& model, const AssetTable& assets,
-                                           const ExportContext& context,
-                                           const std::optional<ModelExportTarget>& target);
+ReadResult<quarn::Model> read_deform_model(const ReadContext& context, const ModelRecord& model);
 
 }  // namespace ombrel

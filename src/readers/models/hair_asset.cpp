@@ -4,7 +4,7 @@
 
 #include "src/catalogue/asset_names.hpp"
 #include "quarn-utils/cursor_steps.hpp"
-#include "src/export/material_export.hpp"
+#include "src/readers/material_asset.hpp"
 #include "src/readers/models/packed_vertex.hpp"
 
 namespace ombrel {
@@ -43,25 +43,16 @@ ReadResult<quarn::Hair> build_hair(const std::vector<std::uint32_t>& strand_ends
     return hair;
 }
 
-quarn::Material hair_material(const std::string& name, const AssetTable& assets, const ExportContext& context,
-                              const std::optional<ModelExportTarget>& target) {
-    const auto found = assets.find(name_hash(std::string(kHairMaterialPrefix) + name));
-    const auto* material = found == assets.end() ? nullptr : found->second.get<MaterialRecord>();
+quarn::Material hair_material(const ReadContext& context, const std::string& name) {
+    const auto found = context.assets.find(name_hash(std::string(kHairMaterialPrefix) + name));
+    const auto* material = found == context.assets.end() ? nullptr : found->second.get<MaterialRecord>();
     if (material == nullptr) return not_found_material();
-    const TextureExportTarget textures{
-        .folder = target ? std::optional(target->folder) : std::nullopt,
-        .export_textures = target.has_value(),
-    };
-    return export_material_textures(context, assets, *material, textures);
+    return read_material_or_placeholder(context, *material);
 }
 
 }  // namespace
 
-quarn::Material not_found_material() { return quarn::Material{.name = "not_found", .textures = {}, .values = {}}; }
-
-ReadResult<quarn::Model> read_hair_model(const ModelRecord& model, const AssetTable& assets,
-                                         const ExportContext& context,
-                                         const std::optional<ModelExportTarget>& target) {
+ReadResult<quarn::Model> read_hair_model(const ReadContext& context, const ModelRecord& model) {
     auto data = model.location.read_data();
     if (!data) return std::unexpected(data.error());
     ByteCursor& cursor = *data;
@@ -97,18 +88,12 @@ ReadResult<quarn::Model> read_hair_model(const ModelRecord& model, const AssetTa
 
     quarn::Model result;
     if (material_name) {
-        result.materials.push_back(hair_material(*material_name, assets, context, target));
+        result.materials.push_back(hair_material(context, *material_name));
         hair->material = 0;
     }
     result.hairs.push_back(std::move(*hair));
     result.up_axis = quarn::UpAxis::Z;
     return result;
-}
-
-ReadResult<quarn::Model> read_hair_model(const ModelRecord& model, const ExportContext& context,
-                                         const std::optional<ModelExportTarget>& target) {
-    auto assets = context.assets->read();
-    return read_hair_model(model, *assets, context, target);
 }
 
 }  // namespace ombrel

@@ -1,6 +1,5 @@
 // The reader of the game's "hair" resources: strands of particles (poly-lines) with one hair
-// material, all inside the archive entry (never in the stream database). Also the placeholder
-// material that stands in for any model material the catalogue does not have.
+// material, all inside the archive entry (never in the stream database).
 //
 // Not read: the per-particle and per-strand data behind the particles (the preview and the
 // writers use positions only) and every material name after the first.
@@ -12,7 +11,7 @@
 #include "quarn-model/model.hpp"
 #include "src/catalogue/asset.hpp"
 #include "src/catalogue/catalogue.hpp"
-#include "src/export/export_context.hpp"
+#include "src/readers/read_context.hpp"
 #include "src/archive/read_error.hpp"
 
 namespace ombrel {
@@ -30,20 +29,11 @@ inline constexpr std::int64_t kUnreadBlockSize = 57;
 inline constexpr std::uint64_t kParticleSize = 8;  // u16 x, y, z and 2 unused bytes
 }  // namespace hair_layout
 
-// The material "not_found": no texture references, no values.
-quarn::Material not_found_material();
-
 // Reads a "hair" resource into a Model with one Hair and at most one material (the first name's
-// hair material, "not_found" when the catalogue has no such Material asset), under a read lock
-// of the asset table it takes for the whole call.
+// hair material, "not_found" when the catalogue has no such Material asset).
 // Errors: those of the entry read; Io "failed to fill whole buffer" for data cut short; Io
 // invalid data for a name that is not UTF-8; Unsupported for strand ends that decrease or pass
 // the particle count.
-ReadResult<quarn::Model> read_hair_model(const ModelRecord& model, const ExportContext& context,
-                                         const std::optional<ModelExportTarget>& target);
-// The same, under the caller's read lock of the asset table (`assets` is the held table).
-ReadResult<quarn::Model> read_hair_model(const ModelRecord& model, const AssetTable& assets,
-                                         const ExportContext& context,
-                                         const std::optional<ModelExportTarget>& target);
+ReadResult<quarn::Model> read_hair_model(const ReadContext& context, const ModelRecord& model);
 
 }  // namespace ombrel

@@ -14,8 +14,8 @@
 
 #include "quarn-model/material.hpp"
 #include "quarn-model/mesh.hpp"
-#include "src/export/export_context.hpp"
-#include "src/export/material_export.hpp"
+#include "src/readers/material_asset.hpp"
+#include "src/readers/read_context.hpp"
 #include "src/readers/models/model_geometry.hpp"
 #include "src/archive/read_error.hpp"
 
@@ -42,12 +42,12 @@ ReadResult<quarn::FaceBuffer> decode_skinned_faces(std::span<const std::uint8_t>
 // Every mesh of a skinned model, decoded from the geometry block that the stream database holds
 // under the entry's stream hash with `decode(block, table, entry, index)`. No entries read no block.
 template <class Entry, class Decode>
-ReadResult<std::vector<quarn::Mesh>> decode_skinned_meshes(const ModelRecord& model, const ExportContext& context,
+ReadResult<std::vector<quarn::Mesh>> decode_skinned_meshes(const ModelRecord& model, const StreamDbIndex& streams,
                                                            StreamTable& table, const std::vector<Entry>& entries,
                                                            Decode decode) {
     std::vector<quarn::Mesh> meshes;
     if (entries.empty()) return meshes;
-    auto block = context.stream_index.read(model.location.stream_hash << 4, table.head.block_size);
+    auto block = streams.read(model.location.stream_hash << 4, table.head.block_size);
     if (!block) return std::unexpected(block.error());
     meshes.reserve(entries.size());
     for (std::uint64_t i = 0; i < entries.size(); ++i) {
@@ -61,13 +61,11 @@ ReadResult<std::vector<quarn::Mesh>> decode_skinned_meshes(const ModelRecord& mo
 // The materials named by the mesh entries, in entry order. Called last, so a model that fails to
 // read writes no textures.
 template <class Entry>
-std::vector<quarn::Material> skinned_model_materials(std::vector<Entry>& entries, const AssetTable& assets,
-                                                     const std::optional<ModelExportTarget>& target,
-                                                     const ExportContext& context) {
+std::vector<quarn::Material> skinned_model_materials(const ReadContext& context, std::vector<Entry>& entries) {
     std::vector<std::string> names;
     names.reserve(entries.size());
     for (auto& entry : entries) names.push_back(std::move(entry.material));
-    return export_model_materials(names, assets, target, context);
+    return read_materials_by_name(context, names);
 }
 
 }  // namespace ombrel

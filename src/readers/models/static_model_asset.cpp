@@ -6,7 +6,7 @@
 
 #include "quarn-model/reserve.hpp"
 #include "quarn-utils/cursor_steps.hpp"
-#include "src/export/material_export.hpp"
+#include "src/readers/material_asset.hpp"
 #include "src/readers/models/model_geometry.hpp"
 #include "src/readers/models/packed_vertex.hpp"
 
@@ -152,7 +152,7 @@ struct StreamedGeometry {
 };
 
 ReadResult<StreamedGeometry> read_streamed_geometry(ByteCursor& cursor, const ModelRecord& model,
-                                                    const ExportContext& context, std::uint32_t discarded_lods) {
+                                                    const StreamDbIndex& streams, std::uint32_t discarded_lods) {
     auto tables = read_stream_tables(cursor, model.resource_kind);
     if (!tables) return std::unexpected(tables.error());
     auto header = read_lod_header(cursor, model.location);
@@ -164,8 +164,7 @@ ReadResult<StreamedGeometry> read_streamed_geometry(ByteCursor& cursor, const Mo
             return std::unexpected(discarded.error());
         }
     }
-    auto block = context.stream_index.read(geometry_key(header->geometry_key, model.location.stream_hash),
-                                           header->block_size);
+    auto block = streams.read(geometry_key(header->geometry_key, model.location.stream_hash), header->block_size);
     if (!block) return std::unexpected(block.error());
     return StreamedGeometry{std::move(*tables), std::move(*block)};
 }
@@ -185,21 +184,20 @@ ReadResult<std::vector<quarn::Mesh>> decode_streamed_meshes(StreamedGeometry& ge
     return meshes;
 }
 
-// The model of decoded meshes, with one material per mesh entry. Materials come last, so a model
-// that fails to read writes no textures.
-quarn::Model finish_model(std::vector<quarn::Mesh> meshes, std::vector<std::string> names, const AssetTable& assets,
-                          const ExportContext& context, const std::optional<ModelExportTarget>& target) {
+// The model of decoded meshes, with one material per mesh entry. Materials are read last, once
+// the geometry is known to be sound.
+quarn::Model finish_model(const ReadContext& context, std::vector<quarn::Mesh> meshes,
+                          const std::vector<std::string>& names) {
     quarn::Model result;
     result.meshes = std::move(meshes);
-    result.materials = export_model_materials(names, assets, target, context);
+    result.materials = read_materials_by_name(context, names);
     result.up_axis = quarn::UpAxis::Z;
     return result;
 }
 
 }  // namespace
 
-ReadResult<quarn::Model> read_model(const ModelRecord& model, const AssetTable& assets, const ExportContext& context,
-                                    const std::optional<ModelExportTarget>& target) {
+ReadResult<quarn::Model> read_model(const ReadContext& context, const ModelRecord& model) {
     auto data = model.location.read_data();
     if (!data) return std::unexpected(data.error());
     ByteCursor& cursor = *data;
@@ -221,23 +219,15 @@ ReadResult<quarn::Model> read_model(const ModelRecord& model, const AssetTable& 
     if (!streamed) {
         meshes = read_inline_meshes(cursor, entries->records);
     } else {
-        auto geometry = read_streamed_geometry(cursor, model, context, lod_count - kFirstDiscardedLod);
+        auto geometry = read_streamed_geometry(cursor, model, context.stream_index(), lod_count - kFirstDiscardedLod);
         if (!geometry) return std::unexpected(geometry.error());
         meshes = decode_streamed_meshes(*geometry, entries->records);
     }
     if (!meshes) return std::unexpected(meshes.error());
-    return finish_model(std::move(*meshes), std::move(entries->names), assets, context, target);
+    return finish_model(context, std::move(*meshes), entries->names);
 }
 
-ReadResult<quarn::Model> read_model(const ModelRecord& model, const ExportContext& context,
-                                    const std::optional<ModelExportTarget>& target) {
-    auto assets = context.assets->read();
-    return read_model(model, *assets, context, target);
-}
-
-ReadResult<quarn::Model> read_breakable_model(const ModelRecord& model, const AssetTable& assets,
-                                              const ExportContext& context,
-                                              const std::optional<ModelExportTarget>& target) {
+ReadResult<quarn::Model> read_breakable_model(const ReadContext& context, const ModelRecord& model) {
     auto data = model.location.read_data();
     if (!data) return std::unexpected(data.error());
     ByteCursor& cursor = *data;
@@ -264,17 +254,11 @@ ReadResult<quarn::Model> read_breakable_model(const ModelRecord& model, const As
         entries.records.push_back(parse_mesh_record(*record, false));
     }
 
-    auto geometry = read_streamed_geometry(cursor, model, context, 0);
+    auto geometry = read_streamed_geometry(cursor, model, context.stream_index(), 0);
     if (!geometry) return std::unexpected(geometry.error());
     auto meshes = decode_streamed_meshes(*geometry, entries.records);
     if (!meshes) return std::unexpected(meshes.error());
-    return finish_model(std::move(*meshes), std::move(entries.names), assets, context, target);
-}
-
-ReadResult<quarn::Model> read_breakable_model(const ModelRecord& model, const ExportContext& context,
-                                              const std::optional<ModelExportTarget>& target) {
-    auto assets = context.assets->read();
-    return read_breakable_model(model, *assets, context, target);
+    return finish_model(context, std::move(*meshes), entries.names);
 }
 
 }  // namespace ombrel

@@ -2,7 +2,7 @@
 // vertices inline in the resource or in one geometry block of the stream database) and
 // "mdbreakable" (a breakable object's pieces, always streamed). Both give a Model with an empty
 // skeleton, one mesh per record that has geometry and one material per mesh entry, looked up by
-// name in the asset table and, during an export, written with its textures.
+// name in the asset table.
 //
 // Only the first level of detail is decoded; the lower ones are stepped over, and so are the
 // resource's collision and bounds blocks.
@@ -13,7 +13,7 @@
 #include "quarn-model/model.hpp"
 #include "src/catalogue/asset.hpp"
 #include "src/catalogue/catalogue.hpp"
-#include "src/export/export_context.hpp"
+#include "src/readers/read_context.hpp"
 #include "src/archive/read_error.hpp"
 
 namespace ombrel {
@@ -51,23 +51,15 @@ inline constexpr std::int64_t kBreakableEntryGap = 4;
 inline constexpr std::uint64_t kBreakableRecordSize = 84;
 }  // namespace static_model_layout
 
-// Reads a "model" resource under a read lock of the asset table it takes for the whole call.
+// Reads a "model" resource.
 // Errors: those of the entry read and of the geometry block's stream database read (StreamMissing
 // for an absent block); Io "failed to fill whole buffer" for data cut short (a streamed model with
 // fewer than four levels of detail runs to the end of its data); Io "invalid seek to a negative
 // or overflowing position"; Unsupported for a non-zero word before a mesh record or a mesh whose
 // layout no stream table has. A material that is not found is not an error: "not_found" stands in.
-ReadResult<quarn::Model> read_model(const ModelRecord& model, const ExportContext& context,
-                                    const std::optional<ModelExportTarget>& target);
-// The same, under the caller's read lock of the asset table (`assets` is the held table).
-ReadResult<quarn::Model> read_model(const ModelRecord& model, const AssetTable& assets, const ExportContext& context,
-                                    const std::optional<ModelExportTarget>& target);
+ReadResult<quarn::Model> read_model(const ReadContext& context, const ModelRecord& model);
 
-// Reads an "mdbreakable" resource; locking and errors as read_model.
-ReadResult<quarn::Model> read_breakable_model(const ModelRecord& model, const ExportContext& context,
-                                              const std::optional<ModelExportTarget>& target);
-ReadResult<quarn::Model> read_breakable_model(const ModelRecord& model, const AssetTable& assets,
-                                              const ExportContext& context,
-                                              const std::optional<ModelExportTarget>& target);
+// Reads an "mdbreakable" resource; errors as read_model.
+ReadResult<quarn::Model> read_breakable_model(const ReadContext& context, const ModelRecord& model);
 
 }  // namespace ombrel

@@ -1,11 +1,16 @@
 #include <filesystem>
+#include <functional>
+#include <limits>
+#include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <gtest/gtest.h>
 
-#include "src/export/asset_export.hpp"
+#include "quarn-kelp/tests/reader/kelp_reader.hpp"
+#include "src/export/animation_export.hpp"
 #include "src/tests/fixtures/declaration_entries.hpp"
 #include "src/tests/fixtures/game_folder.hpp"
 
@@ -17,26 +22,20 @@ using quarn::AnimationCurve;
 using quarn::AnimationCurveKind;
 using quarn::AnimationCurveMode;
 
-struct Written {
-    quarn::Animation animation;
-    fs::path path;
-};
-
-// Stands in for the animation writer while it lives, keeping what it is given.
-class RecordingWriter {
-public:
-    explicit RecordingWriter(quarn::IoResult<void> result = {})
-        : previous_(install_animation_writer([this, result](const quarn::Animation& animation, const fs::path& path) {
-              written.push_back({animation, path});
-              return result;
-          })) {}
-    ~RecordingWriter() { install_animation_writer(previous_); }
-
-    std::vector<Written> written;
-
-private:
-    AnimationWriter previous_;
-};
+// The written file's values of one curve component ("tx", "rq", ...), in key order.
+std::vector<float> written_values(const fs::path& file, std::string_view component) {
+    auto root = quarn::fixtures::read_kelp_root(file);
+    EXPECT_TRUE(root) << root.error();
+    if (!root) return {};
+    for (const auto* anim : root->children_with("anim")) {
+        for (const auto* curve : anim->children_with("curv")) {
+            if (curve->get("kp").strings == std::vector<std::string>{std::string(component)}) {
+                return curve->get("kv").floats();
+            }
+        }
+    }
+    return {};
+}
 
 Asset animation_asset(std::string name) {
     AnimationRecord record;
@@ -67,28 +66,24 @@ TEST(ExportAnimation, NamedAndPlacedByTheAssetOrTheOptions) {
     struct Case {
         std::string name;
         AnimationExportOptions options;
-        fs::path path;
+        fs::path file;
     };
     const Case cases[] = {
-        {"anims/walk.anim", {}, root / "animations/anims/walk"},
-        {"walk", {}, root / "animations/walk"},
-        {"\\anims//run.anim/x", {}, root / "animations/anims/run"},
-        {"ignored", {.folder = folder.path() / "set", .file_name = "run/fast"}, folder.path() / "set/run_fast"},
+        {"anims/walk.anim", {}, root / "animations/anims/walk.kelp"},
+        {"walk", {}, root / "animations/walk.kelp"},
+        {"\\anims//run.anim/x", {}, root / "animations/anims/run.kelp"},
+        {"ignored", {.folder = folder.path() / "set", .file_name = "run/fast"}, folder.path() / "set/run_fast.kelp"},
     };
+    const auto context = fixtures::export_context(settings_with_root(root));
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        RecordingWriter writer;
-        const auto context = fixtures::export_context({}, settings_with_root(root));
         const auto result = export_animation(context, animation_asset(c.name), hips_animation(), c.options);
         ASSERT_TRUE(result.has_value()) << "error kind " << result.error().kind().index();
-        ASSERT_EQ(writer.written.size(), 1u);
-        EXPECT_EQ(writer.written[0].path, c.path);
-        EXPECT_TRUE(fs::is_directory(c.path.parent_path()));
+        EXPECT_EQ(written_values(c.file, "rq"), (std::vector<float>{0, 0, 1, 0}));
     }
 }
 
 TEST(ExportAnimation, TranslationKeysScaledWhenAutoScaleIsOn) {
-    fixtures::GameFolder folder;
     struct Case {
         bool auto_scale;
         std::optional<float> custom_scale;
@@ -96,66 +91,97 @@ TEST(ExportAnimation, TranslationKeysScaledWhenAutoScaleIsOn) {
     };
     for (const auto& c : {Case{true, std::nullopt, 100.0f}, Case{true, 2.5f, 2.5f}, Case{false, 2.5f, 1.0f}}) {
         SCOPED_TRACE(c.factor);
-        RecordingWriter writer;
+        fixtures::GameFolder folder;
         auto settings = settings_with_root(folder.path());
         settings.auto_scale = c.auto_scale;
         settings.custom_scale = c.custom_scale;
-        ASSERT_TRUE(export_animation(fixtures::export_context({}, settings), animation_asset("walk"), hips_animation(), {})
-                        .has_value());
-        ASSERT_EQ(writer.written.size(), 1u);
-
-        auto expected = hips_animation();
-        for (auto& key : expected.curves[0].keys<quarn::Vector3>()) {
-            key.value = {key.value.x * c.factor, key.value.y * c.factor, key.value.z * c.factor};
-        }
-        EXPECT_EQ(writer.written[0].animation, expected);
+        ASSERT_TRUE(
+            export_animation(fixtures::export_context(settings), animation_asset("walk"), hips_animation(), {}));
+        const auto file = folder.path() / "animations/walk.kelp";
+        EXPECT_EQ(written_values(file, "tx"), (std::vector<float>{1 * c.factor, -1 * c.factor}));
+        EXPECT_EQ(written_values(file, "tz"), (std::vector<float>{3 * c.factor, 4 * c.factor}));
+        // Only translations scale.
+        EXPECT_EQ(written_values(file, "rq"), (std::vector<float>{0, 0, 1, 0}));
+        EXPECT_EQ(written_values(file, "sx"), (std::vector<float>{2}));
     }
 }
 
 TEST(ExportAnimation, Failures) {
     fixtures::GameFolder folder;
     const auto root = folder.path() / "out";
-    const auto context = fixtures::export_context({}, settings_with_root(root));
-    {
-        RecordingWriter writer;
-        EXPECT_EQ(export_animation(context, animation_asset("../.."), hips_animation(), {}).error(),
-                  ExportError(ExportError::InvalidName{}));
-        EXPECT_EQ(export_animation(context, animation_asset("x"), hips_animation(), {.folder = std::nullopt, .file_name = ""}).error(),
-                  ExportError(ExportError::InvalidName{}));
-        EXPECT_TRUE(writer.written.empty());
-        EXPECT_FALSE(fs::exists(root));
-    }
-    {
-        RecordingWriter writer(std::unexpected(quarn::IoError::from_errno(ENOSPC)));
-        EXPECT_EQ(export_animation(context, animation_asset("walk"), hips_animation(), {}).error(),
-                  ExportError(ExportError::AnimationWrite{quarn::IoError::from_errno(ENOSPC)}));
-    }
-    EXPECT_EQ(export_animation(context, animation_asset("walk"), hips_animation(), {}).error(),
-              ExportError(ExportError::WriterUnavailable{}));
+    const auto context = fixtures::export_context(settings_with_root(root));
+    EXPECT_EQ(export_animation(context, animation_asset("../.."), hips_animation(), {}).error(),
+              ExportError(ExportError::InvalidName{}));
+    EXPECT_EQ(
+        export_animation(context, animation_asset("x"), hips_animation(), {.folder = std::nullopt, .file_name = ""})
+            .error(),
+        ExportError(ExportError::InvalidName{}));
+    EXPECT_FALSE(fs::exists(root));
+
+    // A folder where the file should go: the writer cannot put its file in place.
+    fs::create_directories(root / "animations/walk.kelp");
+    const auto blocked_file = export_animation(context, animation_asset("walk"), hips_animation(), {});
+    ASSERT_FALSE(blocked_file);
+    const auto* write = blocked_file.error().get_if<ExportError::AnimationWrite>();
+    ASSERT_NE(write, nullptr);
+    EXPECT_EQ(write->error.kind, quarn::WriteErrorKind::Io);
 
     folder.write("file", std::vector<std::uint8_t>{1});
-    const auto blocked = fixtures::export_context({}, settings_with_root(folder.path() / "file"));
+    const auto blocked = fixtures::export_context(settings_with_root(folder.path() / "file"));
     EXPECT_TRUE(export_animation(blocked, animation_asset("walk"), hips_animation(), {}).error().is<ExportError::Io>());
+}
+
+TEST(ExportAnimation, ValuesThatAreNotFiniteAreRefusedAndNothingIsWritten) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    struct Case {
+        const char* what;
+        std::function<void(quarn::Animation&)> change;
+    };
+    const Case cases[] = {
+        {"translation", [&](auto& a) { a.curves[0].template keys<quarn::Vector3>()[1].value.y = nan; }},
+        {"rotation", [&](auto& a) { a.curves[1].template keys<quarn::Quaternion>()[0].value.w = inf; }},
+        {"scale", [&](auto& a) { a.curves[2].template keys<quarn::Vector3>()[0].value.z = -inf; }},
+        {"frame rate", [&](auto& a) { a.frame_rate = nan; }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fixtures::GameFolder folder;
+        auto animation = hips_animation();
+        c.change(animation);
+        const auto result =
+            export_animation(fixtures::export_context(settings_with_root(folder.path())), animation_asset("walk"),
+                             std::move(animation), {});
+        ASSERT_FALSE(result);
+        const auto* write = result.error().get_if<ExportError::AnimationWrite>();
+        ASSERT_NE(write, nullptr);
+        EXPECT_EQ(write->error.kind, quarn::WriteErrorKind::InvalidData);
+        EXPECT_TRUE(fs::is_empty(folder.path() / "animations"));
+    }
 }
 
 TEST(ExportAnimation, NoFormatChosenCreatesTheFolderAndWritesNothing) {
     fixtures::GameFolder folder;
     auto settings = settings_with_root(folder.path());
     settings.anim_settings = 0;
-    RecordingWriter writer;
-    EXPECT_TRUE(export_animation(fixtures::export_context({}, settings), animation_asset("anims/walk"), hips_animation(), {})
-                    .has_value());
-    EXPECT_TRUE(writer.written.empty());
+    EXPECT_TRUE(
+        export_animation(fixtures::export_context(settings), animation_asset("anims/walk"), hips_animation(), {}));
     EXPECT_TRUE(fs::is_directory(folder.path() / "animations/anims"));
+    EXPECT_TRUE(fs::is_empty(folder.path() / "animations/anims"));
 }
 
-TEST(ExportImageAsset, ReportsTheMissingImageWriter) {
-    const auto context = fixtures::export_context({});
-    auto result = export_image_asset(context, ImageRecord{}, std::nullopt);
-    ASSERT_FALSE(result.has_value());
-    const auto* exported = result.error().get_if<ReadError::Export>();
-    ASSERT_NE(exported, nullptr);
-    EXPECT_TRUE(exported->error.is<ExportError::WriterUnavailable>());
+TEST(ExportAnimationAsset, AnAnimationThatCannotBeReadWritesNothing) {
+    fixtures::GameFolder folder;
+    const AssetTable no_skeletons;
+    auto asset = animation_asset("anims/walk.anim");
+    // Its archive does not exist.
+    std::get<AnimationRecord>(asset.record).location.archive_path =
+        std::make_shared<const fs::path>(folder.path() / "none.resources");
+    const auto result = export_animation_asset(fixtures::export_context(settings_with_root(folder.path() / "out")),
+                                               make_read_context(no_skeletons, StreamDbCache{}), asset);
+    ASSERT_FALSE(result);
+    EXPECT_TRUE(result.error().is<ExportError::Read>());
+    EXPECT_FALSE(fs::exists(folder.path() / "out"));
 }
 
 }  // namespace

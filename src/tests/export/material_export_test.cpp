@@ -6,6 +6,7 @@
 
 #include "src/catalogue/asset_names.hpp"
 #include "src/export/material_export.hpp"
+#include "src/readers/material_asset.hpp"
 #include "src/tests/fixtures/declaration_entries.hpp"
 #include "src/tests/fixtures/game_folder.hpp"
 
@@ -33,7 +34,7 @@ quarn::Settings settings_with_root(const fs::path& root) {
 TEST(MaterialImagesFolder, UnderTheRootByNameAndCreatedOnlyForExport) {
     fixtures::GameFolder folder;
     const auto root = folder.path() / "out";
-    const auto context = fixtures::export_context({}, settings_with_root(root));
+    const auto context = fixtures::export_context(settings_with_root(root));
     struct Case {
         const char* what;
         MaterialRecord material;
@@ -58,7 +59,7 @@ TEST(MaterialImagesFolder, UnderTheRootByNameAndCreatedOnlyForExport) {
     }
 
     folder.write("blocked", std::vector<std::uint8_t>{1});
-    const auto blocked = fixtures::export_context({}, settings_with_root(folder.path() / "blocked"));
+    const auto blocked = fixtures::export_context(settings_with_root(folder.path() / "blocked"));
     EXPECT_FALSE(material_images_folder(blocked, material_record("m"), {.export_textures = true}).has_value());
 }
 
@@ -67,31 +68,12 @@ const std::vector<DeclarationEntry> stone_declarations{
 };
 const std::vector<ImageEntry> stone_images{{"textures/env/rock_albedo.tga", 1}, {"tex/rock_albedo.tga$mtlkind=albedo", 1}};
 
-TEST(ExportModelMaterials, OnePerNameInNameOrderWithPlaceholders) {
-    fixtures::GameFolder folder;
-    const auto context = fixtures::export_context(fixtures::declaration_catalogue(folder, stone_declarations, stone_images),
-                                                  settings_with_root(folder.path() / "out"));
-    std::vector<std::string> names;
-    for (int i = 0; i < 40; ++i) names.push_back(i % 3 == 0 ? "mat/stone" : i % 3 == 1 ? "missing" : "tex/rock_albedo.tga");
-    names.push_back("MAT/STONE");  // looked up as stored, not lower-cased
-
-    const auto assets = context.assets->read();
-    const auto materials = export_model_materials(names, *assets, std::nullopt, context);
-    ASSERT_EQ(materials.size(), names.size());
-    for (std::size_t i = 0; i < names.size(); ++i) {
-        SCOPED_TRACE(names[i]);
-        if (names[i] == "mat/stone") {
-            EXPECT_EQ(materials[i].name, "mat/stone");
-            ASSERT_EQ(materials[i].textures.size(), 1u);
-            EXPECT_EQ(materials[i].textures[0].file_name, "rock_albedo");  // a preview keeps it as read
-        } else {
-            EXPECT_EQ(materials[i], (quarn::Material{.name = "not_found", .textures = {}, .values = {}}));
-        }
-    }
-    EXPECT_FALSE(fs::exists(folder.path() / "out"));  // a preview writes nothing
+// The materials of a model with the given names, as the model readers give them.
+std::vector<quarn::Material> read_model_materials(const AssetTable& assets, const std::vector<std::string>& names) {
+    return read_materials_by_name(make_read_context(assets, StreamDbCache{}), names);
 }
 
-TEST(ExportMaterialTextures, ReferencesNameTheExportedImagesFromTheModelFolder) {
+TEST(ExportModelMaterials, ReferencesNameTheExportedImagesFromTheModelFolder) {
     struct Case {
         ModelMaterialProcessing processing;
         quarn::ImageFileType file_type;
@@ -112,15 +94,15 @@ TEST(ExportMaterialTextures, ReferencesNameTheExportedImagesFromTheModelFolder) 
         auto settings = settings_with_root(root);
         settings.model_material_processing = c.processing;
         settings.image_file_type = c.file_type;
-        const auto context =
-            fixtures::export_context(fixtures::declaration_catalogue(folder, stone_declarations, stone_images), settings);
-        const auto assets = context.assets->read();
-        const std::vector<std::string> names{"mat/stone"};
+        const auto assets = fixtures::declaration_catalogue(folder, stone_declarations, stone_images);
+        auto materials = read_model_materials(assets, {"mat/stone", "missing"});
 
-        const auto materials = export_model_materials(names, *assets, ModelExportTarget{root / "models/m"}, context);
-        ASSERT_EQ(materials.size(), 1u);
+        export_model_materials(fixtures::export_context(settings), make_read_context(assets, StreamDbCache{}),
+                               root / "models/m", materials);
+        ASSERT_EQ(materials.size(), 2u);
         ASSERT_EQ(materials[0].textures.size(), 1u);
         EXPECT_EQ(materials[0].textures[0].file_name, c.file_name);
+        EXPECT_EQ(materials[1], (quarn::Material{.name = "not_found", .textures = {}, .values = {}}));
         if (c.created) {
             EXPECT_TRUE(fs::is_directory(root / c.created));
         } else {
@@ -129,14 +111,33 @@ TEST(ExportMaterialTextures, ReferencesNameTheExportedImagesFromTheModelFolder) 
     }
 }
 
-TEST(ExportMaterialTextures, UnreadableMaterialGivesAnEmptyOneNamedAfterIt) {
+TEST(ExportMaterialTextures, FolderThatCannotBeMadeGivesAnEmptyMaterialNamedAfterIt) {
     fixtures::GameFolder folder;
-    auto table = fixtures::declaration_catalogue(folder, {{"x", "not UTF-8 \xff", true}});
-    const auto context = fixtures::export_context(std::move(table));
-    const auto assets = context.assets->read();
-    const auto& material = *assets->begin()->second.get<MaterialRecord>();
-    EXPECT_EQ(export_material_textures(context, *assets, material, {}),
-              (quarn::Material{.name = "hairs/x", .textures = {}, .values = {}}));
+    folder.write("blocked", std::vector<std::uint8_t>{1});
+    const auto assets = fixtures::declaration_catalogue(folder, stone_declarations, stone_images);
+    auto settings = settings_with_root(folder.path() / "blocked");
+    settings.model_material_processing = ModelMaterialProcessing::InMaterialFolder;
+    auto material = read_model_materials(assets, {"mat/stone"}).at(0);
+    const auto& record = *assets.at(name_hash("mat/stone")).get<MaterialRecord>();
+    EXPECT_EQ(export_material_textures(fixtures::export_context(settings), make_read_context(assets, StreamDbCache{}),
+                                       record, material, {.folder = folder.path() / "model", .export_textures = true}),
+              (quarn::Material{.name = "mat/stone", .textures = {}, .values = {}}));
+}
+
+TEST(ExportMaterialAsset, WritesIntoItsOwnFolderAndReportsAReadFailure) {
+    fixtures::GameFolder folder;
+    const auto root = folder.path() / "out";
+    const auto context = fixtures::export_context(settings_with_root(root));
+    auto assets = fixtures::declaration_catalogue(folder, {{"mat/plain", "colour = {\n}\n"}, {"bad", "\xff", true}});
+    const auto read = make_read_context(assets, StreamDbCache{});
+
+    EXPECT_TRUE(export_material_asset(context, read, *assets.at(name_hash("mat/plain")).get<MaterialRecord>()));
+    EXPECT_TRUE(fs::is_directory(root / "materials/mat/plain"));
+
+    const auto failed = export_material_asset(context, read, *assets.at(name_hash("hairs/bad")).get<MaterialRecord>());
+    ASSERT_FALSE(failed);
+    EXPECT_TRUE(failed.error().is<ExportError::Read>());
+    EXPECT_FALSE(fs::exists(root / "materials/hairs"));
 }
 
 }  // namespace

@@ -78,7 +78,7 @@ protected:
 
     ExportContext context(quarn::Settings settings = {}) const {
         settings.output_directory = root_;
-        auto context = export_context(assets_, std::move(settings));
+        auto context = export_context(std::move(settings));
         context.queue = std::make_shared<ExportQueue>();
         return context;
     }

@@ -105,14 +105,8 @@ TEST_F(PreviewTest, HairModelIsScaledAndKeepsItsMaterialImage) {
     quarn::Model expected;
     {
         const auto view = read_catalogue(catalogue);
-        const auto context = ExportContext{.settings = {},
-                                           .visible_ids = catalogue.visible_list,
-                                           .search_result = catalogue.search_result,
-                                           .assets = catalogue.asset_table,
-                                           .stream_index = catalogue.stream_db,
-                                           .progress = std::nullopt,
-                                           .queue = nullptr};
-        auto read = read_hair_model(*find_row_asset(view, row)->get<ModelRecord>(), *view.asset_table, context, {});
+        auto read = read_hair_model(make_read_context(*view.asset_table, catalogue.stream_db),
+                                    *find_row_asset(view, row)->get<ModelRecord>());
         ASSERT_TRUE(read.has_value());
         expected = std::move(*read);
     }
@@ -230,17 +224,11 @@ TEST_F(PreviewTest, TextureLoadsKeepTheirOrderAndSkipWhatDoesNotLoad) {
         reference(material, Usage::Specular),  reference(locked + 1, Usage::Gloss),
         reference(albedo, Usage::Albedo),
     };
-    const ExportContext context{.settings = {},
-                                .visible_ids = catalogue.visible_list,
-                                .search_result = catalogue.search_result,
-                                .assets = catalogue.asset_table,
-                                .stream_index = catalogue.stream_db,
-                                .progress = std::nullopt,
-                                .queue = nullptr};
+    const auto context = make_read_context(with_broken, catalogue.stream_db);
 
     std::vector<const quarn::MaterialTextureRef*> slots = {nullptr};
     for (const auto& r : references) slots.push_back(&r);
-    const auto images = load_images_by_hash(slots, with_broken, context);
+    const auto images = load_images_by_hash(slots, context);
     ASSERT_EQ(images.size(), 6u);
     const std::vector<std::optional<std::uint8_t>> expected_first = {
         std::nullopt, PreviewGame::kNormalFirst, std::nullopt, std::nullopt, std::nullopt, PreviewGame::kAlbedoFirst};
@@ -252,7 +240,7 @@ TEST_F(PreviewTest, TextureLoadsKeepTheirOrderAndSkipWhatDoesNotLoad) {
         }
     }
 
-    const auto pairs = load_material_images(references, with_broken, context);
+    const auto pairs = load_material_images(references, context);
     ASSERT_EQ(pairs.size(), 2u);
     EXPECT_EQ(pairs[0].first, static_cast<std::uint32_t>(Usage::Normal));
     EXPECT_EQ(pairs[0].second.frames, frames(PreviewGame::kNormalFirst));

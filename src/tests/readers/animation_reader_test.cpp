@@ -3,7 +3,6 @@
 #include <memory>
 
 #include "src/readers/animation_asset.hpp"
-#include "src/export/asset_export.hpp"
 #include "src/archive/oodle_decompress.hpp"
 #include "src/tests/fixtures/anim_resources.hpp"
 #include "src/tests/fixtures/game_folder.hpp"
@@ -44,36 +43,11 @@ AnimResource walk(bool compressed) {
     };
 }
 
-// Every animation export_animation writes, with the path it writes it to.
-class RecordingWriter {
-public:
-    RecordingWriter()
-        : previous_(install_animation_writer([this](const quarn::Animation& animation, const std::filesystem::path& path)
-                                                 -> quarn::IoResult<void> {
-              written.push_back({animation, path});
-              if (fail) return std::unexpected(quarn::IoError::from_errno(ENOSPC));
-              return {};
-          })) {}
-    ~RecordingWriter() { install_animation_writer(previous_); }
-
-    struct Written {
-        quarn::Animation animation;
-        std::filesystem::path path;
-    };
-    std::vector<Written> written;
-    bool fail = false;
-
-private:
-    AnimationWriter previous_;
-};
-
-// A game with the skeleton "skeletons/hero" (root and spine) and an animation entry, exporting
-// into its own "out" folder with the default settings (kelp, automatic scaling by 100).
+// A game with the skeleton "skeletons/hero" (root and spine) and an animation entry.
 struct AnimGame {
     fixtures::GameFolder folder;
     AssetTable assets;
     Asset animation{AnimationRecord{}};
-    ExportContext context;
 
     explicit AnimGame(const AnimResource& anim) {
         const auto built = fixtures::anim_resource(anim);
@@ -90,8 +64,10 @@ struct AnimGame {
                 Asset{RawFileRecord{.location = fixtures::probe_entry(folder, "rs_emb_sfile", built.raw_file),
                                     .type_name = "rs_emb_sfile"}});
         }
-        context.settings.output_directory = folder.path() / "out";
-        context.assets = std::make_shared<RwLock<AssetTable>>(assets);
+    }
+
+    ReadResult<quarn::Animation> read() const {
+        return read_animation(make_read_context(assets, StreamDbCache{}), animation);
     }
 
     void add(const std::string& name, Asset asset) {
@@ -100,17 +76,14 @@ struct AnimGame {
     }
 };
 
-TEST(AnimationReader, HandsTheAnimationToTheExport) {
+TEST(AnimationReader, CurvesOfTheSkeletonsBones) {
     ScopedOodleDecoder decoder(fixtures::stand_in_decoder());
     for (bool compressed : {false, true}) {
         SCOPED_TRACE(compressed ? "compressed" : "plain");
         AnimGame game(walk(compressed));
-        RecordingWriter writer;
-        ASSERT_TRUE(read_animation(game.context, game.animation).has_value());
-
-        ASSERT_EQ(writer.written.size(), 1u);
-        EXPECT_EQ(writer.written[0].path, game.folder.path() / "out" / "animations" / "anims" / "run");
-        const quarn::Animation& animation = writer.written[0].animation;
+        auto read = game.read();
+        ASSERT_TRUE(read.has_value());
+        const quarn::Animation& animation = *read;
         EXPECT_EQ(animation.frame_rate, 60.0f);
         ASSERT_EQ(animation.curves.size(), 2u);
         EXPECT_EQ(animation.curves[0].kind(), AnimationCurveKind::Rotation);
@@ -118,52 +91,47 @@ TEST(AnimationReader, HandsTheAnimationToTheExport) {
         auto rotation = animation.curves[0].keys<Quaternion>();
         EXPECT_EQ(std::vector(rotation.begin(), rotation.end()),
                   (std::vector<AnimationKey<Quaternion>>{{{0, 0, 1, 0}, 0}}));
-        // Translations scaled by the export's default factor.
+        // Translations as stored; scaling is the export's.
         EXPECT_EQ(animation.curves[1].kind(), AnimationCurveKind::Translation);
         auto translation = animation.curves[1].keys<Vector3>();
         EXPECT_EQ(std::vector(translation.begin(), translation.end()),
-                  (std::vector<AnimationKey<Vector3>>{{{100, 200, 300}, 0}, {{0, 0, 50}, 2}}));
+                  (std::vector<AnimationKey<Vector3>>{{{1, 2, 3}, 0}, {{0, 0, 0.5f}, 2}}));
     }
 }
 
-TEST(AnimationReader, FailuresWriteNothing) {
+TEST(AnimationReader, Failures) {
     struct Case {
         const char* what;
-        std::function<void(AnimGame&, RecordingWriter&)> change;
+        std::function<void(AnimGame&)> change;
         ReadError error;
     };
     const Case cases[] = {
         {"no skeleton of that name",
-         [](AnimGame& game, RecordingWriter&) { game.assets.clear(); }, ReadError::Unsupported{}},
+         [](AnimGame& game) { game.assets.clear(); }, ReadError::Unsupported{}},
         {"the name belongs to another kind",
-         [](AnimGame& game, RecordingWriter&) {
+         [](AnimGame& game) {
              game.assets.clear();
              game.add("skeletons/hero", Asset{WorldRecord{.location = game.animation.location()}});
          },
          ReadError::Unsupported{}},
         {"the asset is not an animation",
-         [](AnimGame& game, RecordingWriter&) { game.animation = Asset{SkeletonRecord{.location = game.animation.location()}}; },
+         [](AnimGame& game) { game.animation = Asset{SkeletonRecord{.location = game.animation.location()}}; },
          ReadError::Unsupported{}},
         {"skeleton data cut short",
-         [](AnimGame& game, RecordingWriter&) {
+         [](AnimGame& game) {
              game.assets.clear();
              game.add("skeletons/hero", Asset{SkeletonRecord{.location = fixtures::probe_entry(
                                                                  game.folder, "skeleton", AnimBytes{1, 0, 0, 0, 9})}});
          },
          quarn::IoError::unexpected_eof()},
-        {"the writer fails",
-         [](AnimGame&, RecordingWriter& writer) { writer.fail = true; },
-         ReadError::Export{ExportError::AnimationWrite{quarn::IoError::from_errno(ENOSPC)}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         AnimGame game(walk(false));
-        RecordingWriter writer;
-        c.change(game, writer);
-        auto read = read_animation(game.context, game.animation, game.assets);
+        c.change(game);
+        auto read = game.read();
         ASSERT_FALSE(read.has_value());
         EXPECT_EQ(read.error(), c.error);
-        EXPECT_EQ(writer.written.size(), c.error.is<ReadError::Export>() ? 1u : 0u);
     }
 }
 

@@ -71,7 +71,7 @@ TEST(ImageAsset, InlinePixelsBecomeOneSurface) {
     GameFolder folder;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        auto image = load_image(image_record(folder, c.image), StreamDbCache{});
+        auto image = load_image(image_record(folder, c.image), StreamDbIndex{});
         ASSERT_TRUE(image.has_value());
         EXPECT_EQ(image->format, c.format);
         EXPECT_EQ(image->width, c.width);
@@ -96,7 +96,7 @@ TEST(ImageAsset, StreamedLevelIsTheFirstListedOneThatIsMounted) {
         .entries = {{.width = 4, .height = 6, .stream_size = 96, .stream_key = 0xA1, .inline_marker = 1},
                     {.width = 2, .height = 3, .stream_size = 24, .stream_key = 0xB2, .inline_marker = 1}},
     };
-    auto image = load_image(image_record(folder, resource), index);
+    auto image = load_image(image_record(folder, resource), *index.snapshot());
     ASSERT_TRUE(image.has_value());
     EXPECT_EQ(image->width, 2u);
     EXPECT_EQ(image->height, 3u);
@@ -135,7 +135,7 @@ TEST(ImageAsset, PixelsThatAreNotThereAreReported) {
     GameFolder folder;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        auto image = load_image(image_record(folder, c.image), StreamDbCache{});
+        auto image = load_image(image_record(folder, c.image), StreamDbIndex{});
         ASSERT_FALSE(image.has_value());
         EXPECT_EQ(image.error(), c.error);
     }
@@ -166,7 +166,7 @@ TEST(ImageAsset, RefusesWhatCannotBeAnImage) {
     GameFolder folder;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        auto image = load_image(image_record(folder, c.image), StreamDbCache{});
+        auto image = load_image(image_record(folder, c.image), StreamDbIndex{});
         ASSERT_FALSE(image.has_value());
         EXPECT_EQ(image.error(), c.error);
     }
@@ -178,7 +178,7 @@ TEST(ImageAsset, HeaderScaleAndBiasChangeColourNotAlpha) {
                               .entries = {{.width = 1, .height = 1}},
                               .pixels = {0, 64, 255, 7}};
     GameFolder folder;
-    auto loaded = load_image(image_record(folder, image), StreamDbCache{});
+    auto loaded = load_image(image_record(folder, image), StreamDbIndex{});
     ASSERT_TRUE(loaded.has_value());
     EXPECT_EQ(loaded->format, ImageFormat::R8G8B8A8Unorm);
     const Bytes& pixel = loaded->frames.at(0);
@@ -203,7 +203,7 @@ TEST(ImageAsset, BlockImagesScaleAndBiasThroughTheGpu) {
     for (const Case c : {Case{kBc1, ImageFormat::R8G8B8A8Unorm, 128}, Case{33, ImageFormat::R8G8B8A8UnormSrgb, 188}}) {
         SCOPED_TRACE(c.format_code);
         const ImageResource image{.header = {.bias = 0.5f, .format_code = c.format_code}, .pixels = black_block};
-        auto loaded = load_image(image_record(folder, image), StreamDbCache{});
+        auto loaded = load_image(image_record(folder, image), StreamDbIndex{});
         ASSERT_TRUE(loaded.has_value());
         EXPECT_EQ(loaded->format, c.format);
         EXPECT_EQ(loaded->width, 4u);

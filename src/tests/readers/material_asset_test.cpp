@@ -41,18 +41,18 @@ const MaterialRecord& material_named(const AssetTable& assets, std::string_view 
     throw std::logic_error("no such material in the fixture");
 }
 
-// A catalogue of declarations and images, read through read_material taking its own lock.
+// A catalogue of declarations and images, read through read_material.
 struct Declarations {
     fixtures::GameFolder folder;
-    ExportContext context;
+    AssetTable assets;
 
     using Entries = std::vector<DeclarationEntry>;
 
     Declarations(const Entries& declarations, const std::vector<ImageEntry>& images = {})
-        : context(fixtures::export_context(fixtures::declaration_catalogue(folder, declarations, images))) {}
+        : assets(fixtures::declaration_catalogue(folder, declarations, images)) {}
 
     ReadResult<quarn::Material> read(std::string_view name) const {
-        return read_material(material_named(*context.assets->read(), name), context, {});
+        return read_material(make_read_context(assets, StreamDbCache{}), material_named(assets, name));
     }
 };
 
@@ -196,8 +196,7 @@ TEST(MaterialParents, ParentThatCannotBeReadFailsTheRead) {
             record->location.data_offset = 1u << 30;
         }
     }
-    const auto context = fixtures::export_context(std::move(table));
-    auto material = read_material(material_named(*context.assets->read(), "m"), context, {});
+    auto material = read_material(make_read_context(table, StreamDbCache{}), material_named(table, "m"));
     ASSERT_FALSE(material.has_value());
     EXPECT_TRUE(material.error().is<ReadError::Io>());
 }
@@ -219,12 +218,29 @@ TEST(MaterialParents, NestingAndRepetitionAreBounded) {
     }
 }
 
-TEST(MaterialRead, UnderTheCallersHoldOfTheTable) {
-    Declarations catalogue(Declarations::Entries{{"m", "inherit = \"p\"\n"}, {"p", albedo_text("p")}}, {albedo_image("p")});
-    const auto assets = catalogue.context.assets->read();
-    auto material = read_material(material_named(*assets, "m"), *assets, catalogue.context, {});
-    ASSERT_TRUE(material.has_value());
-    EXPECT_EQ(file_names(*material), std::vector<std::string>{"p"});
+TEST(MaterialsByName, OnePerNameInNameOrderWithPlaceholders) {
+    Declarations catalogue(Declarations::Entries{{"mat/stone", albedo_text("rock")}, {"broken", "\xff"}},
+                           {albedo_image("rock")});
+    std::vector<std::string> names;
+    for (int i = 0; i < 40; ++i) names.push_back(i % 3 == 0 ? "mat/stone" : i % 3 == 1 ? "missing" : "tex/rock.tga$mtlkind=albedo");
+    names.push_back("MAT/STONE");  // looked up as stored, not lower-cased
+    names.push_back("broken");
+
+    const auto materials = read_materials_by_name(make_read_context(catalogue.assets, StreamDbCache{}), names);
+    ASSERT_EQ(materials.size(), names.size());
+    const quarn::Material not_found{.name = "not_found", .textures = {}, .values = {}};
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        SCOPED_TRACE(names[i]);
+        if (names[i] == "mat/stone") {
+            EXPECT_EQ(materials[i].name, "mat/stone");
+            EXPECT_EQ(file_names(materials[i]), std::vector<std::string>{"rock"});
+        } else if (names[i] == "broken") {
+            // Unreadable: empty, named after the material.
+            EXPECT_EQ(materials[i], (quarn::Material{.name = "broken", .textures = {}, .values = {}}));
+        } else {
+            EXPECT_EQ(materials[i], not_found);
+        }
+    }
 }
 
 }  // namespace

@@ -66,7 +66,7 @@ protected:
     BaseModelTest() { game.add_skeleton(name_hash("skeletons/base"), kSkeleton); }
 
     ReadResult<quarn::Model> read(const BuiltModel& built) {
-        return read_base_model(game.base_model(built, ++hash), game.context, std::nullopt);
+        return read_base_model(game.context(), game.base_model(built, ++hash));
     }
 
     SkinnedModelGame game;

@@ -133,7 +133,7 @@ protected:
     CharacterModelTest() { game.add_skeleton(kSoldierRig, kRig); }
 
     ReadResult<quarn::Model> read(const BuiltModel& built) {
-        return read_deform_model(game.deform_model(built, ++hash), game.context, std::nullopt);
+        return read_deform_model(game.context(), game.deform_model(built, ++hash));
     }
 
     SkinnedModelGame game;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "src/catalogue/asset_names.hpp"
+#include "src/readers/material_asset.hpp"
 #include "src/readers/models/hair_asset.hpp"
 #include "src/readers/models/packed_vertex.hpp"
 #include "src/tests/fixtures/game_folder.hpp"
@@ -15,25 +16,20 @@ using quarn::IoError;
 
 class HairReaderTest : public testing::Test {
 protected:
-    HairReaderTest() {
-        auto catalogue = Catalogue::create();
-        context.visible_ids = catalogue.visible_list;
-        context.search_result = catalogue.search_result;
-        context.assets = catalogue.asset_table;
-        context.stream_index = catalogue.stream_db;
-    }
-
     ReadResult<quarn::Model> read(const HairResource& hair) {
         ModelRecord model;
         model.location = probe_entry(folder, "hair", hair_resource(hair));
         // Hair never comes from the stream database, whatever its stream hash.
         model.location.stream_hash = 0x1234;
         model.resource_kind = ModelResourceKind::Hair;
-        return read_hair_model(model, context, std::nullopt);
+        return read_hair_model(context(), model);
     }
 
+    ReadContext context() const { return make_read_context(assets, streams); }
+
     GameFolder folder;
-    ExportContext context;
+    AssetTable assets;
+    StreamDbCache streams;
 };
 
 std::vector<std::array<std::uint16_t, 3>> particles(std::uint16_t count) {
@@ -85,12 +81,12 @@ TEST_F(HairReaderTest, StrandsTakeTheirParticlesBetweenEnds) {
 }
 
 TEST_F(HairReaderTest, MaterialFromTheFirstName) {
-    context.assets->write()->emplace(name_hash("hairs/hair_brown"),
+    assets.emplace(name_hash("hairs/hair_brown"),
                                      Asset{MaterialRecord{.location = {.name = "hair_brown",
                                                                    .archive_path = std::make_shared<const std::filesystem::path>(
                                                                        folder.path() / "none")},
                                                       .is_hair_material = true}});
-    context.assets->write()->emplace(name_hash("hairs/hair_image"), Asset{ImageRecord{}});
+    assets.emplace(name_hash("hairs/hair_image"), Asset{ImageRecord{}});
     struct Case {
         const char* what;
         std::vector<std::string> names;
@@ -152,21 +148,21 @@ TEST_F(HairReaderTest, Failures) {
         SCOPED_TRACE(size);
         ModelRecord model;
         model.location = probe_entry(folder, "hair", std::vector<std::uint8_t>(bytes.begin(), bytes.begin() + size));
-        EXPECT_EQ(read_hair_model(model, context, std::nullopt).error(), ReadError(IoError::unexpected_eof()));
+        EXPECT_EQ(read_hair_model(context(), model).error(), ReadError(IoError::unexpected_eof()));
     }
     ModelRecord model;
     model.location = probe_entry(folder, "hair", std::vector<std::uint8_t>(bytes.begin(), bytes.begin() + read_part));
-    EXPECT_TRUE(read_hair_model(model, context, std::nullopt).has_value());
+    EXPECT_TRUE(read_hair_model(context(), model).has_value());
 
     // Counts far beyond the data fail before anything is sized by them.
     auto huge = hair_resource({.strand_ends = {}, .particles = {}});
     huge[4] = huge[5] = huge[6] = huge[7] = 0xFF;  // particle count
     model.location = probe_entry(folder, "hair", huge);
-    EXPECT_EQ(read_hair_model(model, context, std::nullopt).error(), ReadError(IoError::unexpected_eof()));
+    EXPECT_EQ(read_hair_model(context(), model).error(), ReadError(IoError::unexpected_eof()));
     huge = hair_resource({.strand_ends = {}, .particles = {}});
     huge[0] = huge[1] = huge[2] = huge[3] = 0xFF;  // strand count
     model.location = probe_entry(folder, "hair", huge);
-    EXPECT_EQ(read_hair_model(model, context, std::nullopt).error(), ReadError(IoError::unexpected_eof()));
+    EXPECT_EQ(read_hair_model(context(), model).error(), ReadError(IoError::unexpected_eof()));
 }
 
 }  // namespace

@@ -25,14 +25,6 @@ const FixtureVertex kVertexC{{7, 8, 9}, {128, 255, 128}, {10, 20}, {9, 8, 7, 6}}
 // A game folder with the catalogue stores a reader's context needs.
 class ModelReaderTest : public testing::Test {
 protected:
-    ModelReaderTest() {
-        auto catalogue = Catalogue::create();
-        context.visible_ids = catalogue.visible_list;
-        context.search_result = catalogue.search_result;
-        context.assets = catalogue.asset_table;
-        context.stream_index = catalogue.stream_db;
-    }
-
     // The entry in an archive of its own and, when given, its geometry under `key` in a stream
     // database of its own, mounted with the others. Keys are unique per test: the order in which
     // files holding the same key are mounted is the folder's listing order.
@@ -45,7 +37,7 @@ protected:
         if (breakable) model.resource_kind = ModelResourceKind::Breakable;
         if (key) {
             write_geometry_block(folder, *key, built.geometry, compressed);
-            EXPECT_TRUE(context.stream_index.mount(folder.path()).has_value());
+            EXPECT_TRUE(streams.mount(folder.path()).has_value());
         }
         return model;
     }
@@ -57,11 +49,14 @@ protected:
 
     // A catalogued asset under the id a model's material name gives.
     void add_asset(const std::string& id_text, Asset::Record record) {
-        context.assets->write()->emplace(name_hash(id_text), Asset{std::move(record)});
+        assets.emplace(name_hash(id_text), Asset{std::move(record)});
     }
 
+    ReadContext context() const { return make_read_context(assets, streams); }
+
     GameFolder folder;
-    ExportContext context;
+    AssetTable assets;
+    StreamDbCache streams;
 };
 
 // What the decoding should give for a fixture mesh read through packed (or float) streams.
@@ -126,7 +121,7 @@ TEST_F(ModelReaderTest, StreamedModelInEveryVersion) {
         auto meshes = three_meshes();
         if (c.version == 76) meshes[0].second_index_count = 0;  // no second set in that layout
         const auto built = model_resource({.version = c.version, .lod_count = 5, .meshes = meshes, .lod_key = c.lod_key});
-        auto model = read_model(entry(built, c.version, c.hash, c.stream_key), context, std::nullopt);
+        auto model = read_model(context(), entry(built, c.version, c.hash, c.stream_key));
         ASSERT_TRUE(model.has_value());
         // The empty record gives no mesh but keeps its material; the third mesh has material 2.
         ASSERT_EQ(model->meshes.size(), 2u);
@@ -147,7 +142,7 @@ TEST_F(ModelReaderTest, FloatStreamsAndCompressedGeometry) {
     ScopedOodleDecoder decoder(stand_in_decoder());
     auto meshes = three_meshes();
     const auto built = model_resource({.meshes = meshes, .tables = {{.position_kind = 1, .uv_kind = 0x8000}}, .lod_key = 7});
-    auto model = read_model(entry(built, 82, 0, 7, false, true), context, std::nullopt);
+    auto model = read_model(context(), entry(built, 82, 0, 7, false, true));
     ASSERT_TRUE(model.has_value());
     ASSERT_EQ(model->meshes.size(), 2u);
     expect_mesh(model->meshes[0], meshes[0], 0, false);
@@ -157,7 +152,7 @@ TEST_F(ModelReaderTest, InlineVertices) {
     auto meshes = three_meshes();
     meshes[2].layout_flags = 2;  // 40-byte vertices with the UV at 12
     const auto built = model_resource({.version = 80, .streamed = false, .meshes = meshes});
-    auto model = read_model(entry(built, 80, 0, std::nullopt), context, std::nullopt);
+    auto model = read_model(context(), entry(built, 80, 0, std::nullopt));
     ASSERT_TRUE(model.has_value());
     // Inline meshes are all kept, also an empty one.
     ASSERT_EQ(model->meshes.size(), 3u);
@@ -168,10 +163,10 @@ TEST_F(ModelReaderTest, InlineVertices) {
 
 TEST_F(ModelReaderTest, ModelWithoutMeshesStillReadsItsGeometry) {
     const auto built = model_resource({.meshes = {}, .lod_key = 11});
-    auto missing = read_model(entry(built, 82, 0, std::nullopt), context, std::nullopt);
+    auto missing = read_model(context(), entry(built, 82, 0, std::nullopt));
     EXPECT_EQ(missing.error(), ReadError::StreamMissing{});
 
-    auto model = read_model(entry(built, 82, 0, 11), context, std::nullopt);
+    auto model = read_model(context(), entry(built, 82, 0, 11));
     ASSERT_TRUE(model.has_value());
     EXPECT_TRUE(model->meshes.empty());
     EXPECT_TRUE(model->materials.empty());
@@ -206,7 +201,7 @@ TEST_F(ModelReaderTest, Failures) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        EXPECT_EQ(read_model(entry(c.built, 82, 0, c.key), context, std::nullopt).error(), c.error);
+        EXPECT_EQ(read_model(context(), entry(c.built, 82, 0, c.key)).error(), c.error);
     }
 }
 
@@ -223,12 +218,12 @@ TEST_F(ModelReaderTest, TruncationAnywhereFails) {
     };
     for (const auto& [version, whole, key] : cases) {
         SCOPED_TRACE(version);
-        ASSERT_TRUE(read_model(entry(whole, version, 0, key), context, std::nullopt).has_value());
+        ASSERT_TRUE(read_model(context(), entry(whole, version, 0, key)).has_value());
         // Every cut of the entry, in steps that hit each region; the geometry block stays whole.
         for (std::size_t size = 0; size < whole.entry.size(); size += 3) {
             SCOPED_TRACE(size);
             BuiltModel cut{std::vector<std::uint8_t>(whole.entry.begin(), whole.entry.begin() + size), {}};
-            auto model = read_model(entry(cut, version, 0, std::nullopt), context, std::nullopt);
+            auto model = read_model(context(), entry(cut, version, 0, std::nullopt));
             ASSERT_FALSE(model.has_value());
             EXPECT_EQ(model.error(), eof());
         }
@@ -238,7 +233,7 @@ TEST_F(ModelReaderTest, TruncationAnywhereFails) {
     ScopedOodleDecoder decoder(stand_in_decoder());
     auto short_block = model_resource({.meshes = meshes, .lod_key = 6});
     short_block.geometry.resize(short_block.geometry.size() - 1);
-    auto model = read_model(entry(short_block, 82, 0, 6), context, std::nullopt);
+    auto model = read_model(context(), entry(short_block, 82, 0, 6));
     ASSERT_FALSE(model.has_value());
     EXPECT_EQ(model.error(), ReadError::Decompression{});
 }
@@ -254,7 +249,7 @@ TEST_F(ModelReaderTest, BreakableModel) {
     for (const auto& c : {Case{78, 0, 0x40}, Case{82, 0x76, 0x76}}) {
         SCOPED_TRACE(c.version);
         const auto built = breakable_resource({.version = c.version, .meshes = meshes, .lod_key = c.lod_key});
-        auto model = read_breakable_model(entry(built, c.version, 4, c.stream_key, true), context, std::nullopt);
+        auto model = read_breakable_model(context(), entry(built, c.version, 4, c.stream_key, true));
         ASSERT_TRUE(model.has_value());
         ASSERT_EQ(model->meshes.size(), 2u);
         expect_mesh(model->meshes[0], meshes[0], 0, true);
@@ -265,13 +260,13 @@ TEST_F(ModelReaderTest, BreakableModel) {
     }
 
     const auto built = breakable_resource({.meshes = meshes, .lod_key = 0x77});
-    EXPECT_EQ(read_breakable_model(entry(built, 82, 4, std::nullopt, true), context, std::nullopt).error(),
+    EXPECT_EQ(read_breakable_model(context(), entry(built, 82, 4, std::nullopt, true)).error(),
               ReadError::StreamMissing{});
-    ASSERT_TRUE(read_breakable_model(entry(built, 82, 4, 0x77, true), context, std::nullopt).has_value());
+    ASSERT_TRUE(read_breakable_model(context(), entry(built, 82, 4, 0x77, true)).has_value());
     for (std::size_t size = 0; size < built.entry.size(); size += 5) {
         SCOPED_TRACE(size);
         BuiltModel cut{std::vector<std::uint8_t>(built.entry.begin(), built.entry.begin() + size), {}};
-        EXPECT_EQ(read_breakable_model(entry(cut, 82, 4, std::nullopt, true), context, std::nullopt).error(), eof());
+        EXPECT_EQ(read_breakable_model(context(), entry(cut, 82, 4, std::nullopt, true)).error(), eof());
     }
 }
 

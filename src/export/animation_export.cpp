@@ -1,0 +1,136 @@
+#include "src/export/animation_export.hpp"
+
+#include <atomic>
+#include <cmath>
+#include <mutex>
+#include <system_error>
+#include <vector>
+
+#include "quarn-threads/isolated_loop.hpp"
+#include "quarn-utils/paths.hpp"
+#include "src/catalogue/asset_names.hpp"
+#include "src/readers/animation_asset.hpp"
+
+namespace ombrel {
+
+namespace {
+
+using quarn::AnimationCurveKind;
+
+// anim_settings bit of the kelp animation format.
+constexpr std::uint32_t ANIM_KELP = 0x2;
+
+void scale_translations(quarn::Animation& animation, float factor) {
+    for (auto& curve : animation.curves) {
+        if (curve.kind() != AnimationCurveKind::Translation) continue;
+        for (auto& key : curve.keys<quarn::Vector3>()) {
+            key.value.x *= factor;
+            key.value.y *= factor;
+            key.value.z *= factor;
+        }
+    }
+}
+
+bool is_finite(float value) { return std::isfinite(value); }
+bool is_finite(const quarn::Vector3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+bool is_finite(const quarn::Quaternion& q) {
+    return std::isfinite(q.x) && std::isfinite(q.y) && std::isfinite(q.z) && std::isfinite(q.w);
+}
+
+template <class Value>
+bool keys_finite(const quarn::AnimationCurve& curve) {
+    for (const auto& key : curve.keys<Value>()) {
+        if (!is_finite(key.value)) return false;
+    }
+    return true;
+}
+
+// A NaN in a file reads as success everywhere and breaks every importer, so it is refused.
+bool is_finite(const quarn::Animation& animation) {
+    if (!std::isfinite(animation.frame_rate)) return false;
+    for (const auto& curve : animation.curves) {
+        switch (curve.kind()) {
+            case AnimationCurveKind::Translation:
+            case AnimationCurveKind::Scale:
+                if (!keys_finite<quarn::Vector3>(curve)) return false;
+                break;
+            case AnimationCurveKind::Rotation:
+                if (!keys_finite<quarn::Quaternion>(curve)) return false;
+                break;
+            case AnimationCurveKind::Float:
+                if (!keys_finite<float>(curve)) return false;
+                break;
+            case AnimationCurveKind::Visibility:
+            case AnimationCurveKind::Notification: break;
+        }
+    }
+    return true;
+}
+
+std::vector<quarn::AnimationFileType> chosen_formats(std::uint32_t anim_settings) {
+    std::vector<quarn::AnimationFileType> formats;
+    if (anim_settings & ANIM_KELP) formats.push_back(quarn::AnimationFileType::Kelp);
+    return formats;
+}
+
+quarn::WriteResult<void> write_format(const quarn::Animation& animation, const std::filesystem::path& path,
+                                      quarn::AnimationFileType format) {
+    switch (format) {
+        case quarn::AnimationFileType::Kelp: return animation.save(path);
+    }
+    return {};
+}
+
+}  // namespace
+
+quarn::WriteResult<void> write_animation_formats(const quarn::Animation& animation, const std::filesystem::path& path,
+                                                 std::span<const quarn::AnimationFileType> formats) {
+    if (!is_finite(animation)) return std::unexpected(quarn::WriteError::invalid_data("a value is not finite"));
+    std::atomic<bool> stop = false;
+    std::mutex first_error_lock;
+    std::optional<quarn::WriteError> first_error;
+    quarn::isolated_parallel_for(formats.size(), [&](std::size_t i) {
+        if (stop.load()) return;
+        auto written = write_format(animation, path, formats[i]);
+        if (written) return;
+        stop.store(true);
+        std::lock_guard hold(first_error_lock);
+        if (!first_error) first_error = std::move(written.error());
+    });
+    if (first_error) return std::unexpected(std::move(*first_error));
+    return {};
+}
+
+ExportResult export_animation(const ExportContext& context, const Asset& asset, quarn::Animation animation,
+                              const AnimationExportOptions& options) {
+    const auto name_path = quarn::sanitize_path(asset_name_before_dot(asset.location().name));
+    const std::filesystem::path file_name =
+        options.file_name ? std::filesystem::path(quarn::sanitize_file_name(*options.file_name))
+                          : name_path.filename();
+    if (file_name.empty()) return std::unexpected(ExportError::InvalidName{});
+
+    const auto folder =
+        options.folder ? *options.folder : output_root(context.settings) / "animations" / name_path.parent_path();
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    if (error) return std::unexpected(quarn::IoError::from_errno(error.value()));
+
+    const auto& settings = context.settings;
+    if (settings.auto_scale) scale_translations(animation, settings.custom_scale.value_or(options.default_scale));
+
+    const auto formats = chosen_formats(settings.anim_settings);
+    if (formats.empty()) return {};
+    if (auto written = write_animation_formats(animation, folder / file_name, formats); !written) {
+        return std::unexpected(ExportError::AnimationWrite{written.error()});
+    }
+    return {};
+}
+
+ExportResult export_animation_asset(const ExportContext& context, const ReadContext& read, const Asset& asset) {
+    auto animation = read_animation(read, asset);
+    if (!animation) return std::unexpected(animation.error());
+    return export_animation(context, asset, std::move(*animation),
+                            AnimationExportOptions{.folder = {}, .file_name = {}, .default_scale = 100.0f});
+}
+
+}  // namespace ombrel

@@ -15,8 +15,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Worlds and their models are placed in game units; the exports scale by this unless the
-// settings give their own scale.
+// The scale models are exported at when the settings give none: positions follow it so the placed
+// models line up with their files.
 constexpr float kDefaultWorldScale = 100.0f;
 
 const Asset* find_asset(const AssetTable& assets, std::string_view name) {

@@ -1,5 +1,6 @@
 #include <QAction>
 #include <QImage>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
@@ -122,6 +123,18 @@ TEST(AssetListView, RowMenuOpensForARightPressAndReleaseOverOneRow) {
         EXPECT_TRUE(preview.raw);
         menu->close();
     }
+}
+
+TEST(AssetListView, LeavesSelectionAndPageKeysToTheWindow) {
+    testing::qt_application();
+    ListWindow w(1000);
+    const double top = w.view->vertical_offset();
+    for (const int key : {Qt::Key_Down, Qt::Key_Up, Qt::Key_PageDown, Qt::Key_PageUp}) {
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+        QApplication::sendEvent(w.view, &press);
+        EXPECT_FALSE(press.isAccepted()) << key;
+    }
+    EXPECT_EQ(w.view->vertical_offset(), top);
 }
 
 TEST(AssetListView, EmptyListsSayWhyAndOfferTheLastFiles) {

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include <QLabel>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
@@ -226,6 +227,11 @@ void AssetListView::mouseReleaseEvent(QMouseEvent* event) {
         return;
     }
     popup_menu(asset_row_menu(app_.description, *pressed), post_, this, event->globalPosition().toPoint());
+}
+
+void AssetListView::keyPressEvent(QKeyEvent* event) {
+    // Arrows and page keys select and page through the window's key handling, not the scroll area's.
+    event->ignore();
 }
 
 void AssetListView::mouseDoubleClickEvent(QMouseEvent* event) {

@@ -1,14 +1,22 @@
-// The shell's update loop under load: a burst of export progress messages posted to the
-// dispatcher and drained, with the widgets refreshed once per drained burst.
+// The shell under load: a burst of export progress messages posted to the dispatcher and drained
+// with one refresh; selection, copy and scroll updates over a million rows; painting the asset
+// list; and the CPU the program spends idle once the splash is gone.
+#include <ctime>
 #include <memory>
 
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QImage>
+#include <QTimer>
 
 #include <benchmark/benchmark.h>
 
 #include "quarn-app/app.hpp"
 #include "quarn-app/tests/fake_asset_manager.hpp"
 #include "quarn-app/ui/dispatcher.hpp"
+#include "quarn-app/ui/shell.hpp"
+#include "quarn-app/ui/widgets/asset_list_view.hpp"
 #include "quarn-app/ui/windows/main_window.hpp"
 
 namespace {
@@ -42,6 +50,8 @@ void BM_DrainProgressMessages(benchmark::State& state) {
         for (std::uint32_t i = 0; i < messages; ++i) {
             dispatcher.post(quarn::ExportProgress{i % 100, false});
         }
+        QCoreApplication::sendPostedEvents();
+        // The refresh was posted during the drain, so a second pass delivers it.
         QCoreApplication::sendPostedEvents();
         if (applied != messages || dispatcher.refresh_count() != refreshes + 1) {
             state.SkipWithError("messages lost or refreshes not coalesced");
@@ -87,5 +97,64 @@ void BM_ScrollStepsOverMillionRows(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * 1000);
 }
 BENCHMARK(BM_ScrollStepsOverMillionRows)->Unit(benchmark::kMicrosecond);
+
+// One screen of the asset list painted over a million rows, and a scroll step of three rows with
+// its paint. A frame has 16 ms.
+void BM_PaintListScreen(benchmark::State& state) {
+    application();
+    auto manager = std::make_shared<quarn::testing::FakeAssetManager>(1'000'000);
+    quarn::App app(quarn::ombrel_description(manager));
+    quarn::ui::AssetListView view(app, [](quarn::Message) {});
+    view.resize(900, 600);
+    view.show();
+    view.refresh();
+    view.scroll_to(0, 14'000'000.0);
+    QImage target(view.viewport()->size(), QImage::Format_ARGB32_Premultiplied);
+    const bool scroll = state.range(0) != 0;
+    double y = view.vertical_offset();
+    for (auto _ : state) {
+        if (scroll) {
+            y += 84.0;
+            view.scroll_to(0, y);
+        }
+        view.viewport()->render(&target);
+    }
+    state.SetLabel(scroll ? "scroll step and paint" : "paint");
+}
+BENCHMARK(BM_PaintListScreen)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+double process_cpu_seconds() {
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
+}
+
+// The whole shell left alone for a second after the splash has ended: the CPU it uses, as a share
+// of one core. Nothing should be ticking.
+void BM_IdleCpuAfterSplash(benchmark::State& state) {
+    application();
+    auto manager = std::make_shared<quarn::testing::FakeAssetManager>(1000);
+    auto description = quarn::ombrel_description(manager);
+    description.config_folder = "/nonexistent/ombrel-bench";
+    quarn::ui::Shell shell(std::move(description));
+    shell.start();
+    QElapsedTimer waited;
+    waited.start();
+    while (!shell.main_window().isVisible() && waited.elapsed() < 10'000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    double share = 0.0;
+    for (auto _ : state) {
+        const double cpu = process_cpu_seconds();
+        QElapsedTimer idle;
+        idle.start();
+        QEventLoop loop;
+        QTimer::singleShot(1000, &loop, &QEventLoop::quit);
+        loop.exec();
+        share = (process_cpu_seconds() - cpu) / (double(idle.nsecsElapsed()) * 1e-9);
+    }
+    state.counters["cpu_share"] = share;
+}
+BENCHMARK(BM_IdleCpuAfterSplash)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -6,16 +6,12 @@
 #include <cstdint>
 #include <optional>
 
+#include "quarn-app/asset_row_cell.hpp"
+
 namespace quarn::style {
 
-struct Colour {
-    float red = 0.0f;
-    float green = 0.0f;
-    float blue = 0.0f;
-    float alpha = 1.0f;
-
-    friend bool operator==(const Colour&, const Colour&) = default;
-};
+// The one RGBA colour of the shell, channels from 0 to 1; list cells use it too.
+using Colour = CellColour;
 
 constexpr Colour grey(float level, float alpha = 1.0f) { return {level, level, level, alpha}; }
 constexpr Colour with_alpha(Colour colour, float alpha) { return {colour.red, colour.green, colour.blue, alpha}; }

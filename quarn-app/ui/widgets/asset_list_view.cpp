@@ -27,15 +27,11 @@ constexpr int HEADER_HEIGHT = 30;
 constexpr double SCROLL_BAR_ROOM = 16.0;
 constexpr double MAX_SCROLL_UNITS = 1e9;
 
-QColor cell_colour(const CellColour& colour) {
-    return QColor::fromRgbF(colour.red, colour.green, colour.blue, colour.alpha);
-}
-
 // A selected row shows every cell in white; otherwise the cell's colour, else the column's.
 QColor text_colour(bool selected, const AssetRowCell& cell, const AssetColumn& column) {
     if (selected) return Qt::white;
-    if (cell.colour) return cell_colour(*cell.colour);
-    if (column.colour) return cell_colour(*column.colour);
+    if (cell.colour) return to_qt(*cell.colour);
+    if (column.colour) return to_qt(*column.colour);
     return Qt::white;
 }
 

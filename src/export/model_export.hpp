@@ -1,0 +1,42 @@
+// Writing one model, already read by its reader, in every model format the settings choose
+// (model_settings), into the model's folder. With auto_scale on, the model is scaled first. The
+// formats are written at the same time on the worker pool; the materials arrive with texture
+// paths already relative to the model folder (material_export.hpp).
+#pragma once
+
+#include <filesystem>
+#include <span>
+
+#include "quarn-model/model.hpp"
+#include "quarn-model/model_file_type.hpp"
+#include "quarn-utils/write_error.hpp"
+#include "src/catalogue/asset.hpp"
+#include "src/export/export_context.hpp"
+#include "src/export/export_error.hpp"
+
+namespace ombrel {
+
+struct ModelExportOptions {
+    std::filesystem::path folder;  // the model folder; it exists
+    float default_scale = 100.0f;  // used when auto_scale is on without custom_scale
+};
+
+// Writes the model as folder / the file name of its display name, once per chosen format (each
+// format sets its own extensions). With auto_scale on, every length is first multiplied by
+// custom_scale, or by the options' default scale when that is unset. A model with hair and no
+// meshes is written only as kelp; the other chosen formats count as written. No format chosen
+// writes nothing and succeeds.
+// Errors: InvalidName when the display name has no file name (nothing is written); ModelWrite
+// with WriteError::InvalidData when a value to be written is NaN or infinite (nothing is
+// written), else with the first failing format's error in the order of model_file_types. What
+// finished formats wrote stays.
+ExportResult export_model(const ExportContext& context, const ModelRecord& record, quarn::Model model,
+                          const ModelExportOptions& options);
+
+// The parallel step of export_model: every format of `formats` as folder / file_name. Formats
+// start while none has failed; those running finish. Returns the first failure in list order.
+quarn::WriteResult<> write_model_formats(std::span<const quarn::ModelFileType> formats, const quarn::Model& model,
+                                         const std::filesystem::path& folder,
+                                         const std::filesystem::path& file_name, bool hair_only);
+
+}  // namespace ombrel

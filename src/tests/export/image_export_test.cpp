@@ -2,6 +2,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -177,6 +178,20 @@ TEST(ExportImage, FailuresLeaveNoFile) {
     ASSERT_FALSE(cut);
     EXPECT_TRUE(cut.error().is<ExportError::Texture>());
     EXPECT_TRUE(fs::is_empty(root / "images/t"));
+}
+
+TEST(ExportImageAsset, AnImageThatCannotBeReadIsReportedAndNothingIsCreated) {
+    fixtures::GameFolder folder;
+    const auto root = folder.path() / "out";
+    ImageRecord image = image_named("textures/gone");
+    image.location.archive_path = std::make_shared<const fs::path>(folder.path() / "gone.resources");
+    const AssetTable assets;
+    const StreamDbCache streams;
+    const auto result = export_image_asset(context_for(root, ImageFileType::Png), make_read_context(assets, streams),
+                                           image, std::nullopt);
+    ASSERT_FALSE(result);
+    EXPECT_TRUE(result.error().is<ExportError::Read>());
+    EXPECT_FALSE(fs::exists(root));
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 // The preview component through a fake viewport: flags, tabs, text, the far clip and a missing GPU.
 #include "quarn-app/preview.hpp"
 
+#include "quarn-app/preview_component.hpp"
+
 #include <gtest/gtest.h>
 
 namespace quarn {
@@ -159,6 +161,37 @@ TEST(Preview, WithoutAGpuContentFailsAndALaterContentTriesAgain) {
     EXPECT_NE(preview.viewport(), nullptr);
     EXPECT_EQ(attempts, 3);
     EXPECT_EQ(log.calls, (std::vector<std::string>{"dirty", "model crate"}));
+}
+
+TEST(Preview, ComponentMessagesReachAnOpenPreviewOnly) {
+    FakeLog log;
+    AppDescription description;
+    description.preview_viewports = fake(log);
+    description.current_settings.far_clip = 5000;
+    WindowContent content;
+    auto send = [&](PreviewMessage message) {
+        return component_update(content, description, component::Preview{std::move(message)});
+    };
+    EXPECT_TRUE(send(preview_message::Viewport{viewport_message::ToggleBones{}}).empty());
+    EXPECT_TRUE(log.calls.empty());  // closed: dropped
+
+    component_update(content, description, component::OpenPreview{});
+    ASSERT_TRUE(content.preview);
+    send(preview_message::Viewport{viewport_message::ToggleBones{}});
+    EXPECT_EQ(log.far_clip, 10000.0f);
+    send(preview_message::ShowTab{PreviewTab::Binary});
+    EXPECT_EQ(content.preview->tab(), PreviewTab::Binary);
+    const Task scroll = send(preview_message::Content{bytes("abc")});
+    ASSERT_EQ(scroll.size(), 1u);
+    EXPECT_EQ(std::get<action::ScrollTo>(scroll[0]).target, ScrollTarget::PreviewText);
+    description.current_settings.far_clip = 40000;
+    send(preview_message::SettingsChanged{});
+    EXPECT_EQ(log.far_clip, 40000.0f);
+    EXPECT_EQ(log.calls, (std::vector<std::string>{"input", "dirty", "clear", "dirty", "far clip"}));
+
+    // Closing forgets the preview with its viewport.
+    component_update(content, description, component::TogglePreview{});
+    EXPECT_FALSE(content.preview);
 }
 
 }  // namespace

@@ -47,12 +47,12 @@ TEST(HexView, DecodesCodePage1252WithDotsForWhatDoesNotPrint) {
 
 struct Shown {
     Shown(std::size_t size) : bytes(counting(size)) {
-        testing::qt_application();
         view.resize(800, 300);
         view.set_bytes(bytes);
         view.show();
     }
     std::vector<std::uint8_t> bytes;
+    bool qt = (testing::qt_application(), true);
     HexView view;
 };
 

@@ -148,5 +148,21 @@ TEST_F(PreviewPaneTest, KeyHelpSpinnerAndHeaderFollowTheirFlags) {
     EXPECT_FALSE(has_header(window_pane));
 }
 
+TEST(PreviewPaneWithoutGpu, ShowsTheFailureAndStillShowsRawBytes) {
+    testing::qt_application();
+    PreviewPaneView pane([](Message) {}, true, nullptr);
+    pane.resize(400, 300);
+    pane.show();
+    Preview preview([] { return std::unique_ptr<PreviewViewport>(); });
+    preview.show(preview::Image{"rock", solid(false)});
+    pane.refresh(preview, true, false);
+    EXPECT_EQ(pane.info_rows(), (Rows{{"Status", "<failed to load>"}}));
+    pane.grab();  // the viewport widget paints its background only
+    preview.show(bytes("notes.txt", {'o', 'k'}));
+    pane.refresh(preview, true, false);
+    EXPECT_EQ(&pane.body(), &pane.text());
+    EXPECT_EQ(pane.text().toPlainText(), "ok");
+}
+
 }  // namespace
 }  // namespace quarn::ui

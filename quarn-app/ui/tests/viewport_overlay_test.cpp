@@ -26,7 +26,6 @@ class OverlayTest : public testing::GpuTest {
 protected:
     void SetUp() override {
         testing::GpuTest::SetUp();
-        testing::qt_application();
         auto created = Viewport::create();
         ASSERT_TRUE(created) << created.error().message;
         viewport.emplace(std::move(*created));
@@ -74,6 +73,7 @@ protected:
         QApplication::sendEvent(overlay, &event);
     }
 
+    bool qt = (testing::qt_application(), true);
     QWidget window;
     QLineEdit* field = nullptr;
     QPushButton* button = nullptr;

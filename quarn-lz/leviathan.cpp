@@ -35,7 +35,7 @@ Result<void> bad() { return std::unexpected(Error::bad_command); }
 template <unsigned LiteralMode>
 Result<void> run_commands(const ChunkOutput& out, const MultiArray& literal_streams, std::size_t stream_count,
                           std::size_t p, std::span<const Cursor> commands, std::size_t command_count,
-                          const std::vector<std::uint64_t>& distances, const std::vector<std::uint32_t>& lengths)
+                          std::span<const std::uint64_t> distances, const std::vector<std::uint32_t>& lengths)
 {
     std::uint8_t* const base = out.begin;
     const std::size_t c0 = out.c0;
@@ -45,7 +45,7 @@ Result<void> run_commands(const ChunkOutput& out, const MultiArray& literal_stre
         const Bytes b = literal_streams.output(k);
         lit[k] = {b.data(), b.data() + b.size()};
     }
-    std::array<std::uint64_t, recent_count> recent;
+    std::array<std::uint64_t, recent_count + 1> recent;
     recent.fill(initial_distance);
 
     auto stream_for = [&](std::size_t q) -> std::size_t {
@@ -81,6 +81,18 @@ Result<void> run_commands(const ChunkOutput& out, const MultiArray& literal_stre
             lit[0].at += n - 1;
             p += n - 1;
             return true;
+        case raw_by_context: {
+            // The previous byte picks the stream; it stays in a register between bytes.
+            std::uint8_t previous = base[p - 1];
+            for (const std::size_t stop = p + n; p < stop; ++p) {
+                Cursor& c = lit[previous >> 4];
+                if (c.at == c.end)
+                    return false;
+                previous = *c.at++;
+                base[p] = previous;
+            }
+            return true;
+        }
         default:
             for (const std::size_t stop = p + n; p < stop; ++p) {
                 Cursor& c = lit[stream_for(p)];
@@ -115,20 +127,17 @@ Result<void> run_commands(const ChunkOutput& out, const MultiArray& literal_stre
         if (n > c1 - p || !literals(n))
             return bad();
 
-        // Distance oi (or a new one) moves to the front; those before it move back one.
+        // Distance oi (or a new one, parked in the slot after the recent ones) moves to the front;
+        // those before it move back one. Selects instead of a loop of variable length keep this
+        // free of mispredicted branches; the list of distances has a spare entry to read at its end.
         const unsigned oi = c >> 5;
-        std::uint64_t d;
-        if (oi < recent_count) {
-            d = recent[oi];
-        } else {
-            if (off == off_end)
-                return bad();
-            d = *off++;
-        }
-        for (unsigned j = std::min<unsigned>(oi, recent_count - 1); j > 0; --j)
-            recent[j] = recent[j - 1];
+        recent[recent_count] = *off;
+        off += oi == recent_count;
+        const std::uint64_t d = recent[oi];
+        for (unsigned j = recent_count - 1; j > 0; --j)
+            recent[j] = j <= oi ? recent[j - 1] : recent[j];
         recent[0] = d;
-        if (d == 0 || d > p)
+        if ((off > off_end) | (d - 1 >= p))
             return bad();
 
         std::size_t m = (c & 7) + 2;
@@ -210,9 +219,12 @@ Result<void> decode_leviathan_chunk(ChunkReader in, unsigned mode, const ChunkOu
 
     if (auto ok = decode_offset_bits(payload.subspan(pos), codes, s.distances, s.lengths); !ok)
         return ok;
+    const std::size_t distance_count = s.distances.size();
+    s.distances.push_back(0);  // the spare entry the command loop may read
+    const std::span<const std::uint64_t> distances(s.distances.data(), distance_count);
     const std::span<const Cursor> sources = std::span(commands).first(command_sources);
     auto run = [&]<unsigned LiteralMode>() {
-        return run_commands<LiteralMode>(out, literals, literal_streams, p, sources, command_count, s.distances,
+        return run_commands<LiteralMode>(out, literals, literal_streams, p, sources, command_count, distances,
                                          s.lengths);
     };
     switch (mode) {

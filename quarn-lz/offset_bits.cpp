@@ -69,18 +69,27 @@ Result<void> decode_offset_bits(Bytes region, const OffsetCodes& codes, std::vec
     if (long_count > max_long_lengths)
         return std::unexpected(Error::bad_command);
 
-    distances.resize(codes.codes.size());
-    for (std::size_t i = 0; i < codes.codes.size(); ++i) {
-        const std::uint8_t c = codes.codes[i];
-        if (codes.scale == 0) {
-            distances[i] = (i & 1) ? plain_distance(backward, c) : plain_distance(forward, c);
-        } else {
+    const std::size_t count = codes.codes.size();
+    distances.resize(count);
+    std::uint64_t* const d = distances.data();
+    const std::uint8_t* const c = codes.codes.data();
+    if (codes.scale == 0) {
+        // Even distances come from the front, odd ones from the back: a pair per step.
+        std::size_t i = 0;
+        for (; i + 1 < count; i += 2) {
+            d[i] = plain_distance(forward, c[i]);
+            d[i + 1] = plain_distance(backward, c[i + 1]);
+        }
+        if (i < count)
+            d[i] = plain_distance(forward, c[i]);
+    } else {
+        for (std::size_t i = 0; i < count; ++i) {
             const std::uint8_t low = codes.scale >= 2 ? codes.low_bits[i] : 0;
-            auto d = (i & 1) ? scaled_distance(backward, c, codes.scale, low)
-                             : scaled_distance(forward, c, codes.scale, low);
-            if (!d)
-                return std::unexpected(d.error());
-            distances[i] = *d;
+            auto scaled = (i & 1) ? scaled_distance(backward, c[i], codes.scale, low)
+                                  : scaled_distance(forward, c[i], codes.scale, low);
+            if (!scaled)
+                return std::unexpected(scaled.error());
+            d[i] = *scaled;
         }
     }
 

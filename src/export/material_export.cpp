@@ -107,7 +107,9 @@ ExportResult export_material_asset(const ExportContext& context, const ReadConte
     if (!folder) return std::unexpected(folder.error());
     auto writes = write_material_images(context, read, *material, *folder);
     // Some images written is a useful export; none of several is a failure worth showing.
-    if (writes.attempted > 0 && writes.failed == writes.attempted) return std::unexpected(std::move(*writes.last_error));
+    if (writes.attempted > 0 && writes.failed == writes.attempted) {
+        return std::unexpected(std::move(*writes.last_error));
+    }
     return {};
 }
 

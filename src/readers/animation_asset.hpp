@@ -1,5 +1,6 @@
-// The animation reader: turns an "anim" resource into an Animation of per-bone curves. The resource names its skeleton; its bone index lists, constant
-// values and frame blocks refer to that skeleton's bones.
+// The animation reader: turns an "anim" resource into an Animation of per-bone curves. The
+// resource names its skeleton; its bone index lists, constant values and frame blocks refer to
+// that skeleton's bones.
 //
 // Layout: the skeleton name (u32 length and text), a 242-byte head, S skeleton signatures and S
 // 18-byte records of list offsets. Head fields count from two points inside the head (byte 96 for

@@ -1,4 +1,5 @@
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -124,7 +125,7 @@ TEST(ExportMaterialTextures, FolderThatCannotBeMadeGivesAnEmptyMaterialNamedAfte
               (quarn::Material{.name = "mat/stone", .textures = {}, .values = {}}));
 }
 
-TEST(ExportMaterialAsset, WritesIntoItsOwnFolderAndReportsAReadFailure) {
+TEST(ExportMaterialAsset, WritesIntoItsOwnFolderAndReportsFailures) {
     fixtures::GameFolder folder;
     const auto root = folder.path() / "out";
     const auto context = fixtures::export_context(settings_with_root(root));
@@ -133,6 +134,19 @@ TEST(ExportMaterialAsset, WritesIntoItsOwnFolderAndReportsAReadFailure) {
 
     EXPECT_TRUE(export_material_asset(context, read, *assets.at(name_hash("mat/plain")).get<MaterialRecord>()));
     EXPECT_TRUE(fs::is_directory(root / "materials/mat/plain"));
+
+    // Its images cannot be read: none written is a failed export.
+    fixtures::GameFolder stone_folder;
+    auto stone = fixtures::declaration_catalogue(stone_folder, stone_declarations, stone_images);
+    for (auto& [id, asset] : stone) {
+        if (auto* image = std::get_if<ImageRecord>(&asset.record)) {
+            image->location.archive_path = std::make_shared<const fs::path>(stone_folder.path() / "none.resources");
+        }
+    }
+    const auto none_written = export_material_asset(context, make_read_context(stone, StreamDbCache{}),
+                                                    *stone.at(name_hash("mat/stone")).get<MaterialRecord>());
+    EXPECT_FALSE(none_written);
+    EXPECT_TRUE(fs::is_directory(root / "materials/mat/stone"));
 
     const auto failed = export_material_asset(context, read, *assets.at(name_hash("hairs/bad")).get<MaterialRecord>());
     ASSERT_FALSE(failed);

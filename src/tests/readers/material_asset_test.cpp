@@ -222,7 +222,9 @@ TEST(MaterialsByName, OnePerNameInNameOrderWithPlaceholders) {
     Declarations catalogue(Declarations::Entries{{"mat/stone", albedo_text("rock")}, {"broken", "\xff"}},
                            {albedo_image("rock")});
     std::vector<std::string> names;
-    for (int i = 0; i < 40; ++i) names.push_back(i % 3 == 0 ? "mat/stone" : i % 3 == 1 ? "missing" : "tex/rock.tga$mtlkind=albedo");
+    for (int i = 0; i < 40; ++i) {
+        names.push_back(i % 3 == 0 ? "mat/stone" : i % 3 == 1 ? "missing" : "tex/rock.tga$mtlkind=albedo");
+    }
     names.push_back("MAT/STONE");  // looked up as stored, not lower-cased
     names.push_back("broken");
 

@@ -10,9 +10,12 @@
 #include <gtest/gtest.h>
 
 #include "quarn-kelp/tests/reader/kelp_reader.hpp"
+#include "src/archive/oodle_decompress.hpp"
 #include "src/export/animation_export.hpp"
+#include "src/tests/fixtures/anim_game.hpp"
 #include "src/tests/fixtures/declaration_entries.hpp"
 #include "src/tests/fixtures/game_folder.hpp"
+#include "src/tests/fixtures/stand_in_decoder.hpp"
 
 namespace ombrel {
 namespace {
@@ -168,6 +171,21 @@ TEST(ExportAnimation, NoFormatChosenCreatesTheFolderAndWritesNothing) {
         export_animation(fixtures::export_context(settings), animation_asset("anims/walk"), hips_animation(), {}));
     EXPECT_TRUE(fs::is_directory(folder.path() / "animations/anims"));
     EXPECT_TRUE(fs::is_empty(folder.path() / "animations/anims"));
+}
+
+TEST(ExportAnimationAsset, ReadAndWrittenByItsNameWithScaledTranslations) {
+    ScopedOodleDecoder decoder(fixtures::stand_in_decoder());
+    for (bool compressed : {false, true}) {
+        SCOPED_TRACE(compressed ? "compressed" : "plain");
+        const fixtures::AnimGame game(compressed);
+        const auto root = game.folder.path() / "out";
+        ASSERT_TRUE(export_animation_asset(fixtures::export_context(settings_with_root(root)),
+                                           make_read_context(game.assets, StreamDbCache{}), game.animation));
+        const auto file = root / "animations/anims/run.kelp";
+        EXPECT_EQ(written_values(file, "tx"), (std::vector<float>{100, 0}));
+        EXPECT_EQ(written_values(file, "tz"), (std::vector<float>{300, 50}));
+        EXPECT_EQ(written_values(file, "rq"), (std::vector<float>{0, 0, 1, 0}));
+    }
 }
 
 TEST(ExportAnimationAsset, AnAnimationThatCannotBeReadWritesNothing) {

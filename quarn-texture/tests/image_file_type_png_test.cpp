@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
-#include <cstdio>
 #include <sstream>
 
 #include "quarn-texture/tests/image_file_fixture.hpp"
+#include "quarn-texture/tests/reader/png_read.hpp"
 #include "quarn-texture/tests/test_image.hpp"
 
 namespace quarn {
@@ -15,47 +15,6 @@ using T = ImageFileType;
 using test::image_of;
 using test::noise;
 using Bytes = std::vector<std::uint8_t>;
-
-// What libpng reads back, 16-bit samples turned little-endian again so they compare with the
-// stored frames.
-struct PngRead {
-    png_uint_32 width = 0;
-    png_uint_32 height = 0;
-    int bit_depth = 0;
-    int color_type = 0;
-    int interlace = -1;
-    Bytes pixels;
-    std::vector<std::pair<std::string, std::string>> texts;
-    bool srgb = false;
-    int intent = -1;
-};
-
-// libpng long-jumps on errors: this function holds nothing with a destructor.
-bool read_png(const char* file_name, PngRead& out) {
-    std::FILE* file = std::fopen(file_name, "rb");
-    if (file == nullptr) return false;
-    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png_create_info_struct(png);
-    if (setjmp(png_jmpbuf(png))) {
-        png_destroy_read_struct(&png, &info, nullptr);
-        std::fclose(file);
-        return false;
-    }
-    png_init_io(png, file);
-    png_read_png(png, info, PNG_TRANSFORM_SWAP_ENDIAN, nullptr);
-    png_get_IHDR(png, info, &out.width, &out.height, &out.bit_depth, &out.color_type, &out.interlace, nullptr,
-                 nullptr);
-    const std::size_t row_bytes = png_get_rowbytes(png, info);
-    png_bytepp rows = png_get_rows(png, info);
-    for (png_uint_32 y = 0; y < out.height; ++y) out.pixels.insert(out.pixels.end(), rows[y], rows[y] + row_bytes);
-    png_textp texts = nullptr;
-    const int text_count = png_get_text(png, info, &texts, nullptr);
-    for (int i = 0; i < text_count; ++i) out.texts.emplace_back(texts[i].key, texts[i].text);
-    out.srgb = png_get_sRGB(png, info, &out.intent) != 0;
-    png_destroy_read_struct(&png, &info, nullptr);
-    std::fclose(file);
-    return true;
-}
 
 using PngFile = test::ImageFileTest;
 
@@ -82,8 +41,9 @@ TEST_F(PngFile, LibpngReadsBackEveryFormatStacked) {
         auto [image, expected] = test::stacked_noise(c.format, c.width, c.height, c.frames);
         const auto file = path("image.png");
         ASSERT_TRUE(save_image_file(image, T::Png, file));
-        PngRead read;
-        ASSERT_TRUE(read_png(file.c_str(), read));
+        auto read_back = test::read_png(file);
+        ASSERT_TRUE(read_back.has_value());
+        auto& read = *read_back;
         EXPECT_EQ(read.width, c.width);
         EXPECT_EQ(read.height, c.height * std::min(c.frames, 6u));
         EXPECT_EQ(read.color_type, c.color_type);

@@ -7,16 +7,12 @@
 #include <chrono>
 #include <cstdint>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <vector>
 
 #include "quarn-lz/lz.hpp"
+#include "quarn-lz/tests/streams/test_streams.hpp"
 
 namespace {
-
-const std::filesystem::path stream_folder = std::filesystem::path(OMBREL_SOURCE_DIR) / "testdata" / "lz";
 
 constexpr std::size_t copy_size = std::size_t{256} << 20;
 
@@ -53,22 +49,12 @@ void memory_copy(benchmark::State& state)
 
 void decode_stream(benchmark::State& state, const char* name)
 {
-    std::ifstream file(stream_folder / name, std::ios::binary);
-    const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    const std::vector<std::uint8_t> bytes = quarn::lz::testing::read_test_file(name);
     if (bytes.size() < 8) {
         state.SkipWithError("test stream missing");
         return;
     }
-    // Container: raw size as u64, or as u32 when the u64 would be absurdly large.
-    std::uint64_t raw = 0;
-    for (int i = 7; i >= 0; --i)
-        raw = raw << 8 | bytes[i];
-    std::size_t header = 8;
-    if (raw >= 0x10000000000) {
-        raw &= 0xFFFFFFFF;
-        header = 4;
-    }
-    const std::span<const std::uint8_t> stream(bytes.data() + header, bytes.size() - header);
+    const auto [raw, stream] = quarn::lz::testing::open_container(bytes);
     std::vector<std::uint8_t> out(raw);
     const double copy = copy_rate();
     double best = 0;

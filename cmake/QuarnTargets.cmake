@@ -33,14 +33,15 @@ function(quarn_tests name)
   gtest_discover_tests(${name}-tests DISCOVERY_TIMEOUT 60 PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
 endfunction()
 
-# quarn_test_support(NAME FOLDER [DEPS ...])
+# quarn_test_support(NAME FOLDER [TOOLS] [DEPS ...])
 # A library of helpers the tests of several libraries share (fixture builders, structural
-# readers), from FOLDER/*.cpp of the calling folder; built only with the tests.
+# readers), from FOLDER/*.cpp of the calling folder; built only with the tests, or with TOOLS also
+# for the benchmarks and fuzz targets.
 function(quarn_test_support name folder)
-  if(NOT OMBREL_TESTS)
+  cmake_parse_arguments(ARG "TOOLS" "" "DEPS" ${ARGN})
+  if(NOT OMBREL_TESTS AND NOT (ARG_TOOLS AND (OMBREL_BENCH OR OMBREL_FUZZ)))
     return()
   endif()
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${folder}/*.cpp)
   add_library(${name} STATIC ${sources})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})

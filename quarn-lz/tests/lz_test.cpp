@@ -4,7 +4,7 @@
 #include "outcome.hpp"
 #include "sha256.hpp"
 #include "stream_builder.hpp"
-#include "test_streams.hpp"
+#include "quarn-lz/tests/streams/test_streams.hpp"
 
 namespace quarn::lz::testing {
 namespace {

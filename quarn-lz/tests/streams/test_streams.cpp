@@ -1,4 +1,4 @@
-#include "test_streams.hpp"
+#include "quarn-lz/tests/streams/test_streams.hpp"
 
 #include <fstream>
 #include <iterator>

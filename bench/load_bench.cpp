@@ -1,4 +1,4 @@
-// Loading a generated game of 200,000 probed entries (images, models, hair, animations and geist
+// Loading a generated game of 500,000 probed entries (images, models, hair, animations and geist
 // graphs, every other one compressed) from the page cache, in five archives with one stream
 // database file: the time of a whole load, and peak memory against the size of the archive
 // indexes. Archives are read as index plus one read per probed entry, never buffered whole, so
@@ -27,7 +27,7 @@ namespace {
 
 using namespace ombrel::fixtures;
 
-constexpr std::size_t kEntries = 200'000;
+constexpr std::size_t kEntries = 500'000;
 constexpr std::uint32_t kLoadSettings = 0x1F;
 constexpr double kMiB = 1024.0 * 1024.0;
 

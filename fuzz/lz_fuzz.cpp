@@ -1,13 +1,11 @@
 // The stream decoder. Input: the raw size as u32 little-endian, then the compressed stream.
 #include <algorithm>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <span>
-#include <string>
 
 #include "fuzz/fuzz_target.hpp"
 #include "quarn-lz/lz.hpp"
+#include "quarn-lz/tests/streams/test_streams.hpp"
 
 namespace {
 
@@ -36,20 +34,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 std::vector<std::vector<std::uint8_t>> fuzz_seeds()
 {
     std::vector<std::vector<std::uint8_t>> seeds;
-    for (const char* name : {"xml.kraken", "xml.mermaid", "xml.selkie", "xml.leviathan"}) {
-        std::ifstream file(std::string(OMBREL_SOURCE_DIR "/testdata/lz/") + name, std::ios::binary);
-        const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(file), {}};
+    for (const auto& test_stream : quarn::lz::testing::test_streams) {
+        const std::vector<std::uint8_t> bytes = quarn::lz::testing::read_test_file(test_stream.file);
         if (bytes.size() < 8)
             continue;
-        std::uint64_t raw = 0;
-        for (int i = 7; i >= 0; --i)
-            raw = raw << 8 | bytes[i];
-        std::size_t header = 8;
-        if (raw >= 0x10000000000) {
-            raw &= 0xFFFFFFFF;
-            header = 4;
-        }
-        const std::span<const std::uint8_t> stream(bytes.data() + header, bytes.size() - header);
+        const auto [raw, stream] = quarn::lz::testing::open_container(bytes);
         std::size_t end = 0;
         for (std::size_t blocks = 1; blocks <= 2; ++blocks) {
             // A block header (2 bytes), then a quantum header (3 bytes) holding its size - 1.

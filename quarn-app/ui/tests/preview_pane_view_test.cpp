@@ -148,6 +148,23 @@ TEST_F(PreviewPaneTest, KeyHelpSpinnerAndHeaderFollowTheirFlags) {
     EXPECT_FALSE(has_header(window_pane));
 }
 
+TEST_F(PreviewPaneTest, ReopenedPreviewAfterTheOldOneIsGone) {
+    testing::qt_application();
+    PreviewPaneView pane([](Message) {}, true, nullptr);
+    pane.resize(400, 300);
+    pane.show();
+    std::optional<Preview> preview(std::in_place);
+    pane.refresh(*preview, true, false);
+    // Closed: the pane is hidden, then the preview with its viewport goes.
+    pane.hide();
+    preview.reset();
+    pane.show();
+    preview.emplace();
+    pane.refresh(*preview, true, false);
+    pane.grab();
+    EXPECT_EQ(pane.overlay().window_bounds().width, float(pane.overlay().width()));
+}
+
 TEST(PreviewPaneWithoutGpu, ShowsTheFailureAndStillShowsRawBytes) {
     testing::qt_application();
     PreviewPaneView pane([](Message) {}, true, nullptr);

@@ -66,9 +66,10 @@ ViewportBounds ViewportOverlay::window_bounds() const {
 void ViewportOverlay::set_viewport(Viewport* viewport) {
     if (viewport != viewport_) {
         viewport_ = viewport;
-        reported_.reset();
         button_.reset();
     }
+    // Called after every drained batch of messages, so any bounds sent before have been taken.
+    reported_.reset();
     if (!viewport_) {
         frame_.reset();
         image_ = QImage();
@@ -81,10 +82,14 @@ void ViewportOverlay::set_viewport(Viewport* viewport) {
     }
 }
 
+// g++ 12 takes the move of the nested message variants for a read of an uninitialised one.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 void ViewportOverlay::publish(ViewportMessage message) {
     post_(message::PreviewHost{
         main_window::Content{component::Preview{preview_message::Viewport{std::move(message)}}}});
 }
+#pragma GCC diagnostic pop
 
 void ViewportOverlay::report_bounds() {
     if (!viewport_ || !isVisible()) {
@@ -149,6 +154,13 @@ void ViewportOverlay::resizeEvent(QResizeEvent* event) {
 void ViewportOverlay::moveEvent(QMoveEvent* event) {
     QWidget::moveEvent(event);
     report_bounds();
+}
+
+void ViewportOverlay::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    // A closed preview takes its viewport with it; the next refresh hands over the current one.
+    viewport_ = nullptr;
+    button_.reset();
 }
 
 void ViewportOverlay::showEvent(QShowEvent* event) {

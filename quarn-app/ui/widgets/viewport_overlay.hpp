@@ -25,7 +25,7 @@ public:
     ViewportOverlay(Post post, QWidget* parent = nullptr);
 
     // The viewport to show and drive; none while there is no GPU. Asks for a paint when a new
-    // frame is due and reports new bounds.
+    // frame is due and reports new bounds. Hiding the widget forgets the viewport.
     void set_viewport(Viewport* viewport);
 
     // The widget's rectangle in its window, as the viewport's bounds hold it.
@@ -45,6 +45,7 @@ protected:
     void wheelEvent(QWheelEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
     void publish(ViewportMessage message);

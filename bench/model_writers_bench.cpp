@@ -13,47 +13,13 @@
 
 #include <unistd.h>
 
+#include "bench/large_model.hpp"
 #include "quarn-model/model.hpp"
 
 namespace {
 
 using namespace quarn;
 namespace fs = std::filesystem;
-
-constexpr std::uint64_t vertex_count = 1'000'000;
-constexpr std::uint64_t face_count = 2'000'000;
-
-Model large_model(std::size_t bones) {
-    Model model;
-    model.skeleton.bones.resize(bones);
-    for (std::size_t b = 1; b < bones; ++b) {
-        model.skeleton.bones[b].parent = std::int32_t(b - 1);
-        model.skeleton.bones[b].local_position = {0.0f, 0.1f, 0.0f};
-    }
-    model.skeleton.generate_world_transforms();
-    Mesh mesh;
-    mesh.material = 0;
-    mesh.vertices = VertexBuffer::with_capacity(vertex_count, 1, 1, 4);
-    for (std::uint64_t v = 0; v < vertex_count; ++v) {
-        mesh.vertices.push();
-        const float f = float(v) * 0.001f;
-        mesh.vertices.set_position(v, {f, f * 0.5f, -f});
-        mesh.vertices.set_normal(v, {0.0f, 0.6f, 0.8f});
-        mesh.vertices.set_uv(v, 0, {f - float(std::uint64_t(f)), 0.25f});
-        for (std::uint64_t slot = 0; slot < 4; ++slot) {
-            mesh.vertices.set_weight(v, slot, {std::uint16_t((v + slot * 7) % bones), 0.25f});
-        }
-        mesh.vertices.set_colour(v, 0, {255, std::uint8_t(v), 0, 255});
-    }
-    mesh.faces.reserve(face_count);
-    for (std::uint64_t f = 0; f < face_count; ++f) {
-        const auto a = std::uint32_t(f % (vertex_count - 2));
-        mesh.faces.push_back({a, a + 1, a + 2});
-    }
-    model.meshes.push_back(std::move(mesh));
-    model.materials.push_back({"material", {{"textures/albedo.png", MaterialTextureRefUsage::Albedo, "", 1}}, {}});
-    return model;
-}
 
 // Write system calls of this process so far.
 std::uint64_t write_calls() {
@@ -79,7 +45,7 @@ std::uint64_t folder_bytes(const fs::path& folder) {
 }
 
 void text(benchmark::State& state, ModelFileType type) {
-    static const Model model = large_model(4);
+    static const Model model = bench::large_model(4);
     Folder folder;
     std::uint64_t bytes = 0;
     for (auto _ : state) {
@@ -92,7 +58,7 @@ void text(benchmark::State& state, ModelFileType type) {
 }
 
 void fbx(benchmark::State& state) {
-    static const Model model = large_model(500);
+    static const Model model = bench::large_model(500);
     Folder folder;
     std::uint64_t bytes = 0, calls = 0;
     for (auto _ : state) {

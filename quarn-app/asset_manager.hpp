@@ -5,7 +5,7 @@
 // at once, so implementations guard their state themselves.
 //
 // Threads: the quick operations (supports_*, row_info, the counts, search, sort_by_columns,
-// post_load_value, cancel_export) run on the user-interface thread; load_files, load_game,
+// post_load_value, cancel_export, reset_export_cancel) run on the user-interface thread; load_files, load_game,
 // export_rows and preview run only in jobs.
 #pragma once
 
@@ -70,6 +70,9 @@ public:
                              std::vector<std::uint64_t> rows) = 0;
     // Asks a running export to start no further asset; never waits.
     virtual void cancel_export() = 0;
+    // Forgets an earlier cancel_export. The shell calls it when it starts an export, before the
+    // job is queued, so a Cancel pressed while that job waits to run still counts.
+    virtual void reset_export_cancel() = 0;
     // Reads the row's asset and sends exactly one PreviewReady with `request_number`, also when
     // the row cannot be shown; with `raw` the content is the entry's bytes whatever the kind.
     virtual void preview(Settings settings, std::optional<MessageSender> sender, std::uint64_t row,

@@ -43,6 +43,7 @@ Task load_game(AppDescription& description) {
 Task export_assets(AppDescription& description, std::vector<std::uint64_t> rows) {
     description.exporting = true;
     description.cancel_requested = false;
+    description.asset_manager->reset_export_cancel();
     description.export_percent = 0;
     return start(description, job::Export{description.current_settings, std::move(rows)});
 }

@@ -246,6 +246,7 @@ TEST(AppUpdate, ExportsRunAndReportProgress) {
 TEST(AppUpdate, CancelIsAskedOnceAndClearedByTheNextExport) {
     Harness h(4);
     h.apply(message::ExportAll{});
+    EXPECT_EQ(h.manager->cancel_resets, 1);  // before the job runs, so a Cancel in between is kept
     h.apply(message::CancelExport{});
     h.apply(message::CancelExport{});
     EXPECT_EQ(h.manager->cancels, 1);
@@ -253,6 +254,7 @@ TEST(AppUpdate, CancelIsAskedOnceAndClearedByTheNextExport) {
     h.apply(ExportProgress{100, true});
     EXPECT_FALSE(h.d.cancel_requested);
     h.apply(message::ExportAll{});
+    EXPECT_EQ(h.manager->cancel_resets, 2);
     h.apply(message::CancelExport{});
     EXPECT_EQ(h.manager->cancels, 2);
 }

@@ -61,6 +61,7 @@ public:
         }
     }
     void cancel_export() override { ++cancels; }
+    void reset_export_cancel() override { ++cancel_resets; }
     void preview(Settings, std::optional<MessageSender> sender, std::uint64_t row, bool raw,
                  std::uint64_t request_number) override {
         if (sender) {
@@ -81,6 +82,7 @@ public:
     std::optional<RgbaImage> header;
     std::uint64_t rows_after_load = 0;
     int cancels = 0;
+    int cancel_resets = 0;
 
 private:
     std::mutex mutex_;

@@ -7,21 +7,7 @@
 #include "src/catalogue/catalogue.hpp"
 #include "src/game/game_asset_manager.hpp"
 
-namespace {
-
-// The export run is not built yet: an export ends at once with its final report, so the shell
-// never stays busy.
-class ProgramAssetManager final : public ombrel::GameAssetManager {
-public:
-    using GameAssetManager::GameAssetManager;
-    void export_rows(quarn::Settings, std::optional<quarn::MessageSender> sender, std::vector<std::uint64_t>) override {
-        if (sender) sender->send(quarn::ExportProgress{100, true});
-    }
-};
-
-}  // namespace
-
 int main(int argc, char** argv) {
-    auto asset_manager = std::make_shared<ProgramAssetManager>(ombrel::Catalogue::create());
+    auto asset_manager = std::make_shared<ombrel::GameAssetManager>(ombrel::Catalogue::create());
     return quarn::ui::run(quarn::ombrel_description(std::move(asset_manager)), argc, argv);
 }

@@ -7,22 +7,16 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
-#include <mutex>
 #include <optional>
-#include <unordered_set>
 
+#include "quarn-app/export/export_queue.hpp"
 #include "quarn-app/message.hpp"
 #include "quarn-app/settings.hpp"
 #include "src/catalogue/catalogue.hpp"
 
 namespace ombrel {
 
-// The further assets of one export run: world exports add the ids of the models they reference,
-// the run's scheduler drains it.
-struct ExportQueue {
-    std::mutex mutex;
-    std::unordered_set<std::uint64_t> ids;
-};
+using quarn::ExportQueue;
 
 struct ExportContext {
     quarn::Settings settings;  // the snapshot the job was started with

@@ -1,6 +1,7 @@
 #include "src/game/game_asset_manager.hpp"
 
 #include "src/game/asset_preview.hpp"
+#include "src/game/export_rows.hpp"
 #include "src/catalogue/asset_rows.hpp"
 #include "src/catalogue/asset_search.hpp"
 #include "src/game/game_loader.hpp"
@@ -37,7 +38,14 @@ std::optional<std::string> GameAssetManager::load_files(quarn::Settings settings
 
 std::optional<std::string> GameAssetManager::load_game(quarn::Settings) { return std::nullopt; }
 
+void GameAssetManager::export_rows(quarn::Settings settings, std::optional<quarn::MessageSender> sender,
+                                   std::vector<std::uint64_t> rows) {
+    ombrel::export_rows(catalogue_, std::move(settings), std::move(sender), rows);
+}
+
 void GameAssetManager::cancel_export() { catalogue_.cancel->store(true); }
+
+void GameAssetManager::reset_export_cancel() { catalogue_.cancel->store(false); }
 
 void GameAssetManager::preview(quarn::Settings settings, std::optional<quarn::MessageSender> sender,
                                std::uint64_t row, bool raw, std::uint64_t request_number) {

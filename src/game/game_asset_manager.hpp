@@ -1,8 +1,5 @@
 // GameAssetManager: the game's side of the shell's AssetManager, over the catalogue's shared
 // stores. It holds clones of the store handles; every job it starts works on the same stores.
-//
-// Not built yet: export_rows comes with the export pipeline. Until then the class stays abstract
-// rather than answer it with made-up results.
 #pragma once
 
 #include "quarn-app/asset_manager.hpp"
@@ -32,7 +29,11 @@ public:
     std::optional<std::string> load_game(quarn::Settings settings) override;
     // No top-bar picture.
     std::optional<quarn::RgbaImage> post_load_value() const override { return std::nullopt; }
+    // Exports the rows' assets into the output folder tree (export_rows.hpp).
+    void export_rows(quarn::Settings settings, std::optional<quarn::MessageSender> sender,
+                     std::vector<std::uint64_t> rows) override;
     void cancel_export() override;
+    void reset_export_cancel() override;
     // Reads the row's asset and sends it to the viewport (asset_preview.hpp).
     void preview(quarn::Settings settings, std::optional<quarn::MessageSender> sender, std::uint64_t row, bool raw,
                  std::uint64_t request_number) override;

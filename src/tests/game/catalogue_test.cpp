@@ -46,23 +46,9 @@ TEST(Catalogue, FindRowAssetHoldsTheStoresAndSkipsIdsMissingFromTheTable) {
     EXPECT_EQ(find_row_asset(view, 2), nullptr);
 }
 
-// The operations that need game loading, search, export and preview are not part of the manager
-// yet; this stand-in completes it so the ones that are can be called.
-class CountingManager final : public GameAssetManager {
-public:
-    using GameAssetManager::GameAssetManager;
-    std::vector<quarn::AssetRowCell> row_info(std::uint64_t) const override { return {}; }
-    void search(std::optional<quarn::SearchQuery>) override {}
-    std::optional<std::string> load_files(quarn::Settings, std::vector<std::filesystem::path>) override {
-        return std::nullopt;
-    }
-    void export_rows(quarn::Settings, std::optional<quarn::MessageSender>, std::vector<std::uint64_t>) override {}
-    void preview(quarn::Settings, std::optional<quarn::MessageSender>, std::uint64_t, bool, std::uint64_t) override {}
-};
-
 TEST(GameAssetManager, CountsFollowTheSearchAndLoadedCountIgnoresIt) {
     Catalogue catalogue = Catalogue::create();
-    CountingManager manager(catalogue);
+    GameAssetManager manager(catalogue);
     EXPECT_TRUE(manager.is_empty());
 
     *catalogue.visible_list->write() = {1, 2, 3};
@@ -80,7 +66,7 @@ TEST(GameAssetManager, CountsFollowTheSearchAndLoadedCountIgnoresIt) {
 
 TEST(GameAssetManager, FixedAnswersAndCancel) {
     Catalogue catalogue = Catalogue::create();
-    CountingManager manager(catalogue);
+    GameAssetManager manager(catalogue);
     EXPECT_TRUE(manager.supports_load_files());
     EXPECT_FALSE(manager.supports_load_game());
     EXPECT_EQ(manager.load_game(quarn::Settings{}), std::nullopt);
@@ -90,6 +76,8 @@ TEST(GameAssetManager, FixedAnswersAndCancel) {
     EXPECT_FALSE(catalogue.cancel->load());
     manager.cancel_export();
     EXPECT_TRUE(catalogue.cancel->load());  // the flag the export jobs share
+    manager.reset_export_cancel();
+    EXPECT_FALSE(catalogue.cancel->load());
 }
 
 }  // namespace

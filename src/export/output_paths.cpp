@@ -1,0 +1,71 @@
+#include "src/export/output_paths.hpp"
+
+#include <system_error>
+
+#include "quarn-utils/paths.hpp"
+#include "src/catalogue/asset_names.hpp"
+
+namespace ombrel {
+
+namespace {
+
+// Where the extension's dot sits, or npos when the name has none (a leading dot starts none).
+std::size_t extension_dot(std::string_view file_name) {
+    const auto dot = file_name.rfind('.');
+    return dot == 0 ? std::string_view::npos : dot;
+}
+
+// `folder` / `sub_path`, without a trailing separator for an empty sub-path.
+std::filesystem::path joined(std::filesystem::path folder, const std::filesystem::path& sub_path) {
+    if (!sub_path.empty()) folder /= sub_path;
+    return folder;
+}
+
+quarn::IoResult<std::filesystem::path> created(std::filesystem::path folder) {
+    if (auto made = create_folder(folder); !made) return std::unexpected(made.error());
+    return folder;
+}
+
+}  // namespace
+
+quarn::IoResult<void> create_folder(const std::filesystem::path& folder) {
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    // Another export may have made it (or one of its ancestors) in the meantime.
+    if (error && !std::filesystem::is_directory(folder)) return std::unexpected(quarn::IoError::from_errno(error.value()));
+    return {};
+}
+
+std::string_view file_stem(std::string_view file_name) { return file_name.substr(0, extension_dot(file_name)); }
+
+std::string replace_extension(std::string_view file_name, std::string_view extension) {
+    return append_extension(file_stem(file_name), extension);
+}
+
+std::string append_extension(std::string_view file_name, std::string_view extension) {
+    std::string result(file_name);
+    result += '.';
+    result += extension;
+    return result;
+}
+
+quarn::IoResult<std::filesystem::path> model_folder(const ExportContext& context, const ModelRecord& model) {
+    const auto name_path = quarn::sanitize_path(model_display_name(model));
+    auto sub_path = name_path.parent_path();
+    if (sub_path.empty()) sub_path = std::string(file_stem(name_path.filename().string()));
+    return created(joined(output_root(context.settings) / "models", sub_path));
+}
+
+quarn::IoResult<std::filesystem::path> raw_file_folder(const ExportContext& context, const RawFileRecord& raw_file,
+                                                       std::string_view category) {
+    const auto path = output_root(context.settings) / category / quarn::sanitize_path(raw_file_display_name(raw_file));
+    if (auto made = create_folder(path.parent_path()); !made) return std::unexpected(made.error());
+    return path;
+}
+
+quarn::IoResult<std::filesystem::path> animation_folder(const ExportContext& context, const Asset& asset) {
+    return created(joined(output_root(context.settings) / "animations",
+                          quarn::sanitize_path(asset_name_before_dot(asset.location().name))));
+}
+
+}  // namespace ombrel

@@ -1,0 +1,66 @@
+#include "src/game/export_rows.hpp"
+
+#include <memory>
+#include <thread>
+#include <utility>
+
+#include "quarn-app/export/export_run.hpp"
+
+namespace ombrel {
+
+namespace {
+
+// The run's export of one id (see the header).
+quarn::ExportOne export_one(std::shared_ptr<const ExportContext> context, AssetExport export_asset) {
+    return [context = std::move(context), export_asset = std::move(export_asset)](
+               std::uint64_t id, const std::function<void()>& started) {
+        const auto table = context->catalogue.asset_table->read();
+        const auto found = table->find(id);
+        if (found == table->end()) return;
+        const Asset& asset = found->second;
+        const auto status = asset.status();
+        if (status == AssetStatus::Placeholder || status == AssetStatus::NotSupported) return;
+
+        asset.set_status(AssetStatus::Exporting);
+        bool exported = false;
+        try {
+            started();
+            exported = export_asset(asset, *table, *context).has_value();
+        } catch (...) {
+            // A writer that throws fails its own asset; the run goes on.
+        }
+        asset.set_status(exported ? AssetStatus::Exported : AssetStatus::Error);
+    };
+}
+
+}  // namespace
+
+std::vector<std::uint64_t> row_asset_ids(const Catalogue& catalogue, const std::vector<std::uint64_t>& rows) {
+    const auto search_result = catalogue.search_result->read();
+    const auto visible_list = catalogue.visible_list->read();
+    std::vector<std::uint64_t> ids;
+    ids.reserve(rows.size());
+    for (const auto row : rows) {
+        if (const auto id = row_asset_id(*search_result, *visible_list, row)) ids.push_back(*id);
+    }
+    return ids;
+}
+
+void export_rows(const Catalogue& catalogue, quarn::Settings settings, std::optional<quarn::MessageSender> sender,
+                 const std::vector<std::uint64_t>& rows, ExportRowsOptions options) {
+    auto queue = std::make_shared<ExportQueue>();
+    auto context =
+        std::make_shared<const ExportContext>(make_export_context(catalogue, std::move(settings), sender, queue));
+    auto write = options.export_asset ? std::move(options.export_asset) : AssetExport(export_asset);
+    quarn::run_export({
+        row_asset_ids(catalogue, rows),
+        export_one(std::move(context), std::move(write)),
+        std::move(queue),
+        catalogue.cancel.get(),
+        std::move(sender),
+        options.limit.value_or(quarn::export_permit_limit(std::thread::hardware_concurrency())),
+        options.arena,
+    });
+}
+
+}  // namespace ombrel

@@ -1,0 +1,132 @@
+#include "src/export/output_paths.hpp"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+#include <vector>
+
+#include "src/tests/fixtures/asset_test_records.hpp"
+#include "src/tests/fixtures/game_folder.hpp"
+
+namespace ombrel {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::make_asset;
+using testing::raw_file_asset;
+
+ExportContext context_with_root(std::optional<fs::path> root) {
+    ExportContext context;
+    context.settings.output_directory = std::move(root);
+    return context;
+}
+
+// Every asset name the export joins to a category folder, and where it lands below the root.
+TEST(OutputPaths, FolderLayouts) {
+    fixtures::GameFolder folder;
+    const auto context = context_with_root(folder.path());
+    struct Case {
+        Asset asset;
+        fs::path expected;  // relative to the output root
+    };
+    const Case cases[] = {
+        {make_asset(AssetKind::Model, "models/props/barrel_01.lwo"), "models/models/props"},
+        {make_asset(AssetKind::Model, "barrel"), "models/barrel"},
+        {make_asset(AssetKind::Model, "barrel.lwo"), "models/barrel"},
+        {make_asset(AssetKind::Model, "up/../../crate"), "models/up"},
+        {make_asset(AssetKind::Model, "../../up/crate"), "models"},  // the name ends at its first dot
+        {make_asset(AssetKind::Model, "/root/crate"), "models/root"},
+        {make_asset(AssetKind::Model, "C:\\props\\crate"), "models/props"},
+        {make_asset(AssetKind::Model, ".."), "models"},
+        {raw_file_asset("strings/english.lang", "t"), "raw_files/strings/english.lang"},
+        {raw_file_asset("strings/english.lang", "t", Locale::EnUs), "raw_files/enus/strings/english.lang"},
+        {raw_file_asset("../../../etc/passwd", "t"), "raw_files/etc/passwd"},
+        {raw_file_asset("x/a:b/c?.txt", "t"), "raw_files/x/a_b/c_.txt"},
+        {make_asset(AssetKind::AnimationSet, "geist/idle.geistmotion", true), "animations/geist/idle"},
+        {make_asset(AssetKind::AnimationSet, "/x//walk", true), "animations/x/walk"},
+        {make_asset(AssetKind::AnimationSet, "/../walk", true), "animations"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.asset.location().name);
+        quarn::IoResult<fs::path> made;
+        if (const auto* model = c.asset.get<ModelRecord>()) {
+            made = model_folder(context, *model);
+            ASSERT_TRUE(made.has_value());
+            EXPECT_TRUE(fs::is_directory(*made));
+        } else if (const auto* raw_file = c.asset.get<RawFileRecord>()) {
+            made = raw_file_folder(context, *raw_file, "raw_files");
+            ASSERT_TRUE(made.has_value());
+            EXPECT_TRUE(fs::is_directory(made->parent_path()));
+            EXPECT_FALSE(fs::exists(*made));  // only the parent is made
+        } else {
+            made = animation_folder(context, c.asset);
+            ASSERT_TRUE(made.has_value());
+            EXPECT_TRUE(fs::is_directory(*made));
+        }
+        EXPECT_EQ(*made, folder.path() / c.expected);
+    }
+}
+
+TEST(OutputPaths, RootIsTheOutputFolderAsGivenElseTheDefault) {
+    const auto model = make_asset(AssetKind::Model, "barrel");
+    fixtures::GameFolder folder;
+    const auto cwd = fs::current_path();
+    fs::current_path(folder.path());
+    const auto relative = model_folder(context_with_root("out/./here"), *model.get<ModelRecord>());
+    fs::current_path(cwd);
+    ASSERT_TRUE(relative.has_value());
+    EXPECT_EQ(*relative, fs::path("out/./here/models/barrel"));
+    EXPECT_TRUE(fs::is_directory(folder.path() / "out/here/models/barrel"));
+
+    EXPECT_EQ(output_root(context_with_root(std::nullopt).settings), default_output_directory());
+    EXPECT_EQ(default_output_directory().filename(), "exported_files");
+}
+
+TEST(OutputPaths, FolderThatCannotBeMadeIsTheError) {
+    fixtures::GameFolder folder;
+    const auto blocker = folder.write("file", std::vector<std::uint8_t>{1});
+    const auto context = context_with_root(blocker);
+    EXPECT_FALSE(model_folder(context, *make_asset(AssetKind::Model, "m").get<ModelRecord>()).has_value());
+    EXPECT_FALSE(raw_file_folder(context, *raw_file_asset("a/b", "t").get<RawFileRecord>(), "raw_files").has_value());
+    EXPECT_FALSE(animation_folder(context, make_asset(AssetKind::AnimationSet, "g/x", true)).has_value());
+}
+
+TEST(OutputPaths, ExportsCreatingOneFolderAtOnceAllSucceed) {
+    fixtures::GameFolder folder;
+    const auto context = context_with_root(folder.path());
+    const auto model = make_asset(AssetKind::Model, "a/b/c/d/e/f/g/h/model");
+    for (int round = 0; round < 5; ++round) {
+        const auto round_context = context_with_root(folder.path() / std::to_string(round));
+        std::vector<std::jthread> threads;
+        std::atomic<int> failures = 0;
+        for (int t = 0; t < 8; ++t) {
+            threads.emplace_back([&] {
+                if (!model_folder(round_context, *model.get<ModelRecord>())) ++failures;
+            });
+        }
+        threads.clear();
+        EXPECT_EQ(failures.load(), 0) << round;
+    }
+}
+
+TEST(OutputPaths, ExtensionRules) {
+    struct Case {
+        std::string_view name, stem, replaced, appended;
+    };
+    const Case cases[] = {
+        {"wall.tga", "wall", "wall.png", "wall.tga.png"},
+        {"wall", "wall", "wall.png", "wall.png"},
+        {".hidden", ".hidden", ".hidden.png", ".hidden.png"},
+        {"a.b.c", "a.b", "a.b.png", "a.b.c.png"},
+        {"end.", "end", "end.png", "end..png"},
+        {"", "", ".png", ".png"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(file_stem(c.name), c.stem) << c.name;
+        EXPECT_EQ(replace_extension(c.name, "png"), c.replaced) << c.name;
+        EXPECT_EQ(append_extension(c.name, "png"), c.appended) << c.name;
+    }
+}
+
+}  // namespace
+}  // namespace ombrel

@@ -1,0 +1,93 @@
+#include <gtest/gtest.h>
+
+#include <map>
+#include <set>
+#include <string>
+
+#include "src/game/export_rows.hpp"
+#include "src/game/game_loader.hpp"
+#include "src/tests/fixtures/fixture_game.hpp"
+#include "src/tests/fixtures/game_folder.hpp"
+#include "src/tests/fixtures/stand_in_decoder.hpp"
+
+namespace ombrel {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace fixtures;
+
+// Every kind listed, raw files too.
+constexpr std::uint32_t kEverything = 0x3F;
+
+std::set<std::string> files_below(const fs::path& root) {
+    std::set<std::string> files;
+    if (!fs::exists(root)) return files;
+    for (const auto& entry : fs::recursive_directory_iterator(root)) {
+        if (entry.is_regular_file()) files.insert(fs::relative(entry.path(), root).generic_string());
+    }
+    return files;
+}
+
+std::map<std::string, std::string> statuses(const Catalogue& catalogue) {
+    const auto view = read_catalogue(catalogue);
+    std::map<std::string, std::string> result;
+    for (const auto id : *view.visible_list) {
+        const auto& asset = view.asset_table->at(id);
+        result[std::string(asset.kind_label()) + " " + asset.display_name()] = asset_status_label(asset.status());
+    }
+    return result;
+}
+
+TEST(ExportAll, FixtureGameWritesItsTreeAndEveryStatus) {
+    ScopedOodleDecoder decoder(stand_in_decoder());
+    GameFolder game_folder;
+    const auto game = write_fixture_game(game_folder);
+    auto catalogue = Catalogue::create();
+    ASSERT_EQ(load_files(catalogue, kEverything, {game.dlc_archive}), std::nullopt);
+
+    GameFolder output;
+    quarn::Settings settings;
+    settings.load_settings = kEverything;
+    settings.output_directory = output.path();
+    std::vector<std::uint64_t> rows(catalogue.visible_list->read()->size());
+    for (std::uint64_t row = 0; row < rows.size(); ++row) rows[row] = row;
+    export_rows(catalogue, settings, std::nullopt, rows);
+
+    // Raw entries, worlds and world entities land byte for byte or as scenes; the game's
+    // models, images and animations land in their folders or end as "Error"; skipped entries keep
+    // their status and no asset is left "Exporting...".
+    const std::set<std::string> expected_files = {
+        "raw_files/decls/fx",
+        "raw_files/fx/anim#spark",
+        "raw_files/geist/identity",
+        "raw_files/lipsyncanim#hello",
+        "raw_files/maps/e1.entities",
+        "world_entities/maps/e1.kelp",
+        "worlds/e1_world.kelp",
+    };
+    std::set<std::string> fixed_files;
+    for (const auto& file : files_below(output.path())) {
+        if (file.starts_with("raw_files/") || file.starts_with("world")) fixed_files.insert(file);
+    }
+    EXPECT_EQ(fixed_files, expected_files);
+
+    const std::map<std::string, std::string> fixed_statuses = {
+        {"Animation Set geist/idle", "Not Supported"},
+        {"Image textures/broken", "Not Supported"},
+        {"Model models/locked", "Not Supported"},
+        {"Raw File decls/fx", "Exported"},
+        {"Raw File maps/e1.entities", "Exported"},
+        {"World Entities maps/e1", "Exported"},
+        {"World e1_world", "Exported"},
+    };
+    for (const auto& [name, status] : statuses(catalogue)) {
+        if (const auto fixed = fixed_statuses.find(name); fixed != fixed_statuses.end()) {
+            EXPECT_EQ(status, fixed->second) << name;
+        } else {
+            EXPECT_TRUE(status == "Exported" || status == "Error" || status == "Not Supported") << name << " " << status;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace ombrel

@@ -6,12 +6,16 @@
 #include <new>
 #include <system_error>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace ombrel {
 
 using quarn::IoError;
 using quarn::IoResult;
 
-IoResult<FileReader> FileReader::open(const std::filesystem::path& path) {
+IoResult<std::shared_ptr<const ArchiveFile>> ArchiveFile::open(const std::filesystem::path& path) {
     // Only regular files: opening a pipe would wait for a writer, and a folder or device has no
     // length that could bound a count read from it. A regular file's end is its length.
     std::error_code error;
@@ -20,30 +24,64 @@ IoResult<FileReader> FileReader::open(const std::filesystem::path& path) {
     if (std::filesystem::is_directory(status)) return std::unexpected(IoError::from_errno(EISDIR));
     if (!std::filesystem::is_regular_file(status)) return std::unexpected(IoError::from_errno(EINVAL));
 
-    FileReader reader;
-    reader.file_ = std::make_unique<std::filebuf>();
-    reader.file_->pubsetbuf(nullptr, 0);
-    errno = 0;
-    if (reader.file_->open(path, std::ios::in | std::ios::binary) == nullptr) {
-        return std::unexpected(IoError::from_errno(errno != 0 ? errno : EACCES));
+    // Non-blocking in case the path was swapped for a pipe since the check; the type is checked again.
+    const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (descriptor < 0) return std::unexpected(IoError::from_errno(errno));
+    struct stat info {};
+    const int reason = ::fstat(descriptor, &info) != 0 ? errno : S_ISREG(info.st_mode) ? 0 : EINVAL;
+    if (reason != 0) {
+        ::close(descriptor);
+        return std::unexpected(IoError::from_errno(reason));
     }
-    const auto end = reader.file_->pubseekoff(0, std::ios::end, std::ios::in);
-    if (end == std::streampos(std::streamoff(-1)) || reader.file_->pubseekpos(0, std::ios::in) != 0) {
-        return std::unexpected(IoError::from_errno(errno != 0 ? errno : EIO));
-    }
-    reader.length_ = static_cast<std::uint64_t>(std::streamoff(end));
-    reader.buffer_ = std::make_unique<std::array<std::uint8_t, kBufferSize>>();
-    return reader;
+    return std::shared_ptr<const ArchiveFile>(new ArchiveFile(descriptor, static_cast<std::uint64_t>(info.st_size)));
 }
+
+ArchiveFile::~ArchiveFile() { ::close(descriptor_); }
+
+IoResult<void> ArchiveFile::read_at(std::uint64_t offset, std::span<std::uint8_t> out) const {
+    if (out.size() > length_ - std::min(offset, length_)) return std::unexpected(IoError::unexpected_eof());
+    std::size_t done = 0;
+    while (done < out.size()) {
+        const auto got = ::pread(descriptor_, out.data() + done, out.size() - done, static_cast<off_t>(offset + done));
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) return std::unexpected(IoError::from_errno(errno));
+        // The file shrank since it was opened.
+        if (got == 0) return std::unexpected(IoError::unexpected_eof());
+        done += static_cast<std::size_t>(got);
+    }
+    return {};
+}
+
+IoResult<std::vector<std::uint8_t>> ArchiveFile::read_range(std::uint64_t offset, std::uint64_t size) const {
+    if (size > length_ - std::min(offset, length_)) return std::unexpected(IoError::unexpected_eof());
+    std::vector<std::uint8_t> bytes;
+    try {
+        bytes.resize(static_cast<std::size_t>(size));
+    } catch (const std::bad_alloc&) {
+        return std::unexpected(IoError::out_of_memory());
+    }
+    if (auto read = read_at(offset, bytes); !read) return std::unexpected(read.error());
+    return bytes;
+}
+
+IoResult<FileReader> FileReader::open(const std::filesystem::path& path) {
+    auto file = ArchiveFile::open(path);
+    if (!file) return std::unexpected(file.error());
+    return FileReader(std::move(*file));
+}
+
+FileReader::FileReader(std::shared_ptr<const ArchiveFile> file)
+    : file_(std::move(file)),
+      buffer_(std::make_unique<std::array<std::uint8_t, kBufferSize>>()),
+      length_(file_->length()) {}
 
 IoResult<void> FileReader::refill() {
     buffered_begin_ = 0;
     buffered_end_ = 0;
-    const auto wanted = static_cast<std::streamsize>(std::min<std::uint64_t>(kBufferSize, remaining()));
+    const auto wanted = static_cast<std::size_t>(std::min<std::uint64_t>(kBufferSize, remaining()));
     if (wanted == 0) return std::unexpected(IoError::unexpected_eof());
-    const auto got = file_->sgetn(reinterpret_cast<char*>(buffer_->data()), wanted);
-    if (got <= 0) return std::unexpected(IoError::unexpected_eof());
-    buffered_end_ = static_cast<std::size_t>(got);
+    if (auto read = file_->read_at(position_, std::span(buffer_->data(), wanted)); !read) return read;
+    buffered_end_ = wanted;
     return {};
 }
 
@@ -55,11 +93,7 @@ IoResult<void> FileReader::read_exact(std::span<std::uint8_t> out) {
             const std::size_t rest = out.size() - done;
             if (rest >= kBufferSize) {
                 // Large reads go straight into the caller's buffer: one copy, no staging.
-                const auto got = file_->sgetn(reinterpret_cast<char*>(out.data() + done),
-                                              static_cast<std::streamsize>(rest));
-                if (got != static_cast<std::streamsize>(rest)) {
-                    return std::unexpected(IoError::unexpected_eof());
-                }
+                if (auto read = file_->read_at(position_, out.subspan(done)); !read) return read;
                 position_ += rest;
                 return {};
             }
@@ -105,13 +139,8 @@ IoResult<void> FileReader::seek(std::uint64_t target) {
     }
     buffered_begin_ = 0;
     buffered_end_ = 0;
-    position_ = target;
     // Past the end there is nothing to read; the next read fails on the length check.
-    if (target > length_) return {};
-    const auto reached = file_->pubseekpos(static_cast<std::streamoff>(target), std::ios::in);
-    if (reached == std::streampos(std::streamoff(-1))) {
-        return std::unexpected(IoError::from_errno(errno != 0 ? errno : EINVAL));
-    }
+    position_ = target;
     return {};
 }
 
@@ -137,20 +166,9 @@ IoResult<void> FileReader::read_until_zero(std::string& out) {
 
 IoResult<std::vector<std::uint8_t>> read_file_range(const std::filesystem::path& path, std::uint64_t offset,
                                                     std::uint64_t size) {
-    auto file = FileReader::open(path);
+    auto file = ArchiveFile::open(path);
     if (!file) return std::unexpected(file.error());
-    if (offset != 0) {
-        if (auto moved = file->seek(offset); !moved) return std::unexpected(moved.error());
-    }
-    if (size > file->remaining()) return std::unexpected(IoError::unexpected_eof());
-    std::vector<std::uint8_t> bytes;
-    try {
-        bytes.resize(static_cast<std::size_t>(size));
-    } catch (const std::bad_alloc&) {
-        return std::unexpected(IoError::out_of_memory());
-    }
-    if (auto read = file->read_exact(bytes); !read) return std::unexpected(read.error());
-    return bytes;
+    return (*file)->read_range(offset, size);
 }
 
 }  // namespace ombrel

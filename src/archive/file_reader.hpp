@@ -1,13 +1,14 @@
-// FileReader: a forward reader of one game file through an 8 KiB buffer, for the archive index,
-// the stream database tables and entry data. It knows the file's length, so a size or count from
-// the file can be checked against the bytes that remain before it sizes an allocation, and it
-// counts the bytes consumed (not the bytes fetched ahead) as its position.
+// ArchiveFile: one open game file read at absolute positions, so any number of threads read
+// through the one handle at once. FileReader: a forward reader over such a file through an 8 KiB
+// buffer, for the archive index, the stream database tables and entry data. It knows the file's
+// length, so a size or count from the file can be checked against the bytes that remain before it
+// sizes an allocation, and it counts the bytes consumed (not the bytes fetched ahead) as its
+// position.
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <span>
 #include <string>
@@ -17,12 +18,39 @@
 
 namespace ombrel {
 
+class ArchiveFile {
+public:
+    // Opens a regular file for reading. Failure: the operating system's error.
+    static quarn::IoResult<std::shared_ptr<const ArchiveFile>> open(const std::filesystem::path& path);
+
+    ArchiveFile(const ArchiveFile&) = delete;
+    ArchiveFile& operator=(const ArchiveFile&) = delete;
+    ~ArchiveFile();
+
+    // The length when the file was opened.
+    std::uint64_t length() const { return length_; }
+
+    // Exactly out.size() bytes from `offset`; a range past the end gives "failed to fill whole buffer".
+    quarn::IoResult<void> read_at(std::uint64_t offset, std::span<std::uint8_t> out) const;
+    // The `size` bytes at `offset`, in a buffer allocated once after the range has been checked
+    // against the length.
+    quarn::IoResult<std::vector<std::uint8_t>> read_range(std::uint64_t offset, std::uint64_t size) const;
+
+private:
+    ArchiveFile(int descriptor, std::uint64_t length) : descriptor_(descriptor), length_(length) {}
+
+    int descriptor_;
+    std::uint64_t length_;
+};
+
 class FileReader {
 public:
     static constexpr std::size_t kBufferSize = 8 * 1024;
 
     // Opens the file for reading. Failure: the operating system's error.
     static quarn::IoResult<FileReader> open(const std::filesystem::path& path);
+    // Reads `file` from its start; others may read the same file meanwhile.
+    explicit FileReader(std::shared_ptr<const ArchiveFile> file);
 
     std::uint64_t length() const { return length_; }
     std::uint64_t position() const { return position_; }
@@ -41,12 +69,11 @@ public:
     quarn::IoResult<void> read_until_zero(std::string& out);
 
 private:
-    FileReader() = default;
     quarn::IoResult<void> refill();
 
-    // The stream buffer runs unbuffered; buffer_ is the one 8 KiB buffer. Held by pointer so the
-    // reader can move while the buffer stays put.
-    std::unique_ptr<std::filebuf> file_;
+    // buffer_ is held by pointer so the reader can move while the buffer stays put. Its bytes
+    // [buffered_begin_, buffered_end_) are those of the file from position_ on.
+    std::shared_ptr<const ArchiveFile> file_;
     std::unique_ptr<std::array<std::uint8_t, kBufferSize>> buffer_;
     std::size_t buffered_begin_ = 0;
     std::size_t buffered_end_ = 0;

@@ -83,14 +83,15 @@ ReadResult<void> reserve(std::vector<T>& items, std::uint64_t count) {
 
 }  // namespace
 
-ResourceLocation ResourceEntry::location(std::string_view name,
-                                         std::shared_ptr<const std::filesystem::path> archive) const {
+ResourceLocation ResourceEntry::location(std::string_view name, std::shared_ptr<const std::filesystem::path> archive,
+                                         std::weak_ptr<const ArchiveFile> open_archive) const {
     // Unsigned 16-bit range tests: qualifier - 100 < 3 and qualifier - 400 < 36.
     const auto variation_offset = static_cast<std::uint16_t>(qualifier - 100);
     const auto locale_offset = static_cast<std::uint16_t>(qualifier - 400);
     return {
         .name = std::string(name),
         .archive_path = std::move(archive),
+        .open_archive = std::move(open_archive),
         .data_offset = data_offset,
         .stored_size = stored_size,
         .raw_size = raw_size,
@@ -104,18 +105,20 @@ ResourceLocation ResourceEntry::location(std::string_view name,
 }
 
 ReadResult<ResourceFile> ResourceFile::read_index(std::shared_ptr<const std::filesystem::path> archive) {
-    auto file = FileReader::open(*archive);
-    if (!file) return std::unexpected(file.error());
+    auto open = ArchiveFile::open(*archive);
+    if (!open) return std::unexpected(open.error());
+    FileReader file(*open);
 
     std::array<std::uint8_t, layout::kHeaderSize> header_bytes;
-    if (auto read = file->read_exact(header_bytes); !read) return std::unexpected(read.error());
+    if (auto read = file.read_exact(header_bytes); !read) return std::unexpected(read.error());
     const Header header = parse_header(header_bytes);
-    if (file->position() != header.entry_table_offset) return std::unexpected(ReadError::Unsupported{});
+    if (file.position() != header.entry_table_offset) return std::unexpected(ReadError::Unsupported{});
 
     ResourceFile index;
     index.archive_ = std::move(archive);
+    index.file_ = std::move(*open);
     // The count must fit the file before it sizes anything.
-    if (std::uint64_t{header.entry_count} * layout::kEntrySize > file->remaining()) {
+    if (std::uint64_t{header.entry_count} * layout::kEntrySize > file.remaining()) {
         return std::unexpected(IoError::unexpected_eof());
     }
     if (auto reserved = reserve(index.entries_, header.entry_count); !reserved) {
@@ -123,24 +126,24 @@ ReadResult<ResourceFile> ResourceFile::read_index(std::shared_ptr<const std::fil
     }
     std::array<std::uint8_t, layout::kEntrySize> entry_bytes;
     for (std::uint32_t i = 0; i < header.entry_count; ++i) {
-        if (auto read = file->read_exact(entry_bytes); !read) return std::unexpected(read.error());
+        if (auto read = file.read_exact(entry_bytes); !read) return std::unexpected(read.error());
         const ResourceEntry entry = parse_entry(entry_bytes);
         if (static_cast<std::uint16_t>(entry.compression) >= kCompressionKinds) {
             return std::unexpected(ReadError::Unsupported{});
         }
         index.entries_.push_back(entry);
     }
-    if (file->position() != header.string_table_offset) return std::unexpected(ReadError::Unsupported{});
+    if (file.position() != header.string_table_offset) return std::unexpected(ReadError::Unsupported{});
 
-    auto text_count = file->read_u64();
+    auto text_count = file.read_u64();
     if (!text_count) return std::unexpected(text_count.error());
     // N skipped values, then N texts of at least their terminator each.
-    if (*text_count > file->remaining() / 9) return std::unexpected(IoError::unexpected_eof());
-    if (auto skipped = file->skip(*text_count * 8); !skipped) return std::unexpected(skipped.error());
+    if (*text_count > file.remaining() / 9) return std::unexpected(IoError::unexpected_eof());
+    if (auto skipped = file.skip(*text_count * 8); !skipped) return std::unexpected(skipped.error());
     if (auto reserved = reserve(index.text_ends_, *text_count); !reserved) return std::unexpected(reserved.error());
     for (std::uint64_t i = 0; i < *text_count; ++i) {
         const std::size_t start = index.text_pool_.size();
-        if (auto read = file->read_until_zero(index.text_pool_); !read) return std::unexpected(read.error());
+        if (auto read = file.read_until_zero(index.text_pool_); !read) return std::unexpected(read.error());
         if (!quarn::is_valid_utf8(std::string_view(index.text_pool_).substr(start))) {
             return std::unexpected(IoError::invalid_data());
         }
@@ -152,13 +155,13 @@ ReadResult<ResourceFile> ResourceFile::read_index(std::shared_ptr<const std::fil
     if (__builtin_add_overflow(header.aux_offset, aux_items, &string_index_at)) {
         return std::unexpected(IoError::invalid_seek());
     }
-    if (auto moved = file->seek(string_index_at); !moved) return std::unexpected(moved.error());
-    if (std::uint64_t{header.string_index_count} * 8 > file->remaining()) {
+    if (auto moved = file.seek(string_index_at); !moved) return std::unexpected(moved.error());
+    if (std::uint64_t{header.string_index_count} * 8 > file.remaining()) {
         return std::unexpected(IoError::unexpected_eof());
     }
     index.string_indices_.resize(header.string_index_count);
     for (auto& value : index.string_indices_) {
-        auto read = file->read_u64();
+        auto read = file.read_u64();
         if (!read) return std::unexpected(read.error());
         value = *read;
     }

@@ -20,6 +20,7 @@
 #include <string_view>
 #include <vector>
 
+#include "src/archive/file_reader.hpp"
 #include "src/archive/read_error.hpp"
 #include "src/archive/resource_location.hpp"
 
@@ -66,15 +67,17 @@ struct ResourceEntry {
     CompressionKind compression = CompressionKind::Stored;
     std::uint16_t qualifier = 0;    // 100..102: a variation; 400..435: a locale; else neither
 
-    // The entry's location: a copy of `name`, the shared archive handle, the data fields, and the
-    // variation and locale the qualifier gives.
-    ResourceLocation location(std::string_view name, std::shared_ptr<const std::filesystem::path> archive) const;
+    // The entry's location: a copy of `name`, the shared archive handle, the open archive to read
+    // through while it lives, the data fields, and the variation and locale the qualifier gives.
+    ResourceLocation location(std::string_view name, std::shared_ptr<const std::filesystem::path> archive,
+                              std::weak_ptr<const ArchiveFile> open_archive = {}) const;
 };
 
 class ResourceFile {
 public:
-    // Reads the index of the archive at *archive. Errors: Io (open, short header, table or block,
-    // invalid UTF-8, a failed positioning), Unsupported (the malformed layouts listed above).
+    // Reads the index of the archive at *archive and keeps the archive open while the index lives,
+    // so the entries' data is read through that one file. Errors: Io (open, short header, table or
+    // block, invalid UTF-8, a failed positioning), Unsupported (the malformed layouts listed above).
     static ReadResult<ResourceFile> read_index(std::shared_ptr<const std::filesystem::path> archive);
 
     const std::shared_ptr<const std::filesystem::path>& archive_path() const { return archive_; }
@@ -83,7 +86,10 @@ public:
     // An entry's resource type word ("image", "model", ...) and name; valid while this lives.
     std::string_view type_text(const ResourceEntry& entry) const;
     std::string_view name_text(const ResourceEntry& entry) const;
-    ResourceLocation location(const ResourceEntry& entry) const { return entry.location(name_text(entry), archive_); }
+    ResourceLocation location(const ResourceEntry& entry) const
+    {
+        return entry.location(name_text(entry), archive_, file_);
+    }
 
     // The N texts of the string block, by text number (below text_count()).
     std::uint64_t text_count() const { return text_ends_.size(); }
@@ -94,6 +100,7 @@ private:
     std::string_view text_at(std::uint64_t base, std::uint64_t index) const;
 
     std::shared_ptr<const std::filesystem::path> archive_;
+    std::shared_ptr<const ArchiveFile> file_;
     std::vector<ResourceEntry> entries_;
     // All N texts back to back without their terminators; text i ends at text_ends_[i].
     std::string text_pool_;

@@ -20,7 +20,9 @@ ReadResult<quarn::ByteCursor> decode(std::span<const std::uint8_t> block, std::u
 }  // namespace
 
 ReadResult<quarn::ByteCursor> ResourceLocation::read_data() const {
-    auto stored = read_file_range(*archive_path, data_offset, stored_size);
+    const auto open = open_archive.lock();
+    auto stored = open ? open->read_range(data_offset, stored_size)
+                       : read_file_range(*archive_path, data_offset, stored_size);
     if (!stored) return std::unexpected(stored.error());
     switch (compression) {
         case CompressionKind::Stored:

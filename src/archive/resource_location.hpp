@@ -13,6 +13,8 @@
 
 namespace ombrel {
 
+class ArchiveFile;
+
 // How an entry's stored bytes become its data.
 enum class CompressionKind : std::uint16_t {
     Stored = 0,          // the stored bytes are the data
@@ -36,6 +38,9 @@ enum class Locale : std::uint16_t {
 struct ResourceLocation {
     std::string name;  // the entry's name text from the archive's string table
     std::shared_ptr<const std::filesystem::path> archive_path;  // one handle per archive
+    // The archive's index keeps the archive open while it lives (for the whole of a load); reads
+    // go through that file then, and open the archive anew once it is gone.
+    std::weak_ptr<const ArchiveFile> open_archive{};
     std::uint64_t data_offset = 0;  // absolute offset of the stored bytes in the archive
     std::uint64_t stored_size = 0;
     std::uint64_t raw_size = 0;     // size of the data after decompression
@@ -46,8 +51,9 @@ struct ResourceLocation {
     std::uint16_t variation = 0;    // 100, 101 or 102, else 0
     Locale locale = Locale::None;
 
-    // The entry's data, decompressed by its compression kind, as a cursor at position 0. Opens
-    // the archive anew on every call, so any number of threads may read at once.
+    // The entry's data, decompressed by its compression kind, as a cursor at position 0. Reads
+    // at absolute positions of the open archive, or of one opened for this call, so any number of
+    // threads may read at once.
     // Errors: Io (open, seek, short file: "failed to fill whole buffer"), Unsupported (kinds 1, 3,
     // unknown kinds, kind 4 shorter than its header), Decompression.
     ReadResult<quarn::ByteCursor> read_data() const;

@@ -91,6 +91,29 @@ TEST(ReadData, EveryCompressionKindOnReadableAndMissingFiles) {
     }
 }
 
+TEST(ReadData, GoesThroughTheArchiveItsIndexKeepsOpen) {
+    GameFolder folder;
+    ArchiveBuilder archive;
+    archive.add({.type = "rawfile", .name = "stored", .stored = kRaw, .raw_size = kRaw.size()});
+    const auto path = folder.write("a.resources", archive);
+    std::optional<ResourceLocation> location;
+    {
+        auto index = ResourceFile::read_index(std::make_shared<const std::filesystem::path>(path));
+        ASSERT_TRUE(index);
+        location = index->location(index->entries()[0]);
+        // Moved away: only the file the index holds open still reaches the bytes.
+        std::filesystem::rename(path, folder.path() / "moved.resources");
+        auto data = location->read_data();
+        ASSERT_TRUE(data);
+        EXPECT_EQ(std::vector(data->data().begin(), data->data().end()), kRaw);
+    }
+    // With the index gone the location opens its path again, which is no longer there.
+    auto failed = location->read_data();
+    ASSERT_FALSE(failed);
+    ASSERT_TRUE(failed.error().is<ReadError::Io>());
+    EXPECT_EQ(failed.error().get_if<ReadError::Io>()->error.kind, IoErrorKind::NotFound);
+}
+
 // A location over a file holding `bytes`, to reach corners the index never produces.
 struct Stored {
     GameFolder folder;

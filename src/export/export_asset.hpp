@@ -23,10 +23,6 @@
 
 namespace ombrel {
 
-// Why one asset's export failed: reading it, naming or placing its output, or writing a file.
-using AssetExportError = std::variant<ReadError, ExportError, quarn::WriteError>;
-using AssetExportResult = std::expected<void, AssetExportError>;
-
 // Success when every step of the asset's export succeeded; else the first failing step's error.
 AssetExportResult export_asset(const Asset& asset, const AssetTable& assets, const ExportContext& context);
 

@@ -45,12 +45,7 @@ public:
         friend bool operator==(const AnimationWrite&, const AnimationWrite&) = default;
     };
 
-    // The writer of the chosen output format is not part of this build.
-    struct WriterUnavailable {
-        friend bool operator==(const WriterUnavailable&, const WriterUnavailable&) = default;
-    };
-
-    using Kind = std::variant<Io, InvalidName, Texture, Read, ModelWrite, AnimationWrite, WriterUnavailable>;
+    using Kind = std::variant<Io, InvalidName, Texture, Read, ModelWrite, AnimationWrite>;
 
     template <class K>
         requires quarn::is_alternative<K, Kind>
@@ -72,5 +67,9 @@ private:
 };
 
 using ExportResult = std::expected<void, ExportError>;
+
+// Why one asset's export failed: reading it, naming or placing its output, or writing a file.
+using AssetExportError = std::variant<ReadError, ExportError, quarn::WriteError>;
+using AssetExportResult = std::expected<void, AssetExportError>;
 
 }  // namespace ombrel

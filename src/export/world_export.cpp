@@ -33,7 +33,7 @@ std::expected<std::string, ExportError> reference_model(const ExportContext& con
 }
 
 // Writes the scene into its category folder by the name path (the sanitised name of the world).
-WorldExportResult write_scene(const ExportContext& context, const fs::path& name_path, quarn::WorldScene scene,
+AssetExportResult write_scene(const ExportContext& context, const fs::path& name_path, quarn::WorldScene scene,
                               float default_scale) {
     const fs::path file_name = name_path.stem();
     if (file_name.empty()) return std::unexpected(ExportError(ExportError::InvalidName{}));
@@ -77,7 +77,7 @@ std::expected<fs::path, ExportError> model_reference_path(const ModelRecord& mod
     return (parent.empty() ? name_path.stem() : parent) / file_name;
 }
 
-WorldExportResult export_world_asset(const ExportContext& context, const Asset& world, const AssetTable& assets) {
+AssetExportResult export_world_asset(const ExportContext& context, const Asset& world, const AssetTable& assets) {
     auto data = world.location().read_data();
     if (!data) return std::unexpected(data.error());
     auto instances = read_static_instances(*data);
@@ -115,7 +115,7 @@ WorldExportResult export_world_asset(const ExportContext& context, const Asset& 
     return export_world(context, world.location().name, std::move(scene), kDefaultWorldScale);
 }
 
-WorldExportResult export_world_entities_asset(const ExportContext& context, const Asset& entities,
+AssetExportResult export_world_entities_asset(const ExportContext& context, const Asset& entities,
                                               const AssetTable& assets) {
     auto data = entities.location().read_data();
     if (!data) return std::unexpected(data.error());
@@ -145,12 +145,12 @@ WorldExportResult export_world_entities_asset(const ExportContext& context, cons
     return export_world_entities(context, entities, std::move(scene), kDefaultWorldScale);
 }
 
-WorldExportResult export_world(const ExportContext& context, std::string_view name, quarn::WorldScene scene,
+AssetExportResult export_world(const ExportContext& context, std::string_view name, quarn::WorldScene scene,
                                float default_scale) {
     return write_scene(context, quarn::sanitize_path(world_display_name(name)), std::move(scene), default_scale);
 }
 
-WorldExportResult export_world_entities(const ExportContext& context, const Asset& entities, quarn::WorldScene scene,
+AssetExportResult export_world_entities(const ExportContext& context, const Asset& entities, quarn::WorldScene scene,
                                         float default_scale) {
     return write_scene(context, quarn::sanitize_path(asset_name_before_dot(entities.location().name)),
                        std::move(scene), default_scale);

@@ -23,23 +23,18 @@
 
 namespace ombrel {
 
-// Why a world export failed: its resource could not be read (ReadError), its scene has no file
-// name or its folder cannot be created (ExportError), or the scene file cannot be written.
-using WorldExportError = std::variant<ReadError, ExportError, quarn::WriteError>;
-using WorldExportResult = std::expected<void, WorldExportError>;
-
 // The category's folder under the output root: "worlds", "world_entities", "world_prefabs".
 std::string_view world_category_folder(quarn::WorldCategory category);
 
 // Exports a World asset: reads its static instances, places every record whose model is a Model
 // asset of `assets` (the asset table the export job holds), queues those models and writes the
 // scene with export_world. Nothing is written when the resource cannot be read.
-WorldExportResult export_world_asset(const ExportContext& context, const Asset& world, const AssetTable& assets);
+AssetExportResult export_world_asset(const ExportContext& context, const Asset& world, const AssetTable& assets);
 
 // Exports a World Entities asset: reads and parses its entities text, places every component
 // entity whose model resolves to a Model asset of `assets`, queues those models and writes the
 // scene with export_world_entities. Nothing is written when the file cannot be read or parsed.
-WorldExportResult export_world_entities_asset(const ExportContext& context, const Asset& entities,
+AssetExportResult export_world_entities_asset(const ExportContext& context, const Asset& entities,
                                               const AssetTable& assets);
 
 // Where the model's kelp file lies relative to the "models" folder, before its extension is set:
@@ -50,11 +45,11 @@ std::expected<std::filesystem::path, ExportError> model_reference_path(const Mod
 // Writes a World scene named by the world entry `name` (its name without the world prefix, cut at
 // its first ".") into the scene's category folder. With auto_scale on, positions are multiplied by
 // custom_scale, else by `default_scale`.
-WorldExportResult export_world(const ExportContext& context, std::string_view name, quarn::WorldScene scene,
+AssetExportResult export_world(const ExportContext& context, std::string_view name, quarn::WorldScene scene,
                                float default_scale);
 
 // As export_world, the scene named by the asset's name up to its first ".".
-WorldExportResult export_world_entities(const ExportContext& context, const Asset& entities, quarn::WorldScene scene,
+AssetExportResult export_world_entities(const ExportContext& context, const Asset& entities, quarn::WorldScene scene,
                                         float default_scale);
 
 }  // namespace ombrel

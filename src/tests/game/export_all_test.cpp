@@ -53,9 +53,10 @@ TEST(ExportAll, FixtureGameWritesItsTreeAndEveryStatus) {
     for (std::uint64_t row = 0; row < rows.size(); ++row) rows[row] = row;
     export_rows(catalogue, settings, std::nullopt, rows);
 
-    // Raw entries, worlds and world entities land byte for byte or as scenes; the game's
-    // models, images and animations land in their folders or end as "Error"; skipped entries keep
-    // their status and no asset is left "Exporting...".
+    // Raw entries, worlds and world entities land byte for byte or as scenes; a "compfile" that is
+    // no container fails on its own. The fixture's models, images and animations hold only what the
+    // catalogue probes read, so they may end as "Error" (the export game's tests write real ones);
+    // skipped entries keep their status and no asset is left "Exporting...".
     const std::set<std::string> expected_files = {
         "raw_files/decls/fx",
         "raw_files/fx/anim#spark",
@@ -77,6 +78,7 @@ TEST(ExportAll, FixtureGameWritesItsTreeAndEveryStatus) {
         {"Model models/locked", "Not Supported"},
         {"Raw File decls/fx", "Exported"},
         {"Raw File maps/e1.entities", "Exported"},
+        {"Raw File maps/e1.txt", "Error"},
         {"World Entities maps/e1", "Exported"},
         {"World e1_world", "Exported"},
     };

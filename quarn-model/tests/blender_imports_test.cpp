@@ -1,7 +1,6 @@
 // Blender 3.4 imports our OBJ and FBX files in one background run (check_import.py) and finds
 // what the models hold: faces, UV and colour layers, materials with their images, and for FBX the
 // armature (names, parents, rest positions), vertex groups and weights.
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -14,6 +13,7 @@
 #include "quarn-model/export_names.hpp"
 #include "quarn-model/model.hpp"
 #include "quarn-model/tests/fixtures/model_fixture.hpp"
+#include "quarn-utils/tests/fixtures/blender_script.hpp"
 
 namespace quarn {
 namespace {
@@ -131,14 +131,7 @@ TEST(BlenderImports, ObjAndFbxModels) {
     std::ofstream(expectations) << json{{"files", files}}.dump(1);
 
     const fs::path script = fs::path(OMBREL_SOURCE_DIR) / "quarn-model/tests/blender/check_import.py";
-    const fs::path log = folder / "blender.log";
-    const std::string command = "blender -b --factory-startup --python-exit-code 1 --python '" + script.string() +
-                                "' -- '" + expectations.string() + "' > '" + log.string() + "' 2>&1";
-    const int status = std::system(command.c_str());
-    std::ifstream in(log);
-    const std::string output{std::istreambuf_iterator<char>(in), {}};
-    EXPECT_EQ(status, 0) << output;
-    EXPECT_NE(output.find("all imports checked"), std::string::npos) << output;
+    test::expect_blender_checks_pass(script, expectations);
     fs::remove_all(folder);
 }
 

@@ -2,7 +2,6 @@
 // each material mode and its image on its own; then assimp and Blender (one background run for the
 // whole program) import the model files and every texture path they name must exist, and libpng
 // reads the images back.
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -20,6 +19,7 @@
 #include <nlohmann/json.hpp>
 
 #include "quarn-texture/tests/reader/png_read.hpp"
+#include "quarn-utils/tests/fixtures/blender_script.hpp"
 #include "src/export/image_export.hpp"
 #include "src/export/material_export.hpp"
 #include "src/export/model_export.hpp"
@@ -189,14 +189,7 @@ TEST_F(ExportGameTest, ModelFilesNameTexturesThatExistInEveryMaterialMode) {
     const auto expectations = folder.path() / "blender.json";
     std::ofstream(expectations) << json{{"files", blender_files}}.dump(1);
     const fs::path script = fs::path(OMBREL_SOURCE_DIR) / "src/tests/export/blender/check_texture_paths.py";
-    const auto log = folder.path() / "blender.log";
-    const std::string command = "blender -b --factory-startup --python-exit-code 1 --python '" + script.string() +
-                                "' -- '" + expectations.string() + "' > '" + log.string() + "' 2>&1";
-    const int status = std::system(command.c_str());
-    std::ifstream in(log);
-    const std::string output{std::istreambuf_iterator<char>(in), {}};
-    EXPECT_EQ(status, 0) << output;
-    EXPECT_NE(output.find("all imports checked"), std::string::npos) << output;
+    quarn::test::expect_blender_checks_pass(script, expectations);
 }
 
 TEST_F(ExportGameTest, AnImageOnItsOwnLandsUnderImagesByName) {

@@ -9,6 +9,7 @@
 #include "src/archive/resource_file.hpp"
 #include "src/archive/resource_location.hpp"
 #include "src/tests/fixtures/archive_builder.hpp"
+#include "src/tests/fixtures/byte_writer.hpp"
 #include "src/tests/fixtures/game_folder.hpp"
 #include "src/tests/fixtures/stand_in_decoder.hpp"
 
@@ -17,12 +18,11 @@ namespace {
 
 using fixtures::ArchiveBuilder;
 using fixtures::GameFolder;
+using fixtures::text_bytes;
 using quarn::IoError;
 using quarn::IoErrorKind;
 
-std::vector<std::uint8_t> bytes_of(std::string_view text) { return {text.begin(), text.end()}; }
-
-const std::vector<std::uint8_t> kRaw = bytes_of("the entry's decoded data");
+const std::vector<std::uint8_t> kRaw = text_bytes("the entry's decoded data");
 
 // One archive entry of each compression kind, as the game stores it.
 ArchiveBuilder archive_of_every_kind() {
@@ -126,7 +126,7 @@ struct Stored {
 };
 
 TEST(ReadData, RangesOfTheStoredBytes) {
-    Stored file(bytes_of("0123456789"));
+    Stored file(text_bytes("0123456789"));
     struct Case {
         std::uint64_t offset;
         std::uint64_t size;
@@ -147,7 +147,7 @@ TEST(ReadData, RangesOfTheStoredBytes) {
         auto data = file.location.read_data();
         if (c.data) {
             ASSERT_TRUE(data);
-            EXPECT_EQ(std::vector(data->data().begin(), data->data().end()), bytes_of(*c.data));
+            EXPECT_EQ(std::vector(data->data().begin(), data->data().end()), text_bytes(*c.data));
         } else {
             ASSERT_FALSE(data);
             EXPECT_EQ(data.error(), ReadError(IoError::unexpected_eof()));

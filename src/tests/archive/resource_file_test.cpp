@@ -13,10 +13,9 @@ namespace {
 
 using fixtures::ArchiveBuilder;
 using fixtures::GameFolder;
+using fixtures::text_bytes;
 using quarn::IoError;
 namespace layout = archive_layout;
-
-std::vector<std::uint8_t> bytes_of(std::string_view text) { return {text.begin(), text.end()}; }
 
 ReadResult<ResourceFile> read_index(const std::filesystem::path& path) {
     return ResourceFile::read_index(std::make_shared<const std::filesystem::path>(path));
@@ -74,8 +73,8 @@ TEST(ResourceFile, ReadsAHandLaidArchive) {
 
 TEST(ResourceFile, EntriesInTableOrderWithSharedTexts) {
     ArchiveBuilder archive;
-    archive.add_stored("image", "x.tga", bytes_of("1"));
-    archive.add_stored("model", "x.tga", bytes_of("22"));  // same name text as the first
+    archive.add_stored("image", "x.tga", text_bytes("1"));
+    archive.add_stored("model", "x.tga", text_bytes("22"));  // same name text as the first
     archive.add({.type = "image", .name = "ünïcode/ß", .generation = 7, .stream_hash = 9});
     GameFolder folder;
     auto index = read_index(folder.write("a.resources", archive));
@@ -132,8 +131,8 @@ TEST(ResourceFile, EmptyArchive) {
 
 TEST(ResourceFile, LayoutFaults) {
     ArchiveBuilder archive;
-    archive.add_stored("image", "a", bytes_of("data of a"));
-    archive.add_stored("model", "b", bytes_of("data of b"));
+    archive.add_stored("image", "a", text_bytes("data of a"));
+    archive.add_stored("model", "b", text_bytes("data of b"));
     const auto where = archive.layout();
     const auto entry = [&](std::size_t i, std::size_t field) { return where.entry_table + layout::kEntrySize * i + field; };
     const ReadError unsupported = ReadError::Unsupported{};
@@ -179,8 +178,8 @@ TEST(ResourceFile, LayoutFaults) {
 
 TEST(ResourceFile, TruncationInEveryRegion) {
     ArchiveBuilder archive;
-    archive.add_stored("image", "first", bytes_of("0123456789"));
-    archive.add_stored("image", "second", bytes_of("abc"));
+    archive.add_stored("image", "first", text_bytes("0123456789"));
+    archive.add_stored("image", "second", text_bytes("abc"));
     const auto where = archive.layout();
     const auto bytes = archive.build();
     const std::pair<const char*, std::uint64_t> cuts[] = {

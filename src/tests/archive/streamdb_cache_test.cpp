@@ -18,9 +18,8 @@ namespace {
 
 using fixtures::GameFolder;
 using fixtures::StreamDbBuilder;
+using fixtures::text_bytes;
 using quarn::IoError;
-
-std::vector<std::uint8_t> bytes_of(std::string_view text) { return {text.begin(), text.end()}; }
 
 std::string text_of(const ReadResult<quarn::ByteCursor>& block) {
     if (!block) return "<error>";
@@ -45,9 +44,9 @@ TEST(StreamDb, HandLaidFileWithOffsetInUnits) {
 
 TEST(StreamDb, StoredAndCompressedBlocks) {
     ScopedOodleDecoder decoder(fixtures::stand_in_decoder());
-    const auto raw = bytes_of("geometry of a level of detail");
+    const auto raw = text_bytes("geometry of a level of detail");
     GameFolder folder;
-    folder.write("a.streamdb", StreamDbBuilder{}.add(1, bytes_of("plain")).add(2, fixtures::stand_in_compress(raw)));
+    folder.write("a.streamdb", StreamDbBuilder{}.add(1, text_bytes("plain")).add(2, fixtures::stand_in_compress(raw)));
     StreamDbCache cache;
     ASSERT_TRUE(cache.mount(folder.path()));
     EXPECT_TRUE(cache.contains(1));
@@ -82,8 +81,8 @@ TEST(StreamDb, StoredAndCompressedBlocks) {
 
 TEST(StreamDb, LaterDuplicateKeysWin) {
     GameFolder folder;
-    folder.write("x.streamdb", StreamDbBuilder{}.add(7, bytes_of("first")).add(8, bytes_of("in x")).add(7, bytes_of("again")));
-    folder.write("y.streamdb", StreamDbBuilder{}.add(8, bytes_of("in y")));
+    folder.write("x.streamdb", StreamDbBuilder{}.add(7, text_bytes("first")).add(8, text_bytes("in x")).add(7, text_bytes("again")));
+    folder.write("y.streamdb", StreamDbBuilder{}.add(8, text_bytes("in y")));
     StreamDbCache cache;
     ASSERT_TRUE(cache.mount(folder.path()));
     EXPECT_EQ(text_of(cache.read(7, 5)), "again");
@@ -95,7 +94,7 @@ TEST(StreamDb, LaterDuplicateKeysWin) {
 
 TEST(StreamDb, OnlyFilesWithTheExactExtensionInTheFolderItself) {
     GameFolder folder;
-    const auto block = [](std::uint64_t key) { return StreamDbBuilder{}.add(key, bytes_of("b")); };
+    const auto block = [](std::uint64_t key) { return StreamDbBuilder{}.add(key, text_bytes("b")); };
     folder.write("real.streamdb", block(1));
     folder.write("upper.STREAMDB", block(2));
     folder.write("longer.streamdbx", block(3));
@@ -124,13 +123,13 @@ TEST(StreamDb, MountFailures) {
         {"short header", [](GameFolder& f) { f.write("s.streamdb", std::vector<std::uint8_t>(31)); }},
         {"skip count past the end",
          [](GameFolder& f) {
-             auto bytes = StreamDbBuilder{}.add(1, bytes_of("b")).build();
+             auto bytes = StreamDbBuilder{}.add(1, text_bytes("b")).build();
              fixtures::patch_u32(bytes, streamdb_layout::kSkipCountAt, 0xFFFFFFFF);
              f.write("s.streamdb", bytes);
          }},
         {"billions of keys",
          [](GameFolder& f) {
-             auto bytes = StreamDbBuilder{}.add(1, bytes_of("b")).build();
+             auto bytes = StreamDbBuilder{}.add(1, text_bytes("b")).build();
              fixtures::patch_u32(bytes, streamdb_layout::kKeyCountAt, 0xFFFFFFFF);
              f.write("s.streamdb", bytes);
          }},
@@ -151,7 +150,7 @@ TEST(StreamDb, MountFailures) {
 
 TEST(StreamDb, FailedMountKeepsTheKeysBeforeTheFailure) {
     GameFolder folder;
-    const StreamDbBuilder builder = StreamDbBuilder{}.skip_count(0).add(1, bytes_of("one")).add(2, bytes_of("two"));
+    const StreamDbBuilder builder = StreamDbBuilder{}.skip_count(0).add(1, text_bytes("one")).add(2, text_bytes("two"));
     auto bytes = builder.build();
     // Cut inside the second block record.
     bytes.resize(streamdb_layout::kHeaderSize + streamdb_layout::kGapAfterHeader + 2 * streamdb_layout::kKeySize +
@@ -169,9 +168,9 @@ TEST(StreamDb, FailedMountKeepsTheKeysBeforeTheFailure) {
 
 TEST(StreamDb, MountReplacesTheIndexSharedByEveryHandle) {
     GameFolder first;
-    first.write("a.streamdb", StreamDbBuilder{}.add(1, bytes_of("a")));
+    first.write("a.streamdb", StreamDbBuilder{}.add(1, text_bytes("a")));
     GameFolder second;
-    second.write("b.streamdb", StreamDbBuilder{}.add(2, bytes_of("b")));
+    second.write("b.streamdb", StreamDbBuilder{}.add(2, text_bytes("b")));
     second.write("empty.streamdb", StreamDbBuilder{});
     StreamDbCache cache;
     const StreamDbCache handle = cache;
@@ -185,7 +184,7 @@ TEST(StreamDb, MountReplacesTheIndexSharedByEveryHandle) {
 TEST(StreamDb, ParallelReadsBesideARemount) {
     GameFolder folder;
     StreamDbBuilder builder;
-    for (std::uint64_t key = 0; key < 64; ++key) builder.add(key, bytes_of("block " + std::to_string(key)));
+    for (std::uint64_t key = 0; key < 64; ++key) builder.add(key, text_bytes("block " + std::to_string(key)));
     folder.write("many.streamdb", builder);
     StreamDbCache cache;
     ASSERT_TRUE(cache.mount(folder.path()));

@@ -10,6 +10,7 @@
 #include "src/game/asset_preview.hpp"
 #include "src/game/game_loader.hpp"
 #include "src/readers/models/hair_asset.hpp"
+#include "src/tests/fixtures/byte_writer.hpp"
 #include "src/tests/fixtures/game_folder.hpp"
 #include "src/tests/fixtures/image_resources.hpp"
 #include "src/tests/fixtures/preview_game.hpp"
@@ -20,14 +21,13 @@ namespace {
 
 using fixtures::counting_bytes;
 using fixtures::PreviewGame;
+using fixtures::text_bytes;
 using Usage = quarn::MaterialTextureRefUsage;
 
 constexpr std::uint64_t kRequest = 7;
 constexpr std::uint64_t kGoneRow = 1000;
 // The default, with raw files listed.
 const std::uint32_t kLoadSettings = quarn::Settings{}.load_settings | load_bits::kLoadRawFiles;
-
-std::vector<std::uint8_t> bytes_of(std::string_view text) { return {text.begin(), text.end()}; }
 
 // The one frame of a fixture image whose pixels count up from `first`.
 std::vector<std::vector<std::uint8_t>> frames(std::uint8_t first) { return {counting_bytes(4 * 4 * 4, first)}; }
@@ -147,9 +147,9 @@ TEST_F(PreviewTest, BytesOfRawFilesAndOfAnyAssetAskedForRaw) {
         std::string_view title;
         std::vector<std::uint8_t> data;
     } cases[] = {
-        {"geist/identity", false, "identity", bytes_of(PreviewGame::kRawText)},
-        {"geist/identity", true, "identity", bytes_of(PreviewGame::kRawText)},
-        {"maps/generated/staticinst/e1_world", true, "e1_world", bytes_of("world")},
+        {"geist/identity", false, "identity", text_bytes(PreviewGame::kRawText)},
+        {"geist/identity", true, "identity", text_bytes(PreviewGame::kRawText)},
+        {"maps/generated/staticinst/e1_world", true, "e1_world", text_bytes("world")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -192,7 +192,7 @@ TEST_F(PreviewTest, RowsAddressTheSearchResultWhileASearchIsActive) {
     const auto content = preview(0);
     const auto* bytes = std::get_if<quarn::preview::Bytes>(&content);
     ASSERT_NE(bytes, nullptr);
-    EXPECT_EQ(bytes->data, bytes_of(PreviewGame::kRawText));
+    EXPECT_EQ(bytes->data, text_bytes(PreviewGame::kRawText));
 }
 
 TEST_F(PreviewTest, WithoutASenderTheContentIsDropped) {

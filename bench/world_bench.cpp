@@ -37,21 +37,21 @@ AssetTable model_table() {
 }
 
 std::vector<std::uint8_t> level_resource() {
-    StaticInstancesSpec spec;
-    for (std::size_t i = 0; i < kModels; ++i) spec.model_names.push_back(model_name(i));
-    spec.instances.reserve(kStaticInstances);
+    StaticInstancesFields fields;
+    for (std::size_t i = 0; i < kModels; ++i) fields.model_names.push_back(model_name(i));
+    fields.instances.reserve(kStaticInstances);
     for (std::size_t i = 0; i < kStaticInstances; ++i) {
         const float f = static_cast<float>(i);
-        spec.instances.push_back({.model_index = static_cast<std::uint16_t>(i % kModels),
+        fields.instances.push_back({.model_index = static_cast<std::uint16_t>(i % kModels),
                                   .name = "instance_" + std::to_string(i),
                                   .position = {f, -f, 0.5f * f},
                                   .rotation = {0, 0, 0.70710677f, 0.70710677f}});
     }
-    return static_instances_resource(spec);
+    return static_instances_resource(fields);
 }
 
 std::string level_entities() {
-    std::vector<EntitySpec> entities;
+    std::vector<EntityFields> entities;
     entities.reserve(kEntities);
     for (std::size_t i = 0; i < kEntities; ++i) {
         // Names without extension: each entity resolves through its ".lwo" candidate.

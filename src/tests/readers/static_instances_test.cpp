@@ -12,14 +12,14 @@ namespace ombrel {
 namespace {
 
 using fixtures::static_instances_resource;
-using fixtures::StaticInstancesSpec;
+using fixtures::StaticInstancesFields;
 
 ReadResult<StaticInstances> read(const std::vector<std::uint8_t>& bytes) {
     quarn::ByteCursor cursor(bytes);
     return read_static_instances(cursor);
 }
 
-StaticInstancesSpec two_instances() {
+StaticInstancesFields two_instances() {
     return {.model_names = {"models/crate.lwo", "models/vase"},
             .instances = {{.model_index = 1, .name = "vase_01", .position = {1, 2, 3}, .rotation = {0, 0, 1, 0},
                            .scale = {2, 3, 4}},
@@ -28,11 +28,11 @@ StaticInstancesSpec two_instances() {
 
 TEST(StaticInstances, ReadsNamesAndRecordsOfBothVariants) {
     for (const std::uint32_t variant : {1u, 2u}) {
-        auto spec = two_instances();
-        spec.variant = variant;
-        const auto instances = read(static_instances_resource(spec));
+        auto fields = two_instances();
+        fields.variant = variant;
+        const auto instances = read(static_instances_resource(fields));
         ASSERT_TRUE(instances) << "variant " << variant;
-        EXPECT_EQ(instances->model_names, spec.model_names);
+        EXPECT_EQ(instances->model_names, fields.model_names);
         EXPECT_EQ(instances->instance_names, (std::vector<std::string>{"vase_01", "crate_01"}));
         ASSERT_EQ(instances->records.size(), 2u);
         const auto& vase = instances->records[0];
@@ -48,12 +48,12 @@ TEST(StaticInstances, ReadsNamesAndRecordsOfBothVariants) {
 // The part and material tables leave out their implied first entry: counts 0 and 1 both store none.
 TEST(StaticInstances, CountsOfZeroAndOneStoreNoNames) {
     for (const std::uint32_t count : {0u, 1u}) {
-        auto spec = two_instances();
-        spec.part_count = count;
-        spec.part_names = {};
-        spec.material_count = count;
-        spec.material_names = {};
-        const auto instances = read(static_instances_resource(spec));
+        auto fields = two_instances();
+        fields.part_count = count;
+        fields.part_names = {};
+        fields.material_count = count;
+        fields.material_names = {};
+        const auto instances = read(static_instances_resource(fields));
         ASSERT_TRUE(instances) << "count " << count;
         EXPECT_EQ(instances->records.size(), 2u);
     }
@@ -61,9 +61,9 @@ TEST(StaticInstances, CountsOfZeroAndOneStoreNoNames) {
 
 TEST(StaticInstances, RefusesVariantsOtherThanOneAndTwo) {
     for (const std::uint32_t variant : {0u, 3u, 0xFFFFFFFFu}) {
-        auto spec = two_instances();
-        spec.variant = variant;
-        const auto instances = read(static_instances_resource(spec));
+        auto fields = two_instances();
+        fields.variant = variant;
+        const auto instances = read(static_instances_resource(fields));
         ASSERT_FALSE(instances);
         EXPECT_TRUE(instances.error().is<ReadError::Unsupported>()) << variant;
     }
@@ -74,19 +74,19 @@ TEST(StaticInstances, ChecksOnlyTheStringsItReads) {
     const std::string invalid = "bad\xC3(";
     struct Case {
         const char* what;
-        void (*corrupt)(StaticInstancesSpec&, const std::string&);
+        void (*corrupt)(StaticInstancesFields&, const std::string&);
         bool reads;
     };
     const Case cases[] = {
-        {"part name", [](StaticInstancesSpec& s, const std::string& t) { s.part_names = {t}; }, true},
-        {"material name", [](StaticInstancesSpec& s, const std::string& t) { s.material_names = {t}; }, false},
-        {"model name", [](StaticInstancesSpec& s, const std::string& t) { s.model_names[0] = t; }, false},
-        {"instance name", [](StaticInstancesSpec& s, const std::string& t) { s.instances[0].name = t; }, false},
+        {"part name", [](StaticInstancesFields& s, const std::string& t) { s.part_names = {t}; }, true},
+        {"material name", [](StaticInstancesFields& s, const std::string& t) { s.material_names = {t}; }, false},
+        {"model name", [](StaticInstancesFields& s, const std::string& t) { s.model_names[0] = t; }, false},
+        {"instance name", [](StaticInstancesFields& s, const std::string& t) { s.instances[0].name = t; }, false},
     };
     for (const auto& c : cases) {
-        auto spec = two_instances();
-        c.corrupt(spec, invalid);
-        const auto instances = read(static_instances_resource(spec));
+        auto fields = two_instances();
+        c.corrupt(fields, invalid);
+        const auto instances = read(static_instances_resource(fields));
         EXPECT_EQ(instances.has_value(), c.reads) << c.what;
         if (!instances) {
             EXPECT_EQ(instances.error(), ReadError(quarn::IoError::invalid_data())) << c.what;
@@ -98,9 +98,9 @@ TEST(StaticInstances, ChecksOnlyTheStringsItReads) {
 // that is passed over by its length, or the records.
 TEST(StaticInstances, EveryTruncationIsAShortRead) {
     for (const std::uint32_t variant : {1u, 2u}) {
-        auto spec = two_instances();
-        spec.variant = variant;
-        const auto bytes = static_instances_resource(spec);
+        auto fields = two_instances();
+        fields.variant = variant;
+        const auto bytes = static_instances_resource(fields);
         for (std::size_t length = 0; length < bytes.size(); ++length) {
             const auto instances = read(std::vector<std::uint8_t>(bytes.begin(), bytes.begin() + length));
             ASSERT_FALSE(instances) << "variant " << variant << ", " << length << " bytes";

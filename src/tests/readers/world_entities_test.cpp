@@ -12,7 +12,7 @@
 namespace ombrel {
 namespace {
 
-using fixtures::EntitySpec;
+using fixtures::EntityFields;
 using Texts = std::vector<std::string>;
 
 ReadResult<std::string> read_text(std::vector<std::uint8_t> bytes) {

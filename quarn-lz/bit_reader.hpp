@@ -14,6 +14,31 @@ namespace quarn::lz {
 enum class BitOrder { msb, lsb };
 enum class Direction { forward, backward };
 
+// Byte k of [base, base + size) in visiting order.
+template <Direction Dir>
+std::uint8_t byte_in_order(const std::uint8_t* base, std::size_t size, std::size_t k)
+{
+    if constexpr (Dir == Direction::forward)
+        return base[k];
+    else
+        return base[size - 1 - k];
+}
+
+// Bytes k .. k + 7 of [base, base + size) in visiting order, the first one lowest; all eight lie
+// inside the range.
+template <Direction Dir>
+std::uint64_t load8_in_order(const std::uint8_t* base, std::size_t size, std::size_t k)
+{
+    std::uint64_t v;
+    if constexpr (Dir == Direction::forward) {
+        std::memcpy(&v, base + k, 8);
+    } else {
+        std::memcpy(&v, base + size - k - 8, 8);
+        v = std::byteswap(v);
+    }
+    return v;
+}
+
 template <BitOrder Order, Direction Dir>
 class BitReader {
 public:
@@ -89,26 +114,16 @@ public:
     std::uint64_t size() const { return size_; }
 
 private:
-    std::uint8_t byte_at(std::size_t k) const
-    {
-        if constexpr (Dir == Direction::forward)
-            return base_[k];
-        else
-            return base_[size_ - 1 - k];
-    }
+    std::uint8_t byte_at(std::size_t k) const { return byte_in_order<Dir>(base_, size_, k); }
 
     // The eight bytes loaded_.. loaded_ + 7 in visiting order, first byte where it is read first.
     std::uint64_t load8() const
     {
-        std::uint64_t v;
-        if constexpr (Dir == Direction::forward)
-            std::memcpy(&v, base_ + loaded_, 8);
+        const std::uint64_t v = load8_in_order<Dir>(base_, size_, loaded_);
+        if constexpr (Order == BitOrder::msb)
+            return std::byteswap(v);
         else
-            std::memcpy(&v, base_ + size_ - loaded_ - 8, 8);
-        constexpr bool swap = (Order == BitOrder::lsb) == (Dir == Direction::backward);
-        if constexpr (swap)
-            v = std::byteswap(v);
-        return v;
+            return v;
     }
 
     const std::uint8_t* base_ = nullptr;

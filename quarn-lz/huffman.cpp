@@ -2,6 +2,7 @@
 // prefix code of lengths 1..11, then one or two groups of three interleaved symbol streams.
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 
 #include "quarn-lz/bit_reader.hpp"
@@ -26,7 +27,8 @@ struct CodeList {
     unsigned count = 0;
 };
 
-// Decoding table indexed by the next 11 bits, first bit lowest: symbol | length << 8.
+// Decoding table indexed by the next 11 bits, first bit lowest: length | symbol << 8. The length
+// sits in the low byte so it serves as the shift count as it stands.
 using DecodeTable = std::array<std::uint16_t, table_size>;
 
 Result<void> fail() { return std::unexpected(Error::bad_entropy); }
@@ -183,7 +185,7 @@ Result<void> build_table(const CodeList& code, DecodeTable& table)
         for (; i < first_of_length[length]; ++i) {
             if (slot >= table_size)
                 return fail();
-            table[reversed_index[slot]] = static_cast<std::uint16_t>(sorted[i].symbol | length << 8);
+            table[reversed_index[slot]] = static_cast<std::uint16_t>(length | sorted[i].symbol << 8);
             slot += span;
         }
     }
@@ -192,45 +194,128 @@ Result<void> build_table(const CodeList& code, DecodeTable& table)
     return {};
 }
 
-template <typename Reader>
-inline std::uint8_t decode_symbol(Reader& r, const DecodeTable& table)
-{
-    const std::uint16_t e = table[r.peek(max_code_length)];
-    r.consume(e >> 8);
-    return static_cast<std::uint8_t>(e);
-}
+// A symbol stream read first bit lowest, forwards or backwards over its bytes; bytes outside the
+// range read as zero, and consumed_bytes() lets the caller reject a stream that used them. The
+// buffer keeps a marker bit just above its valid bits instead of a separate count: the hot loop
+// then carries one register per stream, and with six streams in flight that avoids spills.
+template <Direction Dir>
+class SymbolStream {
+public:
+    SymbolStream(const std::uint8_t* begin, std::size_t size) : base_(begin), size_(size) {}
 
-// Three streams in region [0, size): A forwards over [0, a_size), M forwards and B backwards
-// over the rest, meeting in the middle. Output bytes cycle A, B, M.
-Result<void> decode_group(const DecodeTable& table, const std::uint8_t* region, std::size_t size,
-                          std::size_t a_size, std::uint8_t* dst, std::size_t count)
+    // At least 56 valid bits afterwards: five symbols.
+    void refill()
+    {
+        unsigned valid = valid_bits();
+        bits_ ^= std::uint64_t{1} << valid;
+        if (loaded_ + 8 <= size_) {
+            // Loads eight bytes and keeps the whole ones that fit; the partial byte on top is
+            // loaded again by the next refill.
+            bits_ |= load8_in_order<Dir>(base_, size_, loaded_) << valid;
+            const unsigned take = (63 - valid) >> 3;
+            loaded_ += take;
+            valid += 8 * take;
+            bits_ &= (std::uint64_t{1} << valid) - 1;
+        } else {
+            for (; valid <= 55; valid += 8, ++loaded_) {
+                if (loaded_ < size_)
+                    bits_ |= std::uint64_t{byte_in_order<Dir>(base_, size_, loaded_)} << valid;
+            }
+        }
+        bits_ |= std::uint64_t{1} << valid;
+    }
+
+    [[gnu::always_inline]] std::uint8_t decode(const DecodeTable& table)
+    {
+        const unsigned e = table[bits_ & (table_size - 1)];
+        bits_ >>= e & 63;
+        return static_cast<std::uint8_t>(e >> 8);
+    }
+
+    // Bytes touched so far, counting a partly used byte as whole.
+    std::size_t consumed_bytes() const { return (loaded_ * 8 - valid_bits() + 7) / 8; }
+
+private:
+    unsigned valid_bits() const { return 63 - static_cast<unsigned>(std::countl_zero(bits_)); }
+
+    const std::uint8_t* base_;
+    std::size_t size_;
+    std::size_t loaded_ = 0;
+    std::uint64_t bits_ = 1;  // no valid bits, the marker at bit 0
+};
+
+// One group of three streams in region [0, size): A forwards over [0, a_size), M forwards and B
+// backwards over the rest, meeting in the middle. Output bytes cycle A, B, M.
+struct Group {
+    const std::uint8_t* region;
+    std::size_t size;
+    std::size_t a_size;
+    std::uint8_t* dst;
+    std::size_t count;
+};
+
+class GroupDecoder {
+public:
+    // The caller has checked a_size <= size.
+    explicit GroupDecoder(const Group& g)
+        : a_(g.region, g.a_size), m_(g.region + g.a_size, g.size - g.a_size),
+          b_(g.region + g.a_size, g.size - g.a_size), g_(g)
+    {
+    }
+
+    std::size_t count() const { return g_.count; }
+
+    void refill()
+    {
+        a_.refill();
+        b_.refill();
+        m_.refill();
+    }
+
+    // Output bytes i, i + 1 and i + 2; needs a refill() since the last five steps.
+    [[gnu::always_inline]] void step(const DecodeTable& table, std::size_t i)
+    {
+        g_.dst[i] = a_.decode(table);
+        g_.dst[i + 1] = b_.decode(table);
+        g_.dst[i + 2] = m_.decode(table);
+    }
+
+    // Output bytes [i, count) one at a time, then whether the streams used their bytes exactly.
+    bool finish(const DecodeTable& table, std::size_t i)
+    {
+        for (; i < g_.count; ++i) {
+            switch (i % 3) {
+            case 0: a_.refill(); g_.dst[i] = a_.decode(table); break;
+            case 1: b_.refill(); g_.dst[i] = b_.decode(table); break;
+            default: m_.refill(); g_.dst[i] = m_.decode(table); break;
+            }
+        }
+        return a_.consumed_bytes() == g_.a_size && m_.consumed_bytes() + b_.consumed_bytes() == g_.size - g_.a_size;
+    }
+
+private:
+    SymbolStream<Direction::forward> a_;
+    SymbolStream<Direction::forward> m_;
+    SymbolStream<Direction::backward> b_;
+    Group g_;
+};
+
+// Five symbols of at most 11 bits fit in one refill: fifteen output bytes per group and round.
+constexpr std::size_t round_bytes = 15;
+
+// Decodes the groups side by side: each stream waits on its own table lookups, so the streams of
+// two groups in one loop keep twice as many lookups in flight as those of one.
+template <typename... Decoders>
+Result<void> decode_groups(const DecodeTable& table, Decoders&... d)
 {
-    if (a_size > size)
-        return fail();
-    LsbForward a(region, a_size);
-    LsbForward m(region + a_size, size - a_size);
-    LsbBackward b(region + a_size, size - a_size);
+    const std::size_t common = std::min({d.count()...});
     std::size_t i = 0;
-    // Five symbols of at most 11 bits fit in one refill.
-    while (count - i >= 15) {
-        a.refill();
-        b.refill();
-        m.refill();
-        for (int k = 0; k < 5; ++k) {
-            dst[i] = decode_symbol(a, table);
-            dst[i + 1] = decode_symbol(b, table);
-            dst[i + 2] = decode_symbol(m, table);
-            i += 3;
-        }
+    for (; common - i >= round_bytes; i += round_bytes) {
+        (d.refill(), ...);
+        for (std::size_t k = 0; k < round_bytes; k += 3)
+            (d.step(table, i + k), ...);
     }
-    for (; i < count; ++i) {
-        switch (i % 3) {
-        case 0: a.refill(); dst[i] = decode_symbol(a, table); break;
-        case 1: b.refill(); dst[i] = decode_symbol(b, table); break;
-        default: m.refill(); dst[i] = decode_symbol(m, table); break;
-        }
-    }
-    if (a.consumed_bytes() != a_size || m.consumed_bytes() + b.consumed_bytes() != size - a_size)
+    if (!(d.finish(table, i) && ...))
         return fail();
     return {};
 }
@@ -254,7 +339,11 @@ Result<void> decode_huffman(Bytes payload, bool two_groups, std::uint8_t* dst, s
     if (!two_groups) {
         if (rest < 3)
             return fail();
-        return decode_group(table, d + 2, rest - 2, u16le(d), dst, size);
+        const Group g{d + 2, rest - 2, u16le(d), dst, size};
+        if (g.a_size > g.size)
+            return fail();
+        GroupDecoder only(g);
+        return decode_groups(table, only);
     }
     if (rest < 6)
         return fail();
@@ -274,9 +363,9 @@ Result<void> decode_huffman(Bytes payload, bool two_groups, std::uint8_t* dst, s
     if (second - 2 < a2 + 2)
         return fail();
     const std::size_t half = (size + 1) / 2;
-    if (auto ok = decode_group(table, d + 5, first_size, a1, dst, half); !ok)
-        return ok;
-    return decode_group(table, x + 2, second - 2, a2, dst + half, size - half);
+    GroupDecoder first({d + 5, first_size, a1, dst, half});
+    GroupDecoder last({x + 2, second - 2, a2, dst + half, size - half});
+    return decode_groups(table, first, last);
 }
 
 }  // namespace quarn::lz

@@ -74,6 +74,25 @@ struct Streams {
 // at most 32 bytes.
 constexpr std::size_t fast_advance = 28;
 constexpr std::size_t fast_reach = 32;
+constexpr std::size_t short_literals = 7;
+constexpr std::size_t short_advance = 22;
+// Short commands run in batches of this many once the output and the streams hold enough for a
+// whole batch, whatever the commands say.
+constexpr std::size_t batch = 16;
+// Near distances are 16-bit: past this position every nonzero one is valid.
+constexpr std::size_t max_near_distance = 0xFFFF;
+
+// A short command takes the next near distance unless its top bit keeps the last one. Either is
+// as likely, so the pick is arithmetic rather than a branch; the near list has a spare entry to
+// read when it is used up.
+inline void next_distance(std::uint8_t c, const std::uint32_t*& near, std::size_t& last)
+{
+    const std::size_t take = (~c >> 7) & 1;
+    const std::size_t mask = 0 - take;
+    const std::size_t candidate = *near;
+    near += take;
+    last = (candidate & mask) | (last & ~mask);
+}
 
 // Decodes the commands of one half into [p, a1). Short commands far enough from both the half's
 // end and the output's end take the fast path: one check per stream read, unconditional wide
@@ -135,28 +154,61 @@ Result<void> run_half(const ChunkOutput& out, Streams& s, std::size_t p, std::si
         return b + 4 * v;
     };
 
-    for (const std::uint8_t c : commands) {
+    // The literal bytes of a short command, wide and unchecked; the caller has checked the room.
+    auto short_literals_step = [&](std::size_t n) {
+        if constexpr (Subtract) {
+            if (last >= 8)
+                add8(dst, lit, last);
+            else
+                add_literals(dst, lit, n, last, out.end);
+        } else {
+            copy8(dst, lit);
+        }
+    };
+    const std::size_t fast_pos = static_cast<std::size_t>(fast_end - base);
+    std::uint8_t* const batch_end = base + (fast_pos - std::min(fast_pos, batch * short_advance));
+    auto batch_fits = [&](const std::uint8_t* cmd, const std::uint8_t* cmd_end) {
+        return static_cast<std::size_t>(cmd_end - cmd) >= batch && dst < batch_end &&
+               static_cast<std::size_t>(dst - base) > max_near_distance &&
+               static_cast<std::size_t>(lit_end - lit) >= batch * short_literals &&
+               static_cast<std::size_t>(near_end - near) >= batch;
+    };
+
+    const std::uint8_t* cmd = commands.data();
+    const std::uint8_t* const cmd_end = cmd + commands.size();
+    while (cmd != cmd_end) {
+        if (batch_fits(cmd, cmd_end)) {
+            // No stream or output check: the batch bounds them all. Every near distance but 0 is
+            // valid this far into the output, and a far one was checked when it was read.
+            const std::uint8_t* const stop = cmd + batch;
+            for (; cmd != stop && *cmd >= first_short_token; ++cmd) {
+                const std::uint8_t c = *cmd;
+                const std::size_t n = c & 7;
+                short_literals_step(n);
+                dst += n;
+                lit += n;
+                next_distance(c, near, last);
+                if (last == 0)
+                    return bad();
+                const std::size_t m = (c >> 3) & 15;
+                copy_short_match(dst, last, m);
+                dst += m;
+            }
+            if (cmd == stop)
+                continue;
+        }
+        const std::uint8_t c = *cmd++;
         if (c >= first_short_token) {
             const std::size_t n = c & 7;
             if (dst < fast_end) {
                 // The literal stream keeps read_slack bytes after its end and the near list one
                 // spare entry, so both are read before they are checked; the picked distance is
                 // chosen without a branch. One test covers all three checks.
-                if constexpr (Subtract) {
-                    if (last >= 8)
-                        add8(dst, lit, last);
-                    else
-                        add_literals(dst, lit, n, last, out.end);
-                } else {
-                    copy8(dst, lit);
-                }
+                short_literals_step(n);
                 const std::size_t literals_left = static_cast<std::size_t>(lit_end - lit);
                 dst += n;
                 lit += n;
-                const bool keep = c & 0x80;
-                const std::size_t candidate = *near;
-                near += !keep;
-                last = keep ? last : candidate;
+                next_distance(c, near, last);
                 if ((n > literals_left) | (near > near_end) | (last - 1 >= static_cast<std::size_t>(dst - base)))
                     return bad();
                 const std::size_t m = (c >> 3) & 15;

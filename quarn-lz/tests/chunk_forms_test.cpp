@@ -71,6 +71,67 @@ TEST(MermaidChunk, NearArraysOfUnequalSizeAreRejected)
     EXPECT_EQ(outcome(decompress(mermaid_stream(uneven, far_plain), out)), outcome(Error::bad_header));
 }
 
+// ---- Mermaid: short commands far into the output ----
+
+// A block filled with one byte, so the next block starts 256 KiB into the output.
+const ByteString filled_block = {block_first, mermaid, 0x07, 0xFF, 0xFF, 'q'};
+constexpr std::size_t filled_size = 0x40000;
+
+// Sixty short commands (7 literals, then 15 bytes at a new near distance, or at the last one when
+// bit 7 is set), then 10 final literals. Distances below 8 overlap the bytes they copy.
+struct ShortRun {
+    ByteString stream;
+    ByteString expected;
+};
+
+ShortRun short_run(const std::vector<std::uint16_t>& near)
+{
+    ByteString commands;
+    ByteString literals;
+    ByteString near_bytes = {static_cast<std::uint8_t>(near.size()), static_cast<std::uint8_t>(near.size() >> 8)};
+    ByteString out(filled_size, 'q');
+    std::size_t next_near = 0;
+    std::size_t last = 0;
+    for (std::size_t i = 0; i < 60; ++i) {
+        const bool keep = i % 5 == 4;
+        commands.push_back(keep ? 0xFF : 0x7F);
+        for (std::size_t j = 0; j < 7; ++j) {
+            literals.push_back(static_cast<std::uint8_t>('A' + (i + j) % 26));
+            out.push_back(literals.back());
+        }
+        if (!keep)
+            last = near[next_near++];
+        append_match(out, 15, last);
+    }
+    for (std::size_t j = 0; j < 10; ++j) {
+        literals.push_back(static_cast<std::uint8_t>('a' + j));
+        out.push_back(literals.back());
+    }
+    for (const std::uint16_t d : near) {
+        near_bytes.push_back(static_cast<std::uint8_t>(d));
+        near_bytes.push_back(static_cast<std::uint8_t>(d >> 8));
+    }
+    const ByteString chunk = lz_chunk(1, cat({stored(literals), stored(commands), near_bytes, {0, 0, 0}}));
+    return {cat({filled_block, block(mermaid, chunk)}), out};
+}
+
+TEST(MermaidChunk, ShortCommandsFarIntoTheOutput)
+{
+    std::vector<std::uint16_t> near;
+    for (std::size_t i = 0; i < 48; ++i)
+        near.push_back(static_cast<std::uint16_t>(i % 6 == 5 ? 1 + i % 7 : 9 + 37 * i % 900));
+    const ShortRun valid = short_run(near);
+    EXPECT_EQ(decode(valid.stream, valid.expected.size()), valid.expected);
+
+    // A distance of 0 is refused wherever it comes, reaching back into the filled block or not.
+    for (const std::size_t bad : {0, 17, 47}) {
+        std::vector<std::uint16_t> with_zero = near;
+        with_zero[bad] = 0;
+        ByteString out(valid.expected.size());
+        EXPECT_EQ(outcome(decompress(short_run(with_zero).stream, out)), outcome(Error::bad_command)) << "entry " << bad;
+    }
+}
+
 // ---- Leviathan: literal modes and eight command streams ----
 
 // Chunk at position 0: no offset codes, one length code (250: LEN = 253), literals and commands

@@ -48,7 +48,7 @@ const GameFolder& game() {
 }
 
 void read_index(benchmark::State& state) {
-    const auto path = std::make_shared<const std::filesystem::path>(game().path() / "gameresources_pc.resources");
+    const auto path = game().path() / "gameresources_pc.resources";
     for (auto _ : state) {
         auto index = ombrel::ResourceFile::read_index(path);
         if (!index || index->entries().size() != kEntries) state.SkipWithError("read_index failed");
@@ -58,9 +58,9 @@ void read_index(benchmark::State& state) {
 }
 BENCHMARK(read_index)->Unit(benchmark::kMillisecond);
 
-// The index plus what the loading does next: one location per entry, its name copied once.
+// The index plus what the loading does next: one location per entry, its name a part of the pool.
 void read_index_and_locations(benchmark::State& state) {
-    const auto path = std::make_shared<const std::filesystem::path>(game().path() / "gameresources_pc.resources");
+    const auto path = game().path() / "gameresources_pc.resources";
     for (auto _ : state) {
         auto index = ombrel::ResourceFile::read_index(path);
         if (!index) state.SkipWithError("read_index failed");

@@ -6,7 +6,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     const auto path = ombrel::fuzz::write_input("a.resources", {data, size});
-    auto index = ombrel::ResourceFile::read_index(std::make_shared<const std::filesystem::path>(path));
+    auto index = ombrel::ResourceFile::read_index(path);
     if (index) {
         for (const auto& entry : index->entries())
             (void)index->location(entry);

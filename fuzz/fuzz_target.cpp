@@ -1,7 +1,6 @@
 #include "fuzz/fuzz_target.hpp"
 
 #include <fstream>
-#include <memory>
 #include <string>
 #include <system_error>
 
@@ -47,7 +46,7 @@ ResourceLocation stored_entry(std::span<const std::uint8_t> bytes)
 {
     ResourceLocation location;
     location.name = "fuzz";
-    location.archive_path = std::make_shared<const std::filesystem::path>(write_input("entry.resources", bytes));
+    location.archive = archive_handle(write_input("entry.resources", bytes));
     location.stored_size = bytes.size();
     location.raw_size = bytes.size();
     return location;

@@ -83,15 +83,13 @@ ReadResult<void> reserve(std::vector<T>& items, std::uint64_t count) {
 
 }  // namespace
 
-ResourceLocation ResourceEntry::location(std::string_view name, std::shared_ptr<const std::filesystem::path> archive,
-                                         std::weak_ptr<const ArchiveFile> open_archive) const {
+ResourceLocation ResourceEntry::location(quarn::SharedText name, std::shared_ptr<const ArchiveHandle> archive) const {
     // Unsigned 16-bit range tests: qualifier - 100 < 3 and qualifier - 400 < 36.
     const auto variation_offset = static_cast<std::uint16_t>(qualifier - 100);
     const auto locale_offset = static_cast<std::uint16_t>(qualifier - 400);
     return {
-        .name = std::string(name),
-        .archive_path = std::move(archive),
-        .open_archive = std::move(open_archive),
+        .name = std::move(name),
+        .archive = std::move(archive),
         .data_offset = data_offset,
         .stored_size = stored_size,
         .raw_size = raw_size,
@@ -104,8 +102,8 @@ ResourceLocation ResourceEntry::location(std::string_view name, std::shared_ptr<
     };
 }
 
-ReadResult<ResourceFile> ResourceFile::read_index(std::shared_ptr<const std::filesystem::path> archive) {
-    auto open = ArchiveFile::open(*archive);
+ReadResult<ResourceFile> ResourceFile::read_index(const std::filesystem::path& path) {
+    auto open = ArchiveFile::open(path);
     if (!open) return std::unexpected(open.error());
     FileReader file(*open);
 
@@ -115,7 +113,7 @@ ReadResult<ResourceFile> ResourceFile::read_index(std::shared_ptr<const std::fil
     if (file.position() != header.entry_table_offset) return std::unexpected(ReadError::Unsupported{});
 
     ResourceFile index;
-    index.archive_ = std::move(archive);
+    index.archive_ = archive_handle(path, *open);
     index.file_ = std::move(*open);
     // The count must fit the file before it sizes anything.
     if (std::uint64_t{header.entry_count} * layout::kEntrySize > file.remaining()) {
@@ -141,14 +139,18 @@ ReadResult<ResourceFile> ResourceFile::read_index(std::shared_ptr<const std::fil
     if (*text_count > file.remaining() / 9) return std::unexpected(IoError::unexpected_eof());
     if (auto skipped = file.skip(*text_count * 8); !skipped) return std::unexpected(skipped.error());
     if (auto reserved = reserve(index.text_ends_, *text_count); !reserved) return std::unexpected(reserved.error());
+    std::string texts;
     for (std::uint64_t i = 0; i < *text_count; ++i) {
-        const std::size_t start = index.text_pool_.size();
-        if (auto read = file.read_until_zero(index.text_pool_); !read) return std::unexpected(read.error());
-        if (!quarn::is_valid_utf8(std::string_view(index.text_pool_).substr(start))) {
+        const std::size_t start = texts.size();
+        if (auto read = file.read_until_zero(texts); !read) return std::unexpected(read.error());
+        if (!quarn::is_valid_utf8(std::string_view(texts).substr(start))) {
             return std::unexpected(IoError::invalid_data());
         }
-        index.text_ends_.push_back(index.text_pool_.size());
+        // Names are parts of one pool, addressed in 32 bits.
+        if (texts.size() > quarn::SharedText::kMaxSize) return std::unexpected(ReadError::Unsupported{});
+        index.text_ends_.push_back(texts.size());
     }
+    index.text_pool_ = quarn::SharedText(texts);
 
     const std::uint64_t aux_items = std::uint64_t{header.aux4_count} * 4 + std::uint64_t{header.aux16_count} * 16;
     std::uint64_t string_index_at = 0;
@@ -177,20 +179,33 @@ ReadResult<ResourceFile> ResourceFile::read_index(std::shared_ptr<const std::fil
 
 std::string_view ResourceFile::text(std::uint64_t number) const {
     const std::uint64_t start = number == 0 ? 0 : text_ends_[number - 1];
-    return std::string_view(text_pool_).substr(start, text_ends_[number] - start);
+    return text_pool_.view().substr(start, text_ends_[number] - start);
 }
 
-std::string_view ResourceFile::text_at(std::uint64_t base, std::uint64_t index) const {
+quarn::SharedText ResourceFile::pooled_text(std::uint64_t number) const {
+    const std::string_view part = text(number);
+    return text_pool_.substr(static_cast<std::size_t>(part.data() - text_pool_.data()), part.size());
+}
+
+std::uint64_t ResourceFile::text_number(std::uint64_t base, std::uint64_t index) const {
     // read_index has checked that every entry's positions resolve.
-    return text(string_indices_[base + index]);
+    return string_indices_[base + index];
 }
 
 std::string_view ResourceFile::type_text(const ResourceEntry& entry) const {
-    return text_at(entry.string_base, entry.type_index);
+    return text(text_number(entry.string_base, entry.type_index));
 }
 
 std::string_view ResourceFile::name_text(const ResourceEntry& entry) const {
-    return text_at(entry.string_base, entry.name_index);
+    return text(text_number(entry.string_base, entry.name_index));
+}
+
+quarn::SharedText ResourceFile::type_word(const ResourceEntry& entry) const {
+    return pooled_text(text_number(entry.string_base, entry.type_index));
+}
+
+ResourceLocation ResourceFile::location(const ResourceEntry& entry) const {
+    return entry.location(pooled_text(text_number(entry.string_base, entry.name_index)), archive_);
 }
 
 }  // namespace ombrel

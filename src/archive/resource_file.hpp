@@ -67,29 +67,30 @@ struct ResourceEntry {
     CompressionKind compression = CompressionKind::Stored;
     std::uint16_t qualifier = 0;    // 100..102: a variation; 400..435: a locale; else neither
 
-    // The entry's location: a copy of `name`, the shared archive handle, the open archive to read
-    // through while it lives, the data fields, and the variation and locale the qualifier gives.
-    ResourceLocation location(std::string_view name, std::shared_ptr<const std::filesystem::path> archive,
-                              std::weak_ptr<const ArchiveFile> open_archive = {}) const;
+    // The entry's location: `name`, the archive's handle, the data fields, and the variation and
+    // locale the qualifier gives.
+    ResourceLocation location(quarn::SharedText name, std::shared_ptr<const ArchiveHandle> archive) const;
 };
 
 class ResourceFile {
 public:
-    // Reads the index of the archive at *archive and keeps the archive open while the index lives,
+    // Reads the index of the archive at `path` and keeps the archive open while the index lives,
     // so the entries' data is read through that one file. Errors: Io (open, short header, table or
-    // block, invalid UTF-8, a failed positioning), Unsupported (the malformed layouts listed above).
-    static ReadResult<ResourceFile> read_index(std::shared_ptr<const std::filesystem::path> archive);
+    // block, invalid UTF-8, a failed positioning), Unsupported (the malformed layouts listed above,
+    // texts of more than 4 GiB together).
+    static ReadResult<ResourceFile> read_index(const std::filesystem::path& path);
 
-    const std::shared_ptr<const std::filesystem::path>& archive_path() const { return archive_; }
+    // The handle every location of this archive shares.
+    const std::shared_ptr<const ArchiveHandle>& archive() const { return archive_; }
     // The entries in table order.
     std::span<const ResourceEntry> entries() const { return entries_; }
     // An entry's resource type word ("image", "model", ...) and name; valid while this lives.
     std::string_view type_text(const ResourceEntry& entry) const;
     std::string_view name_text(const ResourceEntry& entry) const;
-    ResourceLocation location(const ResourceEntry& entry) const
-    {
-        return entry.location(name_text(entry), archive_, file_);
-    }
+    // The type word as a part of the index's text pool, for records that outlive the index.
+    quarn::SharedText type_word(const ResourceEntry& entry) const;
+    // The entry's location; its name is a part of the index's text pool.
+    ResourceLocation location(const ResourceEntry& entry) const;
 
     // The N texts of the string block, by text number (below text_count()).
     std::uint64_t text_count() const { return text_ends_.size(); }
@@ -97,13 +98,14 @@ public:
     std::span<const std::uint64_t> string_indices() const { return string_indices_; }
 
 private:
-    std::string_view text_at(std::uint64_t base, std::uint64_t index) const;
+    std::uint64_t text_number(std::uint64_t base, std::uint64_t index) const;
+    quarn::SharedText pooled_text(std::uint64_t number) const;
 
-    std::shared_ptr<const std::filesystem::path> archive_;
+    std::shared_ptr<const ArchiveHandle> archive_;
     std::shared_ptr<const ArchiveFile> file_;
     std::vector<ResourceEntry> entries_;
     // All N texts back to back without their terminators; text i ends at text_ends_[i].
-    std::string text_pool_;
+    quarn::SharedText text_pool_;
     std::vector<std::uint64_t> text_ends_;
     std::vector<std::uint64_t> string_indices_;
 };

@@ -19,10 +19,15 @@ ReadResult<quarn::ByteCursor> decode(std::span<const std::uint8_t> block, std::u
 
 }  // namespace
 
+std::shared_ptr<const ArchiveHandle> archive_handle(std::filesystem::path path,
+                                                    std::weak_ptr<const ArchiveFile> open) {
+    return std::make_shared<const ArchiveHandle>(ArchiveHandle{.path = std::move(path), .open = std::move(open)});
+}
+
 ReadResult<quarn::ByteCursor> ResourceLocation::read_data() const {
-    const auto open = open_archive.lock();
+    const auto open = archive->open.lock();
     auto stored = open ? open->read_range(data_offset, stored_size)
-                       : read_file_range(*archive_path, data_offset, stored_size);
+                       : read_file_range(archive->path, data_offset, stored_size);
     if (!stored) return std::unexpected(stored.error());
     switch (compression) {
         case CompressionKind::Stored:

@@ -1,14 +1,15 @@
 // ResourceLocation: where one archive entry's bytes live and how they are stored. The game loading
 // makes one per catalogued entry from the archive index; every reader gets one and obtains the
-// entry's data through read_data. Copies share the archive path; the path is never copied.
+// entry's data through read_data. Copies share the name's pool and the archive handle; neither is
+// copied.
 #pragma once
 
 #include <cstdint>
 #include <filesystem>
 #include <memory>
-#include <string>
 
 #include "quarn-utils/byte_cursor.hpp"
+#include "quarn-utils/shared_text.hpp"
 #include "src/archive/read_error.hpp"
 
 namespace ombrel {
@@ -35,12 +36,20 @@ enum class Locale : std::uint16_t {
     SkSk = 427, SvSe, ThTh, TrTr, UkUa, ViVn, ZhCn, ZhHk, ZhTw,
 };
 
+// One per archive, shared by all its locations. The archive's index keeps the archive open while
+// it lives (for the whole of a load); reads go through that file then, and open the archive anew
+// by path once it is gone. Immutable, so any number of threads may lock `open` at once.
+struct ArchiveHandle {
+    std::filesystem::path path;
+    std::weak_ptr<const ArchiveFile> open{};
+};
+
+std::shared_ptr<const ArchiveHandle> archive_handle(std::filesystem::path path,
+                                                    std::weak_ptr<const ArchiveFile> open = {});
+
 struct ResourceLocation {
-    std::string name;  // the entry's name text from the archive's string table
-    std::shared_ptr<const std::filesystem::path> archive_path;  // one handle per archive
-    // The archive's index keeps the archive open while it lives (for the whole of a load); reads
-    // go through that file then, and open the archive anew once it is gone.
-    std::weak_ptr<const ArchiveFile> open_archive{};
+    quarn::SharedText name;  // the entry's name text, a part of the archive's text pool
+    std::shared_ptr<const ArchiveHandle> archive;
     std::uint64_t data_offset = 0;  // absolute offset of the stored bytes in the archive
     std::uint64_t stored_size = 0;
     std::uint64_t raw_size = 0;     // size of the data after decompression
@@ -58,5 +67,8 @@ struct ResourceLocation {
     // unknown kinds, kind 4 shorter than its header), Decompression.
     ReadResult<quarn::ByteCursor> read_data() const;
 };
+
+// Every catalogued entry holds one: a field that grows it grows the catalogue by as many times.
+static_assert(sizeof(ResourceLocation) <= 88);
 
 }  // namespace ombrel

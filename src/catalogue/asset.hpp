@@ -117,7 +117,7 @@ struct AnimationSetRecord {
 
 struct RawFileRecord {
     ResourceLocation location{};
-    std::string type_name{};  // the entry's resource type word
+    quarn::SharedText type_name{};  // the entry's resource type word, from the archive's text pool
     StatusCell status{};
     bool is_compfile = false;  // a "compfile" container the raw export unpacks before writing
 };
@@ -159,5 +159,8 @@ struct Asset {
         return std::get_if<R>(&record);
     }
 };
+
+// The catalogue holds one per entry, hundreds of thousands of them.
+static_assert(sizeof(Asset) <= 128);
 
 }  // namespace ombrel

@@ -154,9 +154,9 @@ std::uint64_t material_asset_id(const MaterialRecord& material) {
 }
 
 std::string raw_file_display_name(const RawFileRecord& raw_file) {
-    const std::string& name = raw_file.location.name;
+    const std::string_view name = raw_file.location.name;
     if (raw_file.location.locale == Locale::None) {
-        return name;
+        return std::string(name);
     }
     std::string text(locale_text(raw_file.location.locale));
     for (char& c : text) {
@@ -209,7 +209,7 @@ std::string Asset::display_name() const {
             [](const ModelRecord& model) { return model_display_name(model); },
             [](const MaterialRecord& material) {
                 return material.is_hair_material ? concat(HAIR_PREFIX, material.location.name)
-                                                 : material.location.name;
+                                                 : std::string(material.location.name);
             },
             [](const RawFileRecord& raw_file) { return raw_file_display_name(raw_file); },
             [](const WorldRecord& world) { return std::string(world_display_name(world.location.name)); },

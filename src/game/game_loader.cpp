@@ -98,7 +98,7 @@ Asset make_record(const PlannedRecord& planned, const ResourceFile& archive, con
         break;
     }
     return Asset{RawFileRecord{.location = std::move(location),
-                               .type_name = std::string(archive.type_text(entry)),
+                               .type_name = archive.type_word(entry),
                                .is_compfile = planned.is_compfile}};
 }
 
@@ -226,7 +226,7 @@ std::optional<std::string> load_files(const Catalogue& catalogue, std::uint32_t 
     const auto game_folder = find_game_folder(paths.front());
     for (const auto& path : archive_list(std::move(paths), game_folder)) {
         auto records = [&]() -> std::optional<std::vector<KeyedAsset>> {
-            const auto archive = ResourceFile::read_index(std::make_shared<const fs::path>(path));
+            const auto archive = ResourceFile::read_index(path);
             if (!archive) {
                 return std::nullopt;
             }

@@ -400,8 +400,8 @@ ReadResult<quarn::Material> read_in_chain(const MaterialRecord& material, const 
 }  // namespace
 
 std::string material_name(const MaterialRecord& material) {
-    if (!material.is_hair_material) return material.location.name;
-    return std::string(HAIR_PREFIX) + material.location.name;
+    if (!material.is_hair_material) return std::string(material.location.name);
+    return std::string(HAIR_PREFIX).append(material.location.name);
 }
 
 ReadResult<quarn::Material> read_material(const ReadContext& context, const MaterialRecord& material) {

@@ -42,7 +42,7 @@ ArchiveBuilder archive_of_every_kind() {
 }
 
 std::vector<ResourceLocation> locations_of(const std::filesystem::path& path) {
-    auto index = ResourceFile::read_index(std::make_shared<const std::filesystem::path>(path));
+    auto index = ResourceFile::read_index(path);
     EXPECT_TRUE(index);
     std::vector<ResourceLocation> locations;
     for (const auto& entry : index->entries()) locations.push_back(index->location(entry));
@@ -68,7 +68,7 @@ TEST(ReadData, EveryCompressionKindOnReadableAndMissingFiles) {
         {CompressionKind::OodleAfterHeader, {}},
         {CompressionKind::Oodle5, {}},
     };
-    const auto missing = std::make_shared<const std::filesystem::path>(folder.path() / "gone.resources");
+    const auto missing = archive_handle(folder.path() / "gone.resources");
     for (std::size_t i = 0; i < std::size(cases); ++i) {
         SCOPED_TRACE(static_cast<int>(cases[i].kind));
         ASSERT_EQ(locations[i].compression, cases[i].kind);
@@ -83,7 +83,7 @@ TEST(ReadData, EveryCompressionKindOnReadableAndMissingFiles) {
         }
         // An unreadable archive is an input/output error whatever the kind.
         ResourceLocation elsewhere = locations[i];
-        elsewhere.archive_path = missing;
+        elsewhere.archive = missing;
         auto failed = elsewhere.read_data();
         ASSERT_FALSE(failed);
         ASSERT_TRUE(failed.error().is<ReadError::Io>());
@@ -98,7 +98,7 @@ TEST(ReadData, GoesThroughTheArchiveItsIndexKeepsOpen) {
     const auto path = folder.write("a.resources", archive);
     std::optional<ResourceLocation> location;
     {
-        auto index = ResourceFile::read_index(std::make_shared<const std::filesystem::path>(path));
+        auto index = ResourceFile::read_index(path);
         ASSERT_TRUE(index);
         location = index->location(index->entries()[0]);
         // Moved away: only the file the index holds open still reaches the bytes.
@@ -120,7 +120,7 @@ struct Stored {
     ResourceLocation location;
 
     explicit Stored(const std::vector<std::uint8_t>& bytes) {
-        location.archive_path = std::make_shared<const std::filesystem::path>(folder.write("x.resources", bytes));
+        location.archive = archive_handle(folder.write("x.resources", bytes));
         location.stored_size = bytes.size();
     }
 };

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <optional>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 #include "src/archive/resource_file.hpp"
 #include "src/tests/fixtures/archive_builder.hpp"
@@ -16,10 +18,6 @@ using fixtures::GameFolder;
 using fixtures::text_bytes;
 using quarn::IoError;
 namespace layout = archive_layout;
-
-ReadResult<ResourceFile> read_index(const std::filesystem::path& path) {
-    return ResourceFile::read_index(std::make_shared<const std::filesystem::path>(path));
-}
 
 TEST(ResourceFile, ReadsAHandLaidArchive) {
     // Written field by field at the game's offsets, apart from the builder: one entry, texts
@@ -51,7 +49,7 @@ TEST(ResourceFile, ReadsAHandLaidArchive) {
     for (std::uint64_t slot : {9, 9, 9, 9, 9, 1, 0}) file.put_u64(slot);
 
     GameFolder folder;
-    auto index = read_index(folder.write("hand.resources", file.bytes()));
+    auto index = ResourceFile::read_index(folder.write("hand.resources", file.bytes()));
     ASSERT_TRUE(index);
     ASSERT_EQ(index->entries().size(), 1u);
     const ResourceEntry& entry = index->entries()[0];
@@ -59,7 +57,9 @@ TEST(ResourceFile, ReadsAHandLaidArchive) {
     EXPECT_EQ(index->name_text(entry), "a/b.tga");
     const ResourceLocation location = index->location(entry);
     EXPECT_EQ(location.name, "a/b.tga");
-    EXPECT_EQ(location.archive_path, index->archive_path());
+    EXPECT_EQ(location.archive, index->archive());
+    EXPECT_EQ(location.archive->path, folder.path() / "hand.resources");
+    EXPECT_EQ(index->type_word(entry), "image");
     EXPECT_EQ(location.data_offset, 0x1122u);
     EXPECT_EQ(location.stored_size, 0x33u);
     EXPECT_EQ(location.raw_size, 0x44u);
@@ -77,24 +77,31 @@ TEST(ResourceFile, EntriesInTableOrderWithSharedTexts) {
     archive.add_stored("model", "x.tga", text_bytes("22"));  // same name text as the first
     archive.add({.type = "image", .name = "ünïcode/ß", .generation = 7, .stream_hash = 9});
     GameFolder folder;
-    auto index = read_index(folder.write("a.resources", archive));
-    ASSERT_TRUE(index);
-    ASSERT_EQ(index->entries().size(), 3u);
-    EXPECT_EQ(index->text_count(), 4u);  // image, x.tga, model, ünïcode/ß
-    const std::pair<std::string_view, std::string_view> expected[] = {
-        {"image", "x.tga"}, {"model", "x.tga"}, {"image", "ünïcode/ß"}};
-    for (std::size_t i = 0; i < 3; ++i) {
-        EXPECT_EQ(index->type_text(index->entries()[i]), expected[i].first);
-        EXPECT_EQ(index->name_text(index->entries()[i]), expected[i].second);
+    std::vector<ResourceLocation> locations;
+    quarn::SharedText type_word;
+    {
+        auto index = ResourceFile::read_index(folder.write("a.resources", archive));
+        ASSERT_TRUE(index);
+        ASSERT_EQ(index->entries().size(), 3u);
+        EXPECT_EQ(index->text_count(), 4u);  // image, x.tga, model, ünïcode/ß
+        const std::pair<std::string_view, std::string_view> expected[] = {
+            {"image", "x.tga"}, {"model", "x.tga"}, {"image", "ünïcode/ß"}};
+        for (std::size_t i = 0; i < 3; ++i) {
+            EXPECT_EQ(index->type_text(index->entries()[i]), expected[i].first);
+            EXPECT_EQ(index->name_text(index->entries()[i]), expected[i].second);
+            locations.push_back(index->location(index->entries()[i]));
+        }
+        type_word = index->type_word(index->entries()[1]);
+        EXPECT_EQ(index->entries()[2].stored_size, 0u);
+        EXPECT_EQ(index->entries()[2].generation, 7u);
     }
-    // Each location owns its name; all share the archive's one path handle.
-    auto first = index->location(index->entries()[0]);
-    auto second = index->location(index->entries()[1]);
-    EXPECT_EQ(first.name, second.name);
-    EXPECT_NE(first.name.data(), second.name.data());
-    EXPECT_EQ(first.archive_path.get(), second.archive_path.get());
-    EXPECT_EQ(index->entries()[2].stored_size, 0u);
-    EXPECT_EQ(index->entries()[2].generation, 7u);
+    // The names and type words are parts of the index's one text pool and outlive the index; all
+    // locations share the archive's one handle.
+    EXPECT_EQ(locations[0].name, "x.tga");
+    EXPECT_EQ(locations[0].name.data(), locations[1].name.data());
+    EXPECT_EQ(locations[2].name, "ünïcode/ß");
+    EXPECT_EQ(type_word, "model");
+    EXPECT_EQ(locations[0].archive.get(), locations[2].archive.get());
 }
 
 TEST(ResourceFile, QualifierGivesVariationOrLocale) {
@@ -112,7 +119,7 @@ TEST(ResourceFile, QualifierGivesVariationOrLocale) {
     ArchiveBuilder archive;
     for (const auto& c : cases) archive.add({.type = "t", .name = "n", .qualifier = c.qualifier});
     GameFolder folder;
-    auto index = read_index(folder.write("q.resources", archive));
+    auto index = ResourceFile::read_index(folder.write("q.resources", archive));
     ASSERT_TRUE(index);
     for (std::size_t i = 0; i < std::size(cases); ++i) {
         SCOPED_TRACE(cases[i].qualifier);
@@ -124,7 +131,7 @@ TEST(ResourceFile, QualifierGivesVariationOrLocale) {
 
 TEST(ResourceFile, EmptyArchive) {
     GameFolder folder;
-    auto index = read_index(folder.write("empty.resources", ArchiveBuilder{}));
+    auto index = ResourceFile::read_index(folder.write("empty.resources", ArchiveBuilder{}));
     ASSERT_TRUE(index);
     EXPECT_TRUE(index->entries().empty());
 }
@@ -170,7 +177,7 @@ TEST(ResourceFile, LayoutFaults) {
         SCOPED_TRACE(c.what);
         auto bytes = archive.build();
         c.corrupt(bytes);
-        auto index = read_index(folder.write("bad.resources", bytes));
+        auto index = ResourceFile::read_index(folder.write("bad.resources", bytes));
         ASSERT_FALSE(index);
         EXPECT_EQ(index.error(), c.error);
     }
@@ -195,18 +202,20 @@ TEST(ResourceFile, TruncationInEveryRegion) {
     GameFolder folder;
     for (const auto& [what, length] : cuts) {
         SCOPED_TRACE(what);
-        auto index = read_index(folder.write("cut.resources", std::vector(bytes.begin(), bytes.begin() + length)));
+        auto index =
+            ResourceFile::read_index(folder.write("cut.resources", std::vector(bytes.begin(), bytes.begin() + length)));
         ASSERT_FALSE(index);
         EXPECT_EQ(index.error(), ReadError(IoError::unexpected_eof()));
     }
     // Entry data is never read by the index.
-    auto index = read_index(folder.write("cut.resources", std::vector(bytes.begin(), bytes.begin() + where.end - 5)));
+    auto index =
+        ResourceFile::read_index(folder.write("cut.resources", std::vector(bytes.begin(), bytes.begin() + where.end - 5)));
     EXPECT_TRUE(index);
 }
 
 TEST(ResourceFile, MissingArchive) {
     GameFolder folder;
-    auto index = read_index(folder.path() / "none.resources");
+    auto index = ResourceFile::read_index(folder.path() / "none.resources");
     ASSERT_FALSE(index);
     ASSERT_TRUE(index.error().is<ReadError::Io>());
     EXPECT_EQ(index.error().get_if<ReadError::Io>()->error.kind, quarn::IoErrorKind::NotFound);

@@ -193,8 +193,7 @@ TEST(ExportAnimationAsset, AnAnimationThatCannotBeReadWritesNothing) {
     const AssetTable no_skeletons;
     auto asset = animation_asset("anims/walk.anim");
     // Its archive does not exist.
-    std::get<AnimationRecord>(asset.record).location.archive_path =
-        std::make_shared<const fs::path>(folder.path() / "none.resources");
+    std::get<AnimationRecord>(asset.record).location.archive = archive_handle(folder.path() / "none.resources");
     const auto result = export_animation_asset(fixtures::export_context(settings_with_root(folder.path() / "out")),
                                                make_read_context(no_skeletons, StreamDbCache{}), asset);
     ASSERT_FALSE(result);

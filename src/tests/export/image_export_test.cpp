@@ -184,7 +184,7 @@ TEST(ExportImageAsset, AnImageThatCannotBeReadIsReportedAndNothingIsCreated) {
     fixtures::GameFolder folder;
     const auto root = folder.path() / "out";
     ImageRecord image = image_named("textures/gone");
-    image.location.archive_path = std::make_shared<const fs::path>(folder.path() / "gone.resources");
+    image.location.archive = archive_handle(folder.path() / "gone.resources");
     const AssetTable assets;
     const StreamDbCache streams;
     const auto result = export_image_asset(context_for(root, ImageFileType::Png), make_read_context(assets, streams),

@@ -140,7 +140,7 @@ TEST(ExportMaterialAsset, WritesIntoItsOwnFolderAndReportsFailures) {
     auto stone = fixtures::declaration_catalogue(stone_folder, stone_declarations, stone_images);
     for (auto& [id, asset] : stone) {
         if (auto* image = std::get_if<ImageRecord>(&asset.record)) {
-            image->location.archive_path = std::make_shared<const fs::path>(stone_folder.path() / "none.resources");
+            image->location.archive = archive_handle(stone_folder.path() / "none.resources");
         }
     }
     const auto none_written = export_material_asset(context, make_read_context(stone, StreamDbCache{}),

@@ -35,7 +35,7 @@ struct ExportHarness {
     // "fail..." fails, "throw..." throws, "world..." queues the models "m1" and "m2".
     AssetExport fake_export() {
         return [this](const Asset& asset, const AssetTable& assets, const ExportContext& context) -> AssetExportResult {
-            const auto name = asset.location().name;
+            const std::string name(asset.location().name);
             {
                 std::lock_guard lock(mutex);
                 exported.push_back(name);

@@ -209,8 +209,7 @@ TEST(LoadCatalogueArchive, ProbesFillRowsAndAFailedProbeListsAsNotSupported) {
         }
     }
     GameFolder folder;
-    const auto index = ResourceFile::read_index(
-        std::make_shared<const std::filesystem::path>(folder.write("a.resources", archive)));
+    const auto index = ResourceFile::read_index(folder.write("a.resources", archive));
     ASSERT_TRUE(index.has_value());
 
     const auto records = catalogue_archive(*index, kDefault);
@@ -241,8 +240,7 @@ TEST(LoadCatalogueArchive, ParallelProbesKeepTableOrder) {
         }
     }
     GameFolder folder;
-    const auto index = ResourceFile::read_index(
-        std::make_shared<const std::filesystem::path>(folder.write("a.resources", archive)));
+    const auto index = ResourceFile::read_index(folder.write("a.resources", archive));
     ASSERT_TRUE(index.has_value());
 
     const auto records = catalogue_archive(*index, kRaw);

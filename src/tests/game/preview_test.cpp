@@ -213,7 +213,7 @@ TEST_F(PreviewTest, TextureLoadsKeepTheirOrderAndSkipWhatDoesNotLoad) {
     // An image record whose archive has gone: its load fails.
     AssetTable with_broken = assets;
     auto broken = *with_broken.at(albedo).get<ImageRecord>();
-    broken.location.archive_path = std::make_shared<const std::filesystem::path>(folder.path() / "gone");
+    broken.location.archive = archive_handle(folder.path() / "gone");
     with_broken.emplace(locked + 1, Asset{broken});
 
     const auto reference = [](std::uint64_t hash, Usage usage) {

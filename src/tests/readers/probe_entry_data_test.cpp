@@ -71,7 +71,7 @@ TEST(ProbeEntryData, ErrorsOfTheEntryReadComeBackUnchanged) {
                   Outcome(std::unexpected(ReadError::Unsupported{})));
 
         auto missing = probe_entry(folder, c.type, c.data);
-        std::filesystem::remove(*missing.archive_path);
+        std::filesystem::remove(missing.archive->path);
         auto result = c.probe(std::move(missing));
         ASSERT_FALSE(result.has_value());
         const auto* io = result.error().get_if<ReadError::Io>();

@@ -124,7 +124,7 @@ TEST(ProbeImage, TakesUsageAndTheFirstMipEntrysSize) {
         EXPECT_EQ(record->usage, 0x1234u);
         EXPECT_EQ(record->width, 512u);
         EXPECT_EQ(record->height, 256u);
-        EXPECT_EQ(record->location.name.rfind("image/", 0), 0u);
+        EXPECT_TRUE(record->location.name.view().starts_with("image/"));
     }
 }
 

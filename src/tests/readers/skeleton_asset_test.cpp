@@ -220,7 +220,7 @@ TEST(LoadSkeleton, ReadsTheEntryAndPassesReadErrorsOn) {
     fixtures::GameFolder folder;
     const auto bytes = fixtures::skeleton_resource({.bones = bones_named({"a"}), .signature = 7}).bytes;
     ResourceLocation location;
-    location.archive_path = std::make_shared<const std::filesystem::path>(folder.write("s.resources", bytes));
+    location.archive = archive_handle(folder.write("s.resources", bytes));
     location.stored_size = location.raw_size = bytes.size();
 
     auto loaded = load_skeleton(location);
@@ -228,7 +228,7 @@ TEST(LoadSkeleton, ReadsTheEntryAndPassesReadErrorsOn) {
     EXPECT_EQ(loaded->signature, 7u);
     ASSERT_EQ(loaded->skeleton.bones.size(), 1u);
 
-    location.archive_path = std::make_shared<const std::filesystem::path>(folder.path() / "missing.resources");
+    location.archive = archive_handle(folder.path() / "missing.resources");
     auto missing = load_skeleton(location);
     ASSERT_FALSE(missing.has_value());
     EXPECT_TRUE(missing.error().is<ReadError::Io>());

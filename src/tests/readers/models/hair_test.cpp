@@ -82,10 +82,8 @@ TEST_F(HairReaderTest, StrandsTakeTheirParticlesBetweenEnds) {
 
 TEST_F(HairReaderTest, MaterialFromTheFirstName) {
     assets.emplace(name_hash("hairs/hair_brown"),
-                                     Asset{MaterialRecord{.location = {.name = "hair_brown",
-                                                                   .archive_path = std::make_shared<const std::filesystem::path>(
-                                                                       folder.path() / "none")},
-                                                      .is_hair_material = true}});
+                   Asset{MaterialRecord{.location = {.name = "hair_brown", .archive = archive_handle(folder.path() / "none")},
+                                        .is_hair_material = true}});
     assets.emplace(name_hash("hairs/hair_image"), Asset{ImageRecord{}});
     struct Case {
         const char* what;

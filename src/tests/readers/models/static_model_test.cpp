@@ -44,7 +44,7 @@ protected:
 
     // A location whose archive does not exist: reading it fails.
     ResourceLocation unreadable(const std::string& name) const {
-        return {.name = name, .archive_path = std::make_shared<const std::filesystem::path>(folder.path() / "none")};
+        return {.name = name, .archive = archive_handle(folder.path() / "none")};
     }
 
     // A catalogued asset under the id a model's material name gives.

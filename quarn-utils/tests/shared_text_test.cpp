@@ -36,7 +36,8 @@ TEST(SharedText, CopiesMovesAndAssignments) {
     EXPECT_TRUE(a.empty());  // NOLINT(bugprone-use-after-move): a moved-from text is empty
     EXPECT_EQ(c, "alpha");
     b = c;
-    b = b;  // self-assignment keeps the text
+    const SharedText& same = b;
+    b = same;  // self-assignment keeps the text
     EXPECT_EQ(b, "alpha");
     c = SharedText("beta");
     EXPECT_EQ(b, "alpha");

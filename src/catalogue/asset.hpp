@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -153,6 +154,9 @@ struct Asset {
     // the naming rules of the record's kind (asset_names.hpp).
     std::uint64_t id() const;
     std::string display_name() const;
+    // The display name when it is a part of the record's name, as most are; none when a lead or a
+    // tail is added to it ("hairs/", a locale, "_cv", a hash), which only display_name gives.
+    std::optional<std::string_view> display_name_part() const;
 
     template <class R>
     const R* get() const {

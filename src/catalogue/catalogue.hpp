@@ -13,11 +13,11 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
-#include <unordered_map>
 #include <vector>
 
 #include "quarn-threads/rw_lock.hpp"
 #include "src/catalogue/asset.hpp"
+#include "src/catalogue/asset_table.hpp"
 #include "src/archive/streamdb_cache.hpp"
 
 namespace ombrel {
@@ -30,8 +30,6 @@ using quarn::WriteGuard;
 using VisibleList = std::vector<std::uint64_t>;
 // Positions in the visible list that pass the active search; none when no search is active.
 using SearchResult = std::optional<std::vector<std::uint64_t>>;
-// Every catalogued record under its id.
-using AssetTable = std::unordered_map<std::uint64_t, Asset>;
 
 struct Catalogue {
     std::shared_ptr<RwLock<VisibleList>> visible_list;

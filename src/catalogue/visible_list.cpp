@@ -5,42 +5,73 @@
 #include <oneapi/tbb/parallel_for.h>
 #include <oneapi/tbb/parallel_sort.h>
 
+#include <algorithm>
+#include <memory>
+#include <utility>
+#include <variant>
+#include <vector>
+
 #include "quarn-app/settings.hpp"
 #include "quarn-threads/isolated_loop.hpp"
 
 namespace ombrel {
 namespace {
 
-// Display names live in the text of the thread that computed them; a key views its name there,
-// so the keys sort as small plain values and no name is freed one by one.
-struct SortKey {
-    std::string_view label;
-    std::string_view display_name;
-    std::uint64_t id;
-};
+// Every kind label, in list order; a key holds its label's rank in this list.
+std::vector<std::string_view> labels_in_order() {
+    std::vector<std::string_view> labels;
+    [&]<std::size_t... K>(std::index_sequence<K...>) {
+        (labels.push_back(Asset{Asset::Record(std::in_place_index<K>)}.kind_label()), ...);
+    }(std::make_index_sequence<std::variant_size_v<Asset::Record>>{});
+    // A geist animation lists as an Animation; only a motion shows its record's own label.
+    labels.push_back(Asset{AnimationSetRecord{.is_motion = true}}.kind_label());
+    std::ranges::sort(labels);
+    labels.erase(std::ranges::unique(labels).begin(), labels.end());
+    return labels;
+}
 
-// One pool thread's keys. While gathering, the text still grows, so a key's name is only an
-// offset into it until every thread is done.
-struct GatheredKeys {
-    struct Pending {
-        std::string_view label;
-        std::size_t name_offset;
-        std::size_t name_size;
-        std::uint64_t id;
-    };
-    std::vector<Pending> keys;
-    std::string text;
+constexpr std::uint8_t kNotListed = 0xFF;  // sorts after every label
+
+// 24 bytes, so the keys of half a million records cost little beside the table. The name is a
+// view into the record's own name, or into the text of the thread that composed it.
+struct SortKey {
+    const char* name = nullptr;
+    std::uint32_t name_size = 0;
+    std::uint8_t label_rank = kNotListed;
+    std::uint64_t id = 0;
+
+    std::string_view display_name() const { return {name, name_size}; }
 };
 
 bool key_before(const SortKey& a, const SortKey& b) {
-    if (const auto by_label = a.label.compare(b.label); by_label != 0) {
-        return by_label < 0;
+    if (a.label_rank != b.label_rank) {
+        return a.label_rank < b.label_rank;
     }
-    if (const auto by_name = a.display_name.compare(b.display_name); by_name != 0) {
+    if (const auto by_name = a.display_name().compare(b.display_name()); by_name != 0) {
         return by_name < 0;
     }
     return a.id < b.id;  // ids are unique: a total order, so the unstable sort gives one result
 }
+
+// Composed display names of one pool thread, in chunks that never move once written.
+class ComposedNames {
+public:
+    std::string_view keep(std::string_view name) {
+        if (chunks_.empty() || name.size() > kChunkSize - used_) {
+            chunks_.push_back(std::make_unique<char[]>(std::max(kChunkSize, name.size())));
+            used_ = 0;
+        }
+        char* at = chunks_.back().get() + used_;
+        std::copy(name.begin(), name.end(), at);
+        used_ += name.size();
+        return {at, name.size()};
+    }
+
+private:
+    static constexpr std::size_t kChunkSize = 64 * 1024;
+    std::vector<std::unique_ptr<char[]>> chunks_;
+    std::size_t used_ = 0;
+};
 
 }  // namespace
 
@@ -60,45 +91,35 @@ bool is_listed(const Asset& asset, std::uint32_t load_settings) {
 }
 
 VisibleList build_visible_list(const AssetTable& table, std::uint32_t load_settings) {
-    // The sort order is total (ids are unique), so the keys may be gathered in any order: each
-    // pool thread takes whole buckets of the table and computes their keys.
-    tbb::enumerable_thread_specific<GatheredKeys> gathered;
-    std::vector<SortKey> keys;
+    static const std::vector<std::string_view> labels = labels_in_order();
+    const auto rank_of = [](std::string_view label) {
+        return static_cast<std::uint8_t>(std::ranges::find(labels, label) - labels.begin());
+    };
 
+    // One key per record, at the record's position; records not listed sort to the end.
+    std::vector<SortKey> keys(table.size());
+    tbb::enumerable_thread_specific<ComposedNames> composed;
     // The caller holds the table's read lock.
     quarn::run_isolated([&] {
-        tbb::parallel_for(tbb::blocked_range<std::size_t>(0, table.bucket_count()),
-                          [&](const tbb::blocked_range<std::size_t>& buckets) {
-                              GatheredKeys& out = gathered.local();
-                              for (std::size_t b = buckets.begin(); b != buckets.end(); ++b) {
-                                  for (auto it = table.begin(b); it != table.end(b); ++it) {
-                                      const Asset& asset = it->second;
-                                      if (!is_listed(asset, load_settings)) {
-                                          continue;
-                                      }
-                                      const std::string name = asset.display_name();
-                                      out.keys.push_back({asset.kind_label(), out.text.size(), name.size(), it->first});
-                                      out.text += name;
-                                  }
-                              }
-                          });
-        std::size_t total = 0;
-        for (const GatheredKeys& part : gathered) {
-            total += part.keys.size();
-        }
-        keys.reserve(total);
-        for (const GatheredKeys& part : gathered) {
-            for (const auto& key : part.keys) {
-                keys.push_back({key.label, std::string_view(part.text).substr(key.name_offset, key.name_size), key.id});
+        tbb::parallel_for(tbb::blocked_range<std::size_t>(0, table.size()), [&](const auto& range) {
+            for (std::size_t i = range.begin(); i != range.end(); ++i) {
+                const auto& [id, asset] = table.entry(i);
+                if (!is_listed(asset, load_settings)) {
+                    continue;
+                }
+                const auto part = asset.display_name_part();
+                const std::string_view name = part ? *part : composed.local().keep(asset.display_name());
+                keys[i] = {name.data(), static_cast<std::uint32_t>(name.size()), rank_of(asset.kind_label()), id};
             }
-        }
+        });
         tbb::parallel_sort(keys.begin(), keys.end(), key_before);
     });
 
+    const auto listed_end = std::ranges::find(keys, kNotListed, &SortKey::label_rank);
     VisibleList list;
-    list.reserve(keys.size());
-    for (const SortKey& key : keys) {
-        list.push_back(key.id);
+    list.reserve(static_cast<std::size_t>(listed_end - keys.begin()));
+    for (auto key = keys.begin(); key != listed_end; ++key) {
+        list.push_back(key->id);
     }
     return list;
 }

@@ -161,7 +161,7 @@ EntryPlan catalogue_entry(std::string_view type, std::string_view name, std::uin
     return plan;
 }
 
-std::vector<KeyedAsset> catalogue_archive(const ResourceFile& archive, std::uint32_t load_settings) {
+bool catalogue_archive(const ResourceFile& archive, std::uint32_t load_settings, AssetTable& table) {
     struct Planned {
         const ResourceEntry* entry;
         PlannedRecord record;
@@ -178,18 +178,23 @@ std::vector<KeyedAsset> catalogue_archive(const ResourceFile& archive, std::uint
             planned.push_back({&entry, record});
         }
     }
+    if (planned.size() > AssetTable::kMaxRecords - table.size()) {
+        return false;
+    }
 
-    // Every record has its own slot, so the order is the table order whatever runs first.
-    std::vector<KeyedAsset> records(planned.size());
-    quarn::worker_arena().execute([&] {
-        tbb::parallel_for(tbb::blocked_range<std::size_t>(0, planned.size()), [&](const auto& range) {
-            for (auto i = range.begin(); i != range.end(); ++i) {
-                auto asset = make_record(planned[i].record, archive, *planned[i].entry);
-                records[i] = {asset.id(), std::move(asset)};
-            }
+    const auto on_worker_pool = [](std::size_t count, const auto& call) {
+        quarn::worker_arena().execute([&] {
+            tbb::parallel_for(tbb::blocked_range<std::size_t>(0, count), [&](const auto& range) {
+                for (auto i = range.begin(); i != range.end(); ++i) call(i);
+            });
         });
-    });
-    return records;
+    };
+    const auto make = [&](std::size_t i, Asset& slot) {
+        slot = make_record(planned[i].record, archive, *planned[i].entry);
+        return slot.id();
+    };
+    table.merge_batch(planned.size(), on_worker_pool, make, replaces);
+    return true;
 }
 
 bool replaces(const Asset& incoming, const Asset& existing) {
@@ -204,16 +209,6 @@ bool replaces(const Asset& incoming, const Asset& existing) {
     return in.generation > ex.generation;
 }
 
-void merge_records(AssetTable& table, std::vector<KeyedAsset> records) {
-    table.reserve(table.size() + records.size());
-    for (auto& [id, asset] : records) {
-        const auto [existing, inserted] = table.try_emplace(id, std::move(asset));
-        if (!inserted && replaces(asset, existing->second)) {
-            existing->second = std::move(asset);
-        }
-    }
-}
-
 std::optional<std::string> load_files(const Catalogue& catalogue, std::uint32_t load_settings,
                                       std::vector<fs::path> paths) {
     *catalogue.search_result->write() = std::nullopt;
@@ -224,27 +219,23 @@ std::optional<std::string> load_files(const Catalogue& catalogue, std::uint32_t 
         return std::string(kMountStreamDbFailed);
     }
     const auto game_folder = find_game_folder(paths.front());
+    AssetTable table;
     for (const auto& path : archive_list(std::move(paths), game_folder)) {
-        auto records = [&]() -> std::optional<std::vector<KeyedAsset>> {
-            const auto archive = ResourceFile::read_index(path);
-            if (!archive) {
-                return std::nullopt;
-            }
-            return catalogue_archive(*archive, load_settings);
-        }();
-        if (!records) {
+        const auto archive = ResourceFile::read_index(path);
+        if (!archive || !catalogue_archive(*archive, load_settings, table)) {
+            *catalogue.asset_table->write() = std::move(table);
             return std::string(kLoadArchiveFailed);
         }
-        merge_records(*catalogue.asset_table->write(), std::move(*records));
     }
+    *catalogue.asset_table->write() = std::move(table);
 
     // A bare file name's own folder is the empty path, which cannot be listed: it means here.
     if (!catalogue.stream_db.mount(game_folder.empty() ? fs::path(".") : game_folder)) {
         return std::string(kMountStreamDbFailed);
     }
 
-    const auto table = catalogue.asset_table->read();
-    auto visible = build_visible_list(*table, load_settings);
+    const auto published = catalogue.asset_table->read();
+    auto visible = build_visible_list(*published, load_settings);
     *catalogue.visible_list->write() = std::move(visible);
     return std::nullopt;
 }

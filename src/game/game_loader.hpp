@@ -77,27 +77,20 @@ private:
 // What an entry with data becomes, by its resource type word and name under `load_settings`.
 EntryPlan catalogue_entry(std::string_view type, std::string_view name, std::uint32_t load_settings);
 
-// A record with its asset table key.
-struct KeyedAsset {
-    std::uint64_t id = 0;
-    Asset asset;
-};
-
-// The records of one archive's entries, in table order; entries without data are skipped. Kinds
-// with a probe read their entry; a probe that fails gives a record of the planned kind and flags
-// with status Not Supported and empty counts. The probes run on the shared worker pool; the
-// result is the same as reading entry after entry.
-std::vector<KeyedAsset> catalogue_archive(const ResourceFile& archive, std::uint32_t load_settings);
+// Adds the records of one archive's entries to `table`, in table order, as merge_batch does with
+// `replaces`; entries without data are skipped. Kinds with a probe read their entry; a probe that
+// fails gives a record of the planned kind and flags with status Not Supported and empty counts.
+// The probes run on the shared worker pool; the result is the same as reading entry after entry.
+// False when the table cannot take that many records.
+bool catalogue_archive(const ResourceFile& archive, std::uint32_t load_settings, AssetTable& table);
 
 // Whether `incoming` takes the place of `existing`, which has the same id: only a record of the
 // same kind does, with a greater variation, or an equal variation and a greater generation.
 bool replaces(const Asset& incoming, const Asset& existing);
 
-// Adds the records to the table in order, keeping the winner of each id by `replaces`.
-void merge_records(AssetTable& table, std::vector<KeyedAsset> records);
-
 // The whole load over the catalogue's stores: none on success, else kLoadArchiveFailed or
-// kMountStreamDbFailed. The search, visible list and table are emptied first. After a failed
+// kMountStreamDbFailed. The search, visible list and table are emptied first; the table is built
+// apart and takes the catalogue's place whole, before the list is built. After a failed
 // archive the table keeps the archives merged before it and the list stays empty; after a failed
 // mount the table is complete and the list stays empty. No paths: kMountStreamDbFailed, with the
 // stores emptied and the stream database index untouched.

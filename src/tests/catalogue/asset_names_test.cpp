@@ -95,6 +95,16 @@ TEST(AssetNames, IdAndDisplayNameByKind) {
         SCOPED_TRACE(c.asset.location().name);
         EXPECT_EQ(c.asset.id(), name_hash(c.id_text));
         EXPECT_EQ(c.asset.display_name(), c.display);
+        // The exports name files by the kinds' own rules; they must agree with the list's.
+        if (const auto* image = c.asset.get<ImageRecord>()) {
+            EXPECT_EQ(image_display_name(*image), c.display);
+        }
+        if (const auto* model = c.asset.get<ModelRecord>()) {
+            EXPECT_EQ(model_display_name(*model), c.display);
+        }
+        if (const auto* raw = c.asset.get<RawFileRecord>()) {
+            EXPECT_EQ(raw_file_display_name(*raw), c.display);
+        }
     }
 }
 

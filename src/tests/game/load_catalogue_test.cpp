@@ -120,6 +120,25 @@ TEST(LoadDuplicateRule, SameKindWinsByVariationThenGeneration) {
     }
 }
 
+struct KeyedAsset {
+    std::uint64_t id = 0;
+    Asset asset;
+};
+
+// Merges the records in reading order with the loader's rule, one after the other.
+void merge_in_order(AssetTable& table, std::vector<KeyedAsset> records) {
+    const auto in_order = [](std::size_t count, const auto& call) {
+        for (std::size_t i = 0; i < count; ++i) call(i);
+    };
+    table.merge_batch(
+        records.size(), in_order,
+        [&](std::size_t i, Asset& slot) {
+            slot = std::move(records[i].asset);
+            return records[i].id;
+        },
+        replaces);
+}
+
 TEST(LoadDuplicateRule, MergeKeepsTheWinnerInReadingOrder) {
     AssetTable table;
     std::vector<KeyedAsset> records;
@@ -127,19 +146,25 @@ TEST(LoadDuplicateRule, MergeKeepsTheWinnerInReadingOrder) {
     add(1, versioned(AssetKind::Image, 0, 5, 10));
     add(1, versioned(AssetKind::Image, 0, 5, 11));     // equal: the first stays
     add(1, versioned(AssetKind::Material, 0, 9, 12));  // other kind: dropped
+    add(3, versioned(AssetKind::Image, 0, 0, 30));
     add(2, versioned(AssetKind::Model, 0, 0, 20));
     add(2, versioned(AssetKind::Model, 100, 0, 21));   // variation wins
     add(2, versioned(AssetKind::Model, 100, 7, 22));   // then generation
-    merge_records(table, std::move(records));
-    ASSERT_EQ(table.size(), 2u);
+    merge_in_order(table, std::move(records));
+    ASSERT_EQ(table.size(), 3u);
     EXPECT_EQ(table.at(1).location().data_offset, 10u);
     EXPECT_EQ(table.at(2).location().data_offset, 22u);
+    EXPECT_EQ(table.at(3).location().data_offset, 30u);
 
     // A later archive merges into the same table.
     records.clear();
     add(1, versioned(AssetKind::Image, 0, 6, 13));
-    merge_records(table, std::move(records));
+    add(4, versioned(AssetKind::Image, 0, 0, 40));
+    merge_in_order(table, std::move(records));
     EXPECT_EQ(table.at(1).location().data_offset, 13u);
+    EXPECT_EQ(table.at(3).location().data_offset, 30u);
+    EXPECT_EQ(table.at(4).location().data_offset, 40u);
+    EXPECT_EQ(table.size(), 4u);
 }
 
 // The kind fields a probe fills, as one comparable row.
@@ -212,14 +237,15 @@ TEST(LoadCatalogueArchive, ProbesFillRowsAndAFailedProbeListsAsNotSupported) {
     const auto index = ResourceFile::read_index(folder.write("a.resources", archive));
     ASSERT_TRUE(index.has_value());
 
-    const auto records = catalogue_archive(*index, kDefault);
-    ASSERT_EQ(records.size(), std::size(cases));
+    AssetTable table;
+    ASSERT_TRUE(catalogue_archive(*index, kDefault, table));
+    ASSERT_EQ(table.size(), std::size(cases));
     for (std::size_t i = 0; i < std::size(cases); ++i) {
         const auto& c = cases[i];
-        const auto& asset = records[i].asset;
+        const auto& [id, asset] = table.entry(i);
         SCOPED_TRACE(std::string(c.type) + " entry" + std::to_string(i));
         EXPECT_EQ(asset.location().name, "entry" + std::to_string(i));
-        EXPECT_EQ(records[i].id, asset.id());
+        EXPECT_EQ(id, asset.id());
         EXPECT_EQ(asset.kind(), c.kind);
         EXPECT_EQ(asset.status(), c.status);
         EXPECT_EQ(probed_fields(asset), c.fields);
@@ -243,14 +269,15 @@ TEST(LoadCatalogueArchive, ParallelProbesKeepTableOrder) {
     const auto index = ResourceFile::read_index(folder.write("a.resources", archive));
     ASSERT_TRUE(index.has_value());
 
-    const auto records = catalogue_archive(*index, kRaw);
-    ASSERT_EQ(records.size(), expected.size());
-    for (std::size_t i = 0; i < records.size(); ++i) {
-        EXPECT_EQ(records[i].asset.location().name, expected[i]) << i;
+    AssetTable table;
+    ASSERT_TRUE(catalogue_archive(*index, kRaw, table));
+    ASSERT_EQ(table.size(), expected.size());
+    for (std::size_t i = 0; i < table.size(); ++i) {
+        EXPECT_EQ(table.entry(i).second.location().name, expected[i]) << i;
     }
-    EXPECT_EQ(records[301].asset.kind(), AssetKind::WorldEntities);
-    EXPECT_EQ(records[302].asset.kind(), AssetKind::RawFile);
-    EXPECT_EQ(records[599 + 2].asset.get<ModelRecord>()->mesh_count, 599u);
+    EXPECT_EQ(table.entry(301).second.kind(), AssetKind::WorldEntities);
+    EXPECT_EQ(table.entry(302).second.kind(), AssetKind::RawFile);
+    EXPECT_EQ(table.entry(599 + 2).second.get<ModelRecord>()->mesh_count, 599u);
 }
 
 }  // namespace

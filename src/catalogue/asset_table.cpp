@@ -1,0 +1,96 @@
+#include "src/catalogue/asset_table.hpp"
+
+#include <bit>
+#include <stdexcept>
+
+namespace ombrel {
+namespace {
+
+// Fibonacci hashing: ids are hashes already, but tests and hand-made tables use small ones.
+std::size_t home_slot(std::uint64_t id, std::size_t slot_count) {
+    const int bits = std::countr_zero(slot_count);
+    return bits == 0 ? 0 : static_cast<std::size_t>((id * 0x9E3779B97F4A7C15ull) >> (64 - bits));
+}
+
+}  // namespace
+
+void AssetTable::clear() {
+    entries_.clear();
+    index_.clear();
+}
+
+std::size_t AssetTable::slot_of(std::uint64_t id) const {
+    const std::size_t mask = index_.size() - 1;
+    for (std::size_t slot = home_slot(id, index_.size());; slot = (slot + 1) & mask) {
+        if (index_[slot] == kFree || entries_[index_[slot]].first == id) return slot;
+    }
+}
+
+AssetTable::iterator AssetTable::find(std::uint64_t id) {
+    if (index_.empty()) return end();
+    const std::uint32_t at = index_[slot_of(id)];
+    return at == kFree ? end() : iterator(&entries_, at);
+}
+
+AssetTable::const_iterator AssetTable::find(std::uint64_t id) const {
+    if (index_.empty()) return end();
+    const std::uint32_t at = index_[slot_of(id)];
+    return at == kFree ? end() : const_iterator(&entries_, at);
+}
+
+Asset& AssetTable::at(std::uint64_t id) {
+    const auto found = find(id);
+    if (found == end()) throw std::out_of_range("no asset with this id");
+    return found->second;
+}
+
+const Asset& AssetTable::at(std::uint64_t id) const {
+    const auto found = find(id);
+    if (found == end()) throw std::out_of_range("no asset with this id");
+    return found->second;
+}
+
+std::pair<AssetTable::iterator, bool> AssetTable::add(std::uint64_t id, Asset&& asset, bool replace) {
+    if (const auto found = find(id); found != end()) {
+        if (replace) found->second = std::move(asset);
+        return {found, false};
+    }
+    if (entries_.size() >= kMaxRecords) throw std::length_error("asset table full");
+    reserve_index(entries_.size() + 1);
+    entries_.emplace_back(id, std::move(asset));
+    index_[slot_of(id)] = static_cast<std::uint32_t>(entries_.size() - 1);
+    return {iterator(&entries_, entries_.size() - 1), true};
+}
+
+std::size_t AssetTable::erase(std::uint64_t id) {
+    const auto found = find(id);
+    if (found == end()) return 0;
+    const std::size_t last = entries_.size() - 1;
+    if (found.index() != last) place(last, found.index(), entries_[last].first);
+    entries_.truncate(last);
+    rebuild_index();  // removal is rare; a rebuild keeps the probing simple
+    return 1;
+}
+
+void AssetTable::reserve_index(std::size_t count) {
+    if (count * 2 <= index_.size()) return;
+    std::size_t slots = std::max<std::size_t>(index_.size(), 16);
+    while (slots < count * 2) slots *= 2;
+    index_.assign(slots, kFree);
+    rebuild_index();
+}
+
+void AssetTable::rebuild_index() {
+    std::fill(index_.begin(), index_.end(), kFree);
+    for (std::size_t i = 0; i < entries_.size(); ++i) {
+        index_[slot_of(entries_[i].first)] = static_cast<std::uint32_t>(i);
+    }
+}
+
+void AssetTable::place(std::size_t from, std::size_t to, std::uint64_t id) {
+    Asset moved = std::move(entries_[from].second);
+    std::destroy_at(&entries_[to]);
+    std::construct_at(&entries_[to], id, std::move(moved));
+}
+
+}  // namespace ombrel

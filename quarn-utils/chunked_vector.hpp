@@ -87,6 +87,17 @@ public:
         return *slot;
     }
 
+    // Room for `count` elements past the end, not yet constructed: the caller constructs them in
+    // place at raw_slot(i), from any threads, then counts them in with adopt_constructed.
+    void make_room(std::size_t count) {
+        while (chunks_.size() * kChunkSize < size_ + count) {
+            chunks_.emplace_back(std::allocator<T>().allocate(kChunkSize));
+        }
+    }
+    T* raw_slot(std::size_t i) { return chunks_[i >> ChunkBits].get() + (i & (kChunkSize - 1)); }
+    // The `count` slots past the end now hold constructed elements.
+    void adopt_constructed(std::size_t count) { size_ += count; }
+
     // Removes the elements from `count` on, and gives back the chunks no longer used.
     void truncate(std::size_t count) {
         while (size_ > count) {

@@ -83,8 +83,8 @@ private:
     // Moves the record at `from` to the constructed slot `to` under `id` (the key is const, so the
     // slot is made anew).
     void place(std::size_t from, std::size_t to, std::uint64_t id);
-    void fold_batch(std::size_t base, const std::vector<std::uint64_t>& ids,
-                    const auto& replaces);
+    // Indexes the records from `base` on in order, folding those whose id is taken.
+    void fold_batch(std::size_t base, const auto& replaces);
 
     Storage entries_;
     std::vector<std::uint32_t> index_;  // positions in entries_, or kFree; a power of two long
@@ -94,28 +94,39 @@ template <class Run, class Make, class Replaces>
 void AssetTable::merge_batch(std::size_t count, Run&& run, Make&& make, Replaces&& replaces) {
     const std::size_t base = entries_.size();
     reserve_index(base + count);
-    std::vector<std::uint64_t> ids(count);
+    entries_.make_room(count);
+    // The records are built where they stay, on the threads that make them, so the table's memory
+    // is first touched in parallel too.
+    std::vector<std::uint8_t> built(count, 0);
     try {
-        for (std::size_t i = 0; i < count; ++i) entries_.emplace_back(0, Asset{});
-        run(count, [&](std::size_t i) { ids[i] = make(i, entries_[base + i].second); });
+        run(count, [&](std::size_t i) {
+            Asset asset;
+            const std::uint64_t id = make(i, asset);
+            std::construct_at(entries_.raw_slot(base + i), id, std::move(asset));
+            built[i] = 1;
+        });
     } catch (...) {
-        entries_.truncate(base);
+        for (std::size_t i = 0; i < count; ++i) {
+            if (built[i]) std::destroy_at(entries_.raw_slot(base + i));
+        }
         throw;
     }
-    fold_batch(base, ids, replaces);
+    entries_.adopt_constructed(count);
+    fold_batch(base, replaces);
 }
 
-void AssetTable::fold_batch(std::size_t base, const std::vector<std::uint64_t>& ids, const auto& replaces) {
+void AssetTable::fold_batch(std::size_t base, const auto& replaces) {
+    const std::size_t end = entries_.size();
     std::size_t kept = base;
-    for (std::size_t i = 0; i < ids.size(); ++i) {
-        const std::size_t slot = slot_of(ids[i]);
-        Asset& incoming = entries_[base + i].second;
+    for (std::size_t i = base; i < end; ++i) {
+        const std::uint64_t id = entries_[i].first;
+        const std::size_t slot = slot_of(id);
         if (index_[slot] != kFree) {
             Asset& existing = entries_[index_[slot]].second;
-            if (replaces(incoming, existing)) existing = std::move(incoming);
+            if (replaces(entries_[i].second, existing)) existing = std::move(entries_[i].second);
             continue;
         }
-        place(base + i, kept, ids[i]);
+        if (i != kept) place(i, kept, id);
         index_[slot] = static_cast<std::uint32_t>(kept++);
     }
     entries_.truncate(kept);

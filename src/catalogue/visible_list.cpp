@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <span>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -34,11 +35,12 @@ constexpr std::uint8_t kNotListed = 0xFF;  // sorts after every label
 
 // 24 bytes, so the keys of half a million records cost little beside the table. The name is a
 // view into the record's own name, or into the text of the thread that composed it.
+// No member initialisers: the keys are first written by the pool threads that compute them.
 struct SortKey {
-    const char* name = nullptr;
-    std::uint32_t name_size = 0;
-    std::uint8_t label_rank = kNotListed;
-    std::uint64_t id = 0;
+    const char* name;
+    std::uint32_t name_size;
+    std::uint8_t label_rank;
+    std::uint64_t id;
 
     std::string_view display_name() const { return {name, name_size}; }
 };
@@ -97,7 +99,8 @@ VisibleList build_visible_list(const AssetTable& table, std::uint32_t load_setti
     };
 
     // One key per record, at the record's position; records not listed sort to the end.
-    std::vector<SortKey> keys(table.size());
+    const std::size_t count = table.size();
+    const auto keys = std::make_unique_for_overwrite<SortKey[]>(count);
     tbb::enumerable_thread_specific<ComposedNames> composed;
     // The caller holds the table's read lock.
     quarn::run_isolated([&] {
@@ -105,6 +108,7 @@ VisibleList build_visible_list(const AssetTable& table, std::uint32_t load_setti
             for (std::size_t i = range.begin(); i != range.end(); ++i) {
                 const auto& [id, asset] = table.entry(i);
                 if (!is_listed(asset, load_settings)) {
+                    keys[i] = {nullptr, 0, kNotListed, id};
                     continue;
                 }
                 const auto part = asset.display_name_part();
@@ -112,13 +116,14 @@ VisibleList build_visible_list(const AssetTable& table, std::uint32_t load_setti
                 keys[i] = {name.data(), static_cast<std::uint32_t>(name.size()), rank_of(asset.kind_label()), id};
             }
         });
-        tbb::parallel_sort(keys.begin(), keys.end(), key_before);
+        tbb::parallel_sort(keys.get(), keys.get() + count, key_before);
     });
 
-    const auto listed_end = std::ranges::find(keys, kNotListed, &SortKey::label_rank);
+    const std::span<const SortKey> sorted(keys.get(), count);
+    const auto listed_end = std::ranges::find(sorted, kNotListed, &SortKey::label_rank);
     VisibleList list;
-    list.reserve(static_cast<std::size_t>(listed_end - keys.begin()));
-    for (auto key = keys.begin(); key != listed_end; ++key) {
+    list.reserve(static_cast<std::size_t>(listed_end - sorted.begin()));
+    for (auto key = sorted.begin(); key != listed_end; ++key) {
         list.push_back(key->id);
     }
     return list;

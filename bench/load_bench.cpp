@@ -5,7 +5,10 @@
 // the peak is the catalogue itself plus one archive's records in flight.
 //
 // Counters: index_mb (headers, entry tables and string blocks of all archives), rss_before_mb
-// (resident before the first load), peak_rss_mb (the process's high mark, reached by the loads).
+// (resident before the first load), peak_rss_mb (the process's high mark, reached by the loads),
+// peak_over_index (peak_rss_mb / index_mb; the aim is at most 1.25). The first repetition is the
+// load a user waits for: the process's memory is fresh then, and on some machines first-touch
+// page faults cost more than the work itself.
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
@@ -129,6 +132,7 @@ void load_game(benchmark::State& state) {
     state.counters["index_mb"] = double(generated.index_bytes) / kMiB;
     state.counters["rss_before_mb"] = before;
     state.counters["peak_rss_mb"] = peak_resident_mib();
+    state.counters["peak_over_index"] = peak_resident_mib() / (double(generated.index_bytes) / kMiB);
 }
 BENCHMARK(load_game)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -44,7 +44,7 @@ void static_mesh(benchmark::State& state) {
     const auto fixture = large_mesh();
     const auto geometry = fixtures::geometry_streams({{}}, {fixture});
     quarn::ByteCursor table_bytes(geometry.tables[0]);
-    const auto table = read_stream_table(table_bytes, ModelRecord{});
+    const auto table = read_stream_table(table_bytes, ModelResourceKind::Model);
     const MeshRecord record{.vertex_count = vertex_count,
                             .index_count = static_cast<std::uint32_t>(fixture.faces.size() * 3),
                             .position_scale = fixture.position_scale,

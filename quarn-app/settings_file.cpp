@@ -276,17 +276,21 @@ std::string settings_text(const Settings& s) {
     auto u32 = [](std::uint32_t value) { return std::to_string(value); };
     auto boolean = [](bool value) { return std::string(value ? "true" : "false"); };
     auto text = [](const char* value) { return json_string(value); };
-    std::string last_files = "null";
-    if (s.last_files) {
-        last_files = "[";
-        for (const auto& path : *s.last_files) {
-            if (last_files.size() > 1) {
-                last_files += ',';
-            }
-            last_files += json_string(path.string());
+    const auto file_list = [&] {
+        if (!s.last_files) {
+            return std::string("null");
         }
-        last_files += ']';
-    }
+        std::string list(1, '[');
+        for (const auto& path : *s.last_files) {
+            if (list.size() > 1) {
+                list += ',';
+            }
+            list += json_string(path.string());
+        }
+        list += ']';
+        return list;
+    };
+    const std::string last_files = file_list();
     const std::array<std::string, FIELDS.size()> values{
         u32(s.version),
         u32(s.load_settings),
@@ -361,13 +365,16 @@ std::string custom_scale_text(float scale) {
         return text;  // inf or nan
     }
     std::string exponent = text.substr(e + 1);
-    std::string sign;
-    if (exponent.front() == '+' || exponent.front() == '-') {
-        sign = exponent.front() == '-' ? "-" : "";
+    const bool negative = exponent.front() == '-';
+    if (negative || exponent.front() == '+') {
         exponent.erase(0, 1);
     }
     exponent.erase(0, std::min(exponent.find_first_not_of('0'), exponent.size() - 1));
-    return text.substr(0, e + 1) + sign + exponent;
+    std::string shown = text.substr(0, e + 1);
+    if (negative) {
+        shown += '-';
+    }
+    return shown + exponent;
 }
 
 }  // namespace quarn

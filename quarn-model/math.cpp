@@ -137,7 +137,7 @@ std::string debug_float(float value, int decimals) {
     float magnitude = std::fabs(value);
     if ((magnitude != 0.0f && magnitude < 1e-4f) || magnitude >= 1e16f) {
         std::string text = sign + digits.substr(0, 1);
-        if (digits.size() > 1) text += "." + digits.substr(1);
+        if (digits.size() > 1) text.append(".").append(digits, 1);
         return text + "e" + std::to_string(exponent);
     }
     if (exponent < 0) return sign + "0." + std::string(std::size_t(-exponent - 1), '0') + digits;

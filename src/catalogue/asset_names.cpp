@@ -7,15 +7,11 @@
 #define XXH_INLINE_ALL
 #include <xxhash.h>
 
+#include "quarn-utils/overloaded.hpp"
 #include "quarn-utils/unicode_case.hpp"
 
 namespace ombrel {
 namespace {
-
-template <class... Ts>
-struct Overloaded : Ts... {
-    using Ts::operator()...;
-};
 
 // Locale::EnUs and its neighbours, in code order from 400.
 constexpr std::uint16_t FIRST_LOCALE = 400;
@@ -189,7 +185,7 @@ std::string_view locale_text(Locale locale) {
 
 std::uint64_t Asset::id() const {
     return std::visit(
-        Overloaded{
+        quarn::Overloaded{
             [](const ImageRecord& image) { return image_asset_id(image); },
             [](const ModelRecord& model) { return lowercase_name_hash(model.location.name); },
             [](const MaterialRecord& material) { return material_asset_id(material); },
@@ -204,7 +200,7 @@ std::uint64_t Asset::id() const {
 
 std::optional<std::string_view> Asset::display_name_part() const {
     return std::visit(
-        Overloaded{
+        quarn::Overloaded{
             [](const ImageRecord& image) -> std::optional<std::string_view> {
                 const std::string_view name = image.location.name;
                 switch (image.usage) {
@@ -245,7 +241,7 @@ std::string Asset::display_name() const {
         return std::string(*part);
     }
     return std::visit(
-        Overloaded{
+        quarn::Overloaded{
             [](const ImageRecord& image) { return image_display_name(image); },
             [](const ModelRecord& model) { return model_display_name(model); },
             [](const MaterialRecord& material) { return concat(HAIR_PREFIX, material.location.name); },

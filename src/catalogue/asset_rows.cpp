@@ -5,13 +5,10 @@
 
 #include <fmt/format.h>
 
+#include "quarn-utils/overloaded.hpp"
+
 namespace ombrel {
 namespace {
-
-template <class... Ts>
-struct Overloaded : Ts... {
-    using Ts::operator()...;
-};
 
 struct Rgb8 {
     std::uint8_t red, green, blue;
@@ -91,7 +88,7 @@ std::string size_text(std::uint64_t bytes) {
 
 std::string info_text(const Asset& asset) {
     return std::visit(
-        Overloaded{
+        quarn::Overloaded{
             [](const ImageRecord& image) { return fmt::format("Width: {}, Height: {}", image.width, image.height); },
             [](const ModelRecord& model) {
                 if (model.resource_kind == ModelResourceKind::BaseModel ||

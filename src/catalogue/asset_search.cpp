@@ -8,15 +8,11 @@
 #include <oneapi/tbb/blocked_range.h>
 
 #include "quarn-threads/isolated_loop.hpp"
+#include "quarn-utils/overloaded.hpp"
 #include "quarn-utils/unicode_case.hpp"
 
 namespace ombrel {
 namespace {
-
-template <class... Ts>
-struct Overloaded : Ts... {
-    using Ts::operator()...;
-};
 
 // The counts a query ranges over, as the search sees them; channels and duration are always 0.
 struct SearchNumbers {
@@ -35,7 +31,7 @@ std::uint16_t fit_16(std::uint32_t value) {
 
 SearchNumbers search_numbers(const Asset& asset) {
     return std::visit(
-        Overloaded{
+        quarn::Overloaded{
             [](const ImageRecord& image) {
                 return SearchNumbers{.width = fit_16(image.width), .height = fit_16(image.height)};
             },

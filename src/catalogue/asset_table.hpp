@@ -109,6 +109,7 @@ void AssetTable::merge_batch(std::size_t count, Run&& run, Make&& make, Replaces
         for (std::size_t i = 0; i < count; ++i) {
             if (built[i]) std::destroy_at(entries_.raw_slot(base + i));
         }
+        entries_.truncate(base);  // gives back the room made for the batch
         throw;
     }
     entries_.adopt_constructed(count);

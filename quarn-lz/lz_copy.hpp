@@ -1,6 +1,6 @@
 // The copy loops of the LZ decoders. Callers check every length against the chunk once per
 // command; these helpers only decide whether the 16-byte wide path fits before the end of the
-// output (wide copies write up to 15 bytes past the requested length, which later commands
+// output (wide copies write up to 30 bytes past the requested length, which later commands
 // overwrite) and read at most read_slack bytes past a literal stream.
 #pragma once
 
@@ -58,6 +58,12 @@ inline void copy_match(std::uint8_t* dst, std::size_t d, std::size_t n, const st
     const std::uint8_t* src = dst - d;
     if (wide_fits(dst, n, end)) {
         if (d >= 16) {
+            // Most matches are short: two fixed steps instead of a loop of varying length.
+            if (n <= 32 && static_cast<std::size_t>(end - dst) >= 32) {
+                copy16(dst, src);
+                copy16(dst + 16, src + 16);
+                return;
+            }
             if (n > inline_copy && d >= n) {
                 std::memcpy(dst, src, n);
                 return;

@@ -86,26 +86,33 @@ inline void copy_match(std::uint8_t* dst, std::size_t d, std::size_t n, const st
 inline void copy_literals(std::uint8_t* dst, const std::uint8_t* lit, std::size_t n, const std::uint8_t* end)
 {
     if (n <= inline_copy && wide_fits(dst, n, end)) {
-        for (std::size_t i = 0; i < n; i += 16)
+        // At least one step even for none, so runs of 0 to 16 bytes all take the same path.
+        std::size_t i = 0;
+        do {
             copy16(dst + i, lit + i);
+            i += 16;
+        } while (i < n);
         return;
     }
     std::memcpy(dst, lit, n);
 }
 
 // Subtract literals: each literal is added to the byte `last_distance` back, in increasing order.
+// Like copy_literals, the wide path takes one step even for no literals.
 inline void add_literals(std::uint8_t* dst, const std::uint8_t* lit, std::size_t n, std::size_t last_distance,
                          const std::uint8_t* end)
 {
     if (last_distance >= 16 && wide_fits(dst, n, end)) {
-        for (std::size_t i = 0; i < n; i += 16) {
+        std::size_t i = 0;
+        do {
             Lanes a;
             Lanes b;
             std::memcpy(&a, lit + i, 16);
             std::memcpy(&b, dst + i - last_distance, 16);
             a += b;
             std::memcpy(dst + i, &a, 16);
-        }
+            i += 16;
+        } while (i < n);
         return;
     }
     const std::uint8_t* back = dst - last_distance;

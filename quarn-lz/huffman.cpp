@@ -208,7 +208,7 @@ public:
     {
         unsigned valid = valid_bits();
         bits_ ^= std::uint64_t{1} << valid;
-        if (loaded_ + 8 <= size_) {
+        if (loaded_ + 8 <= size_) [[likely]] {
             // Loads eight bytes and keeps the whole ones that fit; the partial byte on top is
             // loaded again by the next refill.
             bits_ |= load8_in_order<Dir>(base_, size_, loaded_) << valid;
@@ -236,7 +236,8 @@ public:
     std::size_t consumed_bytes() const { return (loaded_ * 8 - valid_bits() + 7) / 8; }
 
 private:
-    unsigned valid_bits() const { return 63 - static_cast<unsigned>(std::countl_zero(bits_)); }
+    // The marker keeps the buffer nonzero; the | 1 tells the compiler so.
+    unsigned valid_bits() const { return 63 - static_cast<unsigned>(std::countl_zero(bits_ | 1)); }
 
     const std::uint8_t* base_;
     std::size_t size_;

@@ -2,30 +2,25 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cstdlib>
-#include <cstring>
-#include <new>
 #include <ostream>
 #include <stdexcept>
 #include <utility>
 
 namespace quarn {
 
-// The characters follow the block in the same allocation.
+// The count and the characters; a pool read from a file is adopted whole, never copied.
 struct SharedText::Block {
     std::atomic<std::size_t> count;
-
-    char* chars() noexcept { return reinterpret_cast<char*>(this + 1); }
+    std::string text;
 };
 
-SharedText::SharedText(std::string_view text) {
+SharedText::SharedText(std::string_view text) : SharedText(std::string(text)) {}
+
+SharedText::SharedText(std::string&& text) {
     if (text.empty()) return;
     if (text.size() > kMaxSize) throw std::length_error("SharedText: text too long");
-    void* memory = std::malloc(sizeof(Block) + text.size());
-    if (memory == nullptr) throw std::bad_alloc();
-    block_ = new (memory) Block{1};
-    std::memcpy(block_->chars(), text.data(), text.size());
-    size_ = static_cast<std::uint32_t>(text.size());
+    block_ = new Block{1, std::move(text)};
+    size_ = static_cast<std::uint32_t>(block_->text.size());
 }
 
 SharedText::SharedText(const SharedText& other) noexcept
@@ -57,8 +52,7 @@ SharedText::~SharedText() { release(); }
 
 void SharedText::release() noexcept {
     if (block_ != nullptr && block_->count.fetch_sub(1, std::memory_order_acq_rel) == 1) {
-        block_->~Block();
-        std::free(block_);
+        delete block_;
     }
     block_ = nullptr;
 }
@@ -74,7 +68,7 @@ SharedText SharedText::substr(std::size_t offset, std::size_t size) const noexce
 }
 
 const char* SharedText::data() const noexcept {
-    return block_ != nullptr ? block_->chars() + offset_ : "";
+    return block_ != nullptr ? block_->text.data() + offset_ : "";
 }
 
 std::ostream& operator<<(std::ostream& out, const SharedText& text) { return out << text.view(); }

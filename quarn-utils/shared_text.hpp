@@ -1,4 +1,4 @@
-// SharedText: an immutable text that copies share. One reference-counted allocation holds the
+// SharedText: an immutable text that copies share. One reference-counted block holds the
 // characters; a SharedText views a part of it, so the names of a whole archive can live in one
 // pool that hundreds of thousands of records point into at 16 bytes each, without an allocation
 // of their own. The empty text allocates nothing.
@@ -26,6 +26,8 @@ public:
     SharedText(std::string_view text);
     SharedText(const char* text) : SharedText(std::string_view(text)) {}
     SharedText(const std::string& text) : SharedText(std::string_view(text)) {}
+    // Takes the string's characters without copying them.
+    SharedText(std::string&& text);
 
     SharedText(const SharedText& other) noexcept;
     SharedText(SharedText&& other) noexcept;

@@ -1,5 +1,6 @@
 #include "src/archive/resource_file.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <new>
@@ -140,6 +141,17 @@ ReadResult<ResourceFile> ResourceFile::read_index(const std::filesystem::path& p
     if (auto skipped = file.skip(*text_count * 8); !skipped) return std::unexpected(skipped.error());
     if (auto reserved = reserve(index.text_ends_, *text_count); !reserved) return std::unexpected(reserved.error());
     std::string texts;
+    // The texts end where the auxiliary block starts, which bounds their bytes: sized once, the
+    // pool is neither moved while it grows nor copied when it is shared. A bound past the end of
+    // the file is no size.
+    if (header.aux_offset > file.position() && header.aux_offset - file.position() <= file.remaining()) {
+        try {
+            texts.reserve(static_cast<std::size_t>(
+                std::min<std::uint64_t>(header.aux_offset - file.position(), quarn::SharedText::kMaxSize)));
+        } catch (const std::bad_alloc&) {
+            // It grows as it reads instead.
+        }
+    }
     for (std::uint64_t i = 0; i < *text_count; ++i) {
         const std::size_t start = texts.size();
         if (auto read = file.read_until_zero(texts); !read) return std::unexpected(read.error());
@@ -150,7 +162,7 @@ ReadResult<ResourceFile> ResourceFile::read_index(const std::filesystem::path& p
         if (texts.size() > quarn::SharedText::kMaxSize) return std::unexpected(ReadError::Unsupported{});
         index.text_ends_.push_back(texts.size());
     }
-    index.text_pool_ = quarn::SharedText(texts);
+    index.text_pool_ = quarn::SharedText(std::move(texts));
 
     const std::uint64_t aux_items = std::uint64_t{header.aux4_count} * 4 + std::uint64_t{header.aux16_count} * 16;
     std::uint64_t string_index_at = 0;

@@ -1,6 +1,8 @@
 #include "src/catalogue/asset_table.hpp"
 
+#include <algorithm>
 #include <bit>
+#include <memory>
 #include <stdexcept>
 
 namespace ombrel {

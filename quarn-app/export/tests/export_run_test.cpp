@@ -77,10 +77,14 @@ std::vector<std::uint64_t> ids_up_to(std::uint64_t count) {
 }
 
 // Runs the export and returns every report it sent, in order.
+// `threads` 0 runs on the shared worker pool, else on an arena of that many threads.
 std::vector<ExportProgress> run(FakeGame& game, std::vector<std::uint64_t> ids, std::uint64_t limit,
-                                tbb::task_arena* arena = nullptr, const std::atomic<bool>* cancel = nullptr) {
+                                int threads = 0, const std::atomic<bool>* cancel = nullptr) {
+    std::optional<tbb::task_arena> arena;
+    if (threads > 0) arena.emplace(threads, 0);
     auto [sender, receiver] = make_channel<Message>();
-    run_export({std::move(ids), game.export_one(), game.queue, cancel, std::move(sender), limit, arena});
+    run_export({std::move(ids), game.export_one(), game.queue, cancel, std::move(sender), limit,
+                arena ? &*arena : nullptr});
     std::vector<ExportProgress> reports;
     while (auto message = receiver.try_recv()) reports.push_back(std::get<ExportProgress>(*message));
     return reports;
@@ -107,10 +111,8 @@ TEST(ExportRun, BoundsAssetsInFlightAndExportsEachOnceWithTwoReports) {
                                {"shared pool", 0, 1}};
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.name << ", limit " << c.limit);
-        std::optional<tbb::task_arena> arena;
-        if (c.threads > 0) arena.emplace(c.threads, 0);
         FakeGame game;
-        const auto reports = run(game, ids_up_to(40), c.limit, arena ? &*arena : nullptr);
+        const auto reports = run(game, ids_up_to(40), c.limit, c.threads);
         EXPECT_LE(game.max_in_flight.load(), static_cast<int>(c.limit));
         EXPECT_GE(game.max_in_flight.load(), 1);
         const auto ids = ids_up_to(40);
@@ -163,7 +165,7 @@ TEST(ExportRun, ThrowingAssetStillEndsWithItsReportAndTheRunGoesOn) {
 TEST(ExportRun, CancelBeforeTheStartExportsNothing) {
     FakeGame game;
     const std::atomic<bool> cancel = true;
-    const auto reports = run(game, ids_up_to(10), 4, nullptr, &cancel);
+    const auto reports = run(game, ids_up_to(10), 4, 0, &cancel);
     EXPECT_TRUE(game.exported.empty());
     ASSERT_EQ(reports.size(), 1u);
     expect_final_report_last(reports);
@@ -172,8 +174,6 @@ TEST(ExportRun, CancelBeforeTheStartExportsNothing) {
 TEST(ExportRun, CancelDuringTheRunLetsOnlyStartedJobsFinish) {
     for (const int threads : {0, 2}) {
         SCOPED_TRACE(threads);
-        std::optional<tbb::task_arena> arena;
-        if (threads > 0) arena.emplace(threads, 0);
         FakeGame game;
         std::atomic<bool> cancel = false;
         std::atomic<int> starts = 0;
@@ -181,7 +181,7 @@ TEST(ExportRun, CancelDuringTheRunLetsOnlyStartedJobsFinish) {
             if (++starts == 3) cancel = true;
         };
         constexpr std::uint64_t limit = 2;
-        const auto reports = run(game, ids_up_to(50), limit, arena ? &*arena : nullptr, &cancel);
+        const auto reports = run(game, ids_up_to(50), limit, threads, &cancel);
         // The third start cancels; at most the jobs already holding a permit then finish.
         EXPECT_GE(game.exported.size(), 3u);
         EXPECT_LE(game.exported.size(), 3 + limit);
@@ -192,11 +192,9 @@ TEST(ExportRun, CancelDuringTheRunLetsOnlyStartedJobsFinish) {
 TEST(ExportRun, QueuedIdsJoinTheRunOnceEach) {
     for (const int threads : {0, 2}) {
         SCOPED_TRACE(threads);
-        std::optional<tbb::task_arena> arena;
-        if (threads > 0) arena.emplace(threads, 0);
         FakeGame game;
         game.queues = {{1, {2, 10, 11}}, {2, {10}}, {10, {11, 12, 1}}, {12, {13}}};
-        const auto reports = run(game, {1, 2}, 4, arena ? &*arena : nullptr);
+        const auto reports = run(game, {1, 2}, 4, threads);
         EXPECT_EQ(game.exported, (std::multiset<std::uint64_t>{1, 2, 10, 11, 12, 13}));
         EXPECT_EQ(reports.size(), 2 * 6 + 1u);
         expect_final_report_last(reports);

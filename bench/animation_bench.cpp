@@ -43,7 +43,8 @@ fixtures::AnimResource animation_resource() {
     for (std::uint16_t b = 0; b < kBlocks; ++b) {
         fixtures::AnimBlock block{.first_frame = static_cast<std::uint16_t>(b * kBlockFrames),
                                   .frame_count = kBlockFrames};
-        block.properties[0] = {masks, fixtures::packed_rotations(first_rotations), fixtures::packed_rotations(rotations)};
+        block.properties[0] = {masks, fixtures::packed_rotations(first_rotations),
+                               fixtures::packed_rotations(rotations)};
         block.properties[1] = {masks, fixtures::vector3_values(first_vectors), fixtures::vector3_values(vectors)};
         block.properties[2] = block.properties[1];
         anim.blocks.push_back(block);

@@ -17,14 +17,16 @@ std::string generated_entities(std::size_t bytes) {
         text += "entity {\n\tentityDef prop_" + n + " {\n\t\tinherit = \"props/base/static\";\n";
         text += "\t\tclass = \"idStaticEntity\";\n\t\texpandInheritance = false;\n\t\tpoolCount = 0;\n";
         text += "\t\tpoolGranularity = 2;\n\t\tnetworkReplicated = false;\n\t\tedit = {\n";
-        text += "\t\t\tspawnPosition = {\n\t\t\t\tx = " + n + ".25;\n\t\t\t\ty = -" + n + ".5;\n\t\t\t\tz = 3e2;\n\t\t\t}\n";
+        text += "\t\t\tspawnPosition = {\n\t\t\t\tx = " + n + ".25;\n\t\t\t\ty = -" + n +
+                ".5;\n\t\t\t\tz = 3e2;\n\t\t\t}\n";
         text += "\t\t\tspawnOrientation = {\n\t\t\t\tmat = {\n";
         text += "\t\t\t\t\tmat[0] = { x = 0.70710677; y = 0.70710677; z = 0; }\n";
         text += "\t\t\t\t\tmat[1] = { x = -0.70710677; y = 0.70710677; z = 0; }\n";
         text += "\t\t\t\t\tmat[2] = { x = 0; y = 0; z = 1; }\n\t\t\t\t}\n\t\t\t}\n";
         text += "\t\t\tspawnScale = { x = 1.5; y = 1.5; z = $0x3ff8000000000000; }\n";
         text += "\t\t\trenderModelInfo = {\n\t\t\t\tmodel = \"models/props/crate_" + n + ".lwo\";\n\t\t\t}\n";
-        text += "\t\t\ttargets = {\n\t\t\t\tnum = 2;\n\t\t\t\titem[0] = \"door_" + n + "\";\n\t\t\t\titem[1] = NULL;\n\t\t\t}\n";
+        text += "\t\t\ttargets = {\n\t\t\t\tnum = 2;\n\t\t\t\titem[0] = \"door_" + n +
+                "\";\n\t\t\t\titem[1] = NULL;\n\t\t\t}\n";
         text += "\t\t}\n\t}\n}\n";
     }
     return text;

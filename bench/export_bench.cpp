@@ -65,7 +65,8 @@ void images(benchmark::State& state, ImageFormat format, ImageFileType type) {
 
     std::atomic<bool> failed{false};
     const auto export_one = [&](std::size_t i) {
-        if (!ombrel::export_image(context, records[i], source, std::nullopt, ombrel::NormalMapHint::None)) failed = true;
+        if (!ombrel::export_image(context, records[i], source, std::nullopt, ombrel::NormalMapHint::None))
+            failed = true;
     };
     for (auto _ : state) {
         if (parallel) {
@@ -81,10 +82,10 @@ void images(benchmark::State& state, ImageFormat format, ImageFileType type) {
 void model_formats(benchmark::State& state) {
     const bool parallel = state.range(0) != 0;
     static const quarn::Model model = bench::large_model(64);
-    const std::vector<quarn::ModelFileType> formats = {
-        quarn::ModelFileType::Obj,  quarn::ModelFileType::ValveSmd, quarn::ModelFileType::XnaLara,
-        quarn::ModelFileType::XModel, quarn::ModelFileType::Kelp, quarn::ModelFileType::Maya,
-        quarn::ModelFileType::Fbx};
+    const std::vector<quarn::ModelFileType> formats = {quarn::ModelFileType::Obj,     quarn::ModelFileType::ValveSmd,
+                                                       quarn::ModelFileType::XnaLara, quarn::ModelFileType::XModel,
+                                                       quarn::ModelFileType::Kelp,    quarn::ModelFileType::Maya,
+                                                       quarn::ModelFileType::Fbx};
     Folder folder;
     for (auto _ : state) {
         bool written = true;
@@ -98,11 +99,32 @@ void model_formats(benchmark::State& state) {
 }
 
 BENCHMARK_CAPTURE(images, bc7_to_png, ImageFormat::Bc7Unorm, ImageFileType::Png)
-    ->ArgName("parallel")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+    ->ArgName("parallel")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->UseRealTime();
 BENCHMARK_CAPTURE(images, rgba8_to_png, ImageFormat::R8G8B8A8Unorm, ImageFileType::Png)
-    ->ArgName("parallel")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+    ->ArgName("parallel")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->UseRealTime();
 BENCHMARK_CAPTURE(images, bc1_to_dds, ImageFormat::Bc1Unorm, ImageFileType::Dds)
-    ->ArgName("parallel")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
-BENCHMARK(model_formats)->ArgName("parallel")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+    ->ArgName("parallel")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->UseRealTime();
+BENCHMARK(model_formats)
+    ->ArgName("parallel")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->UseRealTime();
 
 }  // namespace

@@ -22,8 +22,7 @@ double thread_cpu_seconds() {
 
 void busy_for(std::chrono::microseconds work) {
     const auto end = std::chrono::steady_clock::now() + work;
-    while (std::chrono::steady_clock::now() < end) {
-    }
+    while (std::chrono::steady_clock::now() < end) {}
 }
 
 void BM_ExportRun(benchmark::State& state) {
@@ -41,16 +40,14 @@ void BM_ExportRun(benchmark::State& state) {
                                started();
                                const auto now = ++in_flight;
                                auto seen = peak.load();
-                               while (now > seen && !peak.compare_exchange_weak(seen, now)) {
-                               }
+                               while (now > seen && !peak.compare_exchange_weak(seen, now)) {}
                                busy_for(std::chrono::microseconds(50));
                                --in_flight;
                            },
                            nullptr, nullptr, std::move(sender), limit, nullptr});
         scheduler_cpu += thread_cpu_seconds() - cpu_before;
         state.PauseTiming();
-        while (receiver.try_recv()) {
-        }
+        while (receiver.try_recv()) {}
         state.ResumeTiming();
     }
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * assets));

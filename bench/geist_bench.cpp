@@ -70,8 +70,10 @@ std::vector<std::uint8_t> graph_resource() {
         graph.variables.push_back({0x20000u + i, 4, static_cast<std::uint16_t>(kFirstOrientation + i)});
         graph.joints.push_back({"Joint_" + std::to_string(i), i, 0xFFFFFFF4, std::uint32_t(kFirstOrientation + i)});
     }
-    for (std::uint16_t i = 0; i < kFloats; ++i) graph.variables.push_back({0x30000u + i, 1, std::uint16_t(kFirstFloat + i)});
-    for (std::uint16_t i = 0; i < kAngles; ++i) graph.variables.push_back({0x40000u + i, 2, std::uint16_t(kFirstAngle + i)});
+    for (std::uint16_t i = 0; i < kFloats; ++i)
+        graph.variables.push_back({0x30000u + i, 1, std::uint16_t(kFirstFloat + i)});
+    for (std::uint16_t i = 0; i < kAngles; ++i)
+        graph.variables.push_back({0x40000u + i, 2, std::uint16_t(kFirstAngle + i)});
 
     std::mt19937 random(7);
     auto pick = [&random](std::uint32_t first, std::uint32_t count) {

@@ -34,15 +34,14 @@ void BM_Bc7ToRgba8(benchmark::State& state) {
     }
     const auto& frame = bc7_frame();
     // Untimed first call: with the cache on, the timed calls find their pipeline built.
-    if (!quarn::gpu_convert_frame({}, VK_FORMAT_BC7_UNORM_BLOCK, VK_FORMAT_R8G8B8A8_UNORM, kSide,
-                                  kSide, frame)) {
+    if (!quarn::gpu_convert_frame({}, VK_FORMAT_BC7_UNORM_BLOCK, VK_FORMAT_R8G8B8A8_UNORM, kSide, kSide, frame)) {
         state.SkipWithError("conversion failed");
         return;
     }
     for (auto _ : state) {
         if (!cached) quarn::gpu_converter_clear_cache();
-        auto pixels = quarn::gpu_convert_frame({}, VK_FORMAT_BC7_UNORM_BLOCK,
-                                               VK_FORMAT_R8G8B8A8_UNORM, kSide, kSide, frame);
+        auto pixels =
+            quarn::gpu_convert_frame({}, VK_FORMAT_BC7_UNORM_BLOCK, VK_FORMAT_R8G8B8A8_UNORM, kSide, kSide, frame);
         if (!pixels) {
             state.SkipWithError("conversion failed");
             break;

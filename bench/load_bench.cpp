@@ -42,12 +42,12 @@ struct GeneratedGame {
 
 std::vector<std::uint8_t> payload(std::size_t i, std::string& type) {
     switch (i % 6) {
-    case 0: type = "image"; return image_payload({.mips = {{256, 128}}});
-    case 1: type = "model"; return model_payload(3);
-    case 2: type = "basemodel"; return base_model_payload(40, 2);
-    case 3: type = "hair"; return hair_payload();
-    case 4: type = "anim"; return anim_payload("characters/hero/skeleton", 60, 30);
-    default: type = "geistanim"; return geistanim_payload({.word_a = 0x026DB75F});
+        case 0: type = "image"; return image_payload({.mips = {{256, 128}}});
+        case 1: type = "model"; return model_payload(3);
+        case 2: type = "basemodel"; return base_model_payload(40, 2);
+        case 3: type = "hair"; return hair_payload();
+        case 4: type = "anim"; return anim_payload("characters/hero/skeleton", 60, 30);
+        default: type = "geistanim"; return geistanim_payload({.word_a = 0x026DB75F});
     }
 }
 

@@ -17,8 +17,7 @@ namespace {
 constexpr std::size_t copy_size = std::size_t{256} << 20;
 
 // Bytes per second of the best of several 256 MB copies, measured once per run.
-double copy_rate()
-{
+double copy_rate() {
     static const double rate = [] {
         std::vector<std::uint8_t> from(copy_size, 1);
         std::vector<std::uint8_t> to(copy_size, 2);
@@ -35,20 +34,19 @@ double copy_rate()
     return rate;
 }
 
-void memory_copy(benchmark::State& state)
-{
+void memory_copy(benchmark::State& state) {
     std::vector<std::uint8_t> from(copy_size, 1);
     std::vector<std::uint8_t> to(copy_size, 2);
     for (auto _ : state) {
         std::memcpy(to.data(), from.data(), copy_size);
         benchmark::ClobberMemory();
     }
-    state.counters["copied"] = benchmark::Counter(static_cast<double>(copy_size), benchmark::Counter::kIsIterationInvariantRate,
-                                                  benchmark::Counter::OneK::kIs1000);
+    state.counters["copied"] =
+        benchmark::Counter(static_cast<double>(copy_size), benchmark::Counter::kIsIterationInvariantRate,
+                           benchmark::Counter::OneK::kIs1000);
 }
 
-void decode_stream(benchmark::State& state, const char* name)
-{
+void decode_stream(benchmark::State& state, const char* name) {
     const std::vector<std::uint8_t> bytes = quarn::lz::testing::read_test_file(name);
     if (bytes.size() < 8) {
         state.SkipWithError("test stream missing");
@@ -71,9 +69,10 @@ void decode_stream(benchmark::State& state, const char* name)
     }
     // Decimal units: "output=1.5G/s" is 1500 MB/s. The fraction compares the best decode with the
     // best copy, so a busy machine hurts both alike.
-    state.counters["output"] = benchmark::Counter(static_cast<double>(raw), benchmark::Counter::kIsIterationInvariantRate,
-                                                  benchmark::Counter::OneK::kIs1000);
-    state.counters["memcpy"] = benchmark::Counter(copy, benchmark::Counter::kDefaults, benchmark::Counter::OneK::kIs1000);
+    state.counters["output"] = benchmark::Counter(
+        static_cast<double>(raw), benchmark::Counter::kIsIterationInvariantRate, benchmark::Counter::OneK::kIs1000);
+    state.counters["memcpy"] =
+        benchmark::Counter(copy, benchmark::Counter::kDefaults, benchmark::Counter::OneK::kIs1000);
     state.counters["of_memcpy"] = best / copy;
 }
 

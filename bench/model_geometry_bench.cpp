@@ -34,8 +34,8 @@ fixtures::FixtureMesh large_mesh() {
                             {1, 2, 3, 4}};
     }
     for (std::uint32_t f = 0; f + 2 < vertex_count; f += 3) {
-        mesh.faces.push_back({static_cast<std::uint16_t>(f), static_cast<std::uint16_t>(f + 1),
-                              static_cast<std::uint16_t>(f + 2)});
+        mesh.faces.push_back(
+            {static_cast<std::uint16_t>(f), static_cast<std::uint16_t>(f + 1), static_cast<std::uint16_t>(f + 2)});
     }
     return mesh;
 }
@@ -93,10 +93,12 @@ void skinned_vertices(benchmark::State& state) {
         for (std::uint64_t v = 0; v < vertex_count; ++v) {
             const std::uint8_t* a = uv0.data() + v * 4;
             const std::uint8_t* c = uv1.data() + v * 4;
-            vertices.set_uv(v, 0, {unpack_coordinate(load<std::uint16_t>(a), scale, bias),
-                                   unpack_coordinate(load<std::uint16_t>(a + 2), scale, bias)});
-            vertices.set_uv(v, 1, {unpack_coordinate(load<std::uint16_t>(c), scale, bias),
-                                   unpack_coordinate(load<std::uint16_t>(c + 2), scale, bias)});
+            vertices.set_uv(v, 0,
+                            {unpack_coordinate(load<std::uint16_t>(a), scale, bias),
+                             unpack_coordinate(load<std::uint16_t>(a + 2), scale, bias)});
+            vertices.set_uv(v, 1,
+                            {unpack_coordinate(load<std::uint16_t>(c), scale, bias),
+                             unpack_coordinate(load<std::uint16_t>(c + 2), scale, bias)});
         }
         benchmark::DoNotOptimize(vertices.data().data());
     }

@@ -30,8 +30,8 @@ ResourceLocation named(std::string name) {
 // Names shaped like the game's, mixed case, over every listed kind with its numbers.
 Catalogue large_catalogue() {
     std::mt19937 random(11);
-    const char* folders[] = {"textures/env/Rock", "models/props/barrel", "chars/hero/body", "maps/city/block",
-                             "anims/npc/walk", "fx/sparks", "materials/metal/rust", "textures/env/grass"};
+    const char* folders[] = {"textures/env/Rock", "models/props/barrel", "chars/hero/body",      "maps/city/block",
+                             "anims/npc/walk",    "fx/sparks",           "materials/metal/rust", "textures/env/grass"};
     Catalogue catalogue = Catalogue::create();
     auto table = catalogue.asset_table->write();
     table->reserve(kListed);
@@ -41,9 +41,18 @@ Catalogue large_catalogue() {
         Asset asset{SkeletonRecord{}};
         switch (i % 6) {
             case 0:
-            case 1: asset = {ImageRecord{.location = named(stem + ".tga$mtlkind=stone"), .width = count, .height = count}}; break;
-            case 2: asset = {ModelRecord{.location = named(stem + ".lwo$dmg"), .mesh_count = count, .bone_count = count, .resource_kind = ModelResourceKind::BaseModel}}; break;
-            case 3: asset = {AnimationRecord{.location = named(stem + ".anim"), .frame_rate = 30, .frame_count = count}}; break;
+            case 1:
+                asset = {ImageRecord{.location = named(stem + ".tga$mtlkind=stone"), .width = count, .height = count}};
+                break;
+            case 2:
+                asset = {ModelRecord{.location = named(stem + ".lwo$dmg"),
+                                     .mesh_count = count,
+                                     .bone_count = count,
+                                     .resource_kind = ModelResourceKind::BaseModel}};
+                break;
+            case 3:
+                asset = {AnimationRecord{.location = named(stem + ".anim"), .frame_rate = 30, .frame_count = count}};
+                break;
             case 4: asset = {MaterialRecord{.location = named(stem)}}; break;
             default: asset = {RawFileRecord{.location = named(stem + ".bin"), .type_name = "rs_emb_sfile"}}; break;
         }

@@ -66,9 +66,10 @@ void BM_ShiftClickAndCopyMillionRows(benchmark::State& state) {
     constexpr std::uint64_t ROWS = 1'000'000;
     auto manager = std::make_shared<quarn::testing::FakeAssetManager>(ROWS);
     quarn::App app(quarn::ombrel_description(manager));
-    const quarn::Message click =
-        quarn::message::MainWindow{quarn::main_window::Content{quarn::component::AssetList{quarn::list::RowClicked{0}}}};
-    const quarn::Message copy = quarn::message::WindowEvent{quarn::UiEvent::pressed(quarn::Key::Character, "c"), app.main_window};
+    const quarn::Message click = quarn::message::MainWindow{
+        quarn::main_window::Content{quarn::component::AssetList{quarn::list::RowClicked{0}}}};
+    const quarn::Message copy =
+        quarn::message::WindowEvent{quarn::UiEvent::pressed(quarn::Key::Character, "c"), app.main_window};
     for (auto _ : state) {
         app.description.selection = {ROWS - 1};
         app.description.modifiers = quarn::MODIFIER_SHIFT;
@@ -88,9 +89,8 @@ void BM_ScrollStepsOverMillionRows(benchmark::State& state) {
     for (auto _ : state) {
         for (int step = 0; step < 1000; ++step) {
             quarn::ListViewport viewport{0.0, step * 84.0, 800.0, 500.0, 900.0, 28'000'000.0};
-            auto task = quarn::apply_message(
-                app, quarn::message::MainWindow{
-                         quarn::main_window::Content{quarn::component::AssetList{quarn::list::Scrolled{viewport}}}});
+            auto task = quarn::apply_message(app, quarn::message::MainWindow{quarn::main_window::Content{
+                                                      quarn::component::AssetList{quarn::list::Scrolled{viewport}}}});
             benchmark::DoNotOptimize(task);
         }
     }

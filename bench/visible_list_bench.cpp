@@ -22,8 +22,8 @@ Record record_named(std::string name) {
 // Names shaped like the game's: folders, extensions, "$" options, a few shared stems.
 AssetTable mixed_table(std::size_t count) {
     std::mt19937 random(7);
-    const char* folders[] = {"textures/env/rock", "models/props/barrel", "chars/hero/body", "maps/city/block",
-                             "anims/npc/walk", "fx/sparks", "materials/metal/rust"};
+    const char* folders[] = {"textures/env/rock", "models/props/barrel", "chars/hero/body",     "maps/city/block",
+                             "anims/npc/walk",    "fx/sparks",           "materials/metal/rust"};
     AssetTable table;
     table.reserve(count);
     for (std::size_t i = 0; table.size() < count; ++i) {
@@ -32,7 +32,8 @@ AssetTable mixed_table(std::size_t count) {
         switch (i % 8) {
             case 0:
             case 1: {
-                auto image = record_named<ImageRecord>(fmt::format("{}.tga$mtlkind=stone$smoothnessnormal={}", stem, i));
+                auto image =
+                    record_named<ImageRecord>(fmt::format("{}.tga$mtlkind=stone$smoothnessnormal={}", stem, i));
                 image.usage = static_cast<std::uint32_t>(random() % 30);
                 asset = {image};
                 break;
@@ -47,7 +48,9 @@ AssetTable mixed_table(std::size_t count) {
                 asset = {raw_file};
                 break;
             }
-            case 6: asset = {record_named<WorldRecord>(fmt::format("0123456789abcdef0123456789{}_{}.si", stem, i))}; break;
+            case 6:
+                asset = {record_named<WorldRecord>(fmt::format("0123456789abcdef0123456789{}_{}.si", stem, i))};
+                break;
             default: asset = {record_named<SkeletonRecord>(fmt::format("{}_{}.skel", stem, i))}; break;
         }
         const std::uint64_t id = asset.id();

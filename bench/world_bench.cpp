@@ -24,7 +24,9 @@ constexpr std::size_t kModels = 1000;
 constexpr std::size_t kStaticInstances = 100'000;
 constexpr std::size_t kEntities = 50'000;
 
-std::string model_name(std::size_t i) { return "models/props/set_" + std::to_string(i % 10) + "/prop_" + std::to_string(i) + ".lwo"; }
+std::string model_name(std::size_t i) {
+    return "models/props/set_" + std::to_string(i % 10) + "/prop_" + std::to_string(i) + ".lwo";
+}
 
 AssetTable model_table() {
     AssetTable table;
@@ -43,9 +45,9 @@ std::vector<std::uint8_t> level_resource() {
     for (std::size_t i = 0; i < kStaticInstances; ++i) {
         const float f = static_cast<float>(i);
         fields.instances.push_back({.model_index = static_cast<std::uint16_t>(i % kModels),
-                                  .name = "instance_" + std::to_string(i),
-                                  .position = {f, -f, 0.5f * f},
-                                  .rotation = {0, 0, 0.70710677f, 0.70710677f}});
+                                    .name = "instance_" + std::to_string(i),
+                                    .position = {f, -f, 0.5f * f},
+                                    .rotation = {0, 0, 0.70710677f, 0.70710677f}});
     }
     return static_instances_resource(fields);
 }

@@ -10,8 +10,7 @@ namespace {
 
 using namespace ombrel;
 
-const fixtures::AnimGame& game()
-{
+const fixtures::AnimGame& game() {
     static const ScopedOodleDecoder decoder(fixtures::stand_in_decoder());
     static const fixtures::AnimGame made(true);
     return made;
@@ -19,8 +18,7 @@ const fixtures::AnimGame& game()
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
-{
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const auto& assets = game().assets;
     AnimationRecord record{.location = fuzz::stored_entry({data, size})};
     record.location.name = game().animation.location().name;  // finds the embedded Raw File
@@ -28,7 +26,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return 0;
 }
 
-std::vector<std::vector<std::uint8_t>> fuzz_seeds()
-{
+std::vector<std::vector<std::uint8_t>> fuzz_seeds() {
     return {fixtures::AnimGame(false).entry, fixtures::AnimGame(true).entry};
 }

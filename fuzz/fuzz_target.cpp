@@ -10,11 +10,9 @@ namespace ombrel::fuzz {
 namespace {
 
 struct WorkFolder {
-    std::filesystem::path path =
-        std::filesystem::temp_directory_path() / ("ombrel-fuzz-" + std::to_string(::getpid()));
+    std::filesystem::path path = std::filesystem::temp_directory_path() / ("ombrel-fuzz-" + std::to_string(::getpid()));
     WorkFolder() { std::filesystem::create_directories(path); }
-    ~WorkFolder()
-    {
+    ~WorkFolder() {
         std::error_code ignored;
         std::filesystem::remove_all(path, ignored);
     }
@@ -22,28 +20,24 @@ struct WorkFolder {
 
 }  // namespace
 
-const std::filesystem::path& work_folder()
-{
+const std::filesystem::path& work_folder() {
     static const WorkFolder folder;
     return folder.path;
 }
 
-std::filesystem::path write_input(const std::string& name, std::span<const std::uint8_t> bytes)
-{
+std::filesystem::path write_input(const std::string& name, std::span<const std::uint8_t> bytes) {
     const auto path = work_folder() / name;
     std::ofstream(path, std::ios::binary | std::ios::trunc)
         .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     return path;
 }
 
-std::vector<std::uint8_t> with_kind(std::uint8_t kind, std::vector<std::uint8_t> entry)
-{
+std::vector<std::uint8_t> with_kind(std::uint8_t kind, std::vector<std::uint8_t> entry) {
     entry.insert(entry.begin(), kind);
     return entry;
 }
 
-ResourceLocation stored_entry(std::span<const std::uint8_t> bytes)
-{
+ResourceLocation stored_entry(std::span<const std::uint8_t> bytes) {
     ResourceLocation location;
     location.name = "fuzz";
     location.archive = archive_handle(write_input("entry.resources", bytes));

@@ -4,16 +4,13 @@
 #include "src/readers/geist_probe.hpp"
 #include "src/tests/fixtures/probe_payloads.hpp"
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
-{
-    if (size == 0)
-        return 0;
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    if (size == 0) return 0;
     (void)ombrel::probe_geist_asset(ombrel::fuzz::stored_entry({data + 1, size - 1}), (data[0] & 1) != 0);
     return 0;
 }
 
-std::vector<std::vector<std::uint8_t>> fuzz_seeds()
-{
+std::vector<std::vector<std::uint8_t>> fuzz_seeds() {
     using namespace ombrel::fixtures;
     using ombrel::fuzz::with_kind;
     return {

@@ -6,8 +6,7 @@
 #include "src/tests/fixtures/image_resources.hpp"
 #include "src/tests/fixtures/probe_payloads.hpp"
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
-{
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     auto record = ombrel::probe_image(ombrel::fuzz::stored_entry({data, size}));
     if (record) {
         const ombrel::StreamDbIndex no_streams;
@@ -16,8 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return 0;
 }
 
-std::vector<std::vector<std::uint8_t>> fuzz_seeds()
-{
+std::vector<std::vector<std::uint8_t>> fuzz_seeds() {
     using namespace ombrel::fixtures;
     return {
         image_payload({}),

@@ -5,12 +5,12 @@
 
 #include "fuzz/fuzz_target.hpp"
 #include "src/catalogue/catalogue.hpp"
-#include "src/readers/read_context.hpp"
 #include "src/readers/model_probe.hpp"
 #include "src/readers/models/base_model_asset.hpp"
 #include "src/readers/models/character_model_asset.hpp"
 #include "src/readers/models/hair_asset.hpp"
 #include "src/readers/models/static_model_asset.hpp"
+#include "src/readers/read_context.hpp"
 #include "src/tests/fixtures/model_resources.hpp"
 #include "src/tests/fixtures/skinned_model_resources.hpp"
 
@@ -33,8 +33,7 @@ const std::array<Kind, 5> kinds = {{
     {ModelResourceKind::Breakable, read_breakable_model},
 }};
 
-const ReadContext& context()
-{
+const ReadContext& context() {
     static const AssetTable no_assets;
     static const ReadContext made = make_read_context(no_assets, StreamDbCache{});
     return made;
@@ -42,26 +41,20 @@ const ReadContext& context()
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
-{
-    if (size == 0)
-        return 0;
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    if (size == 0) return 0;
     const Kind& kind = kinds[data[0] % kinds.size()];
     auto record = probe_model(fuzz::stored_entry({data + 1, size - 1}), kind.kind);
-    if (record)
-        (void)kind.read(context(), *record);
+    if (record) (void)kind.read(context(), *record);
     return 0;
 }
 
-std::vector<std::vector<std::uint8_t>> fuzz_seeds()
-{
+std::vector<std::vector<std::uint8_t>> fuzz_seeds() {
     using namespace fixtures;
     using fuzz::with_kind;
     return {
-        with_kind(0, model_resource({}).entry),
-        with_kind(1, base_model_resource({}).entry),
-        with_kind(2, deform_model_resource({}).entry),
-        with_kind(3, hair_resource({})),
+        with_kind(0, model_resource({}).entry),        with_kind(1, base_model_resource({}).entry),
+        with_kind(2, deform_model_resource({}).entry), with_kind(3, hair_resource({})),
         with_kind(4, breakable_resource({}).entry),
     };
 }

@@ -11,21 +11,18 @@ using ombrel::ModelResourceKind;
 
 const std::array<ModelResourceKind, 5> kinds = {
     ModelResourceKind::Model, ModelResourceKind::BaseModel, ModelResourceKind::DeformModel,
-    ModelResourceKind::Hair, ModelResourceKind::Breakable,
+    ModelResourceKind::Hair,  ModelResourceKind::Breakable,
 };
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
-{
-    if (size == 0)
-        return 0;
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    if (size == 0) return 0;
     (void)ombrel::probe_model(ombrel::fuzz::stored_entry({data + 1, size - 1}), kinds[data[0] % kinds.size()]);
     return 0;
 }
 
-std::vector<std::vector<std::uint8_t>> fuzz_seeds()
-{
+std::vector<std::vector<std::uint8_t>> fuzz_seeds() {
     using namespace ombrel::fixtures;
     using ombrel::fuzz::with_kind;
     return {

@@ -8,8 +8,7 @@
 
 #include "fuzz/fuzz_target.hpp"
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     const auto seeds = fuzz_seeds();
     if (argc > 1) {
         const std::filesystem::path folder = argv[1];
@@ -21,8 +20,7 @@ int main(int argc, char** argv)
         std::printf("%zu seeds written to %s\n", seeds.size(), argv[1]);
         return 0;
     }
-    for (const auto& seed : seeds)
-        LLVMFuzzerTestOneInput(seed.data(), seed.size());
+    for (const auto& seed : seeds) LLVMFuzzerTestOneInput(seed.data(), seed.size());
     std::printf("%zu seeds replayed\n", seeds.size());
     return seeds.empty() ? 1 : 0;
 }

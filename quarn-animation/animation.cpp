@@ -12,16 +12,11 @@ std::size_t AnimationCurve::key_count() const {
 AnimationCurve::Keys AnimationCurve::empty_keys(AnimationCurveKind kind) {
     switch (kind) {
         case AnimationCurveKind::Translation:
-        case AnimationCurveKind::Scale:
-            return std::vector<AnimationKey<Vector3>>{};
-        case AnimationCurveKind::Rotation:
-            return std::vector<AnimationKey<Quaternion>>{};
-        case AnimationCurveKind::Visibility:
-            return std::vector<AnimationKey<bool>>{};
-        case AnimationCurveKind::Float:
-            return std::vector<AnimationKey<float>>{};
-        case AnimationCurveKind::Notification:
-            break;
+        case AnimationCurveKind::Scale: return std::vector<AnimationKey<Vector3>>{};
+        case AnimationCurveKind::Rotation: return std::vector<AnimationKey<Quaternion>>{};
+        case AnimationCurveKind::Visibility: return std::vector<AnimationKey<bool>>{};
+        case AnimationCurveKind::Float: return std::vector<AnimationKey<float>>{};
+        case AnimationCurveKind::Notification: break;
     }
     // A kind value outside the named ones holds frames only, like a notification.
     return std::vector<AnimationKey<NoValue>>{};

@@ -44,8 +44,7 @@ WriteResult<void> add_curve(KelpNode& anim, const AnimationCurve& curve, std::sp
         node.add_property(Type::String, "nn").push_string(curve.name());
         node.add_property(Type::String, "m").push_string(mode_text(curve.mode()));
         node.add_property(Type::String, "kp").push_string(key_names[component]);
-        auto [frames, values] =
-            node.add_property_pair(index_property_type(largest_frame), "kb", value_type, "kv");
+        auto [frames, values] = node.add_property_pair(index_property_type(largest_frame), "kb", value_type, "kv");
         if (auto reserved = frames.reserve(keys.size()); !reserved) return reserved;
         if (auto reserved = values.reserve(keys.size()); !reserved) return reserved;
         for (const auto& key : keys) {

@@ -19,23 +19,59 @@ namespace quarn {
 enum class ScrollTarget : std::uint8_t { ListHeader, ListRows, PreviewText };
 
 namespace action {
-struct StartJob { Job job; std::optional<MessageSender> sender; };
-struct OpenPreviewWindow { WindowId window = 0; };
-struct CloseWindow { WindowId window = 0; };
-struct ShowWindow { WindowId window = 0; };  // the main window is created hidden
-struct SetWindowIcon { WindowId window = 0; };
+struct StartJob {
+    Job job;
+    std::optional<MessageSender> sender;
+};
+struct OpenPreviewWindow {
+    WindowId window = 0;
+};
+struct CloseWindow {
+    WindowId window = 0;
+};
+struct ShowWindow {
+    WindowId window = 0;
+};  // the main window is created hidden
+struct SetWindowIcon {
+    WindowId window = 0;
+};
 struct Exit {};
-struct WriteClipboard { std::string text; };
+struct WriteClipboard {
+    std::string text;
+};
 struct FocusSearch {};  // keyboard focus to the search field with all its text selected
-struct ScrollTo { ScrollTarget target = ScrollTarget::ListRows; double x = 0.0; double y = 0.0; };
-struct ScrollBy { ScrollTarget target = ScrollTarget::ListRows; double dx = 0.0; double dy = 0.0; };
+struct ScrollTo {
+    ScrollTarget target = ScrollTarget::ListRows;
+    double x = 0.0;
+    double y = 0.0;
+};
+struct ScrollBy {
+    ScrollTarget target = ScrollTarget::ListRows;
+    double dx = 0.0;
+    double dy = 0.0;
+};
 // The dialogs answer over `sender` (LoadFiles, OutputFolderPicked); a cancel sends nothing.
-struct PickGameFiles { std::string title; std::vector<FileFilter> filters; std::optional<MessageSender> sender; };
-struct PickOutputFolder { std::string title; std::filesystem::path start; std::optional<MessageSender> sender; };
-struct ShowError { std::string title; std::string text; };
-struct OpenLink { std::string url; };
+struct PickGameFiles {
+    std::string title;
+    std::vector<FileFilter> filters;
+    std::optional<MessageSender> sender;
+};
+struct PickOutputFolder {
+    std::string title;
+    std::filesystem::path start;
+    std::optional<MessageSender> sender;
+};
+struct ShowError {
+    std::string title;
+    std::string text;
+};
+struct OpenLink {
+    std::string url;
+};
 // Creates the folder when missing, then opens it with the system shell.
-struct OpenFolder { std::filesystem::path folder; };
+struct OpenFolder {
+    std::filesystem::path folder;
+};
 }  // namespace action
 
 using Action = std::variant<Message, action::StartJob, action::OpenPreviewWindow, action::CloseWindow,

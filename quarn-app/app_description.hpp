@@ -25,8 +25,8 @@ struct FileFilter {
 
 struct AssetColumn {
     std::string title;
-    float width = 0.0f;                // logical pixels
-    std::optional<CellColour> colour;  // the cells' text colour when the row is not selected
+    float width = 0.0f;                               // logical pixels
+    std::optional<CellColour> colour;                 // the cells' text colour when the row is not selected
     std::uint8_t sort = ColumnSortEntry::UNSORTABLE;  // 1 and 2: the sort arrows; 3: not sortable
 };
 

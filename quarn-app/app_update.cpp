@@ -257,9 +257,7 @@ Task App::update(Message message) {
                 return preview_asset(d, *d.selection.begin(), (d.modifiers & MODIFIER_ALT) != 0);
             },
             [&](message::PreviewAsset& request) -> Task { return preview_requested(*this, request); },
-            [&](message::ExportAsset& request) -> Task {
-                return busy ? Task{} : export_assets(d, {request.row});
-            },
+            [&](message::ExportAsset& request) -> Task { return busy ? Task{} : export_assets(d, {request.row}); },
             [&](message::ExportSelected) -> Task {
                 return busy ? Task{} : export_assets(d, {d.selection.begin(), d.selection.end()});
             },

@@ -139,7 +139,8 @@ Task asset_list_update(AssetListState& list, AppDescription& description, AssetL
                 return {};
             },
             [&](list::HeaderClicked& clicked) -> Task {
-                if (clicked.column < d.columns.size() && d.columns[clicked.column].sort != ColumnSortEntry::UNSORTABLE) {
+                if (clicked.column < d.columns.size() &&
+                    d.columns[clicked.column].sort != ColumnSortEntry::UNSORTABLE) {
                     return {Message{message::SortColumns{clicked.column}}};
                 }
                 return {};

@@ -58,8 +58,7 @@ public:
                                                          std::vector<ColumnSortEntry> columns) = 0;
     // Loads the picked files, replacing the catalogue; blocks until done. None on success, else
     // the text to show.
-    virtual std::optional<std::string> load_files(Settings settings,
-                                                  std::vector<std::filesystem::path> paths) = 0;
+    virtual std::optional<std::string> load_files(Settings settings, std::vector<std::filesystem::path> paths) = 0;
     // Loads the game without picked files; none on success, else the text to show.
     virtual std::optional<std::string> load_game(Settings settings) = 0;
     // A value the shell forwards after a load: the top bar's picture.
@@ -75,8 +74,8 @@ public:
     virtual void reset_export_cancel() = 0;
     // Reads the row's asset and sends exactly one PreviewReady with `request_number`, also when
     // the row cannot be shown; with `raw` the content is the entry's bytes whatever the kind.
-    virtual void preview(Settings settings, std::optional<MessageSender> sender, std::uint64_t row,
-                         bool raw, std::uint64_t request_number) = 0;
+    virtual void preview(Settings settings, std::optional<MessageSender> sender, std::uint64_t row, bool raw,
+                         std::uint64_t request_number) = 0;
 };
 
 }  // namespace quarn

@@ -23,14 +23,29 @@ struct ListViewport {
 };
 
 namespace list {
-struct Scrolled { ListViewport viewport; };
+struct Scrolled {
+    ListViewport viewport;
+};
 struct ResetScroll {};
-struct RowClicked { std::uint64_t row = 0; };
-struct ExportRow { std::uint64_t row = 0; };
-struct ColumnResized { std::uint64_t column = 0; float delta = 0.0f; };
-struct ColumnResizeStarted { std::uint64_t column = 0; };
-struct ColumnResizeEnded { std::uint64_t column = 0; };
-struct HeaderClicked { std::uint64_t column = 0; };
+struct RowClicked {
+    std::uint64_t row = 0;
+};
+struct ExportRow {
+    std::uint64_t row = 0;
+};
+struct ColumnResized {
+    std::uint64_t column = 0;
+    float delta = 0.0f;
+};
+struct ColumnResizeStarted {
+    std::uint64_t column = 0;
+};
+struct ColumnResizeEnded {
+    std::uint64_t column = 0;
+};
+struct HeaderClicked {
+    std::uint64_t column = 0;
+};
 struct SelectUp {};
 struct SelectDown {};
 struct PageUp {};
@@ -45,9 +60,15 @@ using AssetListMessage =
 enum class PreviewTab : std::uint8_t { Viewport = 0, Text = 1, Binary = 2, Media = 3 };
 
 namespace preview_message {
-struct ShowTab { PreviewTab tab = PreviewTab::Viewport; };
-struct Viewport { ViewportMessage message; };  // the viewport widget's input and frames
-struct Content { PreviewContent content; };
+struct ShowTab {
+    PreviewTab tab = PreviewTab::Viewport;
+};
+struct Viewport {
+    ViewportMessage message;
+};  // the viewport widget's input and frames
+struct Content {
+    PreviewContent content;
+};
 struct RequestPreview {};
 struct SettingsChanged {};
 }  // namespace preview_message
@@ -56,11 +77,15 @@ using PreviewMessage = std::variant<preview_message::ShowTab, preview_message::V
                                     preview_message::RequestPreview, preview_message::SettingsChanged>;
 
 namespace component {
-struct Preview { PreviewMessage message; };
+struct Preview {
+    PreviewMessage message;
+};
 struct TogglePreview {};
 struct OpenPreview {};
 struct PopOutPreview {};
-struct AssetList { AssetListMessage message; };
+struct AssetList {
+    AssetListMessage message;
+};
 }  // namespace component
 
 using ComponentMessage = std::variant<component::Preview, component::TogglePreview, component::OpenPreview,

@@ -15,10 +15,23 @@
 namespace quarn {
 
 namespace job {
-struct LoadFiles { Settings settings; std::vector<std::filesystem::path> paths; };
-struct LoadGame { Settings settings; };
-struct Export { Settings settings; std::vector<std::uint64_t> rows; };
-struct Preview { Settings settings; std::uint64_t row = 0; bool raw = false; std::uint64_t request_number = 0; };
+struct LoadFiles {
+    Settings settings;
+    std::vector<std::filesystem::path> paths;
+};
+struct LoadGame {
+    Settings settings;
+};
+struct Export {
+    Settings settings;
+    std::vector<std::uint64_t> rows;
+};
+struct Preview {
+    Settings settings;
+    std::uint64_t row = 0;
+    bool raw = false;
+    std::uint64_t request_number = 0;
+};
 }  // namespace job
 
 using Job = std::variant<job::LoadFiles, job::LoadGame, job::Export, job::Preview>;

@@ -13,11 +13,11 @@ JobThreads::~JobThreads() {
 void JobThreads::start(Job job, std::optional<MessageSender> sender) {
     join_finished();
     auto& running = running_.emplace_back();
-    running.thread = std::thread([&running, manager = asset_manager_, job = std::move(job),
-                                  sender = std::move(sender)]() mutable {
-        run_job(std::move(job), *manager, std::move(sender));
-        running.done.store(true, std::memory_order_release);
-    });
+    running.thread =
+        std::thread([&running, manager = asset_manager_, job = std::move(job), sender = std::move(sender)]() mutable {
+            run_job(std::move(job), *manager, std::move(sender));
+            running.done.store(true, std::memory_order_release);
+        });
 }
 
 void JobThreads::join_finished() {

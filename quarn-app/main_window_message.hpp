@@ -17,13 +17,17 @@ namespace header {
 struct OpenDonation {};
 struct ToggleAbout {};
 struct ToggleSettings {};
-struct SetImage { std::optional<RgbaImage> image; };
+struct SetImage {
+    std::optional<RgbaImage> image;
+};
 }  // namespace header
 
 using HeaderMessage = std::variant<header::OpenDonation, header::ToggleAbout, header::ToggleSettings, header::SetImage>;
 
 namespace search {
-struct Changed { std::string text; };
+struct Changed {
+    std::string text;
+};
 struct Clear {};
 struct Submit {};
 struct Focus {};
@@ -33,16 +37,29 @@ using SearchMessage = std::variant<search::Changed, search::Clear, search::Submi
 
 enum class ActionButton : std::uint8_t { LoadGame = 0, LoadFile = 1, ExportSelected = 2, ExportAll = 3, Cancel = 4 };
 
-enum class SettingsPage : std::uint8_t { General = 0, Models = 1, Images = 2, Animations = 3, Preview = 4, Advanced = 5 };
+enum class SettingsPage : std::uint8_t {
+    General = 0,
+    Models = 1,
+    Images = 2,
+    Animations = 3,
+    Preview = 4,
+    Advanced = 5
+};
 
 namespace settings_message {
-struct Changed { Settings settings; };
+struct Changed {
+    Settings settings;
+};
 struct BrowseOutputDirectory {};
 struct OpenOutputDirectory {};
 struct OpenConfigDirectory {};
-struct CustomScaleInput { std::string text; };
+struct CustomScaleInput {
+    std::string text;
+};
 struct ApplyCustomScale {};
-struct SelectPage { SettingsPage page = SettingsPage::General; };
+struct SelectPage {
+    SettingsPage page = SettingsPage::General;
+};
 }  // namespace settings_message
 
 using SettingsMessage =
@@ -51,16 +68,30 @@ using SettingsMessage =
                  settings_message::CustomScaleInput, settings_message::ApplyCustomScale, settings_message::SelectPage>;
 
 namespace main_window {
-struct Event { UiEvent event; };
+struct Event {
+    UiEvent event;
+};
 struct ShowMain {};
-struct Header { HeaderMessage message; };
-struct Search { SearchMessage message; };
-struct Content { ComponentMessage message; };
-struct Action { ActionButton button = ActionButton::LoadFile; };
-struct Settings { SettingsMessage message; };
+struct Header {
+    HeaderMessage message;
+};
+struct Search {
+    SearchMessage message;
+};
+struct Content {
+    ComponentMessage message;
+};
+struct Action {
+    ActionButton button = ActionButton::LoadFile;
+};
+struct Settings {
+    SettingsMessage message;
+};
 struct PickGameFiles {};
 struct PickOutputFolder {};
-struct ShowError { std::string text; };
+struct ShowError {
+    std::string text;
+};
 }  // namespace main_window
 
 using MainWindowMessage =
@@ -69,7 +100,9 @@ using MainWindowMessage =
                  main_window::PickOutputFolder, main_window::ShowError>;
 
 namespace splash {
-struct Event { UiEvent event; };
+struct Event {
+    UiEvent event;
+};
 struct Finished {};
 struct OpenLink {};
 }  // namespace splash

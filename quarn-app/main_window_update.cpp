@@ -91,49 +91,50 @@ Task window_event(App& app, UiEvent event) {
 }
 
 Task header_update(App& app, HeaderMessage message) {
-    return std::visit(Overloaded{
-                          [&](header::OpenDonation) -> Task { return {action::OpenLink{app.description.donation_link}}; },
-                          [&](header::ToggleAbout) -> Task {
-                              app.about_open = !app.about_open;
-                              app.settings_open = false;
-                              return {Message{message::ReloadIfPending{}}};
-                          },
-                          [&](header::ToggleSettings) -> Task {
-                              const bool was_open = app.settings_open;
-                              app.about_open = false;
-                              app.settings_open = !was_open;
-                              if (was_open) {
-                                  return {Message{message::ReloadIfPending{}}};
-                              }
-                              return {};
-                          },
-                          [&](header::SetImage& image) -> Task {
-                              if (image.image) {
-                                  round_icon_corners(*image.image);
-                              }
-                              app.header_image = std::move(image.image);
-                              return {};
-                          },
-                      },
-                      message);
+    return std::visit(
+        Overloaded{
+            [&](header::OpenDonation) -> Task { return {action::OpenLink{app.description.donation_link}}; },
+            [&](header::ToggleAbout) -> Task {
+                app.about_open = !app.about_open;
+                app.settings_open = false;
+                return {Message{message::ReloadIfPending{}}};
+            },
+            [&](header::ToggleSettings) -> Task {
+                const bool was_open = app.settings_open;
+                app.about_open = false;
+                app.settings_open = !was_open;
+                if (was_open) {
+                    return {Message{message::ReloadIfPending{}}};
+                }
+                return {};
+            },
+            [&](header::SetImage& image) -> Task {
+                if (image.image) {
+                    round_icon_corners(*image.image);
+                }
+                app.header_image = std::move(image.image);
+                return {};
+            },
+        },
+        message);
 }
 
 Task search_update(App& app, SearchMessage message) {
     auto& d = app.description;
-    return std::visit(Overloaded{
-                          [&](search::Changed& changed) -> Task {
-                              app.search_text = std::move(changed.text);
-                              if (app.search_text.empty() ||
-                                  d.asset_manager->loaded_count() <= SEARCH_AS_YOU_TYPE_LIMIT) {
-                                  return search_assets(app.search_text, d);
-                              }
-                              return {};
-                          },
-                          [&](search::Submit) -> Task { return search_assets(app.search_text, d); },
-                          [&](search::Clear) -> Task { return clear_search(app.search_text, d); },
-                          [&](search::Focus) -> Task { return {action::FocusSearch{}}; },
-                      },
-                      message);
+    return std::visit(
+        Overloaded{
+            [&](search::Changed& changed) -> Task {
+                app.search_text = std::move(changed.text);
+                if (app.search_text.empty() || d.asset_manager->loaded_count() <= SEARCH_AS_YOU_TYPE_LIMIT) {
+                    return search_assets(app.search_text, d);
+                }
+                return {};
+            },
+            [&](search::Submit) -> Task { return search_assets(app.search_text, d); },
+            [&](search::Clear) -> Task { return clear_search(app.search_text, d); },
+            [&](search::Focus) -> Task { return {action::FocusSearch{}}; },
+        },
+        message);
 }
 
 Task settings_update(App& app, SettingsMessage message) {
@@ -219,7 +220,8 @@ Task main_window_update(App& app, MainWindowMessage message) {
             [&](main_window::Event& event) -> Task { return window_event(app, std::move(event.event)); },
             [&](main_window::ShowMain) -> Task {
                 return {action::ShowWindow{app.main_window},
-                        Message{message::MainWindow{main_window::Header{header::SetImage{d.asset_manager->post_load_value()}}}}};
+                        Message{message::MainWindow{
+                            main_window::Header{header::SetImage{d.asset_manager->post_load_value()}}}}};
             },
             [&](main_window::Header& header) -> Task { return header_update(app, std::move(header.message)); },
             [&](main_window::Search& search) -> Task { return search_update(app, std::move(search.message)); },
@@ -245,9 +247,9 @@ Task main_window_update(App& app, MainWindowMessage message) {
                                               d.controller}};
             },
             [&](main_window::PickOutputFolder) -> Task {
-                return {action::PickOutputFolder{display_name(d) + " | Select an export directory",
-                                                 d.current_settings.output_directory.value_or(default_output_directory()),
-                                                 d.controller}};
+                return {action::PickOutputFolder{
+                    display_name(d) + " | Select an export directory",
+                    d.current_settings.output_directory.value_or(default_output_directory()), d.controller}};
             },
             [&](main_window::ShowError& error) -> Task {
                 return {action::ShowError{display_name(d), std::move(error.text)}};
@@ -257,27 +259,27 @@ Task main_window_update(App& app, MainWindowMessage message) {
 }
 
 Task splash_update(App& app, SplashMessage message) {
-    return std::visit(Overloaded{
-                          [&](splash::Event& event) -> Task {
-                              if (event.event.kind == UiEvent::Kind::Opened) {
-                                  return {Message{message::WindowOpened{app.splash_window}}};
-                              }
-                              if (event.event.kind == UiEvent::Kind::Closed && app.splash_pending) {
-                                  return {action::Exit{}};
-                              }
-                              return {};
-                          },
-                          [&](splash::Finished) -> Task {
-                              if (!app.splash_pending) {
-                                  return {};
-                              }
-                              app.splash_pending = false;
-                              return {action::CloseWindow{app.splash_window},
-                                      Message{message::MainWindow{main_window::ShowMain{}}}};
-                          },
-                          [&](splash::OpenLink) -> Task { return {action::OpenLink{app.description.website_link}}; },
-                      },
-                      message);
+    return std::visit(
+        Overloaded{
+            [&](splash::Event& event) -> Task {
+                if (event.event.kind == UiEvent::Kind::Opened) {
+                    return {Message{message::WindowOpened{app.splash_window}}};
+                }
+                if (event.event.kind == UiEvent::Kind::Closed && app.splash_pending) {
+                    return {action::Exit{}};
+                }
+                return {};
+            },
+            [&](splash::Finished) -> Task {
+                if (!app.splash_pending) {
+                    return {};
+                }
+                app.splash_pending = false;
+                return {action::CloseWindow{app.splash_window}, Message{message::MainWindow{main_window::ShowMain{}}}};
+            },
+            [&](splash::OpenLink) -> Task { return {action::OpenLink{app.description.website_link}}; },
+        },
+        message);
 }
 
 Task preview_host_update(App& app, MainWindowMessage message) {

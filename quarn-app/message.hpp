@@ -34,12 +34,25 @@ struct ExportProgress {
 
 namespace message {
 struct Nothing {};
-struct WindowEvent { UiEvent event; WindowId window = 0; };
-struct WindowOpened { WindowId window = 0; };
-struct ControllerReady { MessageSender sender; };
-struct Splash { SplashMessage message; };
-struct MainWindow { MainWindowMessage message; };
-struct PreviewHost { MainWindowMessage message; };
+struct WindowEvent {
+    UiEvent event;
+    WindowId window = 0;
+};
+struct WindowOpened {
+    WindowId window = 0;
+};
+struct ControllerReady {
+    MessageSender sender;
+};
+struct Splash {
+    SplashMessage message;
+};
+struct MainWindow {
+    MainWindowMessage message;
+};
+struct PreviewHost {
+    MainWindowMessage message;
+};
 struct LoadFinished {
     std::optional<std::string> error;
     std::optional<std::vector<std::filesystem::path>> files;
@@ -48,18 +61,32 @@ struct OpenPreviewWindow {};
 struct PreviewWindowClosed {};
 struct TogglePreview {};
 struct PreviewSelection {};
-struct PreviewAsset { std::uint64_t row = 0; bool raw = false; };
-struct ExportAsset { std::uint64_t row = 0; };
+struct PreviewAsset {
+    std::uint64_t row = 0;
+    bool raw = false;
+};
+struct ExportAsset {
+    std::uint64_t row = 0;
+};
 struct ExportSelected {};
 struct ExportAll {};
 struct CancelExport {};
-struct OutputFolderPicked { std::filesystem::path folder; };
-struct CopyCell { std::uint64_t row = 0; std::uint64_t column = 0; };
-struct LoadFiles { std::vector<std::filesystem::path> paths; };
+struct OutputFolderPicked {
+    std::filesystem::path folder;
+};
+struct CopyCell {
+    std::uint64_t row = 0;
+    std::uint64_t column = 0;
+};
+struct LoadFiles {
+    std::vector<std::filesystem::path> paths;
+};
 struct FilesDropped {};
 struct LoadLastFiles {};
 struct LoadGame {};
-struct SortColumns { std::optional<std::uint64_t> clicked; };
+struct SortColumns {
+    std::optional<std::uint64_t> clicked;
+};
 struct ReloadIfPending {};
 }  // namespace message
 

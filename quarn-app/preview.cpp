@@ -20,8 +20,7 @@ bool is_text(const std::vector<std::uint8_t>& data) {
         const std::uint8_t byte = data[i];
         if ((byte < 0x09 || (byte > 0x0D && byte < 0x1F)) || byte == 0x7F) return false;
         // U+0080 to U+009F are C2 80 to C2 9F in valid UTF-8; only U+0085 counts as text.
-        if (byte == 0xC2 && i + 1 < data.size() && data[i + 1] >= 0x80 && data[i + 1] <= 0x9F &&
-            data[i + 1] != 0x85) {
+        if (byte == 0xC2 && i + 1 < data.size() && data[i + 1] >= 0x80 && data[i + 1] <= 0x9F && data[i + 1] != 0x85) {
             return false;
         }
     }
@@ -82,8 +81,7 @@ bool Preview::show(PreviewContent content) {
             } else if constexpr (std::is_same_v<C, preview::Image>) {
                 set_result(viewport_->set_image(std::move(c.title), std::move(c.image)));
             } else if constexpr (std::is_same_v<C, preview::Model>) {
-                set_result(viewport_->set_model(std::move(c.title), std::move(c.model),
-                                                std::move(c.images)));
+                set_result(viewport_->set_model(std::move(c.title), std::move(c.model), std::move(c.images)));
             } else if constexpr (std::is_same_v<C, preview::ImageSet>) {
                 viewport_->set_image_set(std::move(c.title), std::move(c.images));
                 set_result({});
@@ -95,8 +93,7 @@ bool Preview::show(PreviewContent content) {
 
 void Preview::viewport_input(const ViewportMessage& message, const Settings& settings) {
     if (!viewport_) return;
-    viewport_->handle_input(message, effective_far_clip(settings.far_clip),
-                            settings.preview_controls);
+    viewport_->handle_input(message, effective_far_clip(settings.far_clip), settings.preview_controls);
 }
 
 void Preview::settings_changed(const Settings& settings) {

@@ -11,32 +11,32 @@ namespace quarn {
 namespace {
 
 Task preview_update(Preview& preview, const Settings& settings, PreviewMessage message) {
-    return std::visit(Overloaded{
-                          [&](preview_message::ShowTab& tab) -> Task {
-                              preview.show_tab(tab.tab);
-                              return {};
-                          },
-                          [&](preview_message::Viewport& input) -> Task {
-                              preview.viewport_input(input.message, settings);
-                              return {};
-                          },
-                          [&](preview_message::Content& content) -> Task {
-                              if (preview.show(std::move(content.content))) {
-                                  return {action::ScrollTo{ScrollTarget::PreviewText, 0.0f, 0.0f}};
-                              }
-                              return {};
-                          },
-                          [&](preview_message::RequestPreview) -> Task { return {Message{message::PreviewSelection{}}}; },
-                          [&](preview_message::SettingsChanged) -> Task {
-                              preview.settings_changed(settings);
-                              return {};
-                          },
-                      },
-                      message);
+    return std::visit(
+        Overloaded{
+            [&](preview_message::ShowTab& tab) -> Task {
+                preview.show_tab(tab.tab);
+                return {};
+            },
+            [&](preview_message::Viewport& input) -> Task {
+                preview.viewport_input(input.message, settings);
+                return {};
+            },
+            [&](preview_message::Content& content) -> Task {
+                if (preview.show(std::move(content.content))) {
+                    return {action::ScrollTo{ScrollTarget::PreviewText, 0.0f, 0.0f}};
+                }
+                return {};
+            },
+            [&](preview_message::RequestPreview) -> Task { return {Message{message::PreviewSelection{}}}; },
+            [&](preview_message::SettingsChanged) -> Task {
+                preview.settings_changed(settings);
+                return {};
+            },
+        },
+        message);
 }
 
 }  // namespace
-
 
 Task component_update(WindowContent& content, AppDescription& description, ComponentMessage message) {
     return std::visit(Overloaded{

@@ -44,7 +44,6 @@ struct ImageSet {  // a material's images and colour swatches, each with its tex
 }  // namespace preview
 
 using PreviewContent =
-    std::variant<preview::None, preview::Failed, preview::Bytes, preview::Image, preview::Model,
-                 preview::ImageSet>;
+    std::variant<preview::None, preview::Failed, preview::Bytes, preview::Image, preview::Model, preview::ImageSet>;
 
 }  // namespace quarn

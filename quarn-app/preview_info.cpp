@@ -18,7 +18,9 @@ std::vector<PreviewInfoRow> content_rows(const ViewportRenderer& renderer) {
     const std::string scale = fmt::format("{}%", renderer.image_zoom);
     return std::visit(
         Overloaded{
-            [&](const viewport_content::Empty&) -> std::vector<PreviewInfoRow> { return {{"Name", "N/A"}}; },
+            [&](const viewport_content::Empty&) -> std::vector<PreviewInfoRow> {
+                return {{"Name", "N/A"}};
+            },
             [&](const viewport_content::Image& image) -> std::vector<PreviewInfoRow> {
                 return {{"Name", name},
                         {"Width", std::to_string(image.image.width)},
@@ -30,8 +32,8 @@ std::vector<PreviewInfoRow> content_rows(const ViewportRenderer& renderer) {
                     return {{"Name", name}, {"Image", "0 of 0"}, {"Usage", "Unknown"}, {"Width", "0"}, {"Height", "0"}};
                 }
                 const ImageSetEntry& shown = set.entries[std::min(set.index, set.entries.size() - 1)];
-                std::vector<PreviewInfoRow> rows{
-                    {"Name", name}, {"Image", fmt::format("{} of {}", set.index + 1, set.entries.size())}};
+                std::vector<PreviewInfoRow> rows{{"Name", name},
+                                                 {"Image", fmt::format("{} of {}", set.index + 1, set.entries.size())}};
                 if (!shown.image.uploaded()) {
                     rows.push_back({"Status", "Unable to preview this image"});
                     return rows;

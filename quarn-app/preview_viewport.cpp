@@ -13,17 +13,14 @@ public:
     PreviewResult<void> set_image(std::string name, Image image) override {
         return viewport_.renderer.set_image(std::move(name), std::move(image));
     }
-    void set_image_set(std::string name,
-                       std::vector<std::pair<std::uint32_t, Image>> images) override {
+    void set_image_set(std::string name, std::vector<std::pair<std::uint32_t, Image>> images) override {
         viewport_.renderer.set_image_set(std::move(name), std::move(images));
     }
-    PreviewResult<void> set_model(std::string name, Model model,
-                                  std::vector<std::optional<Image>> images) override {
+    PreviewResult<void> set_model(std::string name, Model model, std::vector<std::optional<Image>> images) override {
         return viewport_.renderer.set_model(std::move(name), std::move(model), std::move(images));
     }
     void set_far_clip(float far_clip) override { viewport_.renderer.set_far_clip(far_clip); }
-    void handle_input(const ViewportMessage& message, float far_clip,
-                      PreviewControls controls) override {
+    void handle_input(const ViewportMessage& message, float far_clip, PreviewControls controls) override {
         viewport_.handle_input(message, far_clip, controls);
     }
     void mark_dirty() override { viewport_.dirty_since = std::chrono::steady_clock::now(); }

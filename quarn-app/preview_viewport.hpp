@@ -25,15 +25,12 @@ public:
     // The renderer's operations, as ViewportRenderer has them.
     virtual void clear() = 0;
     virtual PreviewResult<void> set_image(std::string name, Image image) = 0;
-    virtual void set_image_set(std::string name,
-                               std::vector<std::pair<std::uint32_t, Image>> images) = 0;
-    virtual PreviewResult<void> set_model(std::string name, Model model,
-                                          std::vector<std::optional<Image>> images) = 0;
+    virtual void set_image_set(std::string name, std::vector<std::pair<std::uint32_t, Image>> images) = 0;
+    virtual PreviewResult<void> set_model(std::string name, Model model, std::vector<std::optional<Image>> images) = 0;
     virtual void set_far_clip(float far_clip) = 0;
 
     // The viewport's input, as Viewport::handle_input takes it.
-    virtual void handle_input(const ViewportMessage& message, float far_clip,
-                              PreviewControls controls) = 0;
+    virtual void handle_input(const ViewportMessage& message, float far_clip, PreviewControls controls) = 0;
     // The content changed: a new frame is due.
     virtual void mark_dirty() = 0;
 

@@ -136,7 +136,9 @@ void reset_row_window(AppDescription& description) {
     description.window_end = std::min(description.asset_manager->visible_count(), ROW_WINDOW);
 }
 
-Task reset_scroll() { return {Message{message::MainWindow{main_window::Content{component::AssetList{list::ResetScroll{}}}}}}; }
+Task reset_scroll() {
+    return {Message{message::MainWindow{main_window::Content{component::AssetList{list::ResetScroll{}}}}}};
+}
 
 }  // namespace
 
@@ -155,7 +157,8 @@ SearchQuery parse_search(std::string_view text) {
                 term_index = MAX_TERMS;  // no further terms
             }
         }
-        const auto count_key = std::ranges::find_if(COUNT_KEYS, [&](const CountKey& k) { return term.starts_with(k.key); });
+        const auto count_key =
+            std::ranges::find_if(COUNT_KEYS, [&](const CountKey& k) { return term.starts_with(k.key); });
         if (count_key != COUNT_KEYS.end()) {
             apply_count(query.*(count_key->range), term.substr(count_key->key.size()));
             continue;

@@ -14,7 +14,7 @@
 namespace quarn {
 
 // `load_settings` bits. 0x10 has no meaning; it is set in the default and kept.
-inline constexpr std::uint32_t LOAD_MODELS = 0x01;      // models, worlds and world entities
+inline constexpr std::uint32_t LOAD_MODELS = 0x01;  // models, worlds and world entities
 inline constexpr std::uint32_t LOAD_IMAGES = 0x02;
 inline constexpr std::uint32_t LOAD_MATERIALS = 0x04;
 inline constexpr std::uint32_t LOAD_ANIMATIONS = 0x08;  // animations and animation sets

@@ -1,7 +1,7 @@
 #include "quarn-app/settings_file.hpp"
 
-#include <array>
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -143,8 +143,7 @@ constexpr std::array<FieldReader, 18> FIELDS{{
     {"load_settings", [](const Json& v, Settings& s) { return take_u32(v, s.load_settings); }, false},
     {"model_settings", [](const Json& v, Settings& s) { return take_u32(v, s.model_settings); }, false},
     {"model_material_processing",
-     [](const Json& v, Settings& s) { return take_enum(v, MATERIAL_PROCESSINGS, s.model_material_processing); },
-     false},
+     [](const Json& v, Settings& s) { return take_enum(v, MATERIAL_PROCESSINGS, s.model_material_processing); }, false},
     {"anim_settings", [](const Json& v, Settings& s) { return take_u32(v, s.anim_settings); }, false},
     {"audio_settings", [](const Json& v, Settings& s) { return take_u32(v, s.audio_settings); }, false},
     // "Pvr" has no writer: a file that still names it exports DDS.
@@ -162,8 +161,7 @@ constexpr std::array<FieldReader, 18> FIELDS{{
     {"image_normal_map_processing",
      [](const Json& v, Settings& s) { return take_enum(v, NORMAL_MAP_PROCESSINGS, s.image_normal_map_processing); },
      false},
-    {"output_directory", [](const Json& v, Settings& s) { return take_output_directory(v, s.output_directory); },
-     true},
+    {"output_directory", [](const Json& v, Settings& s) { return take_output_directory(v, s.output_directory); }, true},
     {"preview_controls", [](const Json& v, Settings& s) { return take_enum(v, PREVIEW_CONTROLS, s.preview_controls); },
      false},
     {"preview_overlay", [](const Json& v, Settings& s) { return take_bool(v, s.preview_overlay); }, false},

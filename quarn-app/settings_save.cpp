@@ -23,7 +23,8 @@ Task save_settings(SettingsViewState& view, AppDescription& description, Setting
     write_settings_file(description.config_folder, description.short_name, description.current_settings);
     const auto& scale = description.current_settings.custom_scale;
     view.pending_custom_scale = scale ? std::optional(custom_scale_text(*scale)) : std::nullopt;
-    return {Message{message::PreviewHost{main_window::Content{component::Preview{preview_message::SettingsChanged{}}}}}};
+    return {
+        Message{message::PreviewHost{main_window::Content{component::Preview{preview_message::SettingsChanged{}}}}}};
 }
 
 void set_last_files(Settings& settings, std::optional<std::vector<std::filesystem::path>> files) {

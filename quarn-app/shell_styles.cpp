@@ -62,11 +62,9 @@ Box row_button(Colour row, bool selected, Status status) {
 
 TextInput search_input(InputStatus status) {
     switch (status) {
-        case InputStatus::Disabled:
-            return {SHADE, {FAINT_BLUE, 1, Corners::all(4)}, GREY_172, GREY_172, BLUE};
+        case InputStatus::Disabled: return {SHADE, {FAINT_BLUE, 1, Corners::all(4)}, GREY_172, GREY_172, BLUE};
         case InputStatus::Hovered:
-        case InputStatus::Focused:
-            return {SHADE, {LIGHT_BLUE, 1, Corners::all(4)}, WHITE, LIGHT_GREY, BLUE};
+        case InputStatus::Focused: return {SHADE, {LIGHT_BLUE, 1, Corners::all(4)}, WHITE, LIGHT_GREY, BLUE};
         case InputStatus::Active: break;
     }
     return {SHADE, {BLUE, 1, Corners::all(4)}, WHITE, LIGHT_GREY, BLUE};

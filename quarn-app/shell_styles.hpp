@@ -130,7 +130,7 @@ struct Scrollbars {
     Border disabled_scroller_border;
     Colour corner;
 };
-inline constexpr Scrollbars SCROLLABLE{GREY_160,      {GREY_206, 1, Corners::all(2)}, GREY_113,
+inline constexpr Scrollbars SCROLLABLE{GREY_160,          {GREY_206, 1, Corners::all(2)}, GREY_113,
                                        {GREY_113, 1, {}}, {GREY_160, 1, Corners::all(2)}, GREY_090};
 
 struct PickList {

@@ -6,9 +6,7 @@ namespace quarn {
 
 namespace {
 
-Task start(AppDescription& description, Job job) {
-    return {action::StartJob{std::move(job), description.controller}};
-}
+Task start(AppDescription& description, Job job) { return {action::StartJob{std::move(job), description.controller}}; }
 
 Task start_preview(AppDescription& description) {
     return start(description, job::Preview{description.current_settings, description.preview_row,

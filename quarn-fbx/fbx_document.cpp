@@ -7,8 +7,8 @@ namespace quarn {
 namespace {
 
 constexpr std::array<std::uint8_t, fbx_header_size> header{
-    'K', 'a', 'y', 'd', 'a', 'r', 'a', ' ', 'F', 'B', 'X', ' ', 'B', 'i', 'n', 'a', 'r', 'y', ' ', ' ',
-    0x00, 0x1A, 0x00, 0xE8, 0x1C, 0x00, 0x00};  // the last four: u32 7400
+    'K', 'a', 'y', 'd', 'a', 'r', 'a',  ' ',  'F',  'B',  'X',  ' ',  'B', 'i',
+    'n', 'a', 'r', 'y', ' ', ' ', 0x00, 0x1A, 0x00, 0xE8, 0x1C, 0x00, 0x00};  // the last four: u32 7400
 
 constexpr std::array<std::uint8_t, 16> footer_id{0xfa, 0xbc, 0xab, 0x09, 0xd0, 0xc8, 0xd4, 0x66,
                                                  0xb1, 0x76, 0xfb, 0x83, 0x1c, 0xf7, 0x26, 0x7e};
@@ -68,8 +68,14 @@ FbxDocument::FbxDocument() : counter_(std::make_shared<std::atomic<std::uint64_t
 
     auto& time_stamp = add("CreationTimeStamp");
     constexpr std::array<std::pair<std::string_view, std::int32_t>, 8> stamp{{
-        {"Version", 1000}, {"Year", 2019}, {"Month", 4}, {"Day", 26},
-        {"Hour", 10}, {"Minute", 39}, {"Second", 36}, {"Millisecond", 240},
+        {"Version", 1000},
+        {"Year", 2019},
+        {"Month", 4},
+        {"Day", 26},
+        {"Hour", 10},
+        {"Minute", 39},
+        {"Second", 36},
+        {"Millisecond", 240},
     }};
     for (auto [name, value] : stamp) time_stamp.add_child(name).add_int(value);
 
@@ -86,8 +92,12 @@ FbxDocument::FbxDocument() : counter_(std::make_shared<std::atomic<std::uint64_t
     documents_ = records_.size();
     auto& documents = add("Documents");
     documents.add_child("Count").add_int(1);
-    documents.add_child("Document").add_long(318825901).add_text("Scene").add_text("Scene")
-        .add_child("RootNode").add_id();
+    documents.add_child("Document")
+        .add_long(318825901)
+        .add_text("Scene")
+        .add_text("Scene")
+        .add_child("RootNode")
+        .add_id();
 
     add("References");
 

@@ -117,7 +117,8 @@ IoResult<std::uint64_t> FbxNode::write(OutputFile& out, std::uint64_t offset) co
     } else {
         at += fbx_record_head_size;
     }
-    if (auto written = out.write(std::span<const std::uint8_t>(head.data(), at)); !written) return std::unexpected(written.error());
+    if (auto written = out.write(std::span<const std::uint8_t>(head.data(), at)); !written)
+        return std::unexpected(written.error());
 
     for (const auto& property : properties_) {
         const FbxTypeCode& type = fbx_type_code(property.code());
@@ -132,7 +133,8 @@ IoResult<std::uint64_t> FbxNode::write(OutputFile& out, std::uint64_t offset) co
         } else if (type.kind == FbxTypeKind::Blob) {
             put(lead_end, std::uint32_t(payload.size()));
         }
-        if (auto written = out.write(std::span<const std::uint8_t>(lead.data(), lead_end)); !written) return std::unexpected(written.error());
+        if (auto written = out.write(std::span<const std::uint8_t>(lead.data(), lead_end)); !written)
+            return std::unexpected(written.error());
         if (auto written = out.write(payload); !written) return std::unexpected(written.error());
     }
 

@@ -112,11 +112,11 @@ public:
     FbxProperty& add_property(char code);
 
     // One property of the type the value's C++ type names.
-    FbxNode& add_bool(bool value);                     // C
-    FbxNode& add_int(std::int32_t value);              // I
-    FbxNode& add_long(std::int64_t value);             // L
-    FbxNode& add_double(double value);                 // D
-    FbxNode& add_text(std::string_view text);          // S
+    FbxNode& add_bool(bool value);                          // C
+    FbxNode& add_int(std::int32_t value);                   // I
+    FbxNode& add_long(std::int64_t value);                  // L
+    FbxNode& add_double(double value);                      // D
+    FbxNode& add_text(std::string_view text);               // S
     FbxNode& add_raw(std::span<const std::uint8_t> bytes);  // R
 
     // The next id of the document's counter as an L property; object records take it first.

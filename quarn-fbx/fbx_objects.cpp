@@ -1,6 +1,5 @@
 #include "quarn-fbx/fbx_objects.hpp"
 
-
 namespace quarn {
 namespace {
 
@@ -8,7 +7,8 @@ bool is_separator(char c) { return c == '/' || c == '\\'; }
 
 // The path without its drive ("C:") or network share ("\\server\share") prefix.
 std::string_view without_prefix(std::string_view path) {
-    if (path.size() >= 2 && path[1] == ':' && ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z'))) {
+    if (path.size() >= 2 && path[1] == ':' &&
+        ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z'))) {
         return path.substr(2);
     }
     if (path.size() >= 2 && is_separator(path[0]) && is_separator(path[1])) {
@@ -69,7 +69,11 @@ void fbx_texture_node(FbxDocument& document, std::string_view path, std::int64_t
     }
     texture.add_child("FileName").add_text(forward);
     texture.add_child("RelativeFilename").add_text(path);
-    document.connections().add_child("C").add_text("OP").add_long(texture.object_id()).add_long(material_id)
+    document.connections()
+        .add_child("C")
+        .add_text("OP")
+        .add_long(texture.object_id())
+        .add_long(material_id)
         .add_text(material_property);
 }
 

@@ -4,14 +4,13 @@
 
 namespace quarn {
 
-GpuBuffer GpuBuffer::create(const GpuInstance& gpu, std::uint64_t size,
-                            vk::BufferUsageFlags usage) {
+GpuBuffer GpuBuffer::create(const GpuInstance& gpu, std::uint64_t size, vk::BufferUsageFlags usage) {
     vk::raii::Buffer buffer(gpu.device, vk::BufferCreateInfo({}, size, usage));
     const bool read_back = static_cast<bool>(usage & vk::BufferUsageFlagBits::eTransferDst);
-    vk::raii::DeviceMemory memory = gpu.allocate(
-        buffer.getMemoryRequirements(),
-        vk::MemoryPropertyFlagBits::eHostVisible | vk::MemoryPropertyFlagBits::eHostCoherent,
-        read_back ? vk::MemoryPropertyFlagBits::eHostCached : vk::MemoryPropertyFlags{});
+    vk::raii::DeviceMemory memory =
+        gpu.allocate(buffer.getMemoryRequirements(),
+                     vk::MemoryPropertyFlagBits::eHostVisible | vk::MemoryPropertyFlagBits::eHostCoherent,
+                     read_back ? vk::MemoryPropertyFlagBits::eHostCached : vk::MemoryPropertyFlags{});
     buffer.bindMemory(*memory, 0);
     return {std::move(buffer), std::move(memory), size};
 }

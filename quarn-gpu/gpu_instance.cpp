@@ -14,11 +14,11 @@ namespace {
 // Lower is better: high-performance adapters first.
 int adapter_rank(vk::PhysicalDeviceType type) {
     switch (type) {
-    case vk::PhysicalDeviceType::eDiscreteGpu: return 0;
-    case vk::PhysicalDeviceType::eIntegratedGpu: return 1;
-    case vk::PhysicalDeviceType::eVirtualGpu: return 2;
-    case vk::PhysicalDeviceType::eCpu: return 3;
-    default: return 4;
+        case vk::PhysicalDeviceType::eDiscreteGpu: return 0;
+        case vk::PhysicalDeviceType::eIntegratedGpu: return 1;
+        case vk::PhysicalDeviceType::eVirtualGpu: return 2;
+        case vk::PhysicalDeviceType::eCpu: return 3;
+        default: return 4;
     }
 }
 
@@ -44,15 +44,13 @@ std::optional<std::string> missing_feature(const vk::raii::PhysicalDevice& devic
     return std::nullopt;
 }
 
-vk::raii::Device create_device(const vk::raii::PhysicalDevice& physical_device,
-                               std::uint32_t queue_family_index) {
+vk::raii::Device create_device(const vk::raii::PhysicalDevice& physical_device, std::uint32_t queue_family_index) {
     const float priority = 1.0f;
     const vk::DeviceQueueCreateInfo queue_info({}, queue_family_index, 1, &priority);
     vk::PhysicalDeviceFeatures features;
     features.textureCompressionBC = VK_TRUE;
     features.fillModeNonSolid = VK_TRUE;
-    return vk::raii::Device(physical_device,
-                            vk::DeviceCreateInfo({}, queue_info, {}, {}, &features));
+    return vk::raii::Device(physical_device, vk::DeviceCreateInfo({}, queue_info, {}, {}, &features));
 }
 
 vk::ShaderStageFlagBits vulkan_stage(shaders::ShaderStage stage) {
@@ -62,8 +60,7 @@ vk::ShaderStageFlagBits vulkan_stage(shaders::ShaderStage stage) {
 
 }  // namespace
 
-GpuShaderModule::GpuShaderModule(const vk::raii::Device& device,
-                                 const shaders::ShaderModuleSource& source) {
+GpuShaderModule::GpuShaderModule(const vk::raii::Device& device, const shaders::ShaderModuleSource& source) {
     entry_points_.reserve(source.entry_points.size());
     for (const shaders::ShaderEntryPoint& entry : source.entry_points) {
         const vk::ShaderModuleCreateInfo info({}, entry.spirv.size_bytes(), entry.spirv.data());
@@ -71,8 +68,7 @@ GpuShaderModule::GpuShaderModule(const vk::raii::Device& device,
     }
 }
 
-std::optional<vk::PipelineShaderStageCreateInfo> GpuShaderModule::stage(
-    std::string_view entry_point) const {
+std::optional<vk::PipelineShaderStageCreateInfo> GpuShaderModule::stage(std::string_view entry_point) const {
     for (const EntryPoint& entry : entry_points_) {
         if (entry.name == entry_point) {
             return vk::PipelineShaderStageCreateInfo({}, entry.stage, *entry.module, "main");
@@ -94,8 +90,8 @@ std::optional<std::size_t> preferred_adapter(std::span<const GpuAdapterInfo> ada
     return best;
 }
 
-GpuInstance::GpuInstance(vk::raii::Context loader, vk::raii::Instance vulkan_instance,
-                         vk::raii::PhysicalDevice adapter, std::uint32_t family)
+GpuInstance::GpuInstance(vk::raii::Context loader, vk::raii::Instance vulkan_instance, vk::raii::PhysicalDevice adapter,
+                         std::uint32_t family)
     : context(std::move(loader)),
       instance(std::move(vulkan_instance)),
       physical_device(std::move(adapter)),
@@ -126,8 +122,8 @@ GpuResult<GpuInstance*> GpuInstance::create() {
         if (auto missing = missing_feature(adapters[*chosen])) {
             return std::unexpected(GpuError{std::move(*missing)});
         }
-        return new GpuInstance(std::move(context), std::move(instance),
-                               std::move(adapters[*chosen]), *families[*chosen]);
+        return new GpuInstance(std::move(context), std::move(instance), std::move(adapters[*chosen]),
+                               *families[*chosen]);
     } catch (const std::exception& error) {
         return std::unexpected(GpuError{error.what()});
     }
@@ -154,24 +150,20 @@ GpuResult<const GpuInstance*> GpuInstance::get() {
 
 void GpuInstance::submit(std::span<const vk::SubmitInfo> submits, vk::Fence fence) const {
     const std::lock_guard lock(queue_mutex_);
-    queue_.submit(vk::ArrayProxy<const vk::SubmitInfo>(static_cast<std::uint32_t>(submits.size()),
-                                                       submits.data()),
+    queue_.submit(vk::ArrayProxy<const vk::SubmitInfo>(static_cast<std::uint32_t>(submits.size()), submits.data()),
                   fence);
 }
 
-std::optional<std::uint32_t> GpuInstance::memory_type(std::uint32_t type_bits,
-                                                      vk::MemoryPropertyFlags flags) const {
+std::optional<std::uint32_t> GpuInstance::memory_type(std::uint32_t type_bits, vk::MemoryPropertyFlags flags) const {
     for (std::uint32_t i = 0; i < memory_properties_.memoryTypeCount; ++i) {
-        if ((type_bits & (1u << i)) != 0 &&
-            (memory_properties_.memoryTypes[i].propertyFlags & flags) == flags) {
+        if ((type_bits & (1u << i)) != 0 && (memory_properties_.memoryTypes[i].propertyFlags & flags) == flags) {
             return i;
         }
     }
     return std::nullopt;
 }
 
-vk::raii::DeviceMemory GpuInstance::allocate(const vk::MemoryRequirements& needs,
-                                             vk::MemoryPropertyFlags required,
+vk::raii::DeviceMemory GpuInstance::allocate(const vk::MemoryRequirements& needs, vk::MemoryPropertyFlags required,
                                              vk::MemoryPropertyFlags preferred) const {
     std::optional<std::uint32_t> type = memory_type(needs.memoryTypeBits, required | preferred);
     if (!type) type = memory_type(needs.memoryTypeBits, required);

@@ -58,13 +58,11 @@ public:
     void submit(std::span<const vk::SubmitInfo> submits, vk::Fence fence) const;
 
     // The first memory type allowed by type_bits that has all of the flags.
-    std::optional<std::uint32_t> memory_type(std::uint32_t type_bits,
-                                             vk::MemoryPropertyFlags flags) const;
+    std::optional<std::uint32_t> memory_type(std::uint32_t type_bits, vk::MemoryPropertyFlags flags) const;
 
     // Memory of the first type that has all of `required` and `preferred`, else all of
     // `required`. Throws std::bad_alloc when no type fits, else as Vulkan-Hpp does.
-    vk::raii::DeviceMemory allocate(const vk::MemoryRequirements& needs,
-                                    vk::MemoryPropertyFlags required,
+    vk::raii::DeviceMemory allocate(const vk::MemoryRequirements& needs, vk::MemoryPropertyFlags required,
                                     vk::MemoryPropertyFlags preferred = {}) const;
 
     // Declared first: the loader must outlive every handle below.
@@ -77,8 +75,8 @@ public:
     GpuShaderModule preview_shader;
 
 private:
-    GpuInstance(vk::raii::Context loader, vk::raii::Instance vulkan_instance,
-                vk::raii::PhysicalDevice adapter, std::uint32_t family);
+    GpuInstance(vk::raii::Context loader, vk::raii::Instance vulkan_instance, vk::raii::PhysicalDevice adapter,
+                std::uint32_t family);
     static GpuResult<GpuInstance*> create();
 
     vk::raii::Queue queue_;

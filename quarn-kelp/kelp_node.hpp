@@ -49,8 +49,7 @@ public:
     KelpNode& add_child(KelpIdentifier identifier);
     KelpProperty& add_property(KelpPropertyType type, std::string_view name);
     // A new property with room for `count` elements, or the reservation error.
-    WriteResult<KelpProperty*> add_reserved_property(KelpPropertyType type, std::string_view name,
-                                                     std::uint64_t count);
+    WriteResult<KelpProperty*> add_reserved_property(KelpPropertyType type, std::string_view name, std::uint64_t count);
     // Two properties in this order, for arrays filled side by side.
     std::pair<KelpProperty&, KelpProperty&> add_property_pair(KelpPropertyType first_type, std::string_view first_name,
                                                               KelpPropertyType second_type,

@@ -16,8 +16,7 @@ enum class Direction { forward, backward };
 
 // Byte k of [base, base + size) in visiting order.
 template <Direction Dir>
-std::uint8_t byte_in_order(const std::uint8_t* base, std::size_t size, std::size_t k)
-{
+std::uint8_t byte_in_order(const std::uint8_t* base, std::size_t size, std::size_t k) {
     if constexpr (Dir == Direction::forward)
         return base[k];
     else
@@ -27,8 +26,7 @@ std::uint8_t byte_in_order(const std::uint8_t* base, std::size_t size, std::size
 // Bytes k .. k + 7 of [base, base + size) in visiting order, the first one lowest; all eight lie
 // inside the range.
 template <Direction Dir>
-std::uint64_t load8_in_order(const std::uint8_t* base, std::size_t size, std::size_t k)
-{
+std::uint64_t load8_in_order(const std::uint8_t* base, std::size_t size, std::size_t k) {
     std::uint64_t v;
     if constexpr (Dir == Direction::forward) {
         std::memcpy(&v, base + k, 8);
@@ -46,10 +44,8 @@ public:
     BitReader(const std::uint8_t* begin, std::size_t size) : base_(begin), size_(size) {}
 
     // Buffers at least 57 bits.
-    void refill()
-    {
-        if (count_ > 56)
-            return;
+    void refill() {
+        if (count_ > 56) return;
         if (loaded_ + 8 <= size_) {
             const std::uint64_t v = load8();
             if constexpr (Order == BitOrder::lsb)
@@ -73,16 +69,14 @@ public:
     }
 
     // The next n bits (n <= 32) without consuming them; needs a refill() since the last 57 bits.
-    std::uint32_t peek(unsigned n) const
-    {
+    std::uint32_t peek(unsigned n) const {
         if constexpr (Order == BitOrder::lsb)
             return static_cast<std::uint32_t>(bits_ & ((std::uint64_t{1} << n) - 1));
         else
             return n == 0 ? 0 : static_cast<std::uint32_t>(bits_ >> (64 - n));
     }
 
-    void consume(unsigned n)
-    {
+    void consume(unsigned n) {
         if constexpr (Order == BitOrder::lsb)
             bits_ >>= n;
         else
@@ -90,8 +84,7 @@ public:
         count_ -= n;
     }
 
-    std::uint32_t read(unsigned n)
-    {
+    std::uint32_t read(unsigned n) {
         refill();
         const std::uint32_t v = peek(n);
         consume(n);
@@ -100,9 +93,7 @@ public:
 
     // Zero bits before the next one bit, counting at most `limit` (limit < 57); returns limit + 1
     // when none of the next limit + 1 bits is set. Consumes nothing.
-    unsigned leading_zeros(unsigned limit)
-        requires(Order == BitOrder::msb)
-    {
+    unsigned leading_zeros(unsigned limit) requires(Order == BitOrder::msb) {
         refill();
         const unsigned z = static_cast<unsigned>(std::countl_zero(bits_));
         return z > limit ? limit + 1 : z;
@@ -117,8 +108,7 @@ private:
     std::uint8_t byte_at(std::size_t k) const { return byte_in_order<Dir>(base_, size_, k); }
 
     // The eight bytes loaded_.. loaded_ + 7 in visiting order, first byte where it is read first.
-    std::uint64_t load8() const
-    {
+    std::uint64_t load8() const {
         const std::uint64_t v = load8_in_order<Dir>(base_, size_, loaded_);
         if constexpr (Order == BitOrder::msb)
             return std::byteswap(v);

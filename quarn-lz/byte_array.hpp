@@ -38,10 +38,8 @@ inline constexpr std::size_t chunk_array_budget = 32 * chunk_size;
 
 class ArrayBudget {
 public:
-    bool spend(std::size_t bytes)
-    {
-        if (bytes > left_)
-            return false;
+    bool spend(std::size_t bytes) {
+        if (bytes > left_) return false;
         left_ -= bytes;
         return true;
     }

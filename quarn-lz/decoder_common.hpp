@@ -32,10 +32,8 @@ inline std::uint32_t u24le(const std::uint8_t* p) { return p[0] | p[1] << 8 | p[
 inline std::uint32_t u24be(const std::uint8_t* p) { return p[0] << 16 | p[1] << 8 | p[2]; }
 
 // Makes `buffer` hold `size` bytes plus the read slack; keeps its capacity between chunks.
-inline std::uint8_t* reserve_decoded(std::vector<std::uint8_t>& buffer, std::size_t size)
-{
-    if (buffer.size() < size + read_slack)
-        buffer.resize(size + read_slack);
+inline std::uint8_t* reserve_decoded(std::vector<std::uint8_t>& buffer, std::size_t size) {
+    if (buffer.size() < size + read_slack) buffer.resize(size + read_slack);
     return buffer.data();
 }
 

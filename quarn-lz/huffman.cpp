@@ -33,142 +33,111 @@ using DecodeTable = std::array<std::uint16_t, table_size>;
 
 Result<void> fail() { return std::unexpected(Error::bad_entropy); }
 
-Result<void> read_sparse_form(MsbForward& r, CodeList& code)
-{
+Result<void> read_sparse_form(MsbForward& r, CodeList& code) {
     const unsigned n = r.read(8);
     // A single-symbol table is refused: the vendor's decoder never accepts one.
-    if (n < 2)
-        return fail();
+    if (n < 2) return fail();
     const unsigned length_bits = r.read(3);
-    if (length_bits > 4)
-        return fail();
+    if (length_bits > 4) return fail();
     for (unsigned i = 0; i < n; ++i) {
         const unsigned symbol = r.read(8);
         const unsigned length = r.read(length_bits) + 1;
-        if (length > max_code_length)
-            return fail();
+        if (length > max_code_length) return fail();
         code.entries[code.count++] = {static_cast<std::uint8_t>(symbol), static_cast<std::uint8_t>(length)};
     }
     return {};
 }
 
 // Run lengths of absent and present symbols, with code lengths predicted from a running average.
-Result<void> read_gamma_form(MsbForward& r, CodeList& code)
-{
+Result<void> read_gamma_form(MsbForward& r, CodeList& code) {
     const unsigned forced = r.read(2);
     const unsigned max_zeros = 20 >> forced;
     int avg = 32;
     unsigned symbol = 0;
     auto run_code = [&r]() -> Result<unsigned> {
         const unsigned z = r.leading_zeros(7);
-        if (z > 7)
-            return std::unexpected(Error::bad_entropy);
+        if (z > 7) return std::unexpected(Error::bad_entropy);
         return r.read(2 * z + 2) - 1;
     };
     bool present = r.read(1) == 1;
     for (;;) {
         auto run = run_code();
-        if (!run)
-            return std::unexpected(run.error());
+        if (!run) return std::unexpected(run.error());
         if (!present) {
             symbol += *run;
-            if (symbol >= 256)
-                break;
+            if (symbol >= 256) break;
         } else {
-            if (symbol + *run > 256)
-                return fail();
+            if (symbol + *run > 256) return fail();
             for (unsigned i = 0; i < *run; ++i) {
                 const unsigned z = r.leading_zeros(max_zeros);
-                if (z > max_zeros)
-                    return fail();
+                if (z > max_zeros) return fail();
                 const std::uint32_t w = r.read(z + 1 + forced);
                 const std::uint32_t v = (z << forced) + (w - (1u << forced));
                 const int length = unzigzag(v) + (avg + 2) / 4;
-                if (length < 1 || length > static_cast<int>(max_code_length))
-                    return fail();
+                if (length < 1 || length > static_cast<int>(max_code_length)) return fail();
                 avg = length + (3 * avg + 2) / 4;
                 code.entries[code.count++] = {static_cast<std::uint8_t>(symbol), static_cast<std::uint8_t>(length)};
                 ++symbol;
             }
-            if (symbol == 256)
-                break;
+            if (symbol == 256) break;
         }
         present = !present;
     }
-    if (symbol != 256 || code.count < 2)
-        return fail();
+    if (symbol != 256 || code.count < 2) return fail();
     return {};
 }
 
-Result<void> read_new_form(MsbForward& r, CodeList& code)
-{
+Result<void> read_new_form(MsbForward& r, CodeList& code) {
     const unsigned forced = r.read(2);
     const unsigned n = r.read(8) + 1;
-    if (n < 2)
-        return fail();
+    if (n < 2) return fail();
     const unsigned descriptors = read_extra_count(r, n);
     std::array<std::uint32_t, 512> u;
-    if (auto ok = read_unary_list(r, n + descriptors, u.data()); !ok)
-        return ok;
+    if (auto ok = read_unary_list(r, n + descriptors, u.data()); !ok) return ok;
     if (forced > 0) {
-        for (unsigned i = 0; i < n; ++i)
-            u[i] = (u[i] << forced) + r.read(forced);
-        if (r.consumed() > r.size() * 8)
-            return fail();
+        for (unsigned i = 0; i < n; ++i) u[i] = (u[i] << forced) + r.read(forced);
+        if (r.consumed() > r.size() * 8) return fail();
     }
     std::array<std::uint8_t, 256> lengths;
     int run = 30;
     for (unsigned i = 0; i < n; ++i) {
         const int d = unzigzag(u[i]);
         const int length = d + run / 4 + 1;
-        if (length < 1 || length > static_cast<int>(max_code_length))
-            return fail();
+        if (length < 1 || length > static_cast<int>(max_code_length)) return fail();
         lengths[i] = static_cast<std::uint8_t>(length);
         run += d;
     }
     std::array<std::uint8_t, 256> symbols;
-    if (auto ok = read_ranges(r, n, u.data() + n, descriptors, symbols); !ok)
-        return ok;
-    for (unsigned i = 0; i < n; ++i)
-        code.entries[code.count++] = {symbols[i], lengths[i]};
+    if (auto ok = read_ranges(r, n, u.data() + n, descriptors, symbols); !ok) return ok;
+    for (unsigned i = 0; i < n; ++i) code.entries[code.count++] = {symbols[i], lengths[i]};
     return {};
 }
 
-Result<void> read_code(MsbForward& r, CodeList& code)
-{
-    if (r.read(1) == 0)
-        return r.read(1) == 1 ? read_gamma_form(r, code) : read_sparse_form(r, code);
-    if (r.read(1) == 1)
-        return fail();
+Result<void> read_code(MsbForward& r, CodeList& code) {
+    if (r.read(1) == 0) return r.read(1) == 1 ? read_gamma_form(r, code) : read_sparse_form(r, code);
+    if (r.read(1) == 1) return fail();
     return read_new_form(r, code);
 }
 
-constexpr unsigned reverse_bits(unsigned v, unsigned n)
-{
+constexpr unsigned reverse_bits(unsigned v, unsigned n) {
     unsigned out = 0;
-    for (unsigned i = 0; i < n; ++i)
-        out |= ((v >> i) & 1) << (n - 1 - i);
+    for (unsigned i = 0; i < n; ++i) out |= ((v >> i) & 1) << (n - 1 - i);
     return out;
 }
 
 constexpr std::array<std::uint16_t, table_size> reversed_index = [] {
     std::array<std::uint16_t, table_size> r{};
-    for (unsigned i = 0; i < table_size; ++i)
-        r[i] = static_cast<std::uint16_t>(reverse_bits(i, max_code_length));
+    for (unsigned i = 0; i < table_size; ++i) r[i] = static_cast<std::uint16_t>(reverse_bits(i, max_code_length));
     return r;
 }();
 
 // Canonical code: lengths ascending, equal lengths in description order; must be complete.
-Result<void> build_table(const CodeList& code, DecodeTable& table)
-{
+Result<void> build_table(const CodeList& code, DecodeTable& table) {
     std::array<unsigned, max_code_length + 2> first_of_length{};
-    for (unsigned i = 0; i < code.count; ++i)
-        ++first_of_length[code.entries[i].length + 1];
-    for (unsigned l = 1; l <= max_code_length + 1; ++l)
-        first_of_length[l] += first_of_length[l - 1];
+    for (unsigned i = 0; i < code.count; ++i) ++first_of_length[code.entries[i].length + 1];
+    for (unsigned l = 1; l <= max_code_length + 1; ++l) first_of_length[l] += first_of_length[l - 1];
     std::array<CodeEntry, 256> sorted;
-    for (unsigned i = 0; i < code.count; ++i)
-        sorted[first_of_length[code.entries[i].length]++] = code.entries[i];
+    for (unsigned i = 0; i < code.count; ++i) sorted[first_of_length[code.entries[i].length]++] = code.entries[i];
 
     // A code of length l owns 2^(11 - l) consecutive 11-bit prefixes, first bit highest. The
     // streams deliver the first bit lowest, so the table is indexed by reversed prefixes: a code
@@ -183,14 +152,12 @@ Result<void> build_table(const CodeList& code, DecodeTable& table)
         filled *= 2;
         const unsigned span = 1u << (max_code_length - length);
         for (; i < first_of_length[length]; ++i) {
-            if (slot >= table_size)
-                return fail();
+            if (slot >= table_size) return fail();
             table[reversed_index[slot]] = static_cast<std::uint16_t>(length | sorted[i].symbol << 8);
             slot += span;
         }
     }
-    if (slot != table_size)
-        return fail();
+    if (slot != table_size) return fail();
     return {};
 }
 
@@ -204,8 +171,7 @@ public:
     SymbolStream(const std::uint8_t* begin, std::size_t size) : base_(begin), size_(size) {}
 
     // At least 56 valid bits afterwards: five symbols.
-    void refill()
-    {
+    void refill() {
         unsigned valid = valid_bits();
         bits_ ^= std::uint64_t{1} << valid;
         if (loaded_ + 8 <= size_) [[likely]] {
@@ -218,15 +184,13 @@ public:
             bits_ &= (std::uint64_t{1} << valid) - 1;
         } else {
             for (; valid <= 55; valid += 8, ++loaded_) {
-                if (loaded_ < size_)
-                    bits_ |= std::uint64_t{byte_in_order<Dir>(base_, size_, loaded_)} << valid;
+                if (loaded_ < size_) bits_ |= std::uint64_t{byte_in_order<Dir>(base_, size_, loaded_)} << valid;
             }
         }
         bits_ |= std::uint64_t{1} << valid;
     }
 
-    [[gnu::always_inline]] std::uint8_t decode(const DecodeTable& table)
-    {
+    [[gnu::always_inline]] std::uint8_t decode(const DecodeTable& table) {
         const unsigned e = table[bits_ & (table_size - 1)];
         bits_ >>= e & 63;
         return static_cast<std::uint8_t>(e >> 8);
@@ -259,36 +223,42 @@ class GroupDecoder {
 public:
     // The caller has checked a_size <= size.
     explicit GroupDecoder(const Group& g)
-        : a_(g.region, g.a_size), m_(g.region + g.a_size, g.size - g.a_size),
-          b_(g.region + g.a_size, g.size - g.a_size), g_(g)
-    {
-    }
+        : a_(g.region, g.a_size),
+          m_(g.region + g.a_size, g.size - g.a_size),
+          b_(g.region + g.a_size, g.size - g.a_size),
+          g_(g) {}
 
     std::size_t count() const { return g_.count; }
 
-    void refill()
-    {
+    void refill() {
         a_.refill();
         b_.refill();
         m_.refill();
     }
 
     // Output bytes i, i + 1 and i + 2; needs a refill() since the last five steps.
-    [[gnu::always_inline]] void step(const DecodeTable& table, std::size_t i)
-    {
+    [[gnu::always_inline]] void step(const DecodeTable& table, std::size_t i) {
         g_.dst[i] = a_.decode(table);
         g_.dst[i + 1] = b_.decode(table);
         g_.dst[i + 2] = m_.decode(table);
     }
 
     // Output bytes [i, count) one at a time, then whether the streams used their bytes exactly.
-    bool finish(const DecodeTable& table, std::size_t i)
-    {
+    bool finish(const DecodeTable& table, std::size_t i) {
         for (; i < g_.count; ++i) {
             switch (i % 3) {
-            case 0: a_.refill(); g_.dst[i] = a_.decode(table); break;
-            case 1: b_.refill(); g_.dst[i] = b_.decode(table); break;
-            default: m_.refill(); g_.dst[i] = m_.decode(table); break;
+                case 0:
+                    a_.refill();
+                    g_.dst[i] = a_.decode(table);
+                    break;
+                case 1:
+                    b_.refill();
+                    g_.dst[i] = b_.decode(table);
+                    break;
+                default:
+                    m_.refill();
+                    g_.dst[i] = m_.decode(table);
+                    break;
             }
         }
         return a_.consumed_bytes() == g_.a_size && m_.consumed_bytes() + b_.consumed_bytes() == g_.size - g_.a_size;
@@ -307,62 +277,48 @@ constexpr std::size_t round_bytes = 15;
 // Decodes the groups side by side: each stream waits on its own table lookups, so the streams of
 // two groups in one loop keep twice as many lookups in flight as those of one.
 template <typename... Decoders>
-Result<void> decode_groups(const DecodeTable& table, Decoders&... d)
-{
+Result<void> decode_groups(const DecodeTable& table, Decoders&... d) {
     const std::size_t common = std::min({d.count()...});
     std::size_t i = 0;
     for (; common - i >= round_bytes; i += round_bytes) {
         (d.refill(), ...);
-        for (std::size_t k = 0; k < round_bytes; k += 3)
-            (d.step(table, i + k), ...);
+        for (std::size_t k = 0; k < round_bytes; k += 3) (d.step(table, i + k), ...);
     }
-    if (!(d.finish(table, i) && ...))
-        return fail();
+    if (!(d.finish(table, i) && ...)) return fail();
     return {};
 }
 
 }  // namespace
 
-Result<void> decode_huffman(Bytes payload, bool two_groups, std::uint8_t* dst, std::size_t size)
-{
+Result<void> decode_huffman(Bytes payload, bool two_groups, std::uint8_t* dst, std::size_t size) {
     MsbForward r(payload.data(), payload.size());
     CodeList code;
-    if (auto ok = read_code(r, code); !ok)
-        return ok;
-    if (r.consumed() > payload.size() * 8)
-        return fail();
+    if (auto ok = read_code(r, code); !ok) return ok;
+    if (r.consumed() > payload.size() * 8) return fail();
     DecodeTable table;
-    if (auto ok = build_table(code, table); !ok)
-        return ok;
+    if (auto ok = build_table(code, table); !ok) return ok;
 
     const std::uint8_t* d = payload.data() + r.consumed_bytes();
     const std::size_t rest = payload.size() - r.consumed_bytes();
     if (!two_groups) {
-        if (rest < 3)
-            return fail();
+        if (rest < 3) return fail();
         const Group g{d + 2, rest - 2, u16le(d), dst, size};
-        if (g.a_size > g.size)
-            return fail();
+        if (g.a_size > g.size) return fail();
         GroupDecoder only(g);
         return decode_groups(table, only);
     }
-    if (rest < 6)
-        return fail();
+    if (rest < 6) return fail();
     const std::size_t split = u24le(d);
-    if (split > rest - 3)
-        return fail();
+    if (split > rest - 3) return fail();
     // Group 1 runs from after its 2-byte A size to the split point.
     const std::size_t a1 = u16le(d + 3);
-    if (split < a1 + 4)
-        return fail();
+    if (split < a1 + 4) return fail();
     const std::size_t first_size = split - 2;
     const std::uint8_t* x = d + 3 + split;
     const std::size_t second = rest - 3 - split;
-    if (second < 3)
-        return fail();
+    if (second < 3) return fail();
     const std::size_t a2 = u16le(x);
-    if (second - 2 < a2 + 2)
-        return fail();
+    if (second - 2 < a2 + 2) return fail();
     const std::size_t half = (size + 1) / 2;
     GroupDecoder first({d + 5, first_size, a1, dst, half});
     GroupDecoder last({x + 2, second - 2, a2, dst + half, size - half});

@@ -14,8 +14,7 @@ constexpr unsigned mode_raw = 1;
 
 template <bool Subtract>
 Result<void> run_commands(const ChunkOutput& out, std::size_t p, Bytes literals, Bytes commands,
-                          const std::vector<std::uint64_t>& distances, const std::vector<std::uint32_t>& lengths)
-{
+                          const std::vector<std::uint64_t>& distances, const std::vector<std::uint32_t>& lengths) {
     std::uint8_t* const base = out.begin;
     const std::size_t c1 = out.c1;
     const std::uint8_t* lit = literals.data();
@@ -40,36 +39,40 @@ Result<void> run_commands(const ChunkOutput& out, std::size_t p, Bytes literals,
     for (const std::uint8_t c : commands) {
         std::size_t n = c & 3;
         if (n == 3) {
-            if (len == len_end)
-                return std::unexpected(Error::bad_command);
+            if (len == len_end) return std::unexpected(Error::bad_command);
             n = *len++;
         }
-        if (n > static_cast<std::size_t>(lit_end - lit) || n > c1 - p)
-            return std::unexpected(Error::bad_command);
+        if (n > static_cast<std::size_t>(lit_end - lit) || n > c1 - p) return std::unexpected(Error::bad_command);
         literal_run(n);
 
         std::uint64_t d;
         switch (c >> 6) {
-        case 0: d = r0; break;
-        case 1: d = r1; r1 = r0; r0 = d; break;
-        case 2: d = r2; r2 = r1; r1 = r0; r0 = d; break;
-        default:
-            if (off == off_end)
-                return std::unexpected(Error::bad_command);
-            d = *off++;
-            r2 = r1;
-            r1 = r0;
-            r0 = d;
-            break;
+            case 0: d = r0; break;
+            case 1:
+                d = r1;
+                r1 = r0;
+                r0 = d;
+                break;
+            case 2:
+                d = r2;
+                r2 = r1;
+                r1 = r0;
+                r0 = d;
+                break;
+            default:
+                if (off == off_end) return std::unexpected(Error::bad_command);
+                d = *off++;
+                r2 = r1;
+                r1 = r0;
+                r0 = d;
+                break;
         }
         std::size_t m = ((c >> 2) & 15) + 2;
         if (m == 17) {
-            if (len == len_end)
-                return std::unexpected(Error::bad_command);
+            if (len == len_end) return std::unexpected(Error::bad_command);
             m = 14 + std::size_t{*len++};
         }
-        if (d == 0 || d > p || m > c1 - p)
-            return std::unexpected(Error::bad_command);
+        if (d == 0 || d > p || m > c1 - p) return std::unexpected(Error::bad_command);
         copy_match(base + p, d, m, out.end);
         p += m;
     }
@@ -81,37 +84,27 @@ Result<void> run_commands(const ChunkOutput& out, std::size_t p, Bytes literals,
 
 }  // namespace
 
-Result<void> decode_kraken_chunk(ChunkReader in, unsigned mode, const ChunkOutput& out, ChunkScratch& s)
-{
+Result<void> decode_kraken_chunk(ChunkReader in, unsigned mode, const ChunkOutput& out, ChunkScratch& s) {
     const Bytes payload = in.payload;
-    if (mode != mode_subtract && mode != mode_raw)
-        return std::unexpected(Error::bad_header);
-    if (payload.size() < min_payload)
-        return std::unexpected(Error::truncated);
+    if (mode != mode_subtract && mode != mode_raw) return std::unexpected(Error::bad_header);
+    if (payload.size() < min_payload) return std::unexpected(Error::truncated);
     const std::size_t chunk = out.c1 - out.c0;
     std::size_t& pos = in.pos;
     std::size_t p = in.start(out);
-    if (payload[pos] & 0x80)
-        return std::unexpected(Error::bad_header);
+    if (payload[pos] & 0x80) return std::unexpected(Error::bad_header);
 
     auto literals = in.next_array(chunk, s.literals);
-    if (!literals)
-        return std::unexpected(literals.error());
+    if (!literals) return std::unexpected(literals.error());
     auto commands = in.next_array(chunk, s.commands);
-    if (!commands)
-        return std::unexpected(commands.error());
-    if (payload.size() - pos < 3)
-        return std::unexpected(Error::truncated);
+    if (!commands) return std::unexpected(commands.error());
+    if (payload.size() - pos < 3) return std::unexpected(Error::truncated);
 
     auto offset_codes = read_offset_codes(in, s, commands->size(), std::nullopt, chunk / 4);
-    if (!offset_codes)
-        return std::unexpected(offset_codes.error());
+    if (!offset_codes) return std::unexpected(offset_codes.error());
     const OffsetCodes& codes = *offset_codes;
 
-    if (auto ok = decode_offset_bits(payload.subspan(pos), codes, s.distances, s.lengths); !ok)
-        return ok;
-    if (mode == mode_subtract)
-        return run_commands<true>(out, p, *literals, *commands, s.distances, s.lengths);
+    if (auto ok = decode_offset_bits(payload.subspan(pos), codes, s.distances, s.lengths); !ok) return ok;
+    if (mode == mode_subtract) return run_commands<true>(out, p, *literals, *commands, s.distances, s.lengths);
     return run_commands<false>(out, p, *literals, *commands, s.distances, s.lengths);
 }
 

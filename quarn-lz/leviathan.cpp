@@ -20,7 +20,14 @@ constexpr std::size_t command_streams = 8;
 constexpr std::size_t recent_count = 7;
 constexpr std::size_t long_match_bias = 6;
 
-enum Mode : unsigned { subtract = 0, raw = 1, subtract_first_apart = 2, subtract_by_4 = 3, raw_by_context = 4, subtract_by_16 = 5 };
+enum Mode : unsigned {
+    subtract = 0,
+    raw = 1,
+    subtract_first_apart = 2,
+    subtract_by_4 = 3,
+    raw_by_context = 4,
+    subtract_by_16 = 5
+};
 
 struct Cursor {
     const std::uint8_t* at;
@@ -35,8 +42,7 @@ Result<void> bad() { return std::unexpected(Error::bad_command); }
 template <unsigned LiteralMode>
 Result<void> run_commands(const ChunkOutput& out, const MultiArray& literal_streams, std::size_t stream_count,
                           std::size_t p, std::span<const Cursor> commands, std::size_t command_count,
-                          std::span<const std::uint64_t> distances, const std::vector<std::uint32_t>& lengths)
-{
+                          std::span<const std::uint64_t> distances, const std::vector<std::uint32_t>& lengths) {
     std::uint8_t* const base = out.begin;
     const std::size_t c0 = out.c0;
     const std::size_t c1 = out.c1;
@@ -50,58 +56,53 @@ Result<void> run_commands(const ChunkOutput& out, const MultiArray& literal_stre
 
     auto stream_for = [&](std::size_t q) -> std::size_t {
         switch (LiteralMode) {
-        case subtract_by_4: return (q - c0) & 3;
-        case raw_by_context: return base[q - 1] >> 4;
-        default: return (q - c0) & 15;
+            case subtract_by_4: return (q - c0) & 3;
+            case raw_by_context: return base[q - 1] >> 4;
+            default: return (q - c0) & 15;
         }
     };
 
     // Literals at p per the chunk's mode; n is already checked against the chunk end.
     auto literals = [&](std::size_t n) {
         switch (LiteralMode) {
-        case subtract:
-        case raw:
-            if (n > lit[0].left())
-                return false;
-            if constexpr (LiteralMode == subtract)
-                add_literals(base + p, lit[0].at, n, recent[0], out.end);
-            else
-                copy_literals(base + p, lit[0].at, n, out.end);
-            lit[0].at += n;
-            p += n;
-            return true;
-        case subtract_first_apart:
-            if (n == 0)
+            case subtract:
+            case raw:
+                if (n > lit[0].left()) return false;
+                if constexpr (LiteralMode == subtract)
+                    add_literals(base + p, lit[0].at, n, recent[0], out.end);
+                else
+                    copy_literals(base + p, lit[0].at, n, out.end);
+                lit[0].at += n;
+                p += n;
                 return true;
-            if (lit[1].left() < 1 || n - 1 > lit[0].left())
-                return false;
-            base[p] = static_cast<std::uint8_t>(*lit[1].at++ + base[p - recent[0]]);
-            ++p;
-            add_literals(base + p, lit[0].at, n - 1, recent[0], out.end);
-            lit[0].at += n - 1;
-            p += n - 1;
-            return true;
-        case raw_by_context: {
-            // The previous byte picks the stream; it stays in a register between bytes.
-            std::uint8_t previous = base[p - 1];
-            for (const std::size_t stop = p + n; p < stop; ++p) {
-                Cursor& c = lit[previous >> 4];
-                if (c.at == c.end)
-                    return false;
-                previous = *c.at++;
-                base[p] = previous;
+            case subtract_first_apart:
+                if (n == 0) return true;
+                if (lit[1].left() < 1 || n - 1 > lit[0].left()) return false;
+                base[p] = static_cast<std::uint8_t>(*lit[1].at++ + base[p - recent[0]]);
+                ++p;
+                add_literals(base + p, lit[0].at, n - 1, recent[0], out.end);
+                lit[0].at += n - 1;
+                p += n - 1;
+                return true;
+            case raw_by_context: {
+                // The previous byte picks the stream; it stays in a register between bytes.
+                std::uint8_t previous = base[p - 1];
+                for (const std::size_t stop = p + n; p < stop; ++p) {
+                    Cursor& c = lit[previous >> 4];
+                    if (c.at == c.end) return false;
+                    previous = *c.at++;
+                    base[p] = previous;
+                }
+                return true;
             }
-            return true;
-        }
-        default:
-            for (const std::size_t stop = p + n; p < stop; ++p) {
-                Cursor& c = lit[stream_for(p)];
-                if (c.at == c.end)
-                    return false;
-                const std::uint8_t v = *c.at++;
-                base[p] = LiteralMode == raw_by_context ? v : static_cast<std::uint8_t>(v + base[p - recent[0]]);
-            }
-            return true;
+            default:
+                for (const std::size_t stop = p + n; p < stop; ++p) {
+                    Cursor& c = lit[stream_for(p)];
+                    if (c.at == c.end) return false;
+                    const std::uint8_t v = *c.at++;
+                    base[p] = LiteralMode == raw_by_context ? v : static_cast<std::uint8_t>(v + base[p - recent[0]]);
+                }
+                return true;
         }
     };
 
@@ -115,17 +116,14 @@ Result<void> run_commands(const ChunkOutput& out, const MultiArray& literal_stre
 
     for (std::size_t i = 0; i < command_count; ++i) {
         Cursor& source = cmd[interleaved ? (p - c0) % command_streams : 0];
-        if (source.at == source.end)
-            return bad();
+        if (source.at == source.end) return bad();
         const std::uint8_t c = *source.at++;
         std::size_t n = (c >> 3) & 3;
         if (n == 3) {
-            if (front == back)
-                return bad();
+            if (front == back) return bad();
             n = *front++;
         }
-        if (n > c1 - p || !literals(n))
-            return bad();
+        if (n > c1 - p || !literals(n)) return bad();
 
         // Distance oi (or a new one, parked in the slot after the recent ones) moves to the front;
         // those before it move back one. Selects instead of a loop of variable length keep this
@@ -134,80 +132,65 @@ Result<void> run_commands(const ChunkOutput& out, const MultiArray& literal_stre
         recent[recent_count] = *off;
         off += oi == recent_count;
         const std::uint64_t d = recent[oi];
-        for (unsigned j = recent_count - 1; j > 0; --j)
-            recent[j] = j <= oi ? recent[j - 1] : recent[j];
+        for (unsigned j = recent_count - 1; j > 0; --j) recent[j] = j <= oi ? recent[j - 1] : recent[j];
         recent[0] = d;
-        if ((off > off_end) | (d - 1 >= p))
-            return bad();
+        if ((off > off_end) | (d - 1 >= p)) return bad();
 
         std::size_t m = (c & 7) + 2;
         if ((c & 7) == 7) {
-            if (front == back)
-                return bad();
+            if (front == back) return bad();
             m = *--back + long_match_bias;
         }
-        if (m > c1 - p)
-            return bad();
+        if (m > c1 - p) return bad();
         copy_match(base + p, d, m, out.end);
         p += m;
     }
-    if (off != off_end || front != back || !literals(c1 - p))
-        return bad();
+    if (off != off_end || front != back || !literals(c1 - p)) return bad();
     return {};
 }
 
 }  // namespace
 
-Result<void> decode_leviathan_chunk(ChunkReader in, unsigned mode, const ChunkOutput& out, ChunkScratch& s)
-{
+Result<void> decode_leviathan_chunk(ChunkReader in, unsigned mode, const ChunkOutput& out, ChunkScratch& s) {
     const Bytes payload = in.payload;
-    if (mode > max_mode)
-        return std::unexpected(Error::bad_header);
-    if (payload.size() < min_payload)
-        return std::unexpected(Error::truncated);
+    if (mode > max_mode) return std::unexpected(Error::bad_header);
+    if (payload.size() < min_payload) return std::unexpected(Error::truncated);
     const std::size_t chunk = out.c1 - out.c0;
     std::size_t& pos = in.pos;
     std::size_t p = in.start(out);
 
     auto offset_codes = read_offset_codes(in, s, chunk / 3, chunk / 3, chunk / 5);
-    if (!offset_codes)
-        return std::unexpected(offset_codes.error());
+    if (!offset_codes) return std::unexpected(offset_codes.error());
     const OffsetCodes& codes = *offset_codes;
 
     const std::size_t literal_streams = literal_streams_of_mode[mode];
     MultiArray& literals = s.literal_streams;
     if (literal_streams == 1) {
         auto decoded = decode_array(payload.subspan(pos), chunk, literals.bytes, in.budget);
-        if (!decoded)
-            return std::unexpected(decoded.error());
+        if (!decoded) return std::unexpected(decoded.error());
         pos += decoded->consumed;
         literals.bounds[0] = 0;
         literals.bounds[1] = decoded->size;
     } else {
         auto used = decode_multi_array(payload.subspan(pos), literal_streams, chunk, literals, in.budget);
-        if (!used)
-            return std::unexpected(used.error());
+        if (!used) return std::unexpected(used.error());
         pos += *used;
     }
 
-    if (payload.size() - pos < 1)
-        return std::unexpected(Error::truncated);
+    if (payload.size() - pos < 1) return std::unexpected(Error::truncated);
     std::array<Cursor, command_streams> commands;
     std::size_t command_sources = 1;
     std::size_t command_count = 0;
     if (!(payload[pos] & 0x80)) {
         auto single = in.next_array(chunk, s.commands);
-        if (!single)
-            return std::unexpected(single.error());
+        if (!single) return std::unexpected(single.error());
         commands[0] = {single->data(), single->data() + single->size()};
         command_count = single->size();
     } else {
-        if (payload[pos] != multi_command_marker)
-            return std::unexpected(Error::bad_header);
+        if (payload[pos] != multi_command_marker) return std::unexpected(Error::bad_header);
         ++pos;
         auto used = decode_multi_array(payload.subspan(pos), command_streams, chunk, s.command_streams, in.budget);
-        if (!used)
-            return std::unexpected(used.error());
+        if (!used) return std::unexpected(used.error());
         pos += *used;
         command_sources = command_streams;
         for (std::size_t k = 0; k < command_streams; ++k) {
@@ -217,8 +200,7 @@ Result<void> decode_leviathan_chunk(ChunkReader in, unsigned mode, const ChunkOu
         }
     }
 
-    if (auto ok = decode_offset_bits(payload.subspan(pos), codes, s.distances, s.lengths); !ok)
-        return ok;
+    if (auto ok = decode_offset_bits(payload.subspan(pos), codes, s.distances, s.lengths); !ok) return ok;
     const std::size_t distance_count = s.distances.size();
     s.distances.push_back(0);  // the spare entry the command loop may read
     const std::span<const std::uint64_t> distances(s.distances.data(), distance_count);
@@ -228,12 +210,12 @@ Result<void> decode_leviathan_chunk(ChunkReader in, unsigned mode, const ChunkOu
                                          s.lengths);
     };
     switch (mode) {
-    case subtract: return run.operator()<subtract>();
-    case raw: return run.operator()<raw>();
-    case subtract_first_apart: return run.operator()<subtract_first_apart>();
-    case subtract_by_4: return run.operator()<subtract_by_4>();
-    case raw_by_context: return run.operator()<raw_by_context>();
-    default: return run.operator()<subtract_by_16>();
+        case subtract: return run.operator()<subtract>();
+        case raw: return run.operator()<raw>();
+        case subtract_first_apart: return run.operator()<subtract_first_apart>();
+        case subtract_by_4: return run.operator()<subtract_by_4>();
+        case raw_by_context: return run.operator()<raw_by_context>();
+        default: return run.operator()<subtract_by_16>();
     }
 }
 

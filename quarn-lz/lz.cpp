@@ -32,12 +32,12 @@ constexpr std::uint32_t chunk_lz_flag = 0x800000;
 constexpr std::uint32_t chunk_payload_mask = 0x7FFFF;
 constexpr std::size_t chunk_min_bytes = 4;
 
-Result<void> decode_chunk(Format format, const ChunkReader& in, unsigned mode, const ChunkOutput& out, ChunkScratch& s)
-{
+Result<void> decode_chunk(Format format, const ChunkReader& in, unsigned mode, const ChunkOutput& out,
+                          ChunkScratch& s) {
     switch (format) {
-    case Format::kraken: return decode_kraken_chunk(in, mode, out, s);
-    case Format::mermaid: return decode_mermaid_chunk(in, mode, out, s);
-    case Format::leviathan: return decode_leviathan_chunk(in, mode, out, s);
+        case Format::kraken: return decode_kraken_chunk(in, mode, out, s);
+        case Format::mermaid: return decode_mermaid_chunk(in, mode, out, s);
+        case Format::leviathan: return decode_leviathan_chunk(in, mode, out, s);
     }
     return std::unexpected(Error::bad_header);
 }
@@ -45,36 +45,29 @@ Result<void> decode_chunk(Format format, const ChunkReader& in, unsigned mode, c
 // Decodes the compressed quantum `data` into out[b0, b1); it must use `data` exactly. The input
 // around it is readable up to `input_end`.
 Result<void> decode_quantum(Format format, Bytes data, const std::uint8_t* input_end, std::span<std::uint8_t> out,
-                            std::size_t b0, std::size_t b1, ChunkScratch& s)
-{
+                            std::size_t b0, std::size_t b1, ChunkScratch& s) {
     std::size_t pos = 0;
     for (std::size_t c0 = b0; c0 < b1;) {
         const std::size_t c1 = std::min(c0 + chunk_size, b1);
-        if (data.size() - pos < chunk_min_bytes)
-            return std::unexpected(Error::truncated);
+        if (data.size() - pos < chunk_min_bytes) return std::unexpected(Error::truncated);
         const std::uint32_t h = u24be(data.data() + pos);
         if (!(h & chunk_lz_flag)) {
             ArrayBudget budget;
             auto decoded = decode_array(data.subspan(pos), c1 - c0, s.literals, budget);
-            if (!decoded)
-                return std::unexpected(decoded.error());
-            if (decoded->size != c1 - c0)
-                return std::unexpected(Error::output_mismatch);
+            if (!decoded) return std::unexpected(decoded.error());
+            if (decoded->size != c1 - c0) return std::unexpected(Error::output_mismatch);
             std::memcpy(out.data() + c0, s.literals.data(), decoded->size);
             pos += decoded->consumed;
         } else {
             const std::size_t size = h & chunk_payload_mask;
             const unsigned mode = (h >> 19) & 0xF;
             pos += 3;
-            if (data.size() - pos < size)
-                return std::unexpected(Error::truncated);
+            if (data.size() - pos < size) return std::unexpected(Error::truncated);
             const Bytes payload = data.subspan(pos, size);
             if (size < c1 - c0) {
-                if (c0 == 0 && c1 < initial_verbatim)
-                    return std::unexpected(Error::bad_header);
+                if (c0 == 0 && c1 < initial_verbatim) return std::unexpected(Error::bad_header);
                 const ChunkOutput target{out.data(), out.data() + out.size(), c0, c1};
-                if (auto ok = decode_chunk(format, ChunkReader{payload, input_end}, mode, target, s); !ok)
-                    return ok;
+                if (auto ok = decode_chunk(format, ChunkReader{payload, input_end}, mode, target, s); !ok) return ok;
             } else if (size > c1 - c0 || mode != 0) {
                 return std::unexpected(Error::bad_header);
             } else {
@@ -84,44 +77,36 @@ Result<void> decode_quantum(Format format, Bytes data, const std::uint8_t* input
         }
         c0 = c1;
     }
-    if (pos != data.size())
-        return std::unexpected(Error::output_mismatch);
+    if (pos != data.size()) return std::unexpected(Error::output_mismatch);
     return {};
 }
 
 // Decodes block [b0, b1) from compressed[in, ...) and moves `in` past it; `out` holds at least b1
 // bytes, and the bytes before b0 are the output so far.
 Result<void> decode_block(Bytes compressed, std::size_t& in, std::span<std::uint8_t> out, std::size_t b0,
-                          std::size_t b1, ChunkScratch& scratch)
-{
+                          std::size_t b1, ChunkScratch& scratch) {
     const std::size_t size = b1 - b0;
-    if (compressed.size() - in < 2)
-        return std::unexpected(Error::truncated);
+    if (compressed.size() - in < 2) return std::unexpected(Error::truncated);
     const std::uint8_t h0 = compressed[in];
     const std::uint8_t h1 = compressed[in + 1];
     in += 2;
-    if ((h0 & block_magic_mask) != block_magic)
-        return std::unexpected(Error::bad_header);
+    if ((h0 & block_magic_mask) != block_magic) return std::unexpected(Error::bad_header);
     const auto format = static_cast<Format>(h1 & block_decoder_mask);
     if (format != Format::kraken && format != Format::mermaid && format != Format::leviathan)
         return std::unexpected(Error::bad_header);
 
     if (h0 & block_uncompressed) {
-        if (compressed.size() - in < size)
-            return std::unexpected(Error::truncated);
+        if (compressed.size() - in < size) return std::unexpected(Error::truncated);
         std::memcpy(out.data() + b0, compressed.data() + in, size);
         in += size;
         return {};
     }
-    if (compressed.size() - in < 3)
-        return std::unexpected(Error::truncated);
+    if (compressed.size() - in < 3) return std::unexpected(Error::truncated);
     const std::uint32_t v = u24be(compressed.data() + in);
     in += 3;
     if ((v & quantum_size_mask) == quantum_size_mask) {
-        if ((v >> 18) != quantum_memset)
-            return std::unexpected(Error::bad_header);
-        if (compressed.size() - in < 1)
-            return std::unexpected(Error::truncated);
+        if ((v >> 18) != quantum_memset) return std::unexpected(Error::bad_header);
+        if (compressed.size() - in < 1) return std::unexpected(Error::truncated);
         std::memset(out.data() + b0, compressed[in], size);
         in += 1;
         return {};
@@ -129,18 +114,16 @@ Result<void> decode_block(Bytes compressed, std::size_t& in, std::span<std::uint
     const std::size_t quantum = (v & quantum_size_mask) + 1;
     if (h1 & block_checksums) {
         // The checksum algorithm is unknown; the field is skipped.
-        if (compressed.size() - in < checksum_size)
-            return std::unexpected(Error::truncated);
+        if (compressed.size() - in < checksum_size) return std::unexpected(Error::truncated);
         in += checksum_size;
     }
-    if (compressed.size() - in < quantum)
-        return std::unexpected(Error::truncated);
-    if (quantum > size)
-        return std::unexpected(Error::bad_header);
+    if (compressed.size() - in < quantum) return std::unexpected(Error::truncated);
+    if (quantum > size) return std::unexpected(Error::bad_header);
     const Bytes data = compressed.subspan(in, quantum);
     if (quantum == size) {
         std::memcpy(out.data() + b0, data.data(), size);
-    } else if (auto ok = decode_quantum(format, data, compressed.data() + compressed.size(), out, b0, b1, scratch); !ok) {
+    } else if (auto ok = decode_quantum(format, data, compressed.data() + compressed.size(), out, b0, b1, scratch);
+               !ok) {
         return ok;
     }
     in += quantum;
@@ -149,43 +132,37 @@ Result<void> decode_block(Bytes compressed, std::size_t& in, std::span<std::uint
 
 // Decodes `raw_size` bytes block by block; reach(b1) gives the output with room up to b1.
 template <typename Reach>
-std::expected<std::size_t, Error> decode_stream(Bytes compressed, std::size_t raw_size, Reach reach)
-{
+std::expected<std::size_t, Error> decode_stream(Bytes compressed, std::size_t raw_size, Reach reach) {
     ChunkScratch scratch;
     std::size_t in = 0;
     for (std::size_t b0 = 0; b0 < raw_size;) {
         const std::size_t b1 = std::min(b0 + block_size, raw_size);
-        if (auto ok = decode_block(compressed, in, reach(b1), b0, b1, scratch); !ok)
-            return std::unexpected(ok.error());
+        if (auto ok = decode_block(compressed, in, reach(b1), b0, b1, scratch); !ok) return std::unexpected(ok.error());
         b0 = b1;
     }
-    if (in != compressed.size())
-        return std::unexpected(Error::output_mismatch);
+    if (in != compressed.size()) return std::unexpected(Error::output_mismatch);
     return raw_size;
 }
 
 }  // namespace
 
-std::string_view to_string(Error error)
-{
+std::string_view to_string(Error error) {
     switch (error) {
-    case Error::truncated: return "compressed stream truncated";
-    case Error::bad_header: return "invalid block header";
-    case Error::bad_entropy: return "invalid entropy-coded data";
-    case Error::bad_command: return "invalid copy command";
-    case Error::output_mismatch: return "decoded size differs from raw size";
+        case Error::truncated: return "compressed stream truncated";
+        case Error::bad_header: return "invalid block header";
+        case Error::bad_entropy: return "invalid entropy-coded data";
+        case Error::bad_command: return "invalid copy command";
+        case Error::output_mismatch: return "decoded size differs from raw size";
     }
     return "unknown decompression error";
 }
 
-std::expected<std::size_t, Error> decompress(std::span<const std::uint8_t> compressed, std::span<std::uint8_t> out)
-{
+std::expected<std::size_t, Error> decompress(std::span<const std::uint8_t> compressed, std::span<std::uint8_t> out) {
     return decode_stream(compressed, out.size(), [out](std::size_t) { return out; });
 }
 
 std::expected<std::size_t, Error> decompress_growing(std::span<const std::uint8_t> compressed, std::size_t raw_size,
-                                                     std::vector<std::uint8_t>& out)
-{
+                                                     std::vector<std::uint8_t>& out) {
     out.clear();
     out.reserve(raw_size);
     return decode_stream(compressed, raw_size, [&out](std::size_t b1) {

@@ -27,8 +27,7 @@ std::string_view to_string(Error error);
 // Yields out.size() on success; a stream that ends before filling `out`, or has bytes left after
 // it, is a failure. Any input is safe: bad data gives an error, never a read or write outside the
 // two spans. Keeps no state between calls, so threads may decode at the same time.
-std::expected<std::size_t, Error> decompress(std::span<const std::uint8_t> compressed,
-                                             std::span<std::uint8_t> out);
+std::expected<std::size_t, Error> decompress(std::span<const std::uint8_t> compressed, std::span<std::uint8_t> out);
 
 // As decompress, into `out` made to hold `raw_size` bytes. It reserves them but grows block by block as
 // the stream decodes, so a raw size the stream cannot back costs address space, not memory: on

@@ -47,21 +47,17 @@ struct ChunkReader {
 
     // Copies the leading bytes when the chunk starts the output; gives the first output position
     // left to decode. The caller has checked that the payload holds them.
-    std::size_t start(const ChunkOutput& out)
-    {
-        if (out.c0 != 0)
-            return out.c0;
+    std::size_t start(const ChunkOutput& out) {
+        if (out.c0 != 0) return out.c0;
         std::memcpy(out.begin, payload.data(), initial_verbatim);
         pos = initial_verbatim;
         return initial_verbatim;
     }
 
     // The next entropy-coded array, at most `capacity` bytes, decoded into `storage`.
-    Result<Bytes> next_array(std::size_t capacity, std::vector<std::uint8_t>& storage)
-    {
+    Result<Bytes> next_array(std::size_t capacity, std::vector<std::uint8_t>& storage) {
         auto decoded = view_array(payload.subspan(pos), readable_end, capacity, storage, budget);
-        if (!decoded)
-            return std::unexpected(decoded.error());
+        if (!decoded) return std::unexpected(decoded.error());
         pos += decoded->consumed;
         return decoded->bytes;
     }
@@ -72,28 +68,23 @@ struct ChunkReader {
 // caller has checked that a byte remains at the reader's position. Without a low-bit capacity the
 // low bits may be at most as many as the offset codes.
 inline Result<OffsetCodes> read_offset_codes(ChunkReader& in, ChunkScratch& s, std::size_t offset_capacity,
-                                             std::optional<std::size_t> low_capacity, std::size_t length_capacity)
-{
+                                             std::optional<std::size_t> low_capacity, std::size_t length_capacity) {
     OffsetCodes codes;
     if (in.payload[in.pos] & 0x80) {
         codes.scale = in.payload[in.pos] - 127u;
         ++in.pos;
     }
     auto offset_codes = in.next_array(offset_capacity, s.offset_codes);
-    if (!offset_codes)
-        return std::unexpected(offset_codes.error());
+    if (!offset_codes) return std::unexpected(offset_codes.error());
     codes.codes = *offset_codes;
     if (codes.scale >= 2) {
         auto low = in.next_array(low_capacity.value_or(offset_codes->size()), s.offset_low);
-        if (!low)
-            return std::unexpected(low.error());
-        if (low->size() != offset_codes->size())
-            return std::unexpected(Error::bad_header);
+        if (!low) return std::unexpected(low.error());
+        if (low->size() != offset_codes->size()) return std::unexpected(Error::bad_header);
         codes.low_bits = *low;
     }
     auto length_codes = in.next_array(length_capacity, s.length_codes);
-    if (!length_codes)
-        return std::unexpected(length_codes.error());
+    if (!length_codes) return std::unexpected(length_codes.error());
     codes.length_codes = *length_codes;
     return codes;
 }

@@ -18,8 +18,7 @@ inline void copy8(std::uint8_t* dst, const std::uint8_t* src) { std::memcpy(dst,
 inline void copy16(std::uint8_t* dst, const std::uint8_t* src) { std::memcpy(dst, src, 16); }
 
 // dst[0, 8) = lit[0, 8) + dst[-d, 8 - d) byte by byte; d >= 8 so the added bytes are final.
-inline void add8(std::uint8_t* dst, const std::uint8_t* lit, std::size_t d)
-{
+inline void add8(std::uint8_t* dst, const std::uint8_t* lit, std::size_t d) {
     std::uint64_t a;
     std::uint64_t b;
     std::memcpy(&a, lit, 8);
@@ -32,20 +31,17 @@ inline void add8(std::uint8_t* dst, const std::uint8_t* lit, std::size_t d)
 
 // A match of at most 16 bytes with room for 16 bytes at dst: two 8-byte steps when the distance
 // allows (the second may read what the first wrote), bytes in order when the source overlaps them.
-inline void copy_short_match(std::uint8_t* dst, std::size_t d, std::size_t n)
-{
+inline void copy_short_match(std::uint8_t* dst, std::size_t d, std::size_t n) {
     const std::uint8_t* src = dst - d;
     if (d >= 8) {
         copy8(dst, src);
         copy8(dst + 8, src + 8);
     } else {
-        for (std::size_t i = 0; i < n; ++i)
-            dst[i] = src[i];
+        for (std::size_t i = 0; i < n; ++i) dst[i] = src[i];
     }
 }
 
-inline bool wide_fits(const std::uint8_t* dst, std::size_t n, const std::uint8_t* end)
-{
+inline bool wide_fits(const std::uint8_t* dst, std::size_t n, const std::uint8_t* end) {
     return static_cast<std::size_t>(end - dst) >= n + wide;
 }
 
@@ -53,8 +49,7 @@ inline bool wide_fits(const std::uint8_t* dst, std::size_t n, const std::uint8_t
 inline constexpr std::size_t inline_copy = 64;
 
 // OUT[p + i] = OUT[p + i - d] in increasing i, so a short distance repeats its pattern.
-inline void copy_match(std::uint8_t* dst, std::size_t d, std::size_t n, const std::uint8_t* end)
-{
+inline void copy_match(std::uint8_t* dst, std::size_t d, std::size_t n, const std::uint8_t* end) {
     const std::uint8_t* src = dst - d;
     if (wide_fits(dst, n, end)) {
         if (d >= 16) {
@@ -68,23 +63,19 @@ inline void copy_match(std::uint8_t* dst, std::size_t d, std::size_t n, const st
                 std::memcpy(dst, src, n);
                 return;
             }
-            for (std::size_t i = 0; i < n; i += 16)
-                copy16(dst + i, src + i);
+            for (std::size_t i = 0; i < n; i += 16) copy16(dst + i, src + i);
             return;
         }
         if (d >= 8) {
-            for (std::size_t i = 0; i < n; i += 8)
-                copy8(dst + i, src + i);
+            for (std::size_t i = 0; i < n; i += 8) copy8(dst + i, src + i);
             return;
         }
     }
-    for (std::size_t i = 0; i < n; ++i)
-        dst[i] = src[i];
+    for (std::size_t i = 0; i < n; ++i) dst[i] = src[i];
 }
 
 // Raw literals.
-inline void copy_literals(std::uint8_t* dst, const std::uint8_t* lit, std::size_t n, const std::uint8_t* end)
-{
+inline void copy_literals(std::uint8_t* dst, const std::uint8_t* lit, std::size_t n, const std::uint8_t* end) {
     if (n <= inline_copy && wide_fits(dst, n, end)) {
         // At least one step even for none, so runs of 0 to 16 bytes all take the same path.
         std::size_t i = 0;
@@ -100,8 +91,7 @@ inline void copy_literals(std::uint8_t* dst, const std::uint8_t* lit, std::size_
 // Subtract literals: each literal is added to the byte `last_distance` back, in increasing order.
 // Like copy_literals, the wide path takes one step even for no literals.
 inline void add_literals(std::uint8_t* dst, const std::uint8_t* lit, std::size_t n, std::size_t last_distance,
-                         const std::uint8_t* end)
-{
+                         const std::uint8_t* end) {
     if (last_distance >= 16 && wide_fits(dst, n, end)) {
         std::size_t i = 0;
         do {
@@ -116,8 +106,7 @@ inline void add_literals(std::uint8_t* dst, const std::uint8_t* lit, std::size_t
         return;
     }
     const std::uint8_t* back = dst - last_distance;
-    for (std::size_t i = 0; i < n; ++i)
-        dst[i] = static_cast<std::uint8_t>(lit[i] + back[i]);
+    for (std::size_t i = 0; i < n; ++i) dst[i] = static_cast<std::uint8_t>(lit[i] + back[i]);
 }
 
 }  // namespace quarn::lz

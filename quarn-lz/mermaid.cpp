@@ -36,25 +36,20 @@ Result<void> bad() { return std::unexpected(Error::bad_command); }
 
 // Reads `count` far sources for the half starting at `base`.
 Result<void> read_far_sources(Bytes payload, std::size_t& pos, std::size_t count, std::uint64_t base,
-                              std::vector<std::uint64_t>& sources)
-{
+                              std::vector<std::uint64_t>& sources) {
     // Each source takes three bytes at least.
-    if ((payload.size() - pos) / 3 < count)
-        return std::unexpected(Error::truncated);
+    if ((payload.size() - pos) / 3 < count) return std::unexpected(Error::truncated);
     const std::size_t first = sources.size();
     sources.resize(first + count);
     for (std::size_t i = 0; i < count; ++i) {
-        if (payload.size() - pos < 3)
-            return std::unexpected(Error::truncated);
+        if (payload.size() - pos < 3) return std::unexpected(Error::truncated);
         std::uint64_t e = u24le(payload.data() + pos);
         pos += 3;
         if (base >= wide_far_base && e >= wide_far_min) {
-            if (payload.size() - pos < 1)
-                return std::unexpected(Error::truncated);
+            if (payload.size() - pos < 1) return std::unexpected(Error::truncated);
             e += std::uint64_t{payload[pos++]} << 22;
         }
-        if (e > base)
-            return bad();
+        if (e > base) return bad();
         sources[first + i] = base - e;
     }
     return {};
@@ -85,8 +80,7 @@ constexpr std::size_t max_near_distance = 0xFFFF;
 // A short command takes the next near distance unless its top bit keeps the last one. Either is
 // as likely, so the pick is arithmetic rather than a branch; the near list has a spare entry to
 // read when it is used up.
-inline void next_distance(std::uint8_t c, const std::uint32_t*& near, std::size_t& last)
-{
+inline void next_distance(std::uint8_t c, const std::uint32_t*& near, std::size_t& last) {
     const std::size_t take = (~c >> 7) & 1;
     const std::size_t mask = 0 - take;
     const std::size_t candidate = *near;
@@ -99,8 +93,7 @@ inline void next_distance(std::uint8_t c, const std::uint32_t*& near, std::size_
 // copies. All other commands check every length.
 template <bool Subtract>
 Result<void> run_half(const ChunkOutput& out, Streams& s, std::size_t p, std::size_t a1, Bytes commands,
-                      const std::uint64_t* far, const std::uint64_t* far_end)
-{
+                      const std::uint64_t* far, const std::uint64_t* far_end) {
     std::uint8_t* const base = out.begin;
     std::uint8_t* dst = base + p;
     std::uint8_t* const end = base + a1;
@@ -115,8 +108,7 @@ Result<void> run_half(const ChunkOutput& out, Streams& s, std::size_t p, std::si
     std::size_t last = s.last_distance;
 
     auto literals = [&](std::size_t n) {
-        if (n > static_cast<std::size_t>(lit_end - lit) || n > static_cast<std::size_t>(end - dst))
-            return false;
+        if (n > static_cast<std::size_t>(lit_end - lit) || n > static_cast<std::size_t>(end - dst)) return false;
         if constexpr (Subtract)
             add_literals(dst, lit, n, last, out.end);
         else
@@ -126,29 +118,23 @@ Result<void> run_half(const ChunkOutput& out, Streams& s, std::size_t p, std::si
         return true;
     };
     auto take_near = [&] {
-        if (near == near_end)
-            return false;
+        if (near == near_end) return false;
         const std::size_t d = *near++;
-        if (d - 1 >= static_cast<std::size_t>(dst - base))
-            return false;
+        if (d - 1 >= static_cast<std::size_t>(dst - base)) return false;
         last = d;
         return true;
     };
     auto match = [&](std::size_t n) {
-        if (n > static_cast<std::size_t>(end - dst))
-            return false;
+        if (n > static_cast<std::size_t>(end - dst)) return false;
         copy_match(dst, last, n, out.end);
         dst += n;
         return true;
     };
     auto long_length = [&]() -> std::optional<std::size_t> {
-        if (lengths == lengths_end)
-            return std::nullopt;
+        if (lengths == lengths_end) return std::nullopt;
         const std::size_t b = *lengths++;
-        if (b <= long_length_escape)
-            return b;
-        if (lengths_end - lengths < 2)
-            return std::nullopt;
+        if (b <= long_length_escape) return b;
+        if (lengths_end - lengths < 2) return std::nullopt;
         const std::size_t v = u16le(lengths);
         lengths += 2;
         return b + 4 * v;
@@ -168,8 +154,8 @@ Result<void> run_half(const ChunkOutput& out, Streams& s, std::size_t p, std::si
     const std::size_t fast_pos = static_cast<std::size_t>(fast_end - base);
     std::uint8_t* const batch_end = base + (fast_pos - std::min(fast_pos, batch * short_advance));
     auto batch_fits = [&](const std::uint8_t* cmd, const std::uint8_t* cmd_end) {
-        return static_cast<std::size_t>(cmd_end - cmd) >= batch && dst < batch_end &&
-               static_cast<std::size_t>(dst - base) > max_near_distance &&
+        return static_cast<std::size_t>(cmd_end - cmd) >= batch &&
+               dst<batch_end&& static_cast<std::size_t>(dst - base)> max_near_distance &&
                static_cast<std::size_t>(lit_end - lit) >= batch * short_literals &&
                static_cast<std::size_t>(near_end - near) >= batch;
     };
@@ -188,14 +174,12 @@ Result<void> run_half(const ChunkOutput& out, Streams& s, std::size_t p, std::si
                 dst += n;
                 lit += n;
                 next_distance(c, near, last);
-                if (last == 0)
-                    return bad();
+                if (last == 0) return bad();
                 const std::size_t m = (c >> 3) & 15;
                 copy_short_match(dst, last, m);
                 dst += m;
             }
-            if (cmd == stop)
-                continue;
+            if (cmd == stop) continue;
         }
         const std::uint8_t c = *cmd++;
         if (c >= first_short_token) {
@@ -216,8 +200,7 @@ Result<void> run_half(const ChunkOutput& out, Streams& s, std::size_t p, std::si
                 dst += m;
                 continue;
             }
-            if (!literals(n) || (!(c & 0x80) && !take_near()) || !match((c >> 3) & 15))
-                return bad();
+            if (!literals(n) || (!(c & 0x80) && !take_near()) || !match((c >> 3) & 15)) return bad();
             continue;
         }
         std::size_t length = 0;
@@ -225,22 +208,18 @@ Result<void> run_half(const ChunkOutput& out, Streams& s, std::size_t p, std::si
             length = c + far_match_bias;
         } else {
             auto l = long_length();
-            if (!l)
-                return bad();
+            if (!l) return bad();
             if (c == long_literals) {
-                if (!literals(*l + long_literal_bias))
-                    return bad();
+                if (!literals(*l + long_literal_bias)) return bad();
                 continue;
             }
             length = *l + (c == long_near_match ? long_near_bias : long_far_bias);
         }
         if (c == long_near_match) {
-            if (!take_near())
-                return bad();
+            if (!take_near()) return bad();
         } else {
             const std::size_t p_now = static_cast<std::size_t>(dst - base);
-            if (far == far_end || *far >= p_now)
-                return bad();
+            if (far == far_end || *far >= p_now) return bad();
             last = p_now - *far++;
             if (c >= first_far_match && dst < fast_end && last >= 16) {
                 copy16(dst, dst - last);
@@ -249,11 +228,9 @@ Result<void> run_half(const ChunkOutput& out, Streams& s, std::size_t p, std::si
                 continue;
             }
         }
-        if (!match(length))
-            return bad();
+        if (!match(length)) return bad();
     }
-    if (!literals(static_cast<std::size_t>(end - dst)))
-        return bad();
+    if (!literals(static_cast<std::size_t>(end - dst))) return bad();
     s.lit = lit;
     s.near = near;
     s.lengths = lengths;
@@ -263,109 +240,86 @@ Result<void> run_half(const ChunkOutput& out, Streams& s, std::size_t p, std::si
 
 template <bool Subtract>
 Result<void> run_halves(const ChunkOutput& out, std::size_t start, Streams& streams, Bytes commands, std::size_t split,
-                        const std::vector<std::uint64_t>& far, std::size_t far1_count)
-{
+                        const std::vector<std::uint64_t>& far, std::size_t far1_count) {
     const std::size_t a1 = std::min(out.c1, out.c0 + half_size);
     const std::uint64_t* const far_split = far.data() + far1_count;
     if (auto ok = run_half<Subtract>(out, streams, start, a1, commands.first(split), far.data(), far_split); !ok)
         return ok;
-    if (a1 == out.c1)
-        return {};
+    if (a1 == out.c1) return {};
     return run_half<Subtract>(out, streams, a1, out.c1, commands.subspan(split), far_split, far.data() + far.size());
 }
 
 }  // namespace
 
-Result<void> decode_mermaid_chunk(ChunkReader in, unsigned mode, const ChunkOutput& out, ChunkScratch& s)
-{
+Result<void> decode_mermaid_chunk(ChunkReader in, unsigned mode, const ChunkOutput& out, ChunkScratch& s) {
     const Bytes payload = in.payload;
-    if (mode != mode_subtract && mode != mode_raw)
-        return std::unexpected(Error::bad_header);
-    if (payload.size() < min_payload)
-        return std::unexpected(Error::truncated);
+    if (mode != mode_subtract && mode != mode_raw) return std::unexpected(Error::bad_header);
+    if (payload.size() < min_payload) return std::unexpected(Error::truncated);
     const std::size_t chunk = out.c1 - out.c0;
     std::size_t& pos = in.pos;
     std::size_t p = in.start(out);
     auto need = [&](std::size_t n) { return payload.size() - pos >= n; };
 
     auto literals = in.next_array(chunk, s.literals);
-    if (!literals)
-        return std::unexpected(literals.error());
+    if (!literals) return std::unexpected(literals.error());
     auto commands = in.next_array(chunk, s.commands);
-    if (!commands)
-        return std::unexpected(commands.error());
+    if (!commands) return std::unexpected(commands.error());
 
     std::size_t split = commands->size();
     if (chunk > half_size) {
-        if (!need(2))
-            return std::unexpected(Error::truncated);
+        if (!need(2)) return std::unexpected(Error::truncated);
         split = u16le(payload.data() + pos);
         pos += 2;
-        if (split > commands->size())
-            return std::unexpected(Error::bad_header);
+        if (split > commands->size()) return std::unexpected(Error::bad_header);
     }
 
-    if (!need(2))
-        return std::unexpected(Error::truncated);
+    if (!need(2)) return std::unexpected(Error::truncated);
     const std::uint32_t near_count = u16le(payload.data() + pos);
     pos += 2;
     if (near_count == near_arrays_marker) {
         auto high = in.next_array(chunk / 2, s.near_high);
-        if (!high)
-            return std::unexpected(high.error());
+        if (!high) return std::unexpected(high.error());
         auto low = in.next_array(chunk / 2, s.near_low);
-        if (!low)
-            return std::unexpected(low.error());
-        if (high->size() != low->size())
-            return std::unexpected(Error::bad_header);
+        if (!low) return std::unexpected(low.error());
+        if (high->size() != low->size()) return std::unexpected(Error::bad_header);
         s.near_distances.resize(low->size());
-        for (std::size_t i = 0; i < low->size(); ++i)
-            s.near_distances[i] = (*low)[i] + 256u * (*high)[i];
+        for (std::size_t i = 0; i < low->size(); ++i) s.near_distances[i] = (*low)[i] + 256u * (*high)[i];
     } else {
-        if (!need(2 * std::size_t{near_count}))
-            return std::unexpected(Error::truncated);
+        if (!need(2 * std::size_t{near_count})) return std::unexpected(Error::truncated);
         s.near_distances.resize(near_count);
-        for (std::size_t i = 0; i < near_count; ++i)
-            s.near_distances[i] = u16le(payload.data() + pos + 2 * i);
+        for (std::size_t i = 0; i < near_count; ++i) s.near_distances[i] = u16le(payload.data() + pos + 2 * i);
         pos += 2 * std::size_t{near_count};
     }
 
-    if (!need(3))
-        return std::unexpected(Error::truncated);
+    if (!need(3)) return std::unexpected(Error::truncated);
     const std::uint32_t t = u24le(payload.data() + pos);
     pos += 3;
     std::size_t far1 = t >> 12;
     std::size_t far2 = t & 0xFFF;
     if (far1 == far_count_escape) {
-        if (!need(2))
-            return std::unexpected(Error::truncated);
+        if (!need(2)) return std::unexpected(Error::truncated);
         far1 = u16le(payload.data() + pos);
         pos += 2;
     }
     if (far2 == far_count_escape) {
-        if (!need(2))
-            return std::unexpected(Error::truncated);
+        if (!need(2)) return std::unexpected(Error::truncated);
         far2 = u16le(payload.data() + pos);
         pos += 2;
     }
     s.far_sources.clear();
-    if (auto ok = read_far_sources(payload, pos, far1, out.c0, s.far_sources); !ok)
-        return ok;
-    if (auto ok = read_far_sources(payload, pos, far2, out.c0 + half_size, s.far_sources); !ok)
-        return ok;
+    if (auto ok = read_far_sources(payload, pos, far1, out.c0, s.far_sources); !ok) return ok;
+    if (auto ok = read_far_sources(payload, pos, far2, out.c0 + half_size, s.far_sources); !ok) return ok;
 
     const std::size_t near_total = s.near_distances.size();
     s.near_distances.push_back(0);  // the spare entry the fast path may read
-    Streams streams{literals->data(), literals->data() + literals->size(),
+    Streams streams{literals->data(),        literals->data() + literals->size(),
                     s.near_distances.data(), s.near_distances.data() + near_total,
-                    payload.data() + pos, payload.data() + payload.size()};
-    const Result<void> done =
-        mode == mode_subtract ? run_halves<true>(out, p, streams, *commands, split, s.far_sources, far1)
-                              : run_halves<false>(out, p, streams, *commands, split, s.far_sources, far1);
-    if (!done)
-        return done;
-    if (streams.lengths != streams.lengths_end)
-        return std::unexpected(Error::bad_command);
+                    payload.data() + pos,    payload.data() + payload.size()};
+    const Result<void> done = mode == mode_subtract
+                                  ? run_halves<true>(out, p, streams, *commands, split, s.far_sources, far1)
+                                  : run_halves<false>(out, p, streams, *commands, split, s.far_sources, far1);
+    if (!done) return done;
+    if (streams.lengths != streams.lengths_end) return std::unexpected(Error::bad_command);
     return {};
 }
 

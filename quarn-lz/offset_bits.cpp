@@ -20,8 +20,7 @@ constexpr std::uint32_t long_length_base = 258;
 constexpr std::uint32_t length_code_bias = 3;
 
 template <typename Reader>
-std::uint64_t plain_distance(Reader& r, std::uint8_t c)
-{
+std::uint64_t plain_distance(Reader& r, std::uint8_t c) {
     if (c < first_far_code) {
         const unsigned n = (c >> 4) + 4;
         const std::uint64_t q = r.read(n);
@@ -34,21 +33,17 @@ std::uint64_t plain_distance(Reader& r, std::uint8_t c)
 }
 
 template <typename Reader>
-Result<std::uint64_t> scaled_distance(Reader& r, std::uint8_t c, unsigned scale, std::uint8_t low)
-{
+Result<std::uint64_t> scaled_distance(Reader& r, std::uint8_t c, unsigned scale, std::uint8_t low) {
     const unsigned nb = c >> 3;
-    if (nb > max_scaled_bits)
-        return std::unexpected(Error::bad_command);
+    if (nb > max_scaled_bits) return std::unexpected(Error::bad_command);
     const std::uint64_t raw = ((8u + (c & 7)) * (std::uint64_t{1} << nb)) + r.read(nb);
     return scale * (raw - 8) + (scale >= 2 ? low : 0);
 }
 
 template <typename Reader>
-Result<std::uint32_t> long_length(Reader& r)
-{
+Result<std::uint32_t> long_length(Reader& r) {
     const unsigned z = r.leading_zeros(max_length_zeros);
-    if (z > max_length_zeros)
-        return std::unexpected(Error::bad_command);
+    if (z > max_length_zeros) return std::unexpected(Error::bad_command);
     r.consume(z);
     return r.read(z + 7) - long_length_bias;
 }
@@ -56,18 +51,15 @@ Result<std::uint32_t> long_length(Reader& r)
 }  // namespace
 
 Result<void> decode_offset_bits(Bytes region, const OffsetCodes& codes, std::vector<std::uint64_t>& distances,
-                                std::vector<std::uint32_t>& lengths)
-{
+                                std::vector<std::uint32_t>& lengths) {
     MsbForward forward(region.data(), region.size());
     MsbBackward backward(region.data(), region.size());
 
     const unsigned z = backward.leading_zeros(max_count_zeros);
-    if (z > max_count_zeros)
-        return std::unexpected(Error::bad_command);
+    if (z > max_count_zeros) return std::unexpected(Error::bad_command);
     backward.consume(z);
     const std::uint32_t long_count = backward.read(z + 1) - 1;
-    if (long_count > max_long_lengths)
-        return std::unexpected(Error::bad_command);
+    if (long_count > max_long_lengths) return std::unexpected(Error::bad_command);
 
     const std::size_t count = codes.codes.size();
     distances.resize(count);
@@ -80,15 +72,13 @@ Result<void> decode_offset_bits(Bytes region, const OffsetCodes& codes, std::vec
             d[i] = plain_distance(forward, c[i]);
             d[i + 1] = plain_distance(backward, c[i + 1]);
         }
-        if (i < count)
-            d[i] = plain_distance(forward, c[i]);
+        if (i < count) d[i] = plain_distance(forward, c[i]);
     } else {
         for (std::size_t i = 0; i < count; ++i) {
             const std::uint8_t low = codes.scale >= 2 ? codes.low_bits[i] : 0;
             auto scaled = (i & 1) ? scaled_distance(backward, c[i], codes.scale, low)
                                   : scaled_distance(forward, c[i], codes.scale, low);
-            if (!scaled)
-                return std::unexpected(scaled.error());
+            if (!scaled) return std::unexpected(scaled.error());
             d[i] = *scaled;
         }
     }
@@ -96,8 +86,7 @@ Result<void> decode_offset_bits(Bytes region, const OffsetCodes& codes, std::vec
     std::array<std::uint32_t, max_long_lengths> extra;
     for (std::uint32_t j = 0; j < long_count; ++j) {
         auto v = (j & 1) ? long_length(backward) : long_length(forward);
-        if (!v)
-            return std::unexpected(v.error());
+        if (!v) return std::unexpected(v.error());
         extra[j] = *v;
     }
     if (forward.consumed_bytes() + backward.consumed_bytes() != region.size())
@@ -110,13 +99,11 @@ Result<void> decode_offset_bits(Bytes region, const OffsetCodes& codes, std::vec
         if (c != long_length_code) {
             lengths[i] = c + length_code_bias;
         } else {
-            if (next_extra == long_count)
-                return std::unexpected(Error::bad_command);
+            if (next_extra == long_count) return std::unexpected(Error::bad_command);
             lengths[i] = long_length_base + extra[next_extra++];
         }
     }
-    if (next_extra != long_count)
-        return std::unexpected(Error::bad_command);
+    if (next_extra != long_count) return std::unexpected(Error::bad_command);
     return {};
 }
 

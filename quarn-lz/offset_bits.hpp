@@ -9,10 +9,10 @@
 namespace quarn::lz {
 
 struct OffsetCodes {
-    Bytes codes;          // one byte per distance
-    Bytes low_bits;       // per distance, added after scaling; used when scale >= 2
-    unsigned scale = 0;   // 0: plain distances; 1..128: scaled
-    Bytes length_codes;   // one byte per length
+    Bytes codes;         // one byte per distance
+    Bytes low_bits;      // per distance, added after scaling; used when scale >= 2
+    unsigned scale = 0;  // 0: plain distances; 1..128: scaled
+    Bytes length_codes;  // one byte per length
 };
 
 // Fills `distances` and `lengths` from `region`, which must be used exactly.

@@ -22,8 +22,7 @@ Result<void> read_ranges(MsbForward& r, unsigned n, const std::uint32_t* ranges,
                          std::array<std::uint8_t, 256>& symbols);
 
 // Zig-zag: 0, 1, 2, 3, 4 become 0, -1, 1, -2, 2.
-inline std::int32_t unzigzag(std::uint32_t v)
-{
+inline std::int32_t unzigzag(std::uint32_t v) {
     return (v & 1) ? -static_cast<std::int32_t>((v + 1) / 2) : static_cast<std::int32_t>(v / 2);
 }
 

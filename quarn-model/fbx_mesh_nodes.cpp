@@ -11,8 +11,8 @@ namespace quarn {
 namespace {
 
 // A layer element's head: its type index and the children every layer element has.
-FbxNode& layer_element(FbxNode& geometry, const char* type, std::int32_t index, std::string_view name,
-                       bool name_first, const char* mapping, const char* reference) {
+FbxNode& layer_element(FbxNode& geometry, const char* type, std::int32_t index, std::string_view name, bool name_first,
+                       const char* mapping, const char* reference) {
     auto& element = geometry.add_child(type).add_int(index);
     if (name_first) element.add_child("Name").add_text(name);
     element.add_child("Version").add_int(101);
@@ -71,7 +71,8 @@ FbxMeshIds fbx_mesh_nodes(FbxDocument& document, const Mesh& mesh, std::size_t n
     }
 
     auto& normals = layer_element(geometry, "LayerElementNormal", 0, "", false, "ByVertice", "Direct")
-                        .add_child("Normals").add_property('d');
+                        .add_child("Normals")
+                        .add_property('d');
     normals.reserve(3 * count);
     for (std::uint64_t v = 0; v < count; ++v) {
         const Vector3 p = vertices.normal(v);
@@ -80,7 +81,8 @@ FbxMeshIds fbx_mesh_nodes(FbxDocument& document, const Mesh& mesh, std::size_t n
     for (std::uint64_t k = 0; k < uv_layers; ++k) {
         auto& uvs = layer_element(geometry, "LayerElementUV", std::int32_t(k), fmt::format("map{}", k + 1), true,
                                   "ByVertice", "Direct")
-                        .add_child("UV").add_property('d');
+                        .add_child("UV")
+                        .add_property('d');
         uvs.reserve(2 * count);
         for (std::uint64_t v = 0; v < count; ++v) {
             const Vector2 uv = vertices.uv(v, k);
@@ -90,7 +92,8 @@ FbxMeshIds fbx_mesh_nodes(FbxDocument& document, const Mesh& mesh, std::size_t n
     for (std::uint64_t k = 0; k < colour_layers; ++k) {
         auto& colours = layer_element(geometry, "LayerElementColor", std::int32_t(k), fmt::format("colorSet{}", k),
                                       true, "ByVertice", "Direct")
-                            .add_child("Colors").add_property('d');
+                            .add_child("Colors")
+                            .add_property('d');
         colours.reserve(4 * count);
         for (std::uint64_t v = 0; v < count; ++v) {
             for (std::uint8_t channel : vertices.colour(v, k)) colours.append(double(channel) / 255.0);
@@ -98,7 +101,9 @@ FbxMeshIds fbx_mesh_nodes(FbxDocument& document, const Mesh& mesh, std::size_t n
     }
     if (has_material) {
         layer_element(geometry, "LayerElementMaterial", 0, "", false, "AllSame", "IndexToDirect")
-            .add_child("Materials").add_property('i').append(std::int32_t(0));
+            .add_child("Materials")
+            .add_property('i')
+            .append(std::int32_t(0));
     }
     const std::uint64_t layers = std::max<std::uint64_t>({uv_layers, colour_layers, 1});
     for (std::uint64_t i = 0; i < layers; ++i) {

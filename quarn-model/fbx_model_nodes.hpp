@@ -31,7 +31,7 @@ FbxMeshIds fbx_mesh_nodes(FbxDocument& document, const Mesh& mesh, std::size_t n
 // all. `bone_ids` holds the limb-node model of each bone. `scene` is the global matrix of the
 // mesh and of the skeleton's root in the file (the null models' pre-rotation): bind matrices are
 // globals, so each bone's world matrix is carried into the file's space by it.
-void fbx_skin_nodes(FbxDocument& document, const Mesh& mesh, std::size_t n, FbxMeshIds ids,
-                    std::span<const Bone> bones, std::span<const std::int64_t> bone_ids, const Matrix4x4& scene);
+void fbx_skin_nodes(FbxDocument& document, const Mesh& mesh, std::size_t n, FbxMeshIds ids, std::span<const Bone> bones,
+                    std::span<const std::int64_t> bone_ids, const Matrix4x4& scene);
 
 }  // namespace quarn

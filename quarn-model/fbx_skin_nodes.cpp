@@ -51,8 +51,8 @@ Matrix4x4 inverse(const Matrix4x4& matrix) {
              m[8] * m[2] * m[7] - m[8] * m[3] * m[6];
     inv[11] = -m[0] * m[5] * m[11] + m[0] * m[7] * m[9] + m[4] * m[1] * m[11] - m[4] * m[3] * m[9] -
               m[8] * m[1] * m[7] + m[8] * m[3] * m[5];
-    inv[15] = m[0] * m[5] * m[10] - m[0] * m[6] * m[9] - m[4] * m[1] * m[10] + m[4] * m[2] * m[9] +
-              m[8] * m[1] * m[6] - m[8] * m[2] * m[5];
+    inv[15] = m[0] * m[5] * m[10] - m[0] * m[6] * m[9] - m[4] * m[1] * m[10] + m[4] * m[2] * m[9] + m[8] * m[1] * m[6] -
+              m[8] * m[2] * m[5];
     const float determinant = m[0] * inv[0] + m[1] * inv[4] + m[2] * inv[8] + m[3] * inv[12];
     for (float& value : inv) value /= determinant;
     return r;
@@ -66,8 +66,8 @@ void add_matrix(FbxNode& node, const Matrix4x4& matrix) {
 
 }  // namespace
 
-void fbx_skin_nodes(FbxDocument& document, const Mesh& mesh, std::size_t n, FbxMeshIds ids,
-                    std::span<const Bone> bones, std::span<const std::int64_t> bone_ids, const Matrix4x4& scene) {
+void fbx_skin_nodes(FbxDocument& document, const Mesh& mesh, std::size_t n, FbxMeshIds ids, std::span<const Bone> bones,
+                    std::span<const std::int64_t> bone_ids, const Matrix4x4& scene) {
     // A bone's global: its world matrix, then the scene's rotation.
     auto global = [&](std::size_t bone) { return Matrix4x4::multiply(scene, bones[bone].world_matrix()); };
     const auto& vertices = mesh.vertices;

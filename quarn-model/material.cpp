@@ -9,20 +9,8 @@ namespace {
 
 // Display texts, by usage value.
 constexpr std::array<std::string_view, 15> usage_texts = {
-    "Albedo",
-    "Diffuse",
-    "Specular",
-    "Normal",
-    "Emissive",
-    "Emissive Mask",
-    "Emissive Strength",
-    "Gloss",
-    "Roughness",
-    "Ambient Occlusion",
-    "Anisotropy",
-    "Cavity",
-    "Metalness",
-    "Unknown",
+    "Albedo", "Diffuse",   "Specular",          "Normal",     "Emissive", "Emissive Mask", "Emissive Strength",
+    "Gloss",  "Roughness", "Ambient Occlusion", "Anisotropy", "Cavity",   "Metalness",     "Unknown",
     "Count",
 };
 

@@ -16,8 +16,7 @@ namespace {
     std::abort();
 }
 
-std::string fields_text(std::string_view type, std::initializer_list<std::pair<char, float>> fields,
-                        DebugStyle style) {
+std::string fields_text(std::string_view type, std::initializer_list<std::pair<char, float>> fields, DebugStyle style) {
     std::string text(type);
     text += style.multi_line ? " {\n" : " { ";
     bool first = true;
@@ -48,17 +47,14 @@ float& Vector3::operator[](std::size_t index) {
     bad_vector_index();
 }
 
-float Vector3::operator[](std::size_t index) const {
-    return const_cast<Vector3&>(*this)[index];
-}
+float Vector3::operator[](std::size_t index) const { return const_cast<Vector3&>(*this)[index]; }
 
 Matrix4x4 Quaternion::to_matrix() const {
     float n = x * x + y * y + z * z + w * w;
     float s = n > 0.0f ? 2.0f / n : 0.0f;
-    return {{1.0f - s * (y * y + z * z), s * (x * y + w * z), s * (x * z - w * y), 0.0f,
-             s * (x * y - w * z), 1.0f - s * (x * x + z * z), s * (y * z + w * x), 0.0f,
-             s * (x * z + w * y), s * (y * z - w * x), 1.0f - s * (x * x + y * y), 0.0f,
-             0.0f, 0.0f, 0.0f, 1.0f}};
+    return {{1.0f - s * (y * y + z * z), s * (x * y + w * z), s * (x * z - w * y), 0.0f, s * (x * y - w * z),
+             1.0f - s * (x * x + z * z), s * (y * z + w * x), 0.0f, s * (x * z + w * y), s * (y * z - w * x),
+             1.0f - s * (x * x + y * y), 0.0f, 0.0f, 0.0f, 0.0f, 1.0f}};
 }
 
 Matrix4x4 Matrix4x4::multiply(const Matrix4x4& a, const Matrix4x4& b) {
@@ -67,8 +63,8 @@ Matrix4x4 Matrix4x4::multiply(const Matrix4x4& a, const Matrix4x4& b) {
     Matrix4x4 result;
     for (std::size_t i = 0; i < 4; ++i) {
         for (std::size_t j = 0; j < 4; ++j) {
-            result.at(i, j) = b.at(i, 0) * a.at(0, j) + b.at(i, 1) * a.at(1, j) + b.at(i, 2) * a.at(2, j) +
-                              b.at(i, 3) * a.at(3, j);
+            result.at(i, j) =
+                b.at(i, 0) * a.at(0, j) + b.at(i, 1) * a.at(1, j) + b.at(i, 2) * a.at(2, j) + b.at(i, 3) * a.at(3, j);
         }
     }
     return result;

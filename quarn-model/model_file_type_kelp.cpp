@@ -22,8 +22,8 @@ using Type = KelpPropertyType;
 
 // Fixed slot names by usage value, Albedo to Metalness; the later usages are "extra" names.
 constexpr std::array<std::string_view, 13> slot_names{
-    "albedo", "diffuse", "specular", "normal",  "emissive", "emask", "estrength",
-    "gloss",  "roughness", "ao",     "aniso",   "cavity",   "metal",
+    "albedo", "diffuse",   "specular", "normal", "emissive", "emask", "estrength",
+    "gloss",  "roughness", "ao",       "aniso",  "cavity",   "metal",
 };
 
 // Hashes of the "bone" nodes by bone index.
@@ -150,7 +150,8 @@ std::vector<std::uint64_t> add_materials(KelpNode& modl, const std::vector<Mater
 
 void add_material_reference(KelpNode& node, std::optional<std::uint64_t> material,
                             const std::vector<std::uint64_t>& materials) {
-    if (material && *material < materials.size()) node.add_property(Type::Integer64, "m").push_long(materials[*material]);
+    if (material && *material < materials.size())
+        node.add_property(Type::Integer64, "m").push_long(materials[*material]);
 }
 
 // One element of every vertex, `size` bytes at `offset` within it.
@@ -191,7 +192,8 @@ WriteResult<void> add_mesh(KelpNode& node, const Mesh& mesh, std::size_t bone_co
     add_byte(node, "mi", std::uint8_t(vertices.max_weights()));
     add_byte(node, "cl", std::uint8_t(vertices.colour_layers()));
     add_text(node, "sm", mesh.skinning_method == SkinningMethod::Quaternion ? "quaternion" : "linear");
-    if (auto added = add_vertex_stream(node, Type::Vector3, "vp", vertices, VertexBuffer::position_offset, 12); !added) {
+    if (auto added = add_vertex_stream(node, Type::Vector3, "vp", vertices, VertexBuffer::position_offset, 12);
+        !added) {
         return added;
     }
     if (auto added = add_vertex_stream(node, Type::Vector3, "vn", vertices, VertexBuffer::normal_offset, 12); !added) {
@@ -199,7 +201,8 @@ WriteResult<void> add_mesh(KelpNode& node, const Mesh& mesh, std::size_t bone_co
     }
     for (std::uint64_t k = 0; k < vertices.colour_layers(); ++k) {
         auto name = fmt::format("c{}", k);
-        if (auto added = add_vertex_stream(node, Type::Integer32, name, vertices, vertices.colour_offset(k), 4); !added) {
+        if (auto added = add_vertex_stream(node, Type::Integer32, name, vertices, vertices.colour_offset(k), 4);
+            !added) {
             return added;
         }
     }
@@ -212,7 +215,8 @@ WriteResult<void> add_mesh(KelpNode& node, const Mesh& mesh, std::size_t bone_co
     if (bone_count > 0) {
         if (auto added = add_weights(node, vertices, bone_count); !added) return added;
     }
-    auto faces = node.add_reserved_property(index_property_type(vertex_count), "f", 3 * std::uint64_t(mesh.faces.size()));
+    auto faces =
+        node.add_reserved_property(index_property_type(vertex_count), "f", 3 * std::uint64_t(mesh.faces.size()));
     if (!faces) return std::unexpected(faces.error());
     for (const auto& face : mesh.faces) {
         (*faces)->push_index(face[2]);
@@ -230,8 +234,9 @@ WriteResult<void> add_blend_shape(KelpNode& modl, const BlendShape& shape, const
     node.add_property(Type::Integer64, "b").push_long(mesh_node.hash());
     node.add_property(Type::Float, "ts").push_float(shape.target_scale);
     // Entries past the vertices are left out; offsets are in ascending vertex order.
-    const auto end = vertices.len() > std::numeric_limits<std::uint32_t>::max() ? shape.offsets.end()
-                                                 : shape.offsets.lower_bound(std::uint32_t(vertices.len()));
+    const auto end = vertices.len() > std::numeric_limits<std::uint32_t>::max()
+                         ? shape.offsets.end()
+                         : shape.offsets.lower_bound(std::uint32_t(vertices.len()));
     const auto kept = std::uint64_t(std::distance(shape.offsets.begin(), end));
     const std::uint64_t largest = kept == 0 ? 0 : std::prev(end)->first;
     auto indices = node.add_reserved_property(index_property_type(largest), "vi", kept);
@@ -248,7 +253,8 @@ WriteResult<void> add_blend_shape(KelpNode& modl, const BlendShape& shape, const
 
 WriteResult<void> add_hair(KelpNode& node, const Hair& hair, const std::vector<std::uint64_t>& materials) {
     if (hair.name) add_text(node, "n", *hair.name);
-    const std::uint64_t largest = hair.segments.empty() ? 0 : *std::max_element(hair.segments.begin(), hair.segments.end());
+    const std::uint64_t largest =
+        hair.segments.empty() ? 0 : *std::max_element(hair.segments.begin(), hair.segments.end());
     auto segments = node.add_reserved_property(index_property_type(largest), "se", hair.segments.size());
     if (!segments) return std::unexpected(segments.error());
     for (auto count : hair.segments) (*segments)->push_index(count);
@@ -266,7 +272,8 @@ WriteResult<KelpNode> model_tree(const Model& model) {
     const auto materials = add_materials(modl, model.materials);
     for (const auto& mesh : model.meshes) {
         auto& mesh_node = modl.add_child("mesh");
-        if (auto added = add_mesh(mesh_node, mesh, bones.size(), materials); !added) return std::unexpected(added.error());
+        if (auto added = add_mesh(mesh_node, mesh, bones.size(), materials); !added)
+            return std::unexpected(added.error());
         for (const auto& shape : mesh.blend_shapes) {
             if (auto added = add_blend_shape(modl, shape, mesh_node, mesh.vertices); !added) {
                 return std::unexpected(added.error());
@@ -274,7 +281,8 @@ WriteResult<KelpNode> model_tree(const Model& model) {
         }
     }
     for (const auto& hair : model.hairs) {
-        if (auto added = add_hair(modl.add_child("hair"), hair, materials); !added) return std::unexpected(added.error());
+        if (auto added = add_hair(modl.add_child("hair"), hair, materials); !added)
+            return std::unexpected(added.error());
     }
     return root;
 }

@@ -72,8 +72,9 @@ void write_mesh(OutputFile& out, const Mesh& mesh, std::size_t i, const SceneNam
     const auto& vertices = mesh.vertices;
     const auto uv_layers = vertices.uv_layers();
     out.print("createNode transform -n \"{}_{}\" -p \"{}\";\n", names.mesh_prefix, i, names.model);
-    out.write("\tsetAttr \".rp\" -type \"double3\" 0.000000 0.000000 0.000000;\n"
-              "\tsetAttr \".sp\" -type \"double3\" 0.000000 0.000000 0.000000;\n");
+    out.write(
+        "\tsetAttr \".rp\" -type \"double3\" 0.000000 0.000000 0.000000;\n"
+        "\tsetAttr \".sp\" -type \"double3\" 0.000000 0.000000 0.000000;\n");
     out.print("createNode mesh -n \"MeshShape_{}\" -p \"{}_{}\";\n", i, names.mesh_prefix, i);
     out.write("\tsetAttr -k off \".v\";\n\tsetAttr \".vir\" yes;\n\tsetAttr \".vif\" yes;\n");
     out.print("\tsetAttr -s {} \".uvst\";\n", uv_layers);
@@ -93,7 +94,8 @@ void write_mesh(OutputFile& out, const Mesh& mesh, std::size_t i, const SceneNam
         }
         out.write(";\n");
     }
-    out.write("\tsetAttr \".cuvs\" -type \"string\" \"map1\";\n\tsetAttr \".dcc\" -type \"string\" \"Ambient+Diffuse\";\n");
+    out.write(
+        "\tsetAttr \".cuvs\" -type \"string\" \"map1\";\n\tsetAttr \".dcc\" -type \"string\" \"Ambient+Diffuse\";\n");
     for (std::uint64_t k = 0; k < vertices.colour_layers(); ++k) {
         out.print("\tsetAttr \".ccls\" -type \"string\" \"colorSet{}\";\n", k + 1);
         out.print("\tsetAttr \".clst[{}].clsn\" -type \"string\" \"colorSet{}\";\n", k, k + 1);
@@ -135,16 +137,18 @@ void write_mesh(OutputFile& out, const Mesh& mesh, std::size_t i, const SceneNam
         }
     }
     out.write(";\n");
-    out.write("\tsetAttr \".cd\" -type \"dataPolyComponent\" Index_Data Edge 0;\n"
-              "\tsetAttr \".cvd\" -type \"dataPolyComponent\" Index_Data Vertex 0;\n"
-              "\tsetAttr \".hfd\" -type \"dataPolyComponent\" Index_Data Face 0;\n");
+    out.write(
+        "\tsetAttr \".cd\" -type \"dataPolyComponent\" Index_Data Edge 0;\n"
+        "\tsetAttr \".cvd\" -type \"dataPolyComponent\" Index_Data Vertex 0;\n"
+        "\tsetAttr \".hfd\" -type \"dataPolyComponent\" Index_Data Face 0;\n");
 }
 
 void write_material_nodes(OutputFile& out, const Material& material, const std::string& n) {
-    out.print("createNode shadingEngine -n \"{0}SG\";\n\tsetAttr \".ihi\" 0;\n\tsetAttr \".ro\" yes;\n"
-              "createNode materialInfo -n \"{0}MI\";\ncreateNode lambert -n \"{0}\";\n"
-              "createNode place2dTexture -n \"{0}P2DT\";\n",
-              n);
+    out.print(
+        "createNode shadingEngine -n \"{0}SG\";\n\tsetAttr \".ihi\" 0;\n\tsetAttr \".ro\" yes;\n"
+        "createNode materialInfo -n \"{0}MI\";\ncreateNode lambert -n \"{0}\";\n"
+        "createNode place2dTexture -n \"{0}P2DT\";\n",
+        n);
     if (auto path = texture_path(material)) {
         out.print("createNode file -n \"{}FILE\";\n\tsetAttr \".ftn\" -type \"string\" \"{}\";\n", n, *path);
     }
@@ -152,20 +156,21 @@ void write_material_nodes(OutputFile& out, const Material& material, const std::
 
 // The 2-D placement attributes that feed the file texture, placement side first.
 constexpr std::pair<std::string_view, std::string_view> placement_links[] = {
-    {"c", "c"},     {"tf", "tf"},   {"rf", "rf"},   {"mu", "mu"},   {"mv", "mv"},   {"s", "s"},
-    {"wu", "wu"},   {"wv", "wv"},   {"re", "re"},   {"of", "of"},   {"r", "ro"},    {"n", "n"},
-    {"vt1", "vt1"}, {"vt2", "vt2"}, {"vt3", "vt3"}, {"vc1", "vc1"}, {"o", "uv"},    {"ofs", "fs"},
+    {"c", "c"},     {"tf", "tf"},   {"rf", "rf"},   {"mu", "mu"},   {"mv", "mv"}, {"s", "s"},
+    {"wu", "wu"},   {"wv", "wv"},   {"re", "re"},   {"of", "of"},   {"r", "ro"},  {"n", "n"},
+    {"vt1", "vt1"}, {"vt2", "vt2"}, {"vt3", "vt3"}, {"vc1", "vc1"}, {"o", "uv"},  {"ofs", "fs"},
 };
 
 void write_material_links(OutputFile& out, const Material& material, const std::string& n, std::size_t link) {
-    out.print("connectAttr \":defaultLightSet.msg\" \"lightLinker1.lnk[{1}].llnk\";\n"
-              "connectAttr \"{0}SG.msg\" \"lightLinker1.lnk[{1}].olnk\";\n"
-              "connectAttr \":defaultLightSet.msg\" \"lightLinker1.slnk[{1}].sllk\";\n"
-              "connectAttr \"{0}SG.msg\" \"lightLinker1.slnk[{1}].solk\";\n"
-              "connectAttr \"{0}.oc\" \"{0}SG.ss\";\n"
-              "connectAttr \"{0}SG.msg\" \"{0}MI.sg\";\n"
-              "connectAttr \"{0}.msg\" \"{0}MI.m\";\n",
-              n, link);
+    out.print(
+        "connectAttr \":defaultLightSet.msg\" \"lightLinker1.lnk[{1}].llnk\";\n"
+        "connectAttr \"{0}SG.msg\" \"lightLinker1.lnk[{1}].olnk\";\n"
+        "connectAttr \":defaultLightSet.msg\" \"lightLinker1.slnk[{1}].sllk\";\n"
+        "connectAttr \"{0}SG.msg\" \"lightLinker1.slnk[{1}].solk\";\n"
+        "connectAttr \"{0}.oc\" \"{0}SG.ss\";\n"
+        "connectAttr \"{0}SG.msg\" \"{0}MI.sg\";\n"
+        "connectAttr \"{0}.msg\" \"{0}MI.m\";\n",
+        n, link);
     const bool textured = texture_path(material).has_value();
     if (textured) {
         out.print("connectAttr \"{0}FILE.msg\" \"{0}MI.t\" -na;\nconnectAttr \"{0}FILE.oc\" \"{0}.c\";\n", n);
@@ -173,10 +178,11 @@ void write_material_links(OutputFile& out, const Material& material, const std::
             out.print("connectAttr \"{0}P2DT.{1}\" \"{0}FILE.{2}\";\n", n, from, to);
         }
     }
-    out.print("connectAttr \"{0}SG.pa\" \":renderPartition.st\" -na;\n"
-              "connectAttr \"{0}.msg\" \":defaultShaderList1.s\" -na;\n"
-              "connectAttr \"{0}P2DT.msg\" \":defaultRenderUtilityList1.u\" -na;\n",
-              n);
+    out.print(
+        "connectAttr \"{0}SG.pa\" \":renderPartition.st\" -na;\n"
+        "connectAttr \"{0}.msg\" \":defaultShaderList1.s\" -na;\n"
+        "connectAttr \"{0}P2DT.msg\" \":defaultRenderUtilityList1.u\" -na;\n",
+        n);
     if (textured) out.print("connectAttr \"{}FILE.msg\" \":defaultTextureList1.tx\" -na;\n", n);
 }
 
@@ -190,16 +196,17 @@ void write_joints(OutputFile& out, const Skeleton& skeleton, const SceneNames& n
         const auto& t = bone.local_position;
         const auto r = euler_angles(bone.local_rotation);
         const auto& s = bone.local_scale;
-        out.print("\taddAttr -ci true -sn \"liw\" -ln \"lockInfluenceWeights\" -bt \"lock\" -min 0 -max 1 -at \"bool\";\n"
-                  "\tsetAttr \".uoc\" yes;\n\tsetAttr \".ove\" yes;\n"
-                  "\tsetAttr \".t\" -type \"double3\" {} {} {};\n"
-                  "\tsetAttr \".mnrl\" -type \"double3\" -360 -360 -360;\n"
-                  "\tsetAttr \".mxrl\" -type \"double3\" 360 360 360;\n"
-                  "\tsetAttr \".radi\"   1.0;\n"
-                  "\tsetAttr \".r\" -type \"double3\" {} {} {};\n"
-                  "\tsetAttr \".scale\" -type \"double3\" {} {} {};\n",
-                  F{t.x}, F{t.y}, F{t.z}, F{r.x * degrees_per_radian}, F{r.y * degrees_per_radian},
-                  F{r.z * degrees_per_radian}, F{s.x}, F{s.y}, F{s.z});
+        out.print(
+            "\taddAttr -ci true -sn \"liw\" -ln \"lockInfluenceWeights\" -bt \"lock\" -min 0 -max 1 -at \"bool\";\n"
+            "\tsetAttr \".uoc\" yes;\n\tsetAttr \".ove\" yes;\n"
+            "\tsetAttr \".t\" -type \"double3\" {} {} {};\n"
+            "\tsetAttr \".mnrl\" -type \"double3\" -360 -360 -360;\n"
+            "\tsetAttr \".mxrl\" -type \"double3\" 360 360 360;\n"
+            "\tsetAttr \".radi\"   1.0;\n"
+            "\tsetAttr \".r\" -type \"double3\" {} {} {};\n"
+            "\tsetAttr \".scale\" -type \"double3\" {} {} {};\n",
+            F{t.x}, F{t.y}, F{t.z}, F{r.x * degrees_per_radian}, F{r.y * degrees_per_radian},
+            F{r.z * degrees_per_radian}, F{s.x}, F{s.y}, F{s.z});
     }
 }
 
@@ -271,27 +278,30 @@ void write_bind_script(OutputFile& out, const Model& model, const SceneNames& na
         out.print("global proc {0}_{1}_BindFunc()\n{{\n\tselect -r {0}_{1};\n", names.mesh_prefix, i);
         const auto bones = influences(vertices, bone_count);
         for (auto bone : bones) out.print("\tselect -add {};\n", names.joints[bone]);
-        out.print("\tnewSkinCluster \"-toSelectedBones -mi {} -omi true -dr 5.0 -rui false\";\n"
-                  "\tstring $clu = findRelatedSkinCluster(\"{}_{}\");\n",
-                  vertices.max_weights(), names.mesh_prefix, i);
+        out.print(
+            "\tnewSkinCluster \"-toSelectedBones -mi {} -omi true -dr 5.0 -rui false\";\n"
+            "\tstring $clu = findRelatedSkinCluster(\"{}_{}\");\n",
+            vertices.max_weights(), names.mesh_prefix, i);
         if (bones.size() >= 2) write_weight_matrix(out, vertices, bones, bone_count);
         out.write("}\n\n");
     }
     out.write("global proc RunAdvancedScript()\n{\n");
-    for (std::size_t i = 0; i < model.meshes.size(); ++i) out.print("\tcatch({}_{}_BindFunc());\n", names.mesh_prefix, i);
-    out.write("}\n\n"
-              "global proc NamespacePurge()\n{\n"
-              "\tstring $allNodes[] = `ls`;\n"
-              "\tfor($node in $allNodes) {\n"
-              "\t\tstring $buffer[];\n"
-              "\t\ttokenize $node \":\" $buffer;\n"
-              "\t\tstring $newName = $buffer[size($buffer)-1];\n"
-              "\t\tcatchQuiet(`rename $node $newName`);\n"
-              "\t}\n}\n\n"
-              "print(\"Currently binding the current model, please wait...\\n\");\n"
-              "NamespacePurge();\n"
-              "RunAdvancedScript();\n"
-              "print(\"The model has been binded.\\n\");\n");
+    for (std::size_t i = 0; i < model.meshes.size(); ++i)
+        out.print("\tcatch({}_{}_BindFunc());\n", names.mesh_prefix, i);
+    out.write(
+        "}\n\n"
+        "global proc NamespacePurge()\n{\n"
+        "\tstring $allNodes[] = `ls`;\n"
+        "\tfor($node in $allNodes) {\n"
+        "\t\tstring $buffer[];\n"
+        "\t\ttokenize $node \":\" $buffer;\n"
+        "\t\tstring $newName = $buffer[size($buffer)-1];\n"
+        "\t\tcatchQuiet(`rename $node $newName`);\n"
+        "\t}\n}\n\n"
+        "print(\"Currently binding the current model, please wait...\\n\");\n"
+        "NamespacePurge();\n"
+        "RunAdvancedScript();\n"
+        "print(\"The model has been binded.\\n\");\n");
 }
 
 }  // namespace
@@ -312,7 +322,8 @@ WriteResult<> save_maya_model(const Model& model, const std::filesystem::path& p
     if (!scene) return std::unexpected(WriteError::from_io(scene.error()));
     write_scene(*scene, model, names);
     if (model.skeleton.bones.empty()) {
-        if (auto committed = scene->commit(); !committed) return std::unexpected(WriteError::from_io(committed.error()));
+        if (auto committed = scene->commit(); !committed)
+            return std::unexpected(WriteError::from_io(committed.error()));
         return {};
     }
     // Appended to the whole name, so a name with a dot keeps its "_BIND".

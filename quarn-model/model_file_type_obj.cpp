@@ -19,7 +19,7 @@ namespace {
 
 // MTL keyword per texture usage, by usage value; Count has none.
 constexpr std::array<std::string_view, 14> mtl_keywords{
-    "map_Kd", "map_Kd", "map_Ks", "norm", "map_Ke", "emask", "estrength",
+    "map_Kd", "map_Kd", "map_Ks",  "norm",  "map_Ke", "emask",  "estrength",
     "map_Pr", "map_Pr", "map_RMA", "aniso", "detail", "map_Pm", "map_Unk",
 };
 
@@ -68,8 +68,8 @@ void write_obj(const Model& model, const std::filesystem::path& path, OutputFile
         const bool textured = mesh.vertices.uv_layers() > 0;
         for (std::size_t face = 0; face < mesh.faces.size(); ++face, corner += 3) {
             if (textured) {
-                obj.print("f {}/{}/{} {}/{}/{} {}/{}/{}\n", corner + 2, texture + 2, corner + 2, corner + 1, texture + 1,
-                          corner + 1, corner, texture, corner);
+                obj.print("f {}/{}/{} {}/{}/{} {}/{}/{}\n", corner + 2, texture + 2, corner + 2, corner + 1,
+                          texture + 1, corner + 1, corner, texture, corner);
                 texture += 3;
             } else {
                 obj.print("f {}//{} {}//{} {}//{}\n", corner + 2, corner + 2, corner + 1, corner + 1, corner, corner);

@@ -58,8 +58,9 @@ void write_xmodel(const Model& model, OutputFile& out) {
         out.print("BONE {}\nOFFSET {}, {}, {}\nSCALE {}, {}, {}\n", i, SixDecimals{p.x}, SixDecimals{p.y},
                   SixDecimals{p.z}, SixDecimals{s.x}, SixDecimals{s.y}, SixDecimals{s.z});
         for (std::size_t row = 0; row < 3; ++row) {
-            out.print("{} {}, {}, {}\n", "XYZ"[row], SixDecimals{r.at(row, 0)}, SixDecimals{r.at(row, 1)},
-                      SixDecimals{r.at(row, 2)});
+            out.print(
+                "{} {}, {}, {}\n", "XYZ" [row], SixDecimals { r.at(row, 0) }, SixDecimals{r.at(row, 1)},
+                SixDecimals{r.at(row, 2)});
         }
         out.write("\n");
     }

@@ -68,7 +68,8 @@ void write_xnalara(const Model& model, OutputFile& out) {
         out.print("{}\n", vertices.len());
         for (std::uint64_t v = 0; v < vertices.len(); ++v) {
             const Vector3 p = vertices.position(v), n = vertices.normal(v);
-            const VertexColour colour = vertices.colour_layers() > 0 ? vertices.colour(v, 0) : VertexColour{255, 255, 255, 255};
+            const VertexColour colour =
+                vertices.colour_layers() > 0 ? vertices.colour(v, 0) : VertexColour{255, 255, 255, 255};
             out.print("{} {} {}\n{} {} {}\n{} {} {} {}\n", SixDecimals{p.x}, SixDecimals{p.y}, SixDecimals{p.z},
                       SixDecimals{n.x}, SixDecimals{n.y}, SixDecimals{n.z}, colour[0], colour[1], colour[2], colour[3]);
             for (std::uint64_t k = 0; k < layers; ++k) {
@@ -76,8 +77,9 @@ void write_xnalara(const Model& model, OutputFile& out) {
                 out.print("{} {}\n", SixDecimals{uv.x}, SixDecimals{uv.y});
             }
             const auto w = four_largest(vertices, v, bones.size());
-            out.print("{} {} {} {}\n{} {} {} {}\n", w[0].bone, w[1].bone, w[2].bone, w[3].bone, SixDecimals{w[0].weight},
-                      SixDecimals{w[1].weight}, SixDecimals{w[2].weight}, SixDecimals{w[3].weight});
+            out.print("{} {} {} {}\n{} {} {} {}\n", w[0].bone, w[1].bone, w[2].bone, w[3].bone,
+                      SixDecimals{w[0].weight}, SixDecimals{w[1].weight}, SixDecimals{w[2].weight},
+                      SixDecimals{w[3].weight});
         }
         out.print("{}\n", mesh.faces.size());
         for (const auto& [a, b, c] : mesh.faces) out.print("{} {} {}\n", a, b, c);

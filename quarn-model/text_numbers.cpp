@@ -30,8 +30,7 @@ char* shortest_text(float value, char* out) {
     // The fixed form without a precision pads large values with their exact digits, not the
     // shortest ones: take the shortest digits from the scientific form and lay them out here.
     char scientific[32];
-    char* end = std::to_chars(scientific, scientific + sizeof scientific, value,
-                              std::chars_format::scientific).ptr;
+    char* end = std::to_chars(scientific, scientific + sizeof scientific, value, std::chars_format::scientific).ptr;
     std::string_view text(scientific, std::size_t(end - scientific));
     auto e = text.find('e');
     int exponent = 0;

@@ -45,8 +45,8 @@ public:
 
     // Empty, with room for vertex_count vertices when that much can be had (the room is only a
     // hint; callers check counts from game data against the data first).
-    static VertexBuffer with_capacity(std::uint64_t vertex_count, std::uint64_t colour_layers,
-                                      std::uint64_t uv_layers, std::uint64_t max_weights);
+    static VertexBuffer with_capacity(std::uint64_t vertex_count, std::uint64_t colour_layers, std::uint64_t uv_layers,
+                                      std::uint64_t max_weights);
 
     std::uint64_t colour_layers() const { return colour_layers_; }
     std::uint64_t uv_layers() const { return uv_layers_; }

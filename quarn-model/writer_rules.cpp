@@ -13,8 +13,8 @@ WriteResult<> check_faces(const Model& model) {
         for (std::size_t f = 0; f < mesh.faces.size(); ++f) {
             for (auto index : mesh.faces[f]) {
                 if (index >= count) {
-                    return std::unexpected(WriteError::invalid_data(fmt::format(
-                        "mesh {} face {} names vertex {} of {}", m, f, index, count)));
+                    return std::unexpected(WriteError::invalid_data(
+                        fmt::format("mesh {} face {} names vertex {} of {}", m, f, index, count)));
                 }
             }
         }
@@ -27,7 +27,8 @@ std::int32_t written_parent(std::span<const Bone> bones, std::size_t bone) {
     return parent >= 0 && std::size_t(parent) < bone ? parent : -1;
 }
 
-std::vector<VertexWeight> written_weights(const VertexBuffer& vertices, std::uint64_t vertex, std::uint64_t bone_count) {
+std::vector<VertexWeight> written_weights(const VertexBuffer& vertices, std::uint64_t vertex,
+                                          std::uint64_t bone_count) {
     auto weights = vertices.vertex_weights(vertex);
     // Sorted by bone: the missing bones are the tail.
     weights.erase(std::find_if(weights.begin(), weights.end(),

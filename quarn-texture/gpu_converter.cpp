@@ -40,8 +40,7 @@ struct FormatLayout {
 // rendered as colour.
 std::optional<FormatLayout> find_layout(VkFormat format) {
     const ImageFormatFacts* facts = gpu_format_facts(format);
-    if (facts == nullptr || facts->gpu_number == GpuNumber::Integer ||
-        facts->gpu_number == GpuNumber::Depth) {
+    if (facts == nullptr || facts->gpu_number == GpuNumber::Integer || facts->gpu_number == GpuNumber::Depth) {
         return std::nullopt;
     }
     if (facts->block_bytes != 0) return FormatLayout{4, facts->block_bytes, facts->gpu_number};
@@ -76,28 +75,28 @@ struct OptionsUniform {
 };
 static_assert(sizeof(OptionsUniform) == 28);
 
-OptionsUniform options_uniform(ImageConvertOptions options, const FormatLayout& source,
-                               const FormatLayout& target) {
+OptionsUniform options_uniform(ImageConvertOptions options, const FormatLayout& source, const FormatLayout& target) {
     const bool invert_y = options.kind == ImageConvertOptions::ReconstructZInvertY ||
                           options.kind == ImageConvertOptions::ReconstructZIfBc5InvertY;
     const bool scale_bias = options.kind == ImageConvertOptions::ScaleBias;
-    return {source.number == GpuNumber::Unorm, source.number == GpuNumber::Snorm,
-            target.number == GpuNumber::Unorm, target.number == GpuNumber::Snorm, invert_y,
-            scale_bias ? options.scale : 1.0f, scale_bias ? options.bias : 0.0f};
+    return {source.number == GpuNumber::Unorm,
+            source.number == GpuNumber::Snorm,
+            target.number == GpuNumber::Unorm,
+            target.number == GpuNumber::Snorm,
+            invert_y,
+            scale_bias ? options.scale : 1.0f,
+            scale_bias ? options.bias : 0.0f};
 }
 
 const char* fragment_entry(ImageConvertOptions::Kind kind, VkFormat source) {
     switch (kind) {
-    case ImageConvertOptions::ReconstructZ:
-    case ImageConvertOptions::ReconstructZInvertY:
-        return "fs_rz_main";
-    case ImageConvertOptions::ReconstructZIfBc5:
-    case ImageConvertOptions::ReconstructZIfBc5InvertY:
-        return source == VK_FORMAT_BC5_UNORM_BLOCK ? "fs_rz_main" : "fs_main";
-    case ImageConvertOptions::ScaleBias:
-        return "fs_sb_main";
-    default:
-        return "fs_main";
+        case ImageConvertOptions::ReconstructZ:
+        case ImageConvertOptions::ReconstructZInvertY: return "fs_rz_main";
+        case ImageConvertOptions::ReconstructZIfBc5:
+        case ImageConvertOptions::ReconstructZIfBc5InvertY:
+            return source == VK_FORMAT_BC5_UNORM_BLOCK ? "fs_rz_main" : "fs_main";
+        case ImageConvertOptions::ScaleBias: return "fs_sb_main";
+        default: return "fs_main";
     }
 }
 
@@ -118,18 +117,14 @@ struct TargetPipeline {
 };
 
 std::shared_ptr<const SharedObjects> make_shared_objects(const vk::raii::Device& device) {
-    const vk::SamplerCreateInfo sampler_info(
-        {}, vk::Filter::eNearest, vk::Filter::eNearest, vk::SamplerMipmapMode::eNearest,
-        vk::SamplerAddressMode::eClampToEdge, vk::SamplerAddressMode::eClampToEdge,
-        vk::SamplerAddressMode::eClampToEdge, 0.0f, false, 1.0f, false, vk::CompareOp::eNever,
-        0.0f, 32.0f);
+    const vk::SamplerCreateInfo sampler_info({}, vk::Filter::eNearest, vk::Filter::eNearest,
+                                             vk::SamplerMipmapMode::eNearest, vk::SamplerAddressMode::eClampToEdge,
+                                             vk::SamplerAddressMode::eClampToEdge, vk::SamplerAddressMode::eClampToEdge,
+                                             0.0f, false, 1.0f, false, vk::CompareOp::eNever, 0.0f, 32.0f);
     const std::array bindings{
-        vk::DescriptorSetLayoutBinding(0, vk::DescriptorType::eUniformBuffer, 1,
-                                       vk::ShaderStageFlagBits::eFragment),
-        vk::DescriptorSetLayoutBinding(1, vk::DescriptorType::eSampledImage, 1,
-                                       vk::ShaderStageFlagBits::eFragment),
-        vk::DescriptorSetLayoutBinding(2, vk::DescriptorType::eSampler, 1,
-                                       vk::ShaderStageFlagBits::eFragment),
+        vk::DescriptorSetLayoutBinding(0, vk::DescriptorType::eUniformBuffer, 1, vk::ShaderStageFlagBits::eFragment),
+        vk::DescriptorSetLayoutBinding(1, vk::DescriptorType::eSampledImage, 1, vk::ShaderStageFlagBits::eFragment),
+        vk::DescriptorSetLayoutBinding(2, vk::DescriptorType::eSampler, 1, vk::ShaderStageFlagBits::eFragment),
     };
     vk::raii::Sampler sampler(device, sampler_info);
     vk::raii::DescriptorSetLayout set_layout(device, vk::DescriptorSetLayoutCreateInfo({}, bindings));
@@ -140,48 +135,42 @@ std::shared_ptr<const SharedObjects> make_shared_objects(const vk::raii::Device&
 }
 
 vk::raii::RenderPass make_render_pass(const vk::raii::Device& device, vk::Format format) {
-    const vk::AttachmentDescription attachment(
-        {}, format, vk::SampleCountFlagBits::e1, vk::AttachmentLoadOp::eClear,
-        vk::AttachmentStoreOp::eStore, vk::AttachmentLoadOp::eDontCare,
-        vk::AttachmentStoreOp::eDontCare, vk::ImageLayout::eUndefined,
-        vk::ImageLayout::eTransferSrcOptimal);
+    const vk::AttachmentDescription attachment({}, format, vk::SampleCountFlagBits::e1, vk::AttachmentLoadOp::eClear,
+                                               vk::AttachmentStoreOp::eStore, vk::AttachmentLoadOp::eDontCare,
+                                               vk::AttachmentStoreOp::eDontCare, vk::ImageLayout::eUndefined,
+                                               vk::ImageLayout::eTransferSrcOptimal);
     const vk::AttachmentReference color(0, vk::ImageLayout::eColorAttachmentOptimal);
     const vk::SubpassDescription subpass({}, vk::PipelineBindPoint::eGraphics, {}, color);
     // The copy into the read-back buffer waits for the colour writes of the pass.
     const std::array dependencies{
-        vk::SubpassDependency(VK_SUBPASS_EXTERNAL, 0,
-                              vk::PipelineStageFlagBits::eColorAttachmentOutput,
+        vk::SubpassDependency(VK_SUBPASS_EXTERNAL, 0, vk::PipelineStageFlagBits::eColorAttachmentOutput,
                               vk::PipelineStageFlagBits::eColorAttachmentOutput, {},
                               vk::AccessFlagBits::eColorAttachmentWrite),
         copy_after_color_writes(),
     };
-    return vk::raii::RenderPass(device,
-                                vk::RenderPassCreateInfo({}, attachment, subpass, dependencies));
+    return vk::raii::RenderPass(device, vk::RenderPassCreateInfo({}, attachment, subpass, dependencies));
 }
 
 vk::raii::Pipeline make_pipeline(const GpuInstance& gpu, const SharedObjects& shared,
-                                 const vk::raii::RenderPass& render_pass,
-                                 const char* fragment_entry_point) {
-    const std::array stages{*gpu.converter_shader.stage("vs_main"),
-                            *gpu.converter_shader.stage(fragment_entry_point)};
+                                 const vk::raii::RenderPass& render_pass, const char* fragment_entry_point) {
+    const std::array stages{*gpu.converter_shader.stage("vs_main"), *gpu.converter_shader.stage(fragment_entry_point)};
     const vk::PipelineVertexInputStateCreateInfo vertex_input;
     const vk::PipelineInputAssemblyStateCreateInfo assembly({}, vk::PrimitiveTopology::eTriangleList);
     const vk::PipelineViewportStateCreateInfo viewport({}, 1, nullptr, 1, nullptr);
-    const vk::PipelineRasterizationStateCreateInfo raster(
-        {}, false, false, vk::PolygonMode::eFill, vk::CullModeFlagBits::eBack,
-        vk::FrontFace::eClockwise, false, 0.0f, 0.0f, 0.0f, 1.0f);
+    const vk::PipelineRasterizationStateCreateInfo raster({}, false, false, vk::PolygonMode::eFill,
+                                                          vk::CullModeFlagBits::eBack, vk::FrontFace::eClockwise, false,
+                                                          0.0f, 0.0f, 0.0f, 1.0f);
     const vk::PipelineMultisampleStateCreateInfo multisample({}, vk::SampleCountFlagBits::e1);
     // Blending off: every pixel replaces what the target held.
-    const vk::PipelineColorBlendAttachmentState blend(
-        false, {}, {}, {}, {}, {}, {},
-        vk::ColorComponentFlagBits::eR | vk::ColorComponentFlagBits::eG |
-            vk::ColorComponentFlagBits::eB | vk::ColorComponentFlagBits::eA);
+    const vk::PipelineColorBlendAttachmentState blend(false, {}, {}, {}, {}, {}, {},
+                                                      vk::ColorComponentFlagBits::eR | vk::ColorComponentFlagBits::eG |
+                                                          vk::ColorComponentFlagBits::eB |
+                                                          vk::ColorComponentFlagBits::eA);
     const vk::PipelineColorBlendStateCreateInfo color_blend({}, false, {}, blend);
     const std::array dynamic_states{vk::DynamicState::eViewport, vk::DynamicState::eScissor};
     const vk::PipelineDynamicStateCreateInfo dynamic({}, dynamic_states);
-    const vk::GraphicsPipelineCreateInfo info({}, stages, &vertex_input, &assembly, nullptr,
-                                              &viewport, &raster, &multisample, nullptr,
-                                              &color_blend, &dynamic, *shared.pipeline_layout,
+    const vk::GraphicsPipelineCreateInfo info({}, stages, &vertex_input, &assembly, nullptr, &viewport, &raster,
+                                              &multisample, nullptr, &color_blend, &dynamic, *shared.pipeline_layout,
                                               *render_pass, 0);
     return vk::raii::Pipeline(gpu.device, nullptr, info);
 }
@@ -211,8 +200,7 @@ public:
 private:
     std::mutex mutex_;
     std::shared_ptr<const SharedObjects> shared_;
-    std::map<std::pair<vk::Format, std::string_view>, std::shared_ptr<const TargetPipeline>>
-        pipelines_;
+    std::map<std::pair<vk::Format, std::string_view>, std::shared_ptr<const TargetPipeline>> pipelines_;
 };
 
 // Never destroyed: cached objects must outlive every conversion, and the device lives as long.
@@ -243,11 +231,10 @@ void abandon(std::unique_ptr<Conversion> conversion) {
     abandoned->push_back(std::move(conversion));
 }
 
-std::unique_ptr<Conversion> prepare(const GpuInstance& gpu, const OptionsUniform& uniform,
-                                    vk::Format source_format, vk::Format target_format,
-                                    std::uint32_t width, std::uint32_t height,
-                                    std::span<const std::uint8_t> top_level,
-                                    std::uint64_t result_bytes, const char* entry_point) {
+std::unique_ptr<Conversion> prepare(const GpuInstance& gpu, const OptionsUniform& uniform, vk::Format source_format,
+                                    vk::Format target_format, std::uint32_t width, std::uint32_t height,
+                                    std::span<const std::uint8_t> top_level, std::uint64_t result_bytes,
+                                    const char* entry_point) {
     const vk::raii::Device& device = gpu.device;
     auto pipeline = pipeline_cache().get(gpu, target_format, entry_point);
 
@@ -257,11 +244,10 @@ std::unique_ptr<Conversion> prepare(const GpuInstance& gpu, const OptionsUniform
     options.write(&uniform, sizeof uniform);
     GpuBuffer readback = GpuBuffer::create(gpu, result_bytes, vk::BufferUsageFlagBits::eTransferDst);
     GpuTexture source = GpuTexture::create(
-        gpu, {source_format, width, height,
-              vk::ImageUsageFlagBits::eTransferDst | vk::ImageUsageFlagBits::eSampled});
-    GpuTexture target = GpuTexture::create(
-        gpu, {target_format, width, height,
-              vk::ImageUsageFlagBits::eColorAttachment | vk::ImageUsageFlagBits::eTransferSrc});
+        gpu, {source_format, width, height, vk::ImageUsageFlagBits::eTransferDst | vk::ImageUsageFlagBits::eSampled});
+    GpuTexture target =
+        GpuTexture::create(gpu, {target_format, width, height,
+                                 vk::ImageUsageFlagBits::eColorAttachment | vk::ImageUsageFlagBits::eTransferSrc});
     const vk::ImageView attachments[] = {*target.view};
     vk::raii::Framebuffer framebuffer(
         device, vk::FramebufferCreateInfo({}, *pipeline->render_pass, attachments, width, height, 1));
@@ -270,11 +256,9 @@ std::unique_ptr<Conversion> prepare(const GpuInstance& gpu, const OptionsUniform
                                 vk::DescriptorPoolSize(vk::DescriptorType::eSampledImage, 1),
                                 vk::DescriptorPoolSize(vk::DescriptorType::eSampler, 1)};
     vk::raii::DescriptorPool descriptor_pool(
-        device, vk::DescriptorPoolCreateInfo(vk::DescriptorPoolCreateFlagBits::eFreeDescriptorSet, 1,
-                                             pool_sizes));
+        device, vk::DescriptorPoolCreateInfo(vk::DescriptorPoolCreateFlagBits::eFreeDescriptorSet, 1, pool_sizes));
     const vk::DescriptorSetLayout set_layouts[] = {*pipeline->shared->set_layout};
-    vk::raii::DescriptorSets descriptor_sets(
-        device, vk::DescriptorSetAllocateInfo(*descriptor_pool, set_layouts));
+    vk::raii::DescriptorSets descriptor_sets(device, vk::DescriptorSetAllocateInfo(*descriptor_pool, set_layouts));
     const vk::DescriptorBufferInfo buffer_info(*options.buffer, 0, VK_WHOLE_SIZE);
     const vk::DescriptorImageInfo image_info({}, *source.view, vk::ImageLayout::eShaderReadOnlyOptimal);
     const vk::DescriptorImageInfo sampler_info(*pipeline->shared->sampler, {}, {});
@@ -296,37 +280,32 @@ std::unique_ptr<Conversion> prepare(const GpuInstance& gpu, const OptionsUniform
     commands.beginRenderPass(vk::RenderPassBeginInfo(*pipeline->render_pass, *framebuffer, area, clear),
                              vk::SubpassContents::eInline);
     commands.bindPipeline(vk::PipelineBindPoint::eGraphics, *pipeline->pipeline);
-    commands.setViewport(0, vk::Viewport(0.0f, 0.0f, static_cast<float>(width),
-                                         static_cast<float>(height), 0.0f, 1.0f));
+    commands.setViewport(0,
+                         vk::Viewport(0.0f, 0.0f, static_cast<float>(width), static_cast<float>(height), 0.0f, 1.0f));
     commands.setScissor(0, area);
-    commands.bindDescriptorSets(vk::PipelineBindPoint::eGraphics,
-                                *pipeline->shared->pipeline_layout, 0, set, {});
+    commands.bindDescriptorSets(vk::PipelineBindPoint::eGraphics, *pipeline->shared->pipeline_layout, 0, set, {});
     commands.draw(6, 1, 0, 0);
     commands.endRenderPass();
 
-    commands.copyImageToBuffer(*target.image, vk::ImageLayout::eTransferSrcOptimal,
-                               *readback.buffer,
+    commands.copyImageToBuffer(*target.image, vk::ImageLayout::eTransferSrcOptimal, *readback.buffer,
                                vk::BufferImageCopy(0, 0, 0, top, {0, 0, 0}, {width, height, 1}));
-    const vk::BufferMemoryBarrier to_host(vk::AccessFlagBits::eTransferWrite,
-                                          vk::AccessFlagBits::eHostRead, VK_QUEUE_FAMILY_IGNORED,
-                                          VK_QUEUE_FAMILY_IGNORED, *readback.buffer, 0,
+    const vk::BufferMemoryBarrier to_host(vk::AccessFlagBits::eTransferWrite, vk::AccessFlagBits::eHostRead,
+                                          VK_QUEUE_FAMILY_IGNORED, VK_QUEUE_FAMILY_IGNORED, *readback.buffer, 0,
                                           VK_WHOLE_SIZE);
-    commands.pipelineBarrier(vk::PipelineStageFlagBits::eTransfer,
-                             vk::PipelineStageFlagBits::eHost, {}, {}, to_host, {});
-    return std::make_unique<Conversion>(Conversion{
-        std::move(pipeline), std::move(staging), std::move(options), std::move(readback),
-        std::move(source), std::move(target), std::move(framebuffer), std::move(descriptor_pool),
-        std::move(descriptor_sets), std::move(gpu_commands)});
+    commands.pipelineBarrier(vk::PipelineStageFlagBits::eTransfer, vk::PipelineStageFlagBits::eHost, {}, {}, to_host,
+                             {});
+    return std::make_unique<Conversion>(Conversion{std::move(pipeline), std::move(staging), std::move(options),
+                                                   std::move(readback), std::move(source), std::move(target),
+                                                   std::move(framebuffer), std::move(descriptor_pool),
+                                                   std::move(descriptor_sets), std::move(gpu_commands)});
 }
 
-TextureResult<std::vector<std::uint8_t>> run(const GpuInstance& gpu, const OptionsUniform& uniform,
-                                             vk::Format source, vk::Format target,
-                                             std::uint32_t width, std::uint32_t height,
-                                             std::span<const std::uint8_t> top_level,
-                                             std::uint64_t result_bytes,
+TextureResult<std::vector<std::uint8_t>> run(const GpuInstance& gpu, const OptionsUniform& uniform, vk::Format source,
+                                             vk::Format target, std::uint32_t width, std::uint32_t height,
+                                             std::span<const std::uint8_t> top_level, std::uint64_t result_bytes,
                                              const char* entry_point) {
-    std::unique_ptr<Conversion> conversion = prepare(gpu, uniform, source, target, width, height,
-                                                     top_level, result_bytes, entry_point);
+    std::unique_ptr<Conversion> conversion =
+        prepare(gpu, uniform, source, target, width, height, top_level, result_bytes, entry_point);
     std::vector<std::uint8_t> result(result_bytes);
     if (!conversion->commands.submit_and_wait(kWaitLimit)) {
         abandon(std::move(conversion));
@@ -338,10 +317,8 @@ TextureResult<std::vector<std::uint8_t>> run(const GpuInstance& gpu, const Optio
 
 }  // namespace
 
-TextureResult<std::vector<std::uint8_t>> gpu_convert_frame(ImageConvertOptions options,
-                                                           VkFormat source, VkFormat target,
-                                                           std::uint32_t width,
-                                                           std::uint32_t height,
+TextureResult<std::vector<std::uint8_t>> gpu_convert_frame(ImageConvertOptions options, VkFormat source,
+                                                           VkFormat target, std::uint32_t width, std::uint32_t height,
                                                            std::span<const std::uint8_t> frame) {
     const std::optional<FormatLayout> source_layout = find_layout(source);
     if (!source_layout) return std::unexpected(unsupported(source));
@@ -377,9 +354,8 @@ TextureResult<std::vector<std::uint8_t>> gpu_convert_frame(ImageConvertOptions o
 
     const std::uint64_t result_bytes = level_bytes(*target_layout, width, height);
     try {
-        return run(gpu, options_uniform(options, *source_layout, *target_layout), source_format,
-                   target_format, width, height, frame.first(source_bytes), result_bytes,
-                   fragment_entry(options.kind, source));
+        return run(gpu, options_uniform(options, *source_layout, *target_layout), source_format, target_format, width,
+                   height, frame.first(source_bytes), result_bytes, fragment_entry(options.kind, source));
     } catch (const std::bad_alloc&) {
         return std::unexpected(TextureError::Allocation{result_bytes});
     } catch (const vk::OutOfHostMemoryError&) {

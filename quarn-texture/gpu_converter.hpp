@@ -23,10 +23,8 @@ namespace quarn {
 // and block-compressed targets, and formats the device cannot sample or render to, are
 // UnsupportedFormat. No GPU instance, a lost device or a wait that does not end is
 // ConversionFailed.
-TextureResult<std::vector<std::uint8_t>> gpu_convert_frame(ImageConvertOptions options,
-                                                           VkFormat source, VkFormat target,
-                                                           std::uint32_t width,
-                                                           std::uint32_t height,
+TextureResult<std::vector<std::uint8_t>> gpu_convert_frame(ImageConvertOptions options, VkFormat source,
+                                                           VkFormat target, std::uint32_t width, std::uint32_t height,
                                                            std::span<const std::uint8_t> frame);
 
 // The sampler, layouts and pipelines are built once per target format and shader entry point and

@@ -21,11 +21,11 @@ class OutputFile;
 struct ImageConvertOptions {
     enum Kind : std::uint32_t {
         None = 0,
-        ReconstructZ = 1,              // rebuild Z of a two-channel normal map
+        ReconstructZ = 1,  // rebuild Z of a two-channel normal map
         ReconstructZInvertY = 2,
-        ReconstructZIfBc5 = 3,         // rebuild Z only when the source is BC5 (unsigned)
+        ReconstructZIfBc5 = 3,  // rebuild Z only when the source is BC5 (unsigned)
         ReconstructZIfBc5InvertY = 4,
-        ScaleBias = 5,                 // colour times scale plus bias, alpha unchanged
+        ScaleBias = 5,  // colour times scale plus bias, alpha unchanged
     };
     Kind kind = None;
     float scale = 1.0f;  // read only for ScaleBias
@@ -35,9 +35,9 @@ struct ImageConvertOptions {
 // A change of the pixels themselves, applied in place by Image::transform_pixels.
 struct PixelTransform {
     enum Kind : std::uint32_t {
-        ReconstructZ = 0,         // CPU Z rebuild of an 8-bit RGBA normal map
+        ReconstructZ = 0,  // CPU Z rebuild of an 8-bit RGBA normal map
         ReconstructZInvertY = 1,
-        ScaleBias = 2,            // colour channels times scale plus bias; alpha unchanged
+        ScaleBias = 2,  // colour channels times scale plus bias; alpha unchanged
     };
     Kind kind = ReconstructZ;
     float scale = 1.0f;  // read only for ScaleBias
@@ -53,8 +53,8 @@ struct Image {
 
     // An image with no frames. Fails for format 0, for a zero width or height, and for a mip chain
     // of 4 GiB or more (InvalidDimensions): nothing that large comes from the game.
-    static TextureResult<Image> create(ImageFormat format, std::uint32_t width,
-                                       std::uint32_t height, std::uint32_t mip_count);
+    static TextureResult<Image> create(ImageFormat format, std::uint32_t width, std::uint32_t height,
+                                       std::uint32_t mip_count);
 
     // A 4 x 4 image of one colour (format 29 when srgb, else 28); channels clamp to 0..1.
     static TextureResult<Image> solid_color(float r, float g, float b, float a, bool srgb);

@@ -43,8 +43,7 @@ const WideningRoute* find_widening(ImageFormat source) {
 
 // 24-bit pixels to 32 bits with a fourth byte, one word store each. Every pixel but the last is
 // read as a word, whose fourth byte belongs to the next pixel and is replaced.
-void widen_24_to_32(std::span<const std::uint8_t> source, std::span<std::uint8_t> target,
-                    std::uint8_t fourth) {
+void widen_24_to_32(std::span<const std::uint8_t> source, std::span<std::uint8_t> target, std::uint8_t fourth) {
     const std::size_t pixels = source.size() / 3;
     if (pixels == 0) return;
     const std::uint32_t high = std::uint32_t{fourth} << 24;
@@ -61,8 +60,8 @@ void widen_24_to_32(std::span<const std::uint8_t> source, std::span<std::uint8_t
 }
 
 // Copies each whole n-byte pixel followed by the fill bytes; the destination is large enough.
-void widen_any(std::span<const std::uint8_t> source, std::span<std::uint8_t> target,
-               std::size_t n, std::span<const std::uint8_t> fill) {
+void widen_any(std::span<const std::uint8_t> source, std::span<std::uint8_t> target, std::size_t n,
+               std::span<const std::uint8_t> fill) {
     const std::size_t pixels = source.size() / n;
     const std::size_t stride = n + fill.size();
     for (std::size_t i = 0; i < pixels; ++i) {

@@ -30,8 +30,7 @@ TextureResult<void> check_stacked_frames(const Image& image, const StackedPictur
 
 TextureError stacked_dimensions_error(const StackedPicture& picture) {
     constexpr std::uint64_t kMax = std::numeric_limits<std::uint32_t>::max();
-    return TextureError::InvalidDimensions{picture.width,
-                                           static_cast<std::uint32_t>(std::min(picture.height, kMax))};
+    return TextureError::InvalidDimensions{picture.width, static_cast<std::uint32_t>(std::min(picture.height, kMax))};
 }
 
 TextureResult<void> Image::save(OutputFile& file, ImageFileType type) const {
@@ -45,8 +44,7 @@ TextureResult<void> Image::save(OutputFile& file, ImageFileType type) const {
     return std::unexpected(TextureError::UnsupportedFileType{});
 }
 
-TextureResult<void> save_image_file(const Image& image, ImageFileType type,
-                                    const std::filesystem::path& path) {
+TextureResult<void> save_image_file(const Image& image, ImageFileType type, const std::filesystem::path& path) {
     if (type == ImageFileType::Pvr) return std::unexpected(TextureError::UnsupportedFileType{});
     auto file = OutputFile::create(path);
     if (!file) return std::unexpected(TextureError::Io{file.error()});

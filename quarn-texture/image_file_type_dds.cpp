@@ -133,8 +133,8 @@ TextureResult<void> write_dds(const Image& image, OutputFile& file) {
     header.width = image.width;
     header.pitch_or_linear_size = pitch_or_linear_size(image);
     header.mip_map_count = image.mip_count;
-    header.caps = has_mips ? kCapsComplex | kCapsTexture | kCapsMipMap
-                           : (cube ? kCapsComplex | kCapsTexture : kCapsTexture);
+    header.caps =
+        has_mips ? kCapsComplex | kCapsTexture | kCapsMipMap : (cube ? kCapsComplex | kCapsTexture : kCapsTexture);
     header.caps2 = cube ? kCaps2CubeMapAllFaces : 0;
 
     const bool dx10 = array || !describe_legacy(image.format, header.pixel_format);

@@ -76,8 +76,7 @@ void on_png_flush(png_structp) {}
 void on_png_warning(png_structp, png_const_charp) {}
 
 bool encode_png(PngContext& context, const PngPicture& picture) {
-    png_structp png =
-        png_create_write_struct(PNG_LIBPNG_VER_STRING, &context, on_png_error, on_png_warning);
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &context, on_png_error, on_png_warning);
     if (png == nullptr) {
         std::strcpy(context.message, "out of memory");
         return false;
@@ -97,8 +96,8 @@ bool encode_png(PngContext& context, const PngPicture& picture) {
     png_set_user_limits(png, PNG_UINT_31_MAX, PNG_UINT_31_MAX);
     png_set_compression_level(png, 1);
     png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_ALL_FILTERS);
-    png_set_IHDR(png, info, picture.width, picture.height, picture.bit_depth, picture.color_type,
-                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_BASE, PNG_FILTER_TYPE_BASE);
+    png_set_IHDR(png, info, picture.width, picture.height, picture.bit_depth, picture.color_type, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_BASE, PNG_FILTER_TYPE_BASE);
     if (picture.srgb) png_set_sRGB(png, info, PNG_sRGB_INTENT_PERCEPTUAL);
     png_text texts[2] = {};
     texts[0].compression = PNG_TEXT_COMPRESSION_NONE;
@@ -151,8 +150,8 @@ TextureResult<void> write_png(const Image& image, OutputFile& file) {
     if (context.stage == PngStage::Pixels && context.write_error) {
         return std::unexpected(TextureError::Io{*context.write_error});
     }
-    return std::unexpected(TextureError::PngEncoding{
-        context.write_error ? context.write_error->to_string() : std::string(context.message)});
+    return std::unexpected(TextureError::PngEncoding{context.write_error ? context.write_error->to_string()
+                                                                         : std::string(context.message)});
 }
 
 }  // namespace quarn

@@ -17,8 +17,8 @@ struct TgaLayout {
     std::uint8_t pixel_bytes;
 };
 constexpr TgaLayout kTgaLayouts[] = {
-    {ImageFormat::R8Unorm, 11, 1},            // run-length grey
-    {ImageFormat::B8G8R8A8Unorm, 10, 4},      // run-length true colour, bytes B, G, R, A
+    {ImageFormat::R8Unorm, 11, 1},        // run-length grey
+    {ImageFormat::B8G8R8A8Unorm, 10, 4},  // run-length true colour, bytes B, G, R, A
     {ImageFormat::B8G8R8A8UnormSrgb, 10, 4},
 };
 
@@ -130,8 +130,7 @@ TextureResult<void> write_tga(const Image& image, OutputFile& file) {
     header[17] = kDescriptorTopDown;
     auto written = file.write(std::span<const std::uint8_t>(header, sizeof(header)));
     if (written && picture.width != 0) {
-        written = layout->pixel_bytes == 4 ? write_rows<4>(image, picture, file)
-                                           : write_rows<1>(image, picture, file);
+        written = layout->pixel_bytes == 4 ? write_rows<4>(image, picture, file) : write_rows<1>(image, picture, file);
     }
     if (!written) return std::unexpected(TextureError::Io{written.error()});
     return {};

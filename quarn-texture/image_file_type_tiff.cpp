@@ -59,8 +59,8 @@ tmsize_t on_tiff_read(thandle_t, void*, tmsize_t) { return -1; }
 
 tmsize_t on_tiff_write(thandle_t handle, void* data, tmsize_t size) {
     TiffSink& sink = sink_of(handle);
-    auto written = sink.file.write(std::span<const std::uint8_t>(static_cast<const std::uint8_t*>(data),
-                                                                 static_cast<std::size_t>(size)));
+    auto written = sink.file.write(
+        std::span<const std::uint8_t>(static_cast<const std::uint8_t*>(data), static_cast<std::size_t>(size)));
     if (!written) {
         sink.write_error = written.error();
         return -1;
@@ -133,9 +133,9 @@ TextureResult<void> Image::save_tiff(OutputFile& file) const {
     if (!options) return std::unexpected(TextureError::TiffEncoding{"out of memory"});
     TIFFOpenOptionsSetErrorHandlerExtR(options.get(), on_tiff_error, &sink);
     TIFFOpenOptionsSetWarningHandlerExtR(options.get(), on_tiff_warning, &sink);
-    std::unique_ptr<TIFF, TiffCleanup> tiff(TIFFClientOpenExt(
-        "image", "wl", &sink, on_tiff_read, on_tiff_write, on_tiff_seek, on_tiff_close, on_tiff_size,
-        on_tiff_map, on_tiff_unmap, options.get()));
+    std::unique_ptr<TIFF, TiffCleanup> tiff(TIFFClientOpenExt("image", "wl", &sink, on_tiff_read, on_tiff_write,
+                                                              on_tiff_seek, on_tiff_close, on_tiff_size, on_tiff_map,
+                                                              on_tiff_unmap, options.get()));
     if (!tiff) return std::unexpected(encoder_error(sink));
 
     TIFF* t = tiff.get();
@@ -149,9 +149,8 @@ TextureResult<void> Image::save_tiff(OutputFile& file) const {
               TIFFSetField(t, TIFFTAG_SAMPLEFORMAT, layout->sample_format) &&
               TIFFSetField(t, TIFFTAG_PHOTOMETRIC, layout->photometric) &&
               TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG) &&
-              TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, rows_per_strip) &&
-              TIFFSetField(t, TIFFTAG_XRESOLUTION, 72.0) && TIFFSetField(t, TIFFTAG_YRESOLUTION, 72.0) &&
-              TIFFSetField(t, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH) &&
+              TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, rows_per_strip) && TIFFSetField(t, TIFFTAG_XRESOLUTION, 72.0) &&
+              TIFFSetField(t, TIFFTAG_YRESOLUTION, 72.0) && TIFFSetField(t, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH) &&
               TIFFSetField(t, TIFFTAG_COMPRESSION, COMPRESSION_ADOBE_DEFLATE) &&
               TIFFSetField(t, TIFFTAG_ZIPQUALITY, 1) && TIFFSetField(t, TIFFTAG_PREDICTOR, PREDICTOR_NONE) &&
               TIFFSetField(t, TIFFTAG_SOFTWARE, kCreditSoftware.data()) &&

@@ -58,8 +58,7 @@ std::uint32_t mip_dimension(std::uint32_t size, std::uint32_t level) {
     return std::max<std::uint32_t>(size >> level, 1);
 }
 
-std::uint64_t mip_chain_size(ImageFormat format, std::uint32_t width, std::uint32_t height,
-                             std::uint32_t mip_count) {
+std::uint64_t mip_chain_size(ImageFormat format, std::uint32_t width, std::uint32_t height, std::uint32_t mip_count) {
     std::uint64_t total = 0;
     for (std::uint32_t level = 0; level < mip_count; ++level) {
         const std::uint32_t w = mip_dimension(width, level);

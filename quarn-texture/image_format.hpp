@@ -153,7 +153,6 @@ std::uint64_t surface_size(ImageFormat format, std::uint32_t width, std::uint32_
 std::uint32_t mip_dimension(std::uint32_t size, std::uint32_t level);
 
 // Bytes of a full chain of mip_count levels, largest first; saturates instead of wrapping.
-std::uint64_t mip_chain_size(ImageFormat format, std::uint32_t width, std::uint32_t height,
-                             std::uint32_t mip_count);
+std::uint64_t mip_chain_size(ImageFormat format, std::uint32_t width, std::uint32_t height, std::uint32_t mip_count);
 
 }  // namespace quarn

@@ -83,8 +83,7 @@ NormalTable build_normal_table(bool invert_y) {
                 y = y / n;
                 z = z / n;
             }
-            const std::uint8_t pixel[4] = {unorm8_from_float(x * 0.5f + 0.5f),
-                                           unorm8_from_float(y * 0.5f + 0.5f),
+            const std::uint8_t pixel[4] = {unorm8_from_float(x * 0.5f + 0.5f), unorm8_from_float(y * 0.5f + 0.5f),
                                            unorm8_from_float(z * 0.5f + 0.5f), 255};
             std::memcpy(&table[g << 8 | r], pixel, 4);
         }
@@ -111,9 +110,7 @@ std::array<std::uint8_t, 256> scale_bias_table(float scale, float bias, bool srg
 TextureResult<void> Image::reconstruct_normal_z(bool invert_y) {
     if (format != F::R8G8B8A8Unorm) return std::unexpected(TextureError::UnsupportedFormat{format});
     const NormalTable& table = normal_table(invert_y);
-    for_each_pixel(*this, [&](std::uint8_t* pixel) {
-        std::memcpy(pixel, &table[pixel[1] << 8 | pixel[0]], 4);
-    });
+    for_each_pixel(*this, [&](std::uint8_t* pixel) { std::memcpy(pixel, &table[pixel[1] << 8 | pixel[0]], 4); });
     return {};
 }
 

@@ -65,9 +65,7 @@ const SwizzlePair* find_pair(ImageFormat source, ImageFormat target) {
 
 }  // namespace
 
-bool can_swizzle(ImageFormat source, ImageFormat target) {
-    return find_pair(source, target) != nullptr;
-}
+bool can_swizzle(ImageFormat source, ImageFormat target) { return find_pair(source, target) != nullptr; }
 
 TextureResult<void> Image::swizzle(ImageFormat target) {
     const SwizzlePair* pair = find_pair(format, target);

@@ -80,21 +80,24 @@ struct TextureError {
         friend bool operator==(const TiffEncoding&, const TiffEncoding&) = default;
     };
 
-    using Kind = std::variant<FormatMismatch, UnsupportedFormat, InvalidFormat, InvalidDimensions,
-                              InvalidMipCount, UnsupportedFileFormat, ConversionFailed,
-                              FrameTooShort, UnsupportedFileType, Io, PngEncoding, Allocation,
-                              TiffEncoding>;
+    using Kind = std::variant<FormatMismatch, UnsupportedFormat, InvalidFormat, InvalidDimensions, InvalidMipCount,
+                              UnsupportedFileFormat, ConversionFailed, FrameTooShort, UnsupportedFileType, Io,
+                              PngEncoding, Allocation, TiffEncoding>;
     Kind kind;
 
     template <class K>
-        requires(!std::is_same_v<std::remove_cvref_t<K>, TextureError> &&
-                 std::is_constructible_v<Kind, K>)
-    TextureError(K&& k) : kind(std::forward<K>(k)) {}
+    requires(!std::is_same_v<std::remove_cvref_t<K>, TextureError> && std::is_constructible_v<Kind, K>)
+        TextureError(K&& k)
+        : kind(std::forward<K>(k)) {}
 
     template <class K>
-    bool is() const { return std::holds_alternative<K>(kind); }
+    bool is() const {
+        return std::holds_alternative<K>(kind);
+    }
     template <class K>
-    const K* get_if() const { return std::get_if<K>(&kind); }
+    const K* get_if() const {
+        return std::get_if<K>(&kind);
+    }
 
     friend bool operator==(const TextureError&, const TextureError&) = default;
 };

@@ -52,9 +52,7 @@ struct WorkerPool {
 
 }  // namespace
 
-std::size_t worker_thread_count(std::size_t processors) {
-    return processors < 10 ? 4 : processors / 2;
-}
+std::size_t worker_thread_count(std::size_t processors) { return processors < 10 ? 4 : processors / 2; }
 
 tbb::task_arena& worker_arena() {
     // The pool lives as long as the process: tearing it down during static destruction races

@@ -35,9 +35,8 @@ IoResult<std::uint64_t> ByteCursor::seek(SeekFrom from, std::int64_t offset) {
     if (from == SeekFrom::Current) base = position_;
     if (from == SeekFrom::End) base = length();
     std::uint64_t target = 0;
-    bool overflow = offset >= 0
-        ? __builtin_add_overflow(base, static_cast<std::uint64_t>(offset), &target)
-        : __builtin_sub_overflow(base, static_cast<std::uint64_t>(-(offset + 1)) + 1, &target);
+    bool overflow = offset >= 0 ? __builtin_add_overflow(base, static_cast<std::uint64_t>(offset), &target)
+                                : __builtin_sub_overflow(base, static_cast<std::uint64_t>(-(offset + 1)) + 1, &target);
     if (overflow) return std::unexpected(IoError::invalid_seek());
     position_ = target;
     return position_;

@@ -106,7 +106,8 @@ IoResult<void> OutputFile::write_through(std::string_view bytes) {
     if (bytes.empty()) return {};
     const std::uint64_t limit = fault_after_bytes.load(std::memory_order_relaxed);
     std::size_t allowed = bytes.size();
-    if (limit != no_fault) allowed = bytes_written_ >= limit ? 0 : std::min<std::uint64_t>(allowed, limit - bytes_written_);
+    if (limit != no_fault)
+        allowed = bytes_written_ >= limit ? 0 : std::min<std::uint64_t>(allowed, limit - bytes_written_);
     errno = 0;
     const std::size_t written = std::fwrite(bytes.data(), 1, allowed, file_);
     bytes_written_ += written;

@@ -17,8 +17,8 @@ bool is_control(UChar32 c) { return c <= 0x1F || (c >= 0x80 && c <= 0x9F); }
 
 // The Unicode White_Space characters that can still be in a name once controls are replaced.
 bool is_blank(UChar32 c) {
-    return c == 0x20 || c == 0xA0 || c == 0x1680 || (c >= 0x2000 && c <= 0x200A) || c == 0x2028 ||
-           c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
+    return c == 0x20 || c == 0xA0 || c == 0x1680 || (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 ||
+           c == 0x202F || c == 0x205F || c == 0x3000;
 }
 
 bool is_reserved_device(std::string_view name) {

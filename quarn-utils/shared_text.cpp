@@ -67,9 +67,7 @@ SharedText SharedText::substr(std::size_t offset, std::size_t size) const noexce
     return part;
 }
 
-const char* SharedText::data() const noexcept {
-    return block_ != nullptr ? block_->text.data() + offset_ : "";
-}
+const char* SharedText::data() const noexcept { return block_ != nullptr ? block_->text.data() + offset_ : ""; }
 
 std::ostream& operator<<(std::ostream& out, const SharedText& text) { return out << text.view(); }
 

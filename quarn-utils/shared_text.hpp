@@ -47,12 +47,10 @@ public:
     bool empty() const noexcept { return size_ == 0; }
 
     template <class Text>
-        requires std::convertible_to<const Text&, std::string_view>
-    friend bool operator==(const SharedText& text, const Text& other) {
-        return text.view() == std::string_view(other);
-    }
+    requires std::convertible_to<const Text&, std::string_view>
+    friend bool operator==(const SharedText& text, const Text& other) { return text.view() == std::string_view(other); }
     template <class Text>
-        requires std::convertible_to<const Text&, std::string_view>
+    requires std::convertible_to<const Text&, std::string_view>
     friend std::strong_ordering operator<=>(const SharedText& text, const Text& other) {
         return text.view() <=> std::string_view(other);
     }

@@ -17,7 +17,7 @@ const UCaseMap* root_case_map() {
         UErrorCode status = U_ZERO_ERROR;
         UCaseMap* opened = ucasemap_open("", 0, &status);
         return std::unique_ptr<UCaseMap, decltype(&ucasemap_close)>(U_SUCCESS(status) ? opened : nullptr,
-                                                                      &ucasemap_close);
+                                                                    &ucasemap_close);
     }();
     return map.get();
 }

@@ -8,17 +8,15 @@ namespace {
 constexpr float kPi = 3.14159265f;
 constexpr float kEpsilon = 1.1920929e-7f;
 constexpr float kNear = 0.1f;
-constexpr float kTanHalfFov = 0.6370703f;       // tan(32.5 degrees): a 65 degree vertical view
-constexpr float kFocalY = 1.5696855f;           // 1 / tan(32.5 degrees)
+constexpr float kTanHalfFov = 0.6370703f;  // tan(32.5 degrees): a 65 degree vertical view
+constexpr float kFocalY = 1.5696855f;      // 1 / tan(32.5 degrees)
 constexpr float kThroughTargetDistance = 30.0f;
 
 Vector3 add(Vector3 a, Vector3 b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
 Vector3 sub(Vector3 a, Vector3 b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
 Vector3 scale(Vector3 a, float s) { return {a.x * s, a.y * s, a.z * s}; }
 float dot(Vector3 a, Vector3 b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-Vector3 cross(Vector3 a, Vector3 b) {
-    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
-}
+Vector3 cross(Vector3 a, Vector3 b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
 
 // Divides only by a length that is not too small; a near-zero vector stays as it is.
 Vector3 normal(Vector3 v) {
@@ -36,23 +34,20 @@ Matrix4x4 look_at(Vector3 eye, Vector3 target, float up_sign) {
     const Vector3 b = normal(sub(eye, target));
     const Vector3 r = normal(cross({0.0f, up_sign, 0.0f}, b));
     const Vector3 u = cross(b, r);
-    return columns({r.x, u.x, b.x, 0.0f, r.y, u.y, b.y, 0.0f, r.z, u.z, b.z, 0.0f,
-                    -dot(r, eye), -dot(u, eye), -dot(b, eye), 1.0f});
+    return columns({r.x, u.x, b.x, 0.0f, r.y, u.y, b.y, 0.0f, r.z, u.z, b.z, 0.0f, -dot(r, eye), -dot(u, eye),
+                    -dot(b, eye), 1.0f});
 }
 
 Matrix4x4 perspective(float aspect, float far_clip) {
     const float f = far_clip;
     const float n = kNear;
-    return columns({1.0f / (aspect * kTanHalfFov), 0.0f, 0.0f, 0.0f, 0.0f, kFocalY, 0.0f, 0.0f,
-                    0.0f, 0.0f, -(f + n) / (f - n), -1.0f, 0.0f, 0.0f, -2.0f * f * n / (f - n),
-                    0.0f});
+    return columns({1.0f / (aspect * kTanHalfFov), 0.0f, 0.0f, 0.0f, 0.0f, kFocalY, 0.0f, 0.0f, 0.0f, 0.0f,
+                    -(f + n) / (f - n), -1.0f, 0.0f, 0.0f, -2.0f * f * n / (f - n), 0.0f});
 }
 
 }  // namespace
 
-Vector3 ViewportCamera::eye() const {
-    return add(target, scale(orbit_direction(yaw, pitch), distance));
-}
+Vector3 ViewportCamera::eye() const { return add(target, scale(orbit_direction(yaw, pitch), distance)); }
 
 void ViewportCamera::reset_orbit() {
     if (mode != CameraMode::Orbit) return;
@@ -81,10 +76,8 @@ namespace {
 void dolly_limit(ViewportCamera& camera) {
     if (camera.distance > 0.0f) return;
     camera.distance = kThroughTargetDistance;
-    const Vector3 eye30 = add(camera.target, scale(orbit_direction(camera.yaw, camera.pitch),
-                                                   kThroughTargetDistance));
-    camera.target = add(camera.target, scale(normal(sub(camera.target, eye30)),
-                                             kThroughTargetDistance));
+    const Vector3 eye30 = add(camera.target, scale(orbit_direction(camera.yaw, camera.pitch), kThroughTargetDistance));
+    camera.target = add(camera.target, scale(normal(sub(camera.target, eye30)), kThroughTargetDistance));
 }
 
 }  // namespace
@@ -106,8 +99,7 @@ void ViewportCamera::pan(float dx, float dy) {
     target = add(target, scale(add(scale(s, 0.1f * dx), scale(v, 0.1f * dy)), 0.01f * distance));
 }
 
-CameraUniform camera_uniform(const ViewportCamera& camera, Vector2 size, float far_clip,
-                             bool srgb) {
+CameraUniform camera_uniform(const ViewportCamera& camera, Vector2 size, float far_clip, bool srgb) {
     CameraUniform uniform;
     uniform.target_c[0] = camera.target.x;
     uniform.target_c[1] = camera.target.y;
@@ -116,13 +108,12 @@ CameraUniform camera_uniform(const ViewportCamera& camera, Vector2 size, float f
     const float h = size.y;
     if (camera.mode == CameraMode::Image) {
         // Pixels, origin top left, y down; the image centred and scaled by the zoom.
-        uniform.projection_matrix = columns({2.0f / w, 0.0f, 0.0f, 0.0f, 0.0f, -2.0f / h, 0.0f,
-                                             0.0f, 0.0f, 0.0f, -0.5f, 0.0f, -1.0f, 1.0f, 0.5f,
-                                             1.0f});
+        uniform.projection_matrix = columns({2.0f / w, 0.0f, 0.0f, 0.0f, 0.0f, -2.0f / h, 0.0f, 0.0f, 0.0f, 0.0f, -0.5f,
+                                             0.0f, -1.0f, 1.0f, 0.5f, 1.0f});
         const float z = camera.zoom;
-        uniform.view_matrix = columns({z, 0.0f, 0.0f, 0.0f, 0.0f, z, 0.0f, 0.0f, 0.0f, 0.0f,
-                                       0.0f, 0.0f, (w - camera.image_size.x * z) / 2.0f,
-                                       (h - camera.image_size.y * z) / 2.0f, 0.0f, 1.0f});
+        uniform.view_matrix =
+            columns({z, 0.0f, 0.0f, 0.0f, 0.0f, z, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f,
+                     (w - camera.image_size.x * z) / 2.0f, (h - camera.image_size.y * z) / 2.0f, 0.0f, 1.0f});
     } else {
         uniform.projection_matrix = perspective(w / h, far_clip);
         uniform.view_matrix = look_at(camera.eye(), camera.target, camera.up_sign);

@@ -31,20 +31,20 @@ static_assert(offsetof(CameraUniform, view_matrix) == 16);
 static_assert(offsetof(CameraUniform, model_matrix) == 208);
 static_assert(offsetof(CameraUniform, default_shaded) == 336);
 
-inline constexpr float kDefaultYaw = 1.5707964f;     // pi / 2
-inline constexpr float kDefaultPitch = 1.4137167f;   // 0.45 pi
+inline constexpr float kDefaultYaw = 1.5707964f;    // pi / 2
+inline constexpr float kDefaultPitch = 1.4137167f;  // 0.45 pi
 inline constexpr float kDefaultDistance = 100.0f;
 
 struct ViewportCamera {
     CameraMode mode = CameraMode::Orbit;
-    Vector2 image_size;  // pixels of the shown image; (0, 0) when it failed or is missing
-    float zoom = 1.0f;   // image zoom, 1 = 100 %
+    Vector2 image_size;           // pixels of the shown image; (0, 0) when it failed or is missing
+    float zoom = 1.0f;            // image zoom, 1 = 100 %
     float yaw = kDefaultYaw;      // about +Y
     float pitch = kDefaultPitch;  // from +Y; 0 looks straight down
     float distance = kDefaultDistance;
     float up_sign = 1.0f;
     Vector3 target;
-    Matrix4x4 model_matrix;       // set by the model preview from the model's up axis
+    Matrix4x4 model_matrix;  // set by the model preview from the model's up axis
     std::uint32_t default_shaded = 0;
 
     // Where the eye stands in orbit mode.
@@ -64,7 +64,6 @@ struct ViewportCamera {
 // The uniform for a viewport of `size` pixels: projection, view and their inverses from the
 // camera (perspective with the far plane `far_clip` in orbit mode, pixels in image mode), the
 // model matrix and its inverse, the shading flag and `srgb`.
-CameraUniform camera_uniform(const ViewportCamera& camera, Vector2 size, float far_clip,
-                             bool srgb);
+CameraUniform camera_uniform(const ViewportCamera& camera, Vector2 size, float far_clip, bool srgb);
 
 }  // namespace quarn

@@ -38,7 +38,7 @@ struct ModelContent {
     std::vector<GpuTexture> textures;
     vk::raii::DescriptorPool pool{nullptr};
     vk::raii::DescriptorSets albedo_sets{nullptr};
-    vk::raii::Pipeline fill[2]{nullptr, nullptr};       // by culling: [0] none, [1] back faces
+    vk::raii::Pipeline fill[2]{nullptr, nullptr};  // by culling: [0] none, [1] back faces
     vk::raii::Pipeline wireframe[2]{nullptr, nullptr};
     std::vector<RenderMesh> meshes;  // meshes in model order, then hairs
     std::optional<GpuBuffer> bone_lines;
@@ -54,9 +54,10 @@ struct ModelContent {
 // image per material; an absent one, or one that cannot be uploaded, shows the default grey, as
 // does a mesh without a material or with one past the list. Fails only when the default texture or
 // memory for the geometry cannot be had.
-PreviewResult<std::unique_ptr<ModelContent>> build_model_content(
-    const GpuInstance& gpu, GpuCommands& commands, vk::RenderPass render_pass,
-    vk::DescriptorSetLayout camera_layout, const Model& model,
-    const std::vector<std::optional<Image>>& images);
+PreviewResult<std::unique_ptr<ModelContent>> build_model_content(const GpuInstance& gpu, GpuCommands& commands,
+                                                                 vk::RenderPass render_pass,
+                                                                 vk::DescriptorSetLayout camera_layout,
+                                                                 const Model& model,
+                                                                 const std::vector<std::optional<Image>>& images);
 
 }  // namespace quarn

@@ -13,9 +13,7 @@ constexpr Vector3 kRibbonWidth{0.0f, 0.0f, 0.01f};
 
 Vector3 add(Vector3 a, Vector3 b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
 Vector3 sub(Vector3 a, Vector3 b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-Vector3 cross(Vector3 a, Vector3 b) {
-    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
-}
+Vector3 cross(Vector3 a, Vector3 b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
 Vector3 normalise(Vector3 v) {
     const float length = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
     return length > kEpsilon ? Vector3{v.x / length, v.y / length, v.z / length} : v;
@@ -82,8 +80,7 @@ std::optional<Mesh> hair_strands_geometry(const Hair& hair) {
             const Vector3 t = normalise(sub(p1, p0));
             const Vector3 na = normalise(cross(sub(add(p0, kRibbonWidth), p0), t));
             const Vector3 nb = normalise(cross(sub(add(p1, kRibbonWidth), p0), t));
-            const Vector3 positions[6] = {p0, p1, add(p0, kRibbonWidth),
-                                          p0, p1, add(p1, kRibbonWidth)};
+            const Vector3 positions[6] = {p0, p1, add(p0, kRibbonWidth), p0, p1, add(p1, kRibbonWidth)};
             const auto first = static_cast<std::uint32_t>(mesh.vertices.len());
             for (int i = 0; i < 6; ++i) {
                 const std::uint64_t v = mesh.vertices.push();
@@ -113,9 +110,9 @@ std::vector<Vector3> bone_lines(const Skeleton& skeleton) {
 
 Matrix4x4 up_axis_matrix(UpAxis up_axis) {
     switch (up_axis) {
-    case UpAxis::X: return {{0, -1, 0, 0, 1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}};
-    case UpAxis::Y: return Matrix4x4::identity();
-    case UpAxis::Z: break;
+        case UpAxis::X: return {{0, -1, 0, 0, 1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}};
+        case UpAxis::Y: return Matrix4x4::identity();
+        case UpAxis::Z: break;
     }
     return {{1, 0, 0, 0, 0, 0, -1, 0, 0, 1, 0, 0, 0, 0, 0, 1}};
 }

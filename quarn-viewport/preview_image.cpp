@@ -20,16 +20,15 @@ struct QuadVertex {
 std::array<QuadVertex, 6> quad_vertices(std::uint32_t width, std::uint32_t height) {
     const float w = static_cast<float>(width);
     const float h = static_cast<float>(height);
-    return {{{-1, -1, 0, 0, 0}, {w, -1, 0, 1, 0}, {w, h, 0, 1, 1},
-             {-1, -1, 0, 0, 0}, {w, h, 0, 1, 1}, {-1, h, 0, 0, 1}}};
+    return {
+        {{-1, -1, 0, 0, 0}, {w, -1, 0, 1, 0}, {w, h, 0, 1, 1}, {-1, -1, 0, 0, 0}, {w, h, 0, 1, 1}, {-1, h, 0, 0, 1}}};
 }
 
 vk::raii::DescriptorPool make_texture_pool(const vk::raii::Device& device, std::uint32_t sets) {
     const std::array sizes{vk::DescriptorPoolSize(vk::DescriptorType::eSampledImage, sets),
                            vk::DescriptorPoolSize(vk::DescriptorType::eSampler, sets)};
     return vk::raii::DescriptorPool(
-        device, vk::DescriptorPoolCreateInfo(vk::DescriptorPoolCreateFlagBits::eFreeDescriptorSet,
-                                             sets, sizes));
+        device, vk::DescriptorPoolCreateInfo(vk::DescriptorPoolCreateFlagBits::eFreeDescriptorSet, sets, sizes));
 }
 
 }  // namespace
@@ -42,8 +41,7 @@ void PreviewImageObjects::draw(const vk::raii::CommandBuffer& commands) const {
 }
 
 PreviewResult<PreviewImage> upload_preview_image(const GpuInstance& gpu, GpuCommands& commands,
-                                                 vk::RenderPass render_pass,
-                                                 vk::DescriptorSetLayout camera_layout,
+                                                 vk::RenderPass render_pass, vk::DescriptorSetLayout camera_layout,
                                                  const Image& image) {
     PreviewResult<PreviewTexture> texture = upload_preview_texture(gpu, commands, image);
     if (!texture) return std::unexpected(texture.error());
@@ -65,21 +63,19 @@ PreviewResult<PreviewImage> upload_preview_image(const GpuInstance& gpu, GpuComm
             vk::VertexInputAttributeDescription(0, 0, vk::Format::eR32G32B32Sfloat, 0),
             vk::VertexInputAttributeDescription(1, 0, vk::Format::eR32G32Sfloat, 12),
         };
-        vk::raii::Pipeline pipeline = make_preview_pipeline(
-            gpu, render_pass,
-            {.vertex_entry = "vs_image_main",
-             .fragment_entry = texture->one_channel ? "fs_image_grayscale" : "fs_image_main",
-             .stride = sizeof(QuadVertex),
-             .attributes = attributes,
-             .topology = vk::PrimitiveTopology::eTriangleList,
-             .cull = vk::CullModeFlagBits::eNone,
-             .layout = *pipeline_layout});
+        vk::raii::Pipeline pipeline =
+            make_preview_pipeline(gpu, render_pass,
+                                  {.vertex_entry = "vs_image_main",
+                                   .fragment_entry = texture->one_channel ? "fs_image_grayscale" : "fs_image_main",
+                                   .stride = sizeof(QuadVertex),
+                                   .attributes = attributes,
+                                   .topology = vk::PrimitiveTopology::eTriangleList,
+                                   .cull = vk::CullModeFlagBits::eNone,
+                                   .layout = *pipeline_layout});
         auto objects = std::make_unique<PreviewImageObjects>(PreviewImageObjects{
-            std::move(texture->texture), std::move(sampler), std::move(set_layout),
-            std::move(pipeline_layout), std::move(pool), std::move(set), std::move(quad),
-            std::move(pipeline)});
-        return PreviewImage{std::move(objects), image.width, image.height,
-                            static_cast<std::uint32_t>(image.format)};
+            std::move(texture->texture), std::move(sampler), std::move(set_layout), std::move(pipeline_layout),
+            std::move(pool), std::move(set), std::move(quad), std::move(pipeline)});
+        return PreviewImage{std::move(objects), image.width, image.height, static_cast<std::uint32_t>(image.format)};
     } catch (const std::exception&) {
         return std::unexpected(PreviewError::Allocation);
     }
@@ -95,10 +91,9 @@ void order_image_set(std::vector<ImageSetEntry>& entries) {
     });
 }
 
-std::uint32_t fit_zoom(std::uint32_t width, std::uint32_t height, float viewport_width,
-                       float viewport_height) {
-    const float fit = std::min(viewport_width / static_cast<float>(width),
-                               viewport_height / static_cast<float>(height)) * 100.0f;
+std::uint32_t fit_zoom(std::uint32_t width, std::uint32_t height, float viewport_width, float viewport_height) {
+    const float fit =
+        std::min(viewport_width / static_cast<float>(width), viewport_height / static_cast<float>(height)) * 100.0f;
     // Toward zero; negative and NaN give 0, beyond the u32 range the largest u32.
     std::uint32_t zoom = 0;
     if (fit >= 4294967295.0f) {

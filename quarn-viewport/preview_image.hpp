@@ -47,8 +47,7 @@ struct PreviewImage {
 // Uploads the top level of the image's first frame and builds its quad and pipeline for
 // `render_pass`, with the camera layout as set 0. Refusals as upload_preview_texture.
 PreviewResult<PreviewImage> upload_preview_image(const GpuInstance& gpu, GpuCommands& commands,
-                                                 vk::RenderPass render_pass,
-                                                 vk::DescriptorSetLayout camera_layout,
+                                                 vk::RenderPass render_pass, vk::DescriptorSetLayout camera_layout,
                                                  const Image& image);
 
 // One image of a material's set: its upload (failed or not), the format it came in and the
@@ -65,7 +64,6 @@ void order_image_set(std::vector<ImageSetEntry>& entries);
 
 // The percent zoom that fits a width x height image into the viewport, never above 100; a failed
 // or missing image (0 x 0) gives 100.
-std::uint32_t fit_zoom(std::uint32_t width, std::uint32_t height, float viewport_width,
-                       float viewport_height);
+std::uint32_t fit_zoom(std::uint32_t width, std::uint32_t height, float viewport_width, float viewport_height);
 
 }  // namespace quarn

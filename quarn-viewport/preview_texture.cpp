@@ -12,8 +12,8 @@ namespace quarn {
 PreviewResult<PreviewTexture> upload_preview_texture(const GpuInstance& gpu, GpuCommands& commands,
                                                      const Image& image) {
     const ImageFormatFacts& facts = format_facts(image.format);
-    if (facts.integer() || facts.gpu_format == VK_FORMAT_UNDEFINED ||
-        facts.gpu_number == GpuNumber::Integer || facts.gpu_number == GpuNumber::Depth) {
+    if (facts.integer() || facts.gpu_format == VK_FORMAT_UNDEFINED || facts.gpu_number == GpuNumber::Integer ||
+        facts.gpu_number == GpuNumber::Depth) {
         return std::unexpected(PreviewError::NotSupported);
     }
     if (image.frames.empty() || image.width == 0 || image.height == 0) {
@@ -35,9 +35,9 @@ PreviewResult<PreviewTexture> upload_preview_texture(const GpuInstance& gpu, Gpu
 
         GpuBuffer staging = GpuBuffer::create(gpu, bytes, vk::BufferUsageFlagBits::eTransferSrc);
         staging.write(frame.data(), bytes);
-        GpuTexture texture = GpuTexture::create(
-            gpu, {format, image.width, image.height,
-                  vk::ImageUsageFlagBits::eTransferDst | vk::ImageUsageFlagBits::eSampled});
+        GpuTexture texture =
+            GpuTexture::create(gpu, {format, image.width, image.height,
+                                     vk::ImageUsageFlagBits::eTransferDst | vk::ImageUsageFlagBits::eSampled});
         texture.record_upload(commands.begin(), staging);
         if (!commands.submit_and_wait(std::chrono::nanoseconds::max())) {
             return std::unexpected(PreviewError::Allocation);
@@ -48,19 +48,16 @@ PreviewResult<PreviewTexture> upload_preview_texture(const GpuInstance& gpu, Gpu
     }
 }
 
-vk::raii::Sampler make_preview_sampler(const vk::raii::Device& device,
-                                       vk::SamplerAddressMode address_mode) {
+vk::raii::Sampler make_preview_sampler(const vk::raii::Device& device, vk::SamplerAddressMode address_mode) {
     return vk::raii::Sampler(
-        device, vk::SamplerCreateInfo({}, vk::Filter::eLinear, vk::Filter::eLinear,
-                                      vk::SamplerMipmapMode::eNearest, address_mode, address_mode,
-                                      address_mode, 0.0f, false, 1.0f, false,
+        device, vk::SamplerCreateInfo({}, vk::Filter::eLinear, vk::Filter::eLinear, vk::SamplerMipmapMode::eNearest,
+                                      address_mode, address_mode, address_mode, 0.0f, false, 1.0f, false,
                                       vk::CompareOp::eNever, 0.0f, 32.0f));
 }
 
-void write_texture_set(const vk::raii::Device& device, vk::DescriptorSet set,
-                       const GpuTexture& texture, const vk::raii::Sampler& sampler) {
-    const vk::DescriptorImageInfo image_info({}, *texture.view,
-                                             vk::ImageLayout::eShaderReadOnlyOptimal);
+void write_texture_set(const vk::raii::Device& device, vk::DescriptorSet set, const GpuTexture& texture,
+                       const vk::raii::Sampler& sampler) {
+    const vk::DescriptorImageInfo image_info({}, *texture.view, vk::ImageLayout::eShaderReadOnlyOptimal);
     const vk::DescriptorImageInfo sampler_info(*sampler, {}, {});
     const std::array writes{
         vk::WriteDescriptorSet(set, 0, 0, vk::DescriptorType::eSampledImage, image_info),

@@ -7,25 +7,22 @@
 
 namespace quarn {
 
-RenderTargets RenderTargets::create(const GpuInstance& gpu, vk::RenderPass render_pass,
-                                    std::uint32_t width, std::uint32_t height) {
+RenderTargets RenderTargets::create(const GpuInstance& gpu, vk::RenderPass render_pass, std::uint32_t width,
+                                    std::uint32_t height) {
     using Usage = vk::ImageUsageFlagBits;
-    GpuTexture color = GpuTexture::create(
-        gpu, {kPreviewColorFormat, width, height, Usage::eTransferSrc | Usage::eColorAttachment});
-    GpuBuffer readback = GpuBuffer::create(gpu, padded_row_bytes(width) * height,
-                                           vk::BufferUsageFlagBits::eTransferDst);
-    GpuTexture depth = GpuTexture::create(
-        gpu, {kPreviewDepthFormat, width, height,
-              Usage::eSampled | Usage::eDepthStencilAttachment, kPreviewSamples,
-              vk::ImageAspectFlagBits::eDepth});
-    GpuTexture msaa = GpuTexture::create(
-        gpu, {kPreviewColorFormat, width, height, Usage::eColorAttachment, kPreviewSamples});
+    GpuTexture color =
+        GpuTexture::create(gpu, {kPreviewColorFormat, width, height, Usage::eTransferSrc | Usage::eColorAttachment});
+    GpuBuffer readback =
+        GpuBuffer::create(gpu, padded_row_bytes(width) * height, vk::BufferUsageFlagBits::eTransferDst);
+    GpuTexture depth =
+        GpuTexture::create(gpu, {kPreviewDepthFormat, width, height, Usage::eSampled | Usage::eDepthStencilAttachment,
+                                 kPreviewSamples, vk::ImageAspectFlagBits::eDepth});
+    GpuTexture msaa =
+        GpuTexture::create(gpu, {kPreviewColorFormat, width, height, Usage::eColorAttachment, kPreviewSamples});
     // Attachment order of the render pass: multisampled colour, depth, resolve target.
     const std::array views{*msaa.view, *depth.view, *color.view};
-    vk::raii::Framebuffer framebuffer(
-        gpu.device, vk::FramebufferCreateInfo({}, render_pass, views, width, height, 1));
-    return {std::move(color), std::move(readback), std::move(depth), std::move(msaa),
-            std::move(framebuffer)};
+    vk::raii::Framebuffer framebuffer(gpu.device, vk::FramebufferCreateInfo({}, render_pass, views, width, height, 1));
+    return {std::move(color), std::move(readback), std::move(depth), std::move(msaa), std::move(framebuffer)};
 }
 
 }  // namespace quarn

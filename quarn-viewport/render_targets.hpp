@@ -24,8 +24,8 @@ struct RenderTargets {
     std::uint32_t height() const { return color.height; }
 
     // Targets of width x height pixels (both at least 1). Throws as Vulkan-Hpp does.
-    static RenderTargets create(const GpuInstance& gpu, vk::RenderPass render_pass,
-                                std::uint32_t width, std::uint32_t height);
+    static RenderTargets create(const GpuInstance& gpu, vk::RenderPass render_pass, std::uint32_t width,
+                                std::uint32_t height);
 };
 
 }  // namespace quarn

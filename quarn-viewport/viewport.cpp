@@ -7,8 +7,7 @@ namespace quarn {
 
 namespace vm = viewport_message;
 
-Viewport::Viewport(ViewportRenderer renderer_, ViewportTime now)
-    : dirty_since(now), renderer(std::move(renderer_)) {}
+Viewport::Viewport(ViewportRenderer renderer_, ViewportTime now) : dirty_since(now), renderer(std::move(renderer_)) {}
 
 std::expected<Viewport, GpuError> Viewport::create(ViewportTime now) {
     auto renderer = ViewportRenderer::create();
@@ -16,8 +15,8 @@ std::expected<Viewport, GpuError> Viewport::create(ViewportTime now) {
     return Viewport(std::move(*renderer), now);
 }
 
-void Viewport::handle_input(const ViewportMessage& message, float far_clip,
-                            PreviewControls controls, ViewportTime now) {
+void Viewport::handle_input(const ViewportMessage& message, float far_clip, PreviewControls controls,
+                            ViewportTime now) {
     if (const auto* ready = std::get_if<vm::FrameReady>(&message)) {
         frame = ready->frame;
         if (dirty_since && ready->requested >= *dirty_since) dirty_since.reset();
@@ -26,10 +25,10 @@ void Viewport::handle_input(const ViewportMessage& message, float far_clip,
     if (const auto* drag = std::get_if<vm::Drag>(&message)) {
         const DragAction action = drag_action(controls, drag->button, drag->modifiers);
         switch (action) {
-        case DragAction::Ignored: return;
-        case DragAction::Orbit: renderer.camera.orbit(drag->dx, drag->dy); break;
-        case DragAction::Dolly: renderer.camera.dolly(drag->dx); break;
-        case DragAction::Pan: renderer.camera.pan(drag->dx, drag->dy); break;
+            case DragAction::Ignored: return;
+            case DragAction::Orbit: renderer.camera.orbit(drag->dx, drag->dy); break;
+            case DragAction::Dolly: renderer.camera.dolly(drag->dx); break;
+            case DragAction::Pan: renderer.camera.pan(drag->dx, drag->dy); break;
         }
         renderer.update_camera();
         dirty_since = now;

@@ -31,7 +31,7 @@ struct Model {
 
 }  // namespace viewport_content
 
-using ViewportContent = std::variant<viewport_content::Empty, viewport_content::Image,
-                                     viewport_content::ImageSet, viewport_content::Model>;
+using ViewportContent =
+    std::variant<viewport_content::Empty, viewport_content::Image, viewport_content::ImageSet, viewport_content::Model>;
 
 }  // namespace quarn

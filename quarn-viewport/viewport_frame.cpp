@@ -4,12 +4,9 @@
 
 namespace quarn {
 
-std::uint64_t padded_row_bytes(std::uint32_t width) {
-    return (std::uint64_t{width} * 4 + 255) / 256 * 256;
-}
+std::uint64_t padded_row_bytes(std::uint32_t width) { return (std::uint64_t{width} * 4 + 255) / 256 * 256; }
 
-ViewportFrame unpad_frame(std::span<const std::uint8_t> mapped, std::uint32_t width,
-                          std::uint32_t height) {
+ViewportFrame unpad_frame(std::span<const std::uint8_t> mapped, std::uint32_t width, std::uint32_t height) {
     const std::uint64_t row = std::uint64_t{width} * 4;
     const std::uint64_t padded = padded_row_bytes(width);
     ViewportFrame frame{width, height, {}};

@@ -20,7 +20,6 @@ std::uint64_t padded_row_bytes(std::uint32_t width);
 
 // The frame of `height` rows of `width` pixels stored every padded_row_bytes(width) bytes in
 // `mapped`; rows that need no padding are copied in one piece.
-ViewportFrame unpad_frame(std::span<const std::uint8_t> mapped, std::uint32_t width,
-                          std::uint32_t height);
+ViewportFrame unpad_frame(std::span<const std::uint8_t> mapped, std::uint32_t width, std::uint32_t height);
 
 }  // namespace quarn

@@ -2,17 +2,16 @@
 
 namespace quarn {
 
-DragAction drag_action(PreviewControls controls, std::optional<MouseButton> button,
-                       std::uint8_t modifiers) {
+DragAction drag_action(PreviewControls controls, std::optional<MouseButton> button, std::uint8_t modifiers) {
     const bool shift = (modifiers & kShift) != 0;
     const bool alt_or_ctrl = (modifiers & (kAlt | kCtrl)) != 0;
     if (!button) return DragAction::Ignored;
     if (controls == PreviewControls::Maya) {
         if (!alt_or_ctrl) return DragAction::Ignored;
         switch (*button) {
-        case MouseButton::Left: return DragAction::Orbit;
-        case MouseButton::Right: return DragAction::Dolly;
-        case MouseButton::Middle: return DragAction::Pan;
+            case MouseButton::Left: return DragAction::Orbit;
+            case MouseButton::Right: return DragAction::Dolly;
+            case MouseButton::Middle: return DragAction::Pan;
         }
         return DragAction::Ignored;
     }

@@ -43,24 +43,22 @@ struct Wheel {
 };
 struct Drag {
     std::optional<MouseButton> button;  // none: a plain move
-    float dx, dy;                        // previous cursor position minus current
-    std::uint8_t modifiers;              // KeyModifier bits
+    float dx, dy;                       // previous cursor position minus current
+    std::uint8_t modifiers;             // KeyModifier bits
 };
 
 }  // namespace viewport_message
 
 using ViewportMessage =
-    std::variant<viewport_message::Resize, viewport_message::FrameReady,
-                 viewport_message::ResetView, viewport_message::ToggleGrid,
-                 viewport_message::ToggleBones, viewport_message::ToggleWireframe,
-                 viewport_message::ToggleShaded, viewport_message::CycleImage,
-                 viewport_message::Wheel, viewport_message::Drag>;
+    std::variant<viewport_message::Resize, viewport_message::FrameReady, viewport_message::ResetView,
+                 viewport_message::ToggleGrid, viewport_message::ToggleBones, viewport_message::ToggleWireframe,
+                 viewport_message::ToggleShaded, viewport_message::CycleImage, viewport_message::Wheel,
+                 viewport_message::Drag>;
 
 enum class DragAction : std::uint8_t { Ignored, Orbit, Dolly, Pan };
 
 // What a drag does under a scheme. Maya: Alt or Ctrl with left orbits, right dollies, middle
 // pans. Blender: the middle button only; Shift pans, else Alt or Ctrl dollies, else it orbits.
-DragAction drag_action(PreviewControls controls, std::optional<MouseButton> button,
-                       std::uint8_t modifiers);
+DragAction drag_action(PreviewControls controls, std::optional<MouseButton> button, std::uint8_t modifiers);
 
 }  // namespace quarn

@@ -19,27 +19,23 @@ constexpr std::uint32_t kStartSize = 256;
 constexpr std::array<float, 4> kBackground{0.066f, 0.066f, 0.066f, 1.0f};
 
 vk::raii::DescriptorSetLayout make_camera_layout(const vk::raii::Device& device) {
-    const vk::DescriptorSetLayoutBinding binding(
-        0, vk::DescriptorType::eUniformBuffer, 1,
-        vk::ShaderStageFlagBits::eVertex | vk::ShaderStageFlagBits::eFragment);
+    const vk::DescriptorSetLayoutBinding binding(0, vk::DescriptorType::eUniformBuffer, 1,
+                                                 vk::ShaderStageFlagBits::eVertex | vk::ShaderStageFlagBits::eFragment);
     return vk::raii::DescriptorSetLayout(device, vk::DescriptorSetLayoutCreateInfo({}, binding));
 }
 
-vk::raii::PipelineLayout make_layout(const vk::raii::Device& device,
-                                     std::span<const vk::DescriptorSetLayout> sets) {
+vk::raii::PipelineLayout make_layout(const vk::raii::Device& device, std::span<const vk::DescriptorSetLayout> sets) {
     return vk::raii::PipelineLayout(device, vk::PipelineLayoutCreateInfo({}, sets));
 }
 
 vk::raii::DescriptorPool make_camera_pool(const vk::raii::Device& device) {
     const vk::DescriptorPoolSize size(vk::DescriptorType::eUniformBuffer, 1);
     return vk::raii::DescriptorPool(
-        device, vk::DescriptorPoolCreateInfo(vk::DescriptorPoolCreateFlagBits::eFreeDescriptorSet,
-                                             1, size));
+        device, vk::DescriptorPoolCreateInfo(vk::DescriptorPoolCreateFlagBits::eFreeDescriptorSet, 1, size));
 }
 
 GpuBuffer make_uniform_buffer(const GpuInstance& gpu) {
-    GpuBuffer buffer = GpuBuffer::create(gpu, sizeof(CameraUniform),
-                                         vk::BufferUsageFlagBits::eUniformBuffer);
+    GpuBuffer buffer = GpuBuffer::create(gpu, sizeof(CameraUniform), vk::BufferUsageFlagBits::eUniformBuffer);
     const CameraUniform initial;
     buffer.write(&initial, sizeof initial);
     return buffer;
@@ -52,8 +48,7 @@ GpuBuffer make_grid_buffer(const GpuInstance& gpu) {
     return buffer;
 }
 
-vk::raii::Pipeline make_grid_pipeline(const GpuInstance& gpu, vk::RenderPass render_pass,
-                                      vk::PipelineLayout layout) {
+vk::raii::Pipeline make_grid_pipeline(const GpuInstance& gpu, vk::RenderPass render_pass, vk::PipelineLayout layout) {
     const std::array attributes{
         vk::VertexInputAttributeDescription(0, 0, vk::Format::eR32G32B32Sfloat, 0),
         vk::VertexInputAttributeDescription(1, 0, vk::Format::eR32G32B32Sfloat, 12),
@@ -93,9 +88,7 @@ ViewportRenderer::ViewportRenderer(const GpuInstance& gpu)
       commands_(gpu) {
     const vk::DescriptorBufferInfo buffer(*uniform_buffer_.buffer, 0, VK_WHOLE_SIZE);
     gpu.device.updateDescriptorSets(
-        vk::WriteDescriptorSet(*camera_set_[0], 0, 0, vk::DescriptorType::eUniformBuffer, {},
-                               buffer),
-        {});
+        vk::WriteDescriptorSet(*camera_set_[0], 0, 0, vk::DescriptorType::eUniformBuffer, {}, buffer), {});
 }
 
 std::expected<ViewportRenderer, GpuError> ViewportRenderer::create() {
@@ -139,8 +132,7 @@ void ViewportRenderer::resize(Vector2 size, float far_clip) {
     const Vector2 clamped{at_least_one(size.x), at_least_one(size.y)};
     if (clamped == size_ && far_clip == far_clip_) return;
     try {
-        targets_ = RenderTargets::create(*gpu_, *render_pass_, target_side(clamped.x),
-                                         target_side(clamped.y));
+        targets_ = RenderTargets::create(*gpu_, *render_pass_, target_side(clamped.x), target_side(clamped.y));
     } catch (const std::exception&) {
         return;
     }
@@ -179,15 +171,14 @@ PreviewResult<void> ViewportRenderer::set_image(std::string name, Image image) {
     return {};
 }
 
-void ViewportRenderer::set_image_set(std::string name,
-                                     std::vector<std::pair<std::uint32_t, Image>> images) {
+void ViewportRenderer::set_image_set(std::string name, std::vector<std::pair<std::uint32_t, Image>> images) {
     std::vector<ImageSetEntry> entries;
     entries.reserve(images.size());
     for (auto& [usage, image] : images) {
         PreviewResult<PreviewImage> uploaded =
             upload_preview_image(*gpu_, commands_, *render_pass_, *camera_layout_, image);
-        entries.push_back({uploaded ? std::move(*uploaded) : PreviewImage{},
-                           static_cast<std::uint32_t>(image.format), usage});
+        entries.push_back(
+            {uploaded ? std::move(*uploaded) : PreviewImage{}, static_cast<std::uint32_t>(image.format), usage});
         image = Image{};  // the pixels live on the GPU now
     }
     order_image_set(entries);
@@ -199,8 +190,8 @@ void ViewportRenderer::set_image_set(std::string name,
 
 PreviewResult<void> ViewportRenderer::set_model(std::string name, Model model,
                                                 std::vector<std::optional<Image>> images) {
-    PreviewResult<std::unique_ptr<ModelContent>> built = build_model_content(
-        *gpu_, commands_, *render_pass_, *camera_layout_, model, images);
+    PreviewResult<std::unique_ptr<ModelContent>> built =
+        build_model_content(*gpu_, commands_, *render_pass_, *camera_layout_, model, images);
     if (!built) return std::unexpected(built.error());
     camera.mode = CameraMode::Orbit;
     camera.model_matrix = up_axis_matrix(model.up_axis);
@@ -230,8 +221,7 @@ void ViewportRenderer::cycle_image() {
 
 void ViewportRenderer::draw_content(const vk::raii::CommandBuffer& commands) const {
     namespace vc = viewport_content;
-    const bool scene = std::holds_alternative<vc::Empty>(content_) ||
-                       std::holds_alternative<vc::Model>(content_);
+    const bool scene = std::holds_alternative<vc::Empty>(content_) || std::holds_alternative<vc::Model>(content_);
     // Images are shown alone, whatever the grid toggle says.
     if (scene && show_grid) {
         commands.bindPipeline(vk::PipelineBindPoint::eGraphics, *grid_pipeline_);
@@ -260,17 +250,15 @@ ViewportFrame ViewportRenderer::render() {
             vk::ClearValue(vk::ClearColorValue(kBackground)),
         };
         const vk::Rect2D area({0, 0}, {width, height});
-        commands.beginRenderPass(
-            vk::RenderPassBeginInfo(*render_pass_, *targets_.framebuffer, area, clear_values),
-            vk::SubpassContents::eInline);
+        commands.beginRenderPass(vk::RenderPassBeginInfo(*render_pass_, *targets_.framebuffer, area, clear_values),
+                                 vk::SubpassContents::eInline);
         // A negative height puts +Y up, as the camera's matrices expect, and keeps the winding
         // the pipelines name as front faces.
         const float w = static_cast<float>(width);
         const float h = static_cast<float>(height);
         commands.setViewport(0, vk::Viewport(0.0f, h, w, -h, 0.0f, 1.0f));
         commands.setScissor(0, area);
-        commands.bindDescriptorSets(vk::PipelineBindPoint::eGraphics, *camera_pipeline_layout_, 0,
-                                    *camera_set_[0], {});
+        commands.bindDescriptorSets(vk::PipelineBindPoint::eGraphics, *camera_pipeline_layout_, 0, *camera_set_[0], {});
         draw_content(commands);
         commands.endRenderPass();
 
@@ -278,14 +266,12 @@ ViewportFrame ViewportRenderer::render() {
         const vk::ImageSubresourceLayers top(vk::ImageAspectFlagBits::eColor, 0, 0, 1);
         commands.copyImageToBuffer(
             *targets_.color.image, vk::ImageLayout::eTransferSrcOptimal, *targets_.readback.buffer,
-            vk::BufferImageCopy(0, static_cast<std::uint32_t>(padded_row / 4), 0, top, {0, 0, 0},
-                                {width, height, 1}));
-        const vk::BufferMemoryBarrier to_host(vk::AccessFlagBits::eTransferWrite,
-                                              vk::AccessFlagBits::eHostRead,
+            vk::BufferImageCopy(0, static_cast<std::uint32_t>(padded_row / 4), 0, top, {0, 0, 0}, {width, height, 1}));
+        const vk::BufferMemoryBarrier to_host(vk::AccessFlagBits::eTransferWrite, vk::AccessFlagBits::eHostRead,
                                               VK_QUEUE_FAMILY_IGNORED, VK_QUEUE_FAMILY_IGNORED,
                                               *targets_.readback.buffer, 0, VK_WHOLE_SIZE);
-        commands.pipelineBarrier(vk::PipelineStageFlagBits::eTransfer,
-                                 vk::PipelineStageFlagBits::eHost, {}, {}, to_host, {});
+        commands.pipelineBarrier(vk::PipelineStageFlagBits::eTransfer, vk::PipelineStageFlagBits::eHost, {}, {},
+                                 to_host, {});
         if (!commands_.submit_and_wait(std::chrono::nanoseconds::max())) return {};
 
         const std::uint64_t bytes = padded_row * height;

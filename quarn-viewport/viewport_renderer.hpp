@@ -52,8 +52,7 @@ public:
 
     // Shows a model with one albedo image per material, in orbit mode with the model's up axis
     // turned to +Y; the camera stays where it is. On failure nothing changes.
-    PreviewResult<void> set_model(std::string name, Model model,
-                                  std::vector<std::optional<Image>> images);
+    PreviewResult<void> set_model(std::string name, Model model, std::vector<std::optional<Image>> images);
 
     // Recomputes the camera uniform from the camera, size, far clip and content, and uploads it.
     void update_camera();

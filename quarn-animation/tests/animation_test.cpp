@@ -13,12 +13,9 @@ TEST(AnimationCurve, TakesOnlyTheValueTypeOfItsKind) {
         std::size_t vector3, quaternion, flag, none, single;
     };
     const Case cases[] = {
-        {AnimationCurveKind::Translation, 1, 0, 0, 0, 0},
-        {AnimationCurveKind::Rotation, 0, 1, 0, 0, 0},
-        {AnimationCurveKind::Scale, 1, 0, 0, 0, 0},
-        {AnimationCurveKind::Visibility, 0, 0, 1, 0, 0},
-        {AnimationCurveKind::Notification, 0, 0, 0, 1, 0},
-        {AnimationCurveKind::Float, 0, 0, 0, 0, 1},
+        {AnimationCurveKind::Translation, 1, 0, 0, 0, 0},    {AnimationCurveKind::Rotation, 0, 1, 0, 0, 0},
+        {AnimationCurveKind::Scale, 1, 0, 0, 0, 0},          {AnimationCurveKind::Visibility, 0, 0, 1, 0, 0},
+        {AnimationCurveKind::Notification, 0, 0, 0, 1, 0},   {AnimationCurveKind::Float, 0, 0, 0, 0, 1},
         {static_cast<AnimationCurveKind>(9), 0, 0, 0, 1, 0},
     };
     for (const auto& c : cases) {

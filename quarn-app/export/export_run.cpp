@@ -107,8 +107,8 @@ bool cancelled(const std::atomic<bool>* cancel) { return cancel && cancel->load(
 // The scheduler loop: starts the pending ids one permit at a time, then takes the ids running
 // jobs have queued, and ends when the queue is empty with no job running, or on Cancel. Returns
 // when every job it started has ended.
-void export_scope(const std::shared_ptr<RunState>& state, std::vector<std::uint64_t> pending,
-                  ExportQueue* queue, const std::atomic<bool>* cancel, tbb::task_arena& arena) {
+void export_scope(const std::shared_ptr<RunState>& state, std::vector<std::uint64_t> pending, ExportQueue* queue,
+                  const std::atomic<bool>* cancel, tbb::task_arena& arena) {
     auto& permits = state->permits;
     std::unordered_set<std::uint64_t> seen(pending.begin(), pending.end());
     while (!cancelled(cancel)) {

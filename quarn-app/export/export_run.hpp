@@ -78,13 +78,13 @@ private:
 using ExportOne = std::function<void(std::uint64_t id, const std::function<void()>& started)>;
 
 struct ExportRun {
-    std::vector<std::uint64_t> ids;           // started in this order
+    std::vector<std::uint64_t> ids;  // started in this order
     ExportOne export_one;
-    std::shared_ptr<ExportQueue> queue;       // drained while the run lasts; may be null
+    std::shared_ptr<ExportQueue> queue;         // drained while the run lasts; may be null
     const std::atomic<bool>* cancel = nullptr;  // set: start no further asset; may be null
     std::optional<MessageSender> progress;
-    std::uint64_t limit = 4;                  // assets in flight at most (at least 1 is used)
-    tbb::task_arena* arena = nullptr;         // where jobs run; null: the shared worker pool
+    std::uint64_t limit = 4;           // assets in flight at most (at least 1 is used)
+    tbb::task_arena* arena = nullptr;  // where jobs run; null: the shared worker pool
 };
 
 // Runs the export to its end: returns when every started job has ended, after the final report

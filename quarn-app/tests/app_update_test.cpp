@@ -60,7 +60,10 @@ TEST(AppUpdate, BusyFlagsIgnoreLoadsExportsAndSorts) {
         {"ExportAll", [](Harness&) { return Message{message::ExportAll{}}; }, started, false, false},
         {"SortColumns", [](Harness&) { return Message{message::SortColumns{}}; },
          [](Harness& h, const Task&) { return !h.manager->sorts.empty(); }, false, false},
-        {"CopyCell", [](Harness&) { return Message{message::CopyCell{2, 0}}; },
+        {"CopyCell",
+         [](Harness&) {
+             return Message{message::CopyCell{2, 0}};
+         },
          [](Harness&, const Task& task) { return !Harness::all<action::WriteClipboard>(task).empty(); }, false, true},
         {"PickGameFiles", [](Harness&) { return main(main_window::PickGameFiles{}); },
          [](Harness&, const Task& task) { return !Harness::all<action::PickGameFiles>(task).empty(); }, false, false},
@@ -210,7 +213,7 @@ TEST(AppUpdate, ReloadPendingRule) {
     };
     const Case cases[] = {
         {0x1F, 0x3F, true}, {0x5F, 0x7F, false}, {0x1F, 0x0F, true}, {0x1F, 0x1F, false},
-        {0x1F, 0x5F, true}, {0x3F, 0x5F, true}, {0x00, 0x20, true}, {0x60, 0x40, false},
+        {0x1F, 0x5F, true}, {0x3F, 0x5F, true},  {0x00, 0x20, true}, {0x60, 0x40, false},
     };
     for (const auto& c : cases) {
         Harness h;
@@ -264,8 +267,10 @@ TEST(AppUpdate, PreviewAnswersOnlyTheLatestRequest) {
     Task first;
     for (std::uint64_t row : {5, 6, 7}) {
         Task task = h.apply(message::PreviewAsset{row, false});
-        if (row == 5) first = task;
-        else EXPECT_TRUE(jobs<job::Preview>(task).empty());
+        if (row == 5)
+            first = task;
+        else
+            EXPECT_TRUE(jobs<job::Preview>(task).empty());
     }
     ASSERT_EQ(jobs<job::Preview>(first).size(), 1u);
     EXPECT_EQ(jobs<job::Preview>(first)[0].row, 5u);
@@ -332,7 +337,8 @@ TEST(AppUpdate, LoadLastFilesWithAMissingFile) {
     EXPECT_TRUE(Harness::all<action::StartJob>(task).empty());
     const auto errors = Harness::all<action::ShowError>(task);
     ASSERT_EQ(errors.size(), 1u);
-    EXPECT_EQ(errors[0].text, "One or more of the last loaded files were missing. Please select new game files to load.");
+    EXPECT_EQ(errors[0].text,
+              "One or more of the last loaded files were missing. Please select new game files to load.");
     EXPECT_FALSE(h.d.current_settings.last_files);
     EXPECT_EQ(read_settings_file(h.d.config_folder, "ombrel"), h.d.current_settings);
 

@@ -14,13 +14,12 @@ Message list_message(AssetListMessage message) {
     return message::MainWindow{main_window::Content{component::AssetList{std::move(message)}}};
 }
 
-ListViewport viewport(double y, double height, double width = 800) {
-    return {0.0, y, width, height, 900.0, 0.0};
-}
+ListViewport viewport(double y, double height, double width = 800) { return {0.0, y, width, height, 900.0, 0.0}; }
 
 bool requests_preview(const Task& task) {
     for (const auto& action : task) {
-        if (auto* message = std::get_if<Message>(&action); message && std::holds_alternative<message::PreviewHost>(*message)) {
+        if (auto* message = std::get_if<Message>(&action);
+            message && std::holds_alternative<message::PreviewHost>(*message)) {
             return true;
         }
     }

@@ -21,7 +21,9 @@ public:
     bool supports_load_game() const override { return false; }
     std::vector<AssetRowCell> row_info(std::uint64_t row) const override {
         const std::uint64_t asset = found_ ? (*found_)[row] : row;
-        return {{"asset " + std::to_string(asset), std::nullopt}, {"Model", std::nullopt}, {"Loaded", std::nullopt},
+        return {{"asset " + std::to_string(asset), std::nullopt},
+                {"Model", std::nullopt},
+                {"Loaded", std::nullopt},
                 {"info " + std::to_string(asset), std::nullopt}};
     }
     std::uint64_t visible_count() const override { return found_ ? found_->size() : rows_; }

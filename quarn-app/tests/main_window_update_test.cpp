@@ -101,7 +101,7 @@ TEST(MainWindowSettings, ApplyCustomScale) {
         bool error;
     };
     const Case cases[] = {
-        {"2.50", 2.5f, false}, {"abc", 1.0f, true}, {"nan", 1.0f, true}, {"inf", 1.0f, true},
+        {"2.50", 2.5f, false}, {"abc", 1.0f, true}, {"nan", 1.0f, true},     {"inf", 1.0f, true},
         {"0", 1.0f, true},     {"-1", 1.0f, true},  {"1e3", 1000.0f, false}, {" 2", 1.0f, true},
         {"0x10", 1.0f, true},  {"", 1.0f, true},    {"+0.5", 0.5f, false},
     };
@@ -176,8 +176,8 @@ TEST(MainWindowDialogs, TitlesAndStartFolder) {
     EXPECT_EQ(folder[0].start, "/exports");
     h.apply(message::OutputFolderPicked{"/elsewhere"});
     EXPECT_EQ(h.d.current_settings.output_directory, "/elsewhere");
-    const auto open = Harness::all<action::OpenFolder>(
-        h.apply(main(main_window::Settings{settings_message::OpenOutputDirectory{}})));
+    const auto open =
+        Harness::all<action::OpenFolder>(h.apply(main(main_window::Settings{settings_message::OpenOutputDirectory{}})));
     EXPECT_EQ(open[0].folder, "/elsewhere");
 }
 

@@ -33,31 +33,57 @@ TEST(SearchLanguage, TextsBecomeQueries) {
         {"!,!  ,", SearchQuery{}},
         {" , ,,", SearchQuery{}},
         {"a,b,c,d,e,f", names({include("a"), include("b"), include("c"), include("d"), include("e,f")})},
-        {"bonecount:>=60,meshcount:<3", with([](auto& q) { q.bone_count.min = 60; q.mesh_count.max = 2; })},
-        {"width:512", with([](auto& q) { q.width = {512, 512}; })},
+        {"bonecount:>=60,meshcount:<3", with([](auto& q) {
+             q.bone_count.min = 60;
+             q.mesh_count.max = 2;
+         })},
+        {"width:512", with([](auto& q) {
+             q.width = {512, 512};
+         })},
         {"width:<0", with([](auto& q) { q.width.max = 0; })},
         {"width:>65535", with([](auto& q) { q.width.min = 65535; })},
-        {"height:>10,height:<=20", with([](auto& q) { q.height = {11, 20}; })},
-        {"width:1,width:2", with([](auto& q) { q.width = {2, 2}; })},
+        {"height:>10,height:<=20", with([](auto& q) {
+             q.height = {11, 20};
+         })},
+        {"width:1,width:2", with([](auto& q) {
+             q.width = {2, 2};
+         })},
         {"bonecount: 5", SearchQuery{}},
         {"bonecount:", SearchQuery{}},
         {"bonecount:65536", SearchQuery{}},
-        {"framerate:+30", with([](auto& q) { q.frame_rate = {30, 30}; })},
+        {"framerate:+30", with([](auto& q) {
+             q.frame_rate = {30, 30};
+         })},
         {"framerate:-30", SearchQuery{}},
         {"FrameCount:>=2", with([](auto& q) { q.frame_count.min = 2; })},
-        {"channels:1", with([](auto& q) { q.channels = {1, 1}; })},
+        {"channels:1", with([](auto& q) {
+             q.channels = {1, 1};
+         })},
         {" width:5", names({include("width:5")})},
-        {"duration:<=2s", with([](auto& q) { q.duration.max = {2, 0}; })},
-        {"duration:>0", with([](auto& q) { q.duration.min = {0, 1'000'000}; })},
-        {"duration:1500", with([](auto& q) { q.duration = {{1, 500'000'000}, {1, 500'000'000}}; })},
-        {"duration:<2m", with([](auto& q) { q.duration.max = {119, 999'000'000}; })},
-        {"duration:>=1h", with([](auto& q) { q.duration.min = {3600, 0}; })},
-        {"duration:<0ms", with([](auto& q) { q.duration.max = {0, 0}; })},
+        {"duration:<=2s", with([](auto& q) {
+             q.duration.max = {2, 0};
+         })},
+        {"duration:>0", with([](auto& q) {
+             q.duration.min = {0, 1'000'000};
+         })},
+        {"duration:1500", with([](auto& q) {
+             q.duration = {{1, 500'000'000}, {1, 500'000'000}};
+         })},
+        {"duration:<2m", with([](auto& q) {
+             q.duration.max = {119, 999'000'000};
+         })},
+        {"duration:>=1h", with([](auto& q) {
+             q.duration.min = {3600, 0};
+         })},
+        {"duration:<0ms", with([](auto& q) {
+             q.duration.max = {0, 0};
+         })},
         {"duration:5x", SearchQuery{}},
         {"duration:s", SearchQuery{}},
         // 2^64 - 1 hours in milliseconds passes 64 bits: held at the largest count, plus 1 ms.
-        {"duration:>18446744073709551615h",
-         with([](auto& q) { q.duration.min = {MAX_SECONDS / 1000, 616'000'000}; })},
+        {"duration:>18446744073709551615h", with([](auto& q) {
+             q.duration.min = {MAX_SECONDS / 1000, 616'000'000};
+         })},
         {"ÄRMEL,!ΣΟΦΟΣ", names({include("ärmel"), exclude("σοφος")})},
     };
     for (const auto& [text, expected] : cases) {

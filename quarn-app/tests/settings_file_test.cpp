@@ -30,7 +30,10 @@ std::string without(const std::string& key) {
     auto text = DEFAULT_TEXT;
     auto start = text.find("\"" + key + "\":");
     auto end = text.find_first_of(",}", start);
-    if (text[end] == ',') ++end; else --start;
+    if (text[end] == ',')
+        ++end;
+    else
+        --start;
     return text.erase(start, end - start);
 }
 
@@ -136,7 +139,7 @@ TEST(SettingsFile, CustomScaleKeepsItsValue) {
 
 TEST(SettingsFile, CustomScaleText) {
     const std::pair<float, const char*> cases[] = {
-        {1.5f, "1.5"}, {100.0f, "100.0"}, {0.0f, "0.0"}, {1e20f, "1e20"}, {1e-5f, "1e-5"},
+        {1.5f, "1.5"},       {100.0f, "100.0"}, {0.0f, "0.0"}, {1e20f, "1e20"}, {1e-5f, "1e-5"},
         {0.0001f, "0.0001"}, {-2.25f, "-2.25"}, {0.1f, "0.1"}, {1e16f, "1e16"},
     };
     for (const auto& [value, text] : cases) {

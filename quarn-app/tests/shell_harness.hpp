@@ -1,11 +1,11 @@
 // An App over a FakeAssetManager with a settings folder of its own, for tests of App::update.
 #pragma once
 
+#include <unistd.h>
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <type_traits>
-#include <unistd.h>
 
 #include "quarn-app/app.hpp"
 #include "quarn-app/job.hpp"
@@ -25,7 +25,8 @@ public:
     }
     ~TemporaryFolder() {
         std::error_code error;
-        std::filesystem::permissions(path_, std::filesystem::perms::owner_all, std::filesystem::perm_options::add, error);
+        std::filesystem::permissions(path_, std::filesystem::perms::owner_all, std::filesystem::perm_options::add,
+                                     error);
         std::filesystem::remove_all(path_, error);
     }
     const std::filesystem::path& path() const { return path_; }

@@ -60,9 +60,7 @@ bool WindowEventListener::eventFilter(QObject* watched, QEvent* event) {
                 send(UiEvent::window(UiEvent::Kind::Opened));
             }
             break;
-        case QEvent::Close:
-            send(UiEvent::window(UiEvent::Kind::Closed));
-            break;
+        case QEvent::Close: send(UiEvent::window(UiEvent::Kind::Closed)); break;
         case QEvent::KeyPress:
         case QEvent::KeyRelease: {
             // The window itself receives only the keys its focused widget left alone.

@@ -42,9 +42,9 @@ TEST(FbxProperty, EveryTypeCodeTakesTheBytesOfItsTable) {
         std::uint64_t size;
     };
     const Case cases[] = {
-        {'C', 1, 2}, {'B', 1, 2}, {'Y', 1, 3}, {'I', 1, 5}, {'F', 1, 5}, {'D', 1, 9}, {'L', 1, 9},
-        {'S', 7, 12}, {'R', 16, 21}, {'b', 3, 16}, {'c', 3, 16}, {'y', 3, 19}, {'i', 3, 25},
-        {'f', 3, 25}, {'d', 3, 37}, {'l', 3, 37}, {'d', 0, 13}, {'S', 0, 5},
+        {'C', 1, 2},  {'B', 1, 2},  {'Y', 1, 3},   {'I', 1, 5},  {'F', 1, 5},  {'D', 1, 9},
+        {'L', 1, 9},  {'S', 7, 12}, {'R', 16, 21}, {'b', 3, 16}, {'c', 3, 16}, {'y', 3, 19},
+        {'i', 3, 25}, {'f', 3, 25}, {'d', 3, 37},  {'l', 3, 37}, {'d', 0, 13}, {'S', 0, 5},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(1, c.code) + " x" + std::to_string(c.elements));
@@ -88,7 +88,7 @@ TEST(FbxDocument, NewDocumentHasTheFixedSectionsHeaderAndFooter) {
     const auto file = fbx_test::read_fbx(bytes);
     ASSERT_TRUE(file.has_value()) << file.error();
 
-    const std::vector<std::uint8_t> header{'K', 'a', 'y', 'd', 'a', 'r', 'a', ' ', 'F', 'B', 'X', ' ', 'B', 'i',
+    const std::vector<std::uint8_t> header{'K', 'a', 'y', 'd', 'a', 'r', 'a',  ' ',  'F',  'B',  'X',  ' ',  'B', 'i',
                                            'n', 'a', 'r', 'y', ' ', ' ', 0x00, 0x1A, 0x00, 0xE8, 0x1C, 0x00, 0x00};
     EXPECT_EQ(slice(bytes, 0, 27), header);
 
@@ -104,15 +104,17 @@ TEST(FbxDocument, NewDocumentHasTheFixedSectionsHeaderAndFooter) {
                                                "Objects", "Connections", "Takes"}));
 
     const auto* file_id = file->record("FileId");
-    std::vector<std::uint8_t> file_id_bytes{40, 0, 0, 0, 1, 0, 0, 0, 21, 0, 0, 0, 6, 'F', 'i', 'l', 'e', 'I', 'd', 'R', 16, 0, 0, 0,
-                                            0x28, 0xb3, 0x2a, 0xeb, 0xb6, 0x24, 0xcc, 0xc2, 0xbf, 0xc8, 0xb0, 0x2a, 0xa9, 0x2b, 0xfc, 0xf1};
+    std::vector<std::uint8_t> file_id_bytes{
+        40, 0, 0, 0, 1,    0,    0,    0,    21,   0,    0,    0,    6,    'F',  'i',  'l',  'e',  'I',  'd',  'R',
+        16, 0, 0, 0, 0x28, 0xb3, 0x2a, 0xeb, 0xb6, 0x24, 0xcc, 0xc2, 0xbf, 0xc8, 0xb0, 0x2a, 0xa9, 0x2b, 0xfc, 0xf1};
     auto start = std::uint32_t(file_id->offset);
     file_id_bytes[0] = std::uint8_t((start + 40) & 0xFF);
     file_id_bytes[1] = std::uint8_t((start + 40) >> 8);
     EXPECT_EQ(slice(bytes, file_id->offset, 40), file_id_bytes);
 
     const auto* references = file->record("References");
-    std::vector<std::uint8_t> references_bytes{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 10, 'R', 'e', 'f', 'e', 'r', 'e', 'n', 'c', 'e', 's'};
+    std::vector<std::uint8_t> references_bytes{0,  0,   0,   0,   0,   0,   0,   0,   0,   0,   0,  0,
+                                               10, 'R', 'e', 'f', 'e', 'r', 'e', 'n', 'c', 'e', 's'};
     references_bytes.resize(36, 0);
     auto references_start = std::uint32_t(references->offset);
     references_bytes[0] = std::uint8_t((references_start + 36) & 0xFF);
@@ -140,9 +142,9 @@ TEST(FbxDocument, NewDocumentHasTheFixedSectionsHeaderAndFooter) {
                             (property_template ? property_template->properties[0].as_text() : ""));
         EXPECT_EQ(type->child("Count")->properties[0].as_long(), 1);
     }
-    EXPECT_EQ(templates, (std::vector<std::string>{"GlobalSettings:", "NodeAttribute:", "Geometry:FbxMesh", "Model:FbxNode",
-                                                   "Pose:", "Deformer:", "Material:FbxSurfacePhong",
-                                                   "Texture:FbxFileTexture"}));
+    EXPECT_EQ(templates,
+              (std::vector<std::string>{"GlobalSettings:", "NodeAttribute:", "Geometry:FbxMesh", "Model:FbxNode",
+                                        "Pose:", "Deformer:", "Material:FbxSurfacePhong", "Texture:FbxFileTexture"}));
 
     // The top-level null record, then the footer ending in its closing bytes.
     const std::size_t footer = bytes.size() - 166;
@@ -150,7 +152,8 @@ TEST(FbxDocument, NewDocumentHasTheFixedSectionsHeaderAndFooter) {
     EXPECT_EQ(slice(bytes, footer + 16, 10), std::vector<std::uint8_t>(10, 0));
     EXPECT_EQ(u32_at(bytes, footer + 26), 7400u);
     EXPECT_EQ(slice(bytes, footer + 150, 16),
-              (std::vector<std::uint8_t>{0xf8, 0x5a, 0x8c, 0x6a, 0xde, 0xf5, 0xd9, 0x7e, 0xec, 0xe9, 0x0c, 0xe3, 0x75, 0x8f, 0x29, 0x0b}));
+              (std::vector<std::uint8_t>{0xf8, 0x5a, 0x8c, 0x6a, 0xde, 0xf5, 0xd9, 0x7e, 0xec, 0xe9, 0x0c, 0xe3, 0x75,
+                                         0x8f, 0x29, 0x0b}));
 }
 
 TEST(FbxDocument, RootNodeTakesIdZeroAndIdsCountUp) {
@@ -183,7 +186,7 @@ TEST(FbxNode, TerminatorsCloseChildListsAndEmptyNamedRecords) {
     EXPECT_TRUE(objects.children().back().is_null_record());
     ASSERT_EQ(parent.children().size(), 3u);
     EXPECT_EQ(parent.children()[0].children().size(), 1u);  // "Empty" gets its null record
-    EXPECT_TRUE(parent.children()[1].children().empty());  // a record with a value does not
+    EXPECT_TRUE(parent.children()[1].children().empty());   // a record with a value does not
     EXPECT_TRUE(parent.children()[2].is_null_record());
     const auto& c = objects.children()[1];
     EXPECT_EQ(c.properties().size(), 3u);

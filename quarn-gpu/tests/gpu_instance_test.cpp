@@ -14,8 +14,7 @@ using GpuInstanceTest = testing::GpuTest;
 
 TEST_F(GpuInstanceTest, ConcurrentFirstCallsShareOneInstance) {
     constexpr int threads = 8;
-    std::vector<GpuResult<const GpuInstance*>> results(threads,
-                                                       std::unexpected(GpuError{"not run"}));
+    std::vector<GpuResult<const GpuInstance*>> results(threads, std::unexpected(GpuError{"not run"}));
     std::latch start(threads);
     std::vector<std::jthread> callers;
     for (int i = 0; i < threads; ++i) {
@@ -46,8 +45,7 @@ TEST_F(GpuInstanceTest, NoDriverFailsAndALaterCallRetries) {
             ::unsetenv("VK_ICD_FILENAMES");
             const auto visible = GpuInstance::get();
             const auto again = GpuInstance::get();
-            const bool ok = !hidden && !hidden.error().message.empty() && visible && again &&
-                            *again == *visible;
+            const bool ok = !hidden && !hidden.error().message.empty() && visible && again && *again == *visible;
             std::exit(ok ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "");
@@ -70,8 +68,7 @@ TEST(GpuAdapterChoice, PrefersHighPerformanceAdaptersThatCanDraw) {
         {{{Type::eCpu, false}}, std::nullopt},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(preferred_adapter(c.adapters), c.chosen) << "with " << c.adapters.size()
-                                                            << " adapters";
+        EXPECT_EQ(preferred_adapter(c.adapters), c.chosen) << "with " << c.adapters.size() << " adapters";
     }
 }
 
@@ -87,20 +84,13 @@ TEST_F(GpuInstanceTest, ShaderModulesHoldTheirEntryPoints) {
     const GpuShaderModule& converter = (*gpu)->converter_shader;
     const GpuShaderModule& preview = (*gpu)->preview_shader;
     const Case cases[] = {
-        {&converter, "vs_main", Stage::eVertex},
-        {&converter, "fs_main", Stage::eFragment},
-        {&converter, "fs_rz_main", Stage::eFragment},
-        {&converter, "fs_sb_main", Stage::eFragment},
-        {&preview, "vs_main", Stage::eVertex},
-        {&preview, "fs_main", Stage::eFragment},
-        {&preview, "fs_main_nocull", Stage::eFragment},
-        {&preview, "vs_grid_main", Stage::eVertex},
-        {&preview, "fs_grid_main", Stage::eFragment},
-        {&preview, "vs_bone_main", Stage::eVertex},
-        {&preview, "fs_bone_main", Stage::eFragment},
-        {&preview, "vs_image_main", Stage::eVertex},
-        {&preview, "fs_image_main", Stage::eFragment},
-        {&preview, "fs_image_grayscale", Stage::eFragment},
+        {&converter, "vs_main", Stage::eVertex},        {&converter, "fs_main", Stage::eFragment},
+        {&converter, "fs_rz_main", Stage::eFragment},   {&converter, "fs_sb_main", Stage::eFragment},
+        {&preview, "vs_main", Stage::eVertex},          {&preview, "fs_main", Stage::eFragment},
+        {&preview, "fs_main_nocull", Stage::eFragment}, {&preview, "vs_grid_main", Stage::eVertex},
+        {&preview, "fs_grid_main", Stage::eFragment},   {&preview, "vs_bone_main", Stage::eVertex},
+        {&preview, "fs_bone_main", Stage::eFragment},   {&preview, "vs_image_main", Stage::eVertex},
+        {&preview, "fs_image_main", Stage::eFragment},  {&preview, "fs_image_grayscale", Stage::eFragment},
     };
     for (const Case& c : cases) {
         const auto stage = c.module->stage(c.entry_point);
@@ -122,21 +112,29 @@ TEST_F(GpuInstanceTest, PreviewEntryPointsLinkIntoPipelines) {
     constexpr auto samples = vk::SampleCountFlagBits::e4;
 
     const vk::AttachmentDescription attachments[] = {
-        {{}, vk::Format::eR8G8B8A8Unorm, samples, vk::AttachmentLoadOp::eClear,
-         vk::AttachmentStoreOp::eDontCare, vk::AttachmentLoadOp::eDontCare,
-         vk::AttachmentStoreOp::eDontCare, vk::ImageLayout::eUndefined,
+        {{},
+         vk::Format::eR8G8B8A8Unorm,
+         samples,
+         vk::AttachmentLoadOp::eClear,
+         vk::AttachmentStoreOp::eDontCare,
+         vk::AttachmentLoadOp::eDontCare,
+         vk::AttachmentStoreOp::eDontCare,
+         vk::ImageLayout::eUndefined,
          vk::ImageLayout::eColorAttachmentOptimal},
-        {{}, vk::Format::eD32Sfloat, samples, vk::AttachmentLoadOp::eClear,
-         vk::AttachmentStoreOp::eDontCare, vk::AttachmentLoadOp::eDontCare,
-         vk::AttachmentStoreOp::eDontCare, vk::ImageLayout::eUndefined,
+        {{},
+         vk::Format::eD32Sfloat,
+         samples,
+         vk::AttachmentLoadOp::eClear,
+         vk::AttachmentStoreOp::eDontCare,
+         vk::AttachmentLoadOp::eDontCare,
+         vk::AttachmentStoreOp::eDontCare,
+         vk::ImageLayout::eUndefined,
          vk::ImageLayout::eDepthStencilAttachmentOptimal},
     };
     const vk::AttachmentReference color_ref(0, vk::ImageLayout::eColorAttachmentOptimal);
     const vk::AttachmentReference depth_ref(1, vk::ImageLayout::eDepthStencilAttachmentOptimal);
-    const vk::SubpassDescription subpass({}, vk::PipelineBindPoint::eGraphics, {}, color_ref, {},
-                                         &depth_ref);
-    const vk::raii::RenderPass render_pass(device,
-                                           vk::RenderPassCreateInfo({}, attachments, subpass));
+    const vk::SubpassDescription subpass({}, vk::PipelineBindPoint::eGraphics, {}, color_ref, {}, &depth_ref);
+    const vk::raii::RenderPass render_pass(device, vk::RenderPassCreateInfo({}, attachments, subpass));
 
     const vk::DescriptorSetLayoutBinding camera_binding(
         0, vk::DescriptorType::eUniformBuffer, 1,
@@ -145,27 +143,20 @@ TEST_F(GpuInstanceTest, PreviewEntryPointsLinkIntoPipelines) {
         {0, vk::DescriptorType::eSampledImage, 1, vk::ShaderStageFlagBits::eFragment},
         {1, vk::DescriptorType::eSampler, 1, vk::ShaderStageFlagBits::eFragment},
     };
-    const vk::raii::DescriptorSetLayout camera_layout(
-        device, vk::DescriptorSetLayoutCreateInfo({}, camera_binding));
-    const vk::raii::DescriptorSetLayout texture_layout(
-        device, vk::DescriptorSetLayoutCreateInfo({}, texture_bindings));
+    const vk::raii::DescriptorSetLayout camera_layout(device, vk::DescriptorSetLayoutCreateInfo({}, camera_binding));
+    const vk::raii::DescriptorSetLayout texture_layout(device, vk::DescriptorSetLayoutCreateInfo({}, texture_bindings));
     const vk::DescriptorSetLayout plain_sets[] = {*camera_layout};
     const vk::DescriptorSetLayout textured_sets[] = {*camera_layout, *texture_layout};
-    const vk::raii::PipelineLayout plain_layout(device,
-                                                vk::PipelineLayoutCreateInfo({}, plain_sets));
-    const vk::raii::PipelineLayout textured_layout(
-        device, vk::PipelineLayoutCreateInfo({}, textured_sets));
+    const vk::raii::PipelineLayout plain_layout(device, vk::PipelineLayoutCreateInfo({}, plain_sets));
+    const vk::raii::PipelineLayout textured_layout(device, vk::PipelineLayoutCreateInfo({}, textured_sets));
 
     using F = vk::Format;
     using Attribute = vk::VertexInputAttributeDescription;
-    const std::vector<Attribute> mesh = {{0, 0, F::eR32G32B32Sfloat, 0},
-                                         {1, 0, F::eR32G32B32Sfloat, 12},
-                                         {2, 0, F::eR32G32Sfloat, 24}};
-    const std::vector<Attribute> grid = {{0, 0, F::eR32G32B32Sfloat, 0},
-                                         {1, 0, F::eR32G32B32Sfloat, 12}};
+    const std::vector<Attribute> mesh = {
+        {0, 0, F::eR32G32B32Sfloat, 0}, {1, 0, F::eR32G32B32Sfloat, 12}, {2, 0, F::eR32G32Sfloat, 24}};
+    const std::vector<Attribute> grid = {{0, 0, F::eR32G32B32Sfloat, 0}, {1, 0, F::eR32G32B32Sfloat, 12}};
     const std::vector<Attribute> bone = {{0, 0, F::eR32G32B32Sfloat, 0}};
-    const std::vector<Attribute> image = {{0, 0, F::eR32G32B32Sfloat, 0},
-                                          {1, 0, F::eR32G32Sfloat, 12}};
+    const std::vector<Attribute> image = {{0, 0, F::eR32G32B32Sfloat, 0}, {1, 0, F::eR32G32Sfloat, 12}};
     struct Case {
         const char* vertex;
         const char* fragment;
@@ -193,26 +184,22 @@ TEST_F(GpuInstanceTest, PreviewEntryPointsLinkIntoPipelines) {
         const vk::PipelineVertexInputStateCreateInfo vertex_input({}, binding, *c.attributes);
         const vk::PipelineInputAssemblyStateCreateInfo assembly({}, c.topology);
         const vk::PipelineViewportStateCreateInfo viewport({}, 1, nullptr, 1, nullptr);
-        const vk::PipelineRasterizationStateCreateInfo raster(
-            {}, false, false, vk::PolygonMode::eLine, vk::CullModeFlagBits::eBack,
-            vk::FrontFace::eCounterClockwise, false, 0, 0, 0, 1.0f);
+        const vk::PipelineRasterizationStateCreateInfo raster({}, false, false, vk::PolygonMode::eLine,
+                                                              vk::CullModeFlagBits::eBack,
+                                                              vk::FrontFace::eCounterClockwise, false, 0, 0, 0, 1.0f);
         const vk::PipelineMultisampleStateCreateInfo multisample({}, samples);
-        const vk::PipelineDepthStencilStateCreateInfo depth({}, true, true,
-                                                            vk::CompareOp::eLess);
+        const vk::PipelineDepthStencilStateCreateInfo depth({}, true, true, vk::CompareOp::eLess);
         const vk::PipelineColorBlendAttachmentState blend(
             false, {}, {}, {}, {}, {}, {},
-            vk::ColorComponentFlagBits::eR | vk::ColorComponentFlagBits::eG |
-                vk::ColorComponentFlagBits::eB | vk::ColorComponentFlagBits::eA);
+            vk::ColorComponentFlagBits::eR | vk::ColorComponentFlagBits::eG | vk::ColorComponentFlagBits::eB |
+                vk::ColorComponentFlagBits::eA);
         const vk::PipelineColorBlendStateCreateInfo color_blend({}, false, {}, blend);
-        const vk::DynamicState dynamic_states[] = {vk::DynamicState::eViewport,
-                                                   vk::DynamicState::eScissor};
+        const vk::DynamicState dynamic_states[] = {vk::DynamicState::eViewport, vk::DynamicState::eScissor};
         const vk::PipelineDynamicStateCreateInfo dynamic({}, dynamic_states);
-        const vk::GraphicsPipelineCreateInfo info(
-            {}, stages, &vertex_input, &assembly, nullptr, &viewport, &raster, &multisample,
-            &depth, &color_blend, &dynamic, c.textured ? *textured_layout : *plain_layout,
-            *render_pass, 0);
-        EXPECT_NO_THROW(vk::raii::Pipeline(device, nullptr, info))
-            << c.vertex << " " << c.fragment;
+        const vk::GraphicsPipelineCreateInfo info({}, stages, &vertex_input, &assembly, nullptr, &viewport, &raster,
+                                                  &multisample, &depth, &color_blend, &dynamic,
+                                                  c.textured ? *textured_layout : *plain_layout, *render_pass, 0);
+        EXPECT_NO_THROW(vk::raii::Pipeline(device, nullptr, info)) << c.vertex << " " << c.fragment;
     }
 }
 

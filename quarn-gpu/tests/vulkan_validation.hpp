@@ -17,8 +17,7 @@
 #include <gtest/gtest.h>
 #include <vulkan/vulkan_raii.hpp>
 
-extern "C" __attribute__((used, visibility("default"))) inline const char*
-__lsan_default_suppressions() {
+extern "C" __attribute__((used, visibility("default"))) inline const char* __lsan_default_suppressions() {
     return "leak:libvulkan_lvp.so\n"
            "leak:libVkLayer_khronos_validation.so\n";
 }
@@ -28,8 +27,7 @@ namespace quarn::testing {
 class ValidationLog {
 public:
     ValidationLog()
-        : folder_(std::filesystem::temp_directory_path() /
-                  ("ombrel-vulkan-validation-" + std::to_string(::getpid()))) {
+        : folder_(std::filesystem::temp_directory_path() / ("ombrel-vulkan-validation-" + std::to_string(::getpid()))) {
         std::filesystem::create_directories(folder_);
         std::ofstream settings(folder_ / "vk_layer_settings.txt");
         settings << "khronos_validation.debug_action = VK_DBG_LAYER_ACTION_LOG_MSG\n"
@@ -79,8 +77,7 @@ inline bool validation_layer_installed() {
                 return true;
             }
         }
-    } catch (const std::exception&) {
-    }
+    } catch (const std::exception&) {}
     return false;
 }
 

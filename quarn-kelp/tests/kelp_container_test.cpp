@@ -33,8 +33,8 @@ ParsedKelpNode parsed_root(const KelpNode& root) {
 }
 
 TEST(KelpContainer, RootAloneIsTheFortyByteFile) {
-    const Bytes expected{'k', 'e', 'l', 'p', 1, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0,        // header
-                         'r', 'o', 'o', 't', 24, 0, 0, 0,                                 // identifier, size
+    const Bytes expected{'k', 'e', 'l', 'p', 1,   0,   0,   0,   1, 0, 0, 0, 0, 0, 0, 0,   // header
+                         'r', 'o', 'o', 't', 24,  0,   0,   0,                             // identifier, size
                          'Q', 'U', 'A', 'R', 'N', 'I', 'D', 'S', 0, 0, 0, 0, 0, 0, 0, 0};  // hash, counts
     EXPECT_EQ(file_bytes(KelpNode::new_root("root")), expected);
 }
@@ -82,21 +82,52 @@ TEST(KelpContainer, PropertyRecordsOfTheEdgeCases) {
         {"one empty text", KelpPropertyType::String, [](KelpProperty& p) { p.push_string(""); }, 1, {}, {""}},
         {"no numbers", KelpPropertyType::Float, [](KelpProperty&) {}, 0, {}, {}},
         {"no texts", KelpPropertyType::String, [](KelpProperty&) {}, 0, {}, {}},
-        {"a quaternion, x first", KelpPropertyType::Vector4,
-         [](KelpProperty& p) { p.push_floats({1.0f, 2.0f, 3.0f, 4.0f}); }, 1,
-         {0, 0, 0x80, 0x3F, 0, 0, 0, 0x40, 0, 0, 0x40, 0x40, 0, 0, 0x80, 0x40}, {}},
-        {"a NUL in a text", KelpPropertyType::String, [](KelpProperty& p) { p.push_string(std::string("a\0b", 3)); },
-         1, {}, {"a_b"}},
-        {"a number pushed to a text list", KelpPropertyType::String,
-         [](KelpProperty& p) { p.push_int(7), p.push_string("x"); }, 1, {}, {"x"}},
-        {"a text pushed to a number list", KelpPropertyType::Short,
-         [](KelpProperty& p) { p.push_string("x"), p.push_short(0x0102); }, 1, {0x02, 0x01}, {}},
-        {"a signed integer, two's complement", KelpPropertyType::Integer32,
-         [](KelpProperty& p) { p.push_int(std::uint32_t(-1)); }, 1, {0xFF, 0xFF, 0xFF, 0xFF}, {}},
-        {"a hash", KelpPropertyType::Integer64, [](KelpProperty& p) { p.push_long(0x0807060504030201); }, 1,
-         {1, 2, 3, 4, 5, 6, 7, 8}, {}},
-        {"two UVs", KelpPropertyType::Vector2, [](KelpProperty& p) { p.push_floats({0, 0}), p.push_floats({0, 0}); },
-         2, Bytes(16, 0), {}},
+        {"a quaternion, x first",
+         KelpPropertyType::Vector4,
+         [](KelpProperty& p) {
+             p.push_floats({1.0f, 2.0f, 3.0f, 4.0f});
+         },
+         1,
+         {0, 0, 0x80, 0x3F, 0, 0, 0, 0x40, 0, 0, 0x40, 0x40, 0, 0, 0x80, 0x40},
+         {}},
+        {"a NUL in a text",
+         KelpPropertyType::String,
+         [](KelpProperty& p) { p.push_string(std::string("a\0b", 3)); },
+         1,
+         {},
+         {"a_b"}},
+        {"a number pushed to a text list",
+         KelpPropertyType::String,
+         [](KelpProperty& p) { p.push_int(7), p.push_string("x"); },
+         1,
+         {},
+         {"x"}},
+        {"a text pushed to a number list",
+         KelpPropertyType::Short,
+         [](KelpProperty& p) { p.push_string("x"), p.push_short(0x0102); },
+         1,
+         {0x02, 0x01},
+         {}},
+        {"a signed integer, two's complement",
+         KelpPropertyType::Integer32,
+         [](KelpProperty& p) { p.push_int(std::uint32_t(-1)); },
+         1,
+         {0xFF, 0xFF, 0xFF, 0xFF},
+         {}},
+        {"a hash",
+         KelpPropertyType::Integer64,
+         [](KelpProperty& p) { p.push_long(0x0807060504030201); },
+         1,
+         {1, 2, 3, 4, 5, 6, 7, 8},
+         {}},
+        {"two UVs",
+         KelpPropertyType::Vector2,
+         [](KelpProperty& p) {
+             p.push_floats({0, 0}), p.push_floats({0, 0});
+         },
+         2,
+         Bytes(16, 0),
+         {}},
     };
     for (const auto& c : cases) {
         auto root = KelpNode::new_root("root");

@@ -2,22 +2,20 @@
 
 #include <expected>
 
-#include "quarn-lz/byte_array.hpp"
 #include "outcome.hpp"
+#include "quarn-lz/byte_array.hpp"
 #include "stream_builder.hpp"
 
 namespace quarn::lz::testing {
 namespace {
 
 // Header of a coded array in its short 3-byte form (decoded size > payload size).
-ByteString short_header(unsigned type, std::uint32_t payload, std::uint32_t decoded)
-{
+ByteString short_header(unsigned type, std::uint32_t payload, std::uint32_t decoded) {
     return be24(0x800000 | type << 20 | (decoded - payload - 1) << 10 | payload);
 }
 
 // Header of a coded array in its long 5-byte form.
-ByteString long_header(unsigned type, std::uint64_t payload, std::uint64_t decoded)
-{
+ByteString long_header(unsigned type, std::uint64_t payload, std::uint64_t decoded) {
     const std::uint64_t h = payload | (decoded - 1) << 18 | std::uint64_t{type} << 36;
     return {static_cast<std::uint8_t>(h >> 32), static_cast<std::uint8_t>(h >> 24), static_cast<std::uint8_t>(h >> 16),
             static_cast<std::uint8_t>(h >> 8), static_cast<std::uint8_t>(h)};
@@ -27,28 +25,23 @@ ByteString long_header(unsigned type, std::uint64_t payload, std::uint64_t decod
 ByteString rle_fill(std::uint32_t size, std::uint8_t value) { return cat({short_header(3, 1, size), {value}}); }
 
 // `depth` levels of concatenating arrays around a stored "A"; each level appends 100 "B".
-ByteString nested(int depth)
-{
-    if (depth == 0)
-        return stored(text("A"));
+ByteString nested(int depth) {
+    if (depth == 0) return stored(text("A"));
     const ByteString payload = cat({{0x02}, nested(depth - 1), rle_fill(100, 'B')});
     return cat({long_header(5, payload.size(), 1 + 100u * depth), payload});
 }
 
 // An RLE array of 60 zero bytes whose command buffer starts with 2^18 bytes expanded from one
 // byte: pairs of "set run byte" commands that produce nothing.
-ByteString expanding_rle()
-{
+ByteString expanding_rle() {
     const ByteString prefix = cat({long_header(3, 1, 0x40000), {0x01}});
     const ByteString payload = cat({prefix, {0x00, 0x1F}});  // last command: a run of 60
     return cat({short_header(3, static_cast<std::uint32_t>(payload.size()), 60), payload});
 }
 
-ByteString concatenated(int count, const ByteString& part, std::uint64_t part_size)
-{
+ByteString concatenated(int count, const ByteString& part, std::uint64_t part_size) {
     ByteString payload = {static_cast<std::uint8_t>(count)};
-    for (int i = 0; i < count; ++i)
-        payload = cat({payload, part});
+    for (int i = 0; i < count; ++i) payload = cat({payload, part});
     return cat({long_header(5, payload.size(), part_size * count), payload});
 }
 
@@ -72,7 +65,8 @@ const std::vector<ArrayCase> array_cases = {
     {"sparse_huffman_three_streams", cat({short_header(2, 9, 15), two_symbol_table, three_streams}),
      text("aabbabbbaabaabb")},
     // The vendor's decoder never accepts a one-symbol table.
-    {"single_symbol_huffman_table", cat({short_header(2, 3, 5), {0x00, 0x58, 0x40}}), std::unexpected(Error::bad_entropy)},
+    {"single_symbol_huffman_table", cat({short_header(2, 3, 5), {0x00, 0x58, 0x40}}),
+     std::unexpected(Error::bad_entropy)},
     {"huffman_streams_not_meeting", cat({short_header(2, 10, 15), two_symbol_table, three_streams, {0}}),
      std::unexpected(Error::bad_entropy)},
     {"nesting_at_the_limit", nested(max_nesting), text(nested_text(max_nesting))},
@@ -88,8 +82,7 @@ const std::vector<ArrayCase> array_cases = {
 
 class ByteArray : public ::testing::TestWithParam<ArrayCase> {};
 
-TEST_P(ByteArray, DecodesOrRejects)
-{
+TEST_P(ByteArray, DecodesOrRejects) {
     std::vector<std::uint8_t> storage;
     ArrayBudget budget;
     const auto result = decode_array(GetParam().array, 0x40000, storage, budget);
@@ -125,17 +118,21 @@ const std::vector<MultiCase> multi_cases = {
     {"separate_index_and_exponents", cat({{0x02, 0x00}, stored({1, 2, 1, 0}), stored({1, 2, 1}), length_bits}), {}},
     // Every entry, the terminator too, has a length; the terminator's exponent is 0 (no bits).
     {"packed_index", cat({{0x02, 0x80}, stored({0x11, 0x22, 0x11, 0x00}), length_bits}), {}},
-    {"index_names_a_missing_source", cat({{0x02, 0x00}, stored({1, 3, 1, 0}), stored({1, 2, 1}), length_bits}), std::unexpected(Error::bad_entropy)},
-    {"last_index_not_terminator", cat({{0x02, 0x00}, stored({1, 2, 0, 1}), stored({1, 2, 1}), length_bits}), std::unexpected(Error::bad_entropy)},
-    {"source_left_unused", cat({{0x02, 0x00}, stored({1, 2, 0}), stored({1, 2}), length_bits}), std::unexpected(Error::bad_entropy)},
-    {"exponent_above_16", cat({{0x02, 0x00}, stored({1, 2, 1, 0}), stored({1, 17, 1}), length_bits}), std::unexpected(Error::bad_entropy)},
-    {"bit_region_overrun", cat({{0x01, 0x00}, stored({1, 2, 1, 0}), stored({1, 2, 1}), {0x40}}), std::unexpected(Error::bad_entropy)},
+    {"index_names_a_missing_source", cat({{0x02, 0x00}, stored({1, 3, 1, 0}), stored({1, 2, 1}), length_bits}),
+     std::unexpected(Error::bad_entropy)},
+    {"last_index_not_terminator", cat({{0x02, 0x00}, stored({1, 2, 0, 1}), stored({1, 2, 1}), length_bits}),
+     std::unexpected(Error::bad_entropy)},
+    {"source_left_unused", cat({{0x02, 0x00}, stored({1, 2, 0}), stored({1, 2}), length_bits}),
+     std::unexpected(Error::bad_entropy)},
+    {"exponent_above_16", cat({{0x02, 0x00}, stored({1, 2, 1, 0}), stored({1, 17, 1}), length_bits}),
+     std::unexpected(Error::bad_entropy)},
+    {"bit_region_overrun", cat({{0x01, 0x00}, stored({1, 2, 1, 0}), stored({1, 2, 1}), {0x40}}),
+     std::unexpected(Error::bad_entropy)},
 };
 
 class MultiArrayForm : public ::testing::TestWithParam<MultiCase> {};
 
-TEST_P(MultiArrayForm, AssemblesOrRejects)
-{
+TEST_P(MultiArrayForm, AssemblesOrRejects) {
     const ByteString in = cat({two_sources, GetParam().index_part});
     MultiArray out;
     ArrayBudget budget;
@@ -153,8 +150,7 @@ TEST_P(MultiArrayForm, AssemblesOrRejects)
 INSTANTIATE_TEST_SUITE_P(All, MultiArrayForm, ::testing::ValuesIn(multi_cases),
                          [](const auto& info) { return info.param.name; });
 
-TEST(ByteArray, DecodedSizeAboveCapacityIsRejected)
-{
+TEST(ByteArray, DecodedSizeAboveCapacityIsRejected) {
     std::vector<std::uint8_t> storage;
     ArrayBudget budget;
     const ByteString array = rle_fill(100, 7);

@@ -4,18 +4,16 @@
 #include <array>
 #include <optional>
 
-#include "quarn-lz/lz.hpp"
 #include "outcome.hpp"
+#include "quarn-lz/lz.hpp"
 #include "stream_builder.hpp"
 
 namespace quarn::lz::testing {
 namespace {
 
-std::optional<ByteString> decode(const ByteString& stream, std::size_t raw)
-{
+std::optional<ByteString> decode(const ByteString& stream, std::size_t raw) {
     ByteString out(raw);
-    if (!decompress(stream, out))
-        return std::nullopt;
+    if (!decompress(stream, out)) return std::nullopt;
     return out;
 }
 
@@ -27,8 +25,7 @@ std::optional<ByteString> decode(const ByteString& stream, std::size_t raw)
 const ByteString mermaid_commands = {0x7A, 0x01, 0xA1, 0x05};
 const ByteString mermaid_long_lengths = {252, 0x01, 0x00};
 
-ByteString mermaid_expected()
-{
+ByteString mermaid_expected() {
     ByteString out = text("abcdefghVW");
     append_match(out, 15, 8);
     append_match(out, 347, 3);
@@ -40,10 +37,9 @@ ByteString mermaid_expected()
     return out;
 }
 
-ByteString mermaid_stream(const ByteString& near, const ByteString& far)
-{
-    return block(mermaid, lz_chunk(1, cat({text("abcdefgh"), stored(text("VWXYZ")), stored(mermaid_commands), near,
-                                           far, mermaid_long_lengths})));
+ByteString mermaid_stream(const ByteString& near, const ByteString& far) {
+    return block(mermaid, lz_chunk(1, cat({text("abcdefgh"), stored(text("VWXYZ")), stored(mermaid_commands), near, far,
+                                           mermaid_long_lengths})));
 }
 
 const ByteString near_raw = {0x02, 0x00, 0x08, 0x00, 0x03, 0x00};
@@ -53,8 +49,7 @@ const ByteString far_plain = {0x00, 0x10, 0x00, 0x00, 0x00, 0x00};
 // Both counts given as 4095, so both follow as u16.
 const ByteString far_escaped = {0xFF, 0xFF, 0xFF, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00};
 
-TEST(MermaidChunk, NearAndFarFormsDecodeAlike)
-{
+TEST(MermaidChunk, NearAndFarFormsDecodeAlike) {
     const ByteString expected = mermaid_expected();
     for (const auto& near : {near_raw, near_arrays}) {
         for (const auto& far : {far_plain, far_escaped}) {
@@ -64,8 +59,7 @@ TEST(MermaidChunk, NearAndFarFormsDecodeAlike)
     }
 }
 
-TEST(MermaidChunk, NearArraysOfUnequalSizeAreRejected)
-{
+TEST(MermaidChunk, NearArraysOfUnequalSizeAreRejected) {
     const ByteString uneven = cat({{0xFF, 0xFF}, stored({0}), stored({8, 3})});
     ByteString out(mermaid_expected().size());
     EXPECT_EQ(outcome(decompress(mermaid_stream(uneven, far_plain), out)), outcome(Error::bad_header));
@@ -84,8 +78,7 @@ struct ShortRun {
     ByteString expected;
 };
 
-ShortRun short_run(const std::vector<std::uint16_t>& near)
-{
+ShortRun short_run(const std::vector<std::uint16_t>& near) {
     ByteString commands;
     ByteString literals;
     ByteString near_bytes = {static_cast<std::uint8_t>(near.size()), static_cast<std::uint8_t>(near.size() >> 8)};
@@ -99,8 +92,7 @@ ShortRun short_run(const std::vector<std::uint16_t>& near)
             literals.push_back(static_cast<std::uint8_t>('A' + (i + j) % 26));
             out.push_back(literals.back());
         }
-        if (!keep)
-            last = near[next_near++];
+        if (!keep) last = near[next_near++];
         append_match(out, 15, last);
     }
     for (std::size_t j = 0; j < 10; ++j) {
@@ -115,8 +107,7 @@ ShortRun short_run(const std::vector<std::uint16_t>& near)
     return {cat({filled_block, block(mermaid, chunk)}), out};
 }
 
-TEST(MermaidChunk, ShortCommandsFarIntoTheOutput)
-{
+TEST(MermaidChunk, ShortCommandsFarIntoTheOutput) {
     std::vector<std::uint16_t> near;
     for (std::size_t i = 0; i < 48; ++i)
         near.push_back(static_cast<std::uint16_t>(i % 6 == 5 ? 1 + i % 7 : 9 + 37 * i % 900));
@@ -128,7 +119,8 @@ TEST(MermaidChunk, ShortCommandsFarIntoTheOutput)
         std::vector<std::uint16_t> with_zero = near;
         with_zero[bad] = 0;
         ByteString out(valid.expected.size());
-        EXPECT_EQ(outcome(decompress(short_run(with_zero).stream, out)), outcome(Error::bad_command)) << "entry " << bad;
+        EXPECT_EQ(outcome(decompress(short_run(with_zero).stream, out)), outcome(Error::bad_command))
+            << "entry " << bad;
     }
 }
 
@@ -136,9 +128,9 @@ TEST(MermaidChunk, ShortCommandsFarIntoTheOutput)
 
 // Chunk at position 0: no offset codes, one length code (250: LEN = 253), literals and commands
 // as given, and a bit region holding only the count of long lengths (zero).
-ByteString leviathan_stream(unsigned mode, const ByteString& literals, const ByteString& commands)
-{
-    return block(leviathan, lz_chunk(mode, cat({text("abcdefgh"), stored({}), stored({250}), literals, commands, {0x80}})));
+ByteString leviathan_stream(unsigned mode, const ByteString& literals, const ByteString& commands) {
+    return block(leviathan,
+                 lz_chunk(mode, cat({text("abcdefgh"), stored({}), stored({250}), literals, commands, {0x80}})));
 }
 
 constexpr std::size_t first_match = 253 + 6;  // command 0x07: match length from the back of LEN
@@ -146,27 +138,24 @@ constexpr std::size_t final_literals = 12;
 
 // Literal stream k holds ((k + 1) mod 16) * 16 + j: under the order-1 context mode each literal
 // selects the next stream.
-ByteString literal_stream(std::size_t k)
-{
+ByteString literal_stream(std::size_t k) {
     ByteString s;
-    for (std::size_t j = 0; j < final_literals; ++j)
-        s.push_back(static_cast<std::uint8_t>((k + 1) % 16 * 16 + j));
+    for (std::size_t j = 0; j < final_literals; ++j) s.push_back(static_cast<std::uint8_t>((k + 1) % 16 * 16 + j));
     return s;
 }
 
 // One 0x07 command (a 259-byte match at distance 8), then 12 final literals by the mode's rule.
-ByteString leviathan_literals_expected(unsigned mode)
-{
+ByteString leviathan_literals_expected(unsigned mode) {
     ByteString out = text("abcdefgh");
     append_match(out, first_match, 8);
     std::array<std::size_t, 16> used{};
     for (std::size_t i = 0; i < final_literals; ++i) {
         const std::size_t p = out.size();
-        const std::size_t k = mode == 2 ? (i == 0 ? 1 : 0)
-                            : mode == 3 ? p % 4
-                            : mode == 4 ? out[p - 1] >> 4
-                            : mode == 5 ? p % 16
-                                        : 0;
+        const std::size_t k = mode == 2   ? (i == 0 ? 1 : 0)
+                              : mode == 3 ? p % 4
+                              : mode == 4 ? out[p - 1] >> 4
+                              : mode == 5 ? p % 16
+                                          : 0;
         const std::uint8_t v = literal_stream(k)[used[k]++];
         const bool subtract = mode != 1 && mode != 4;
         out.push_back(static_cast<std::uint8_t>(subtract ? v + out[p - 8] : v));
@@ -176,8 +165,7 @@ ByteString leviathan_literals_expected(unsigned mode)
 
 class LeviathanLiteralMode : public ::testing::TestWithParam<unsigned> {};
 
-TEST_P(LeviathanLiteralMode, TakesLiteralsFromTheModesStreams)
-{
+TEST_P(LeviathanLiteralMode, TakesLiteralsFromTheModesStreams) {
     const unsigned mode = GetParam();
     constexpr std::array<std::size_t, 6> streams_of_mode = {1, 1, 2, 4, 16, 16};
     ByteString literals;
@@ -197,8 +185,7 @@ INSTANTIATE_TEST_SUITE_P(All, LeviathanLiteralMode, ::testing::Range(0u, 6u));
 // Commands after the first: literal count in bits 3-4, match length - 2 in bits 0-2, distance 8.
 const ByteString later_commands = {0x08, 0x11, 0x03, 0x0A, 0x10, 0x0C, 0x02, 0x09, 0x15, 0x0E};
 
-TEST(LeviathanCommands, EightStreamsDecodeLikeOne)
-{
+TEST(LeviathanCommands, EightStreamsDecodeLikeOne) {
     ByteString commands = {0x07};
     commands.insert(commands.end(), later_commands.begin(), later_commands.end());
     std::array<ByteString, 8> streams;
@@ -214,12 +201,10 @@ TEST(LeviathanCommands, EightStreamsDecodeLikeOne)
         raw += n + m;
     }
     ByteString literals;
-    for (std::size_t j = 0; j < literal_count; ++j)
-        literals.push_back(static_cast<std::uint8_t>('A' + j));
+    for (std::size_t j = 0; j < literal_count; ++j) literals.push_back(static_cast<std::uint8_t>('A' + j));
 
     ByteString split = {0x83, 0x80};
-    for (const ByteString& s : streams)
-        split = cat({split, stored_short(s)});
+    for (const ByteString& s : streams) split = cat({split, stored_short(s)});
     const auto one = decode(leviathan_stream(1, stored(literals), stored(commands)), raw);
     ASSERT_TRUE(one);
     EXPECT_EQ(decode(leviathan_stream(1, stored(literals), split), raw), one);

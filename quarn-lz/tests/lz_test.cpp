@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
-#include "quarn-lz/lz.hpp"
 #include "outcome.hpp"
+#include "quarn-lz/lz.hpp"
+#include "quarn-lz/tests/streams/test_streams.hpp"
 #include "sha256.hpp"
 #include "stream_builder.hpp"
-#include "quarn-lz/tests/streams/test_streams.hpp"
 
 namespace quarn::lz::testing {
 namespace {
@@ -13,16 +13,14 @@ namespace {
 
 class VendorStream : public ::testing::TestWithParam<TestStream> {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         file_ = read_test_file(GetParam().file);
         ASSERT_EQ(sha256_hex(file_), GetParam().file_sha256) << "test file missing or altered";
         container_ = open_container(file_);
     }
 
     // The stream cut after its first `blocks` blocks: a valid stream of its own.
-    std::pair<std::span<const std::uint8_t>, std::size_t> first_blocks(std::size_t blocks) const
-    {
+    std::pair<std::span<const std::uint8_t>, std::size_t> first_blocks(std::size_t blocks) const {
         const auto s = container_.stream;
         std::size_t end = 0;
         for (std::size_t i = 0; i < blocks; ++i)
@@ -34,8 +32,7 @@ protected:
     Container container_{};
 };
 
-TEST_P(VendorStream, DecodesToPublishedDigest)
-{
+TEST_P(VendorStream, DecodesToPublishedDigest) {
     std::vector<std::uint8_t> out(container_.raw_size);
     const auto result = decompress(container_.stream, out);
     ASSERT_TRUE(result.has_value()) << to_string(result.error());
@@ -43,8 +40,7 @@ TEST_P(VendorStream, DecodesToPublishedDigest)
     EXPECT_EQ(sha256_hex(out), decoded_sha256);
 }
 
-TEST_P(VendorStream, GrowingOutputDecodesToPublishedDigest)
-{
+TEST_P(VendorStream, GrowingOutputDecodesToPublishedDigest) {
     std::vector<std::uint8_t> out;
     const auto result = decompress_growing(container_.stream, container_.raw_size, out);
     ASSERT_TRUE(result.has_value()) << to_string(result.error());
@@ -54,8 +50,7 @@ TEST_P(VendorStream, GrowingOutputDecodesToPublishedDigest)
 
 // One real block claiming 64 MiB: the output grows only to the block after the one that
 // decoded, where the stream runs out.
-TEST_P(VendorStream, GrowingOutputStopsWhereTheStreamEnds)
-{
+TEST_P(VendorStream, GrowingOutputStopsWhereTheStreamEnds) {
     const auto [prefix, raw] = first_blocks(1);
     std::vector<std::uint8_t> out;
     EXPECT_EQ(outcome(decompress_growing(prefix, std::size_t{64} << 20, out)), outcome(Error::truncated));
@@ -64,20 +59,17 @@ TEST_P(VendorStream, GrowingOutputStopsWhereTheStreamEnds)
 
 // A stream that yields fewer bytes than the caller's raw size is a failure, never padded output.
 // The larger size stretches the last chunk, whose commands then end before it does.
-TEST_P(VendorStream, LargerRawSizeFails)
-{
+TEST_P(VendorStream, LargerRawSizeFails) {
     for (const std::size_t raw : {container_.raw_size + 1, container_.raw_size + 0x40000}) {
         std::vector<std::uint8_t> out(raw);
         EXPECT_EQ(outcome(decompress(container_.stream, out)), outcome(Error::bad_command)) << "raw size " << raw;
     }
 }
 
-TEST_P(VendorStream, TruncatedStreamsFail)
-{
+TEST_P(VendorStream, TruncatedStreamsFail) {
     const auto stream = container_.stream;
     std::vector<std::size_t> cuts = {0, 1, 2, 4, 5, 6, 9, 13, 40, 100, 1000, stream.size() - 1};
-    for (std::size_t k = 1; k < 10; ++k)
-        cuts.push_back(stream.size() * k / 10);
+    for (std::size_t k = 1; k < 10; ++k) cuts.push_back(stream.size() * k / 10);
     std::vector<std::uint8_t> out(container_.raw_size);
     for (const std::size_t cut : cuts)
         EXPECT_EQ(outcome(decompress(stream.first(cut), out)), outcome(Error::truncated)) << "cut at " << cut;
@@ -86,8 +78,7 @@ TEST_P(VendorStream, TruncatedStreamsFail)
 // Corrupted streams may decode to wrong bytes (nothing in the format can tell), but must never
 // crash, overrun, or report success with a short result. Mutations hit the headers and tables
 // at the front as well as random places.
-TEST_P(VendorStream, FlippedBytesNeverBreakTheDecoder)
-{
+TEST_P(VendorStream, FlippedBytesNeverBreakTheDecoder) {
     const auto [prefix, raw] = first_blocks(2);
     std::vector<std::uint8_t> damaged(prefix.begin(), prefix.end());
     std::vector<std::uint8_t> out(raw);
@@ -121,8 +112,7 @@ void PrintTo(const Decodes& c, std::ostream* os) { *os << c.name; }
 
 // A Kraken LZ chunk at position 0: "abcdefgh", one command (no literals, match of 117 bytes with
 // a new distance), then the six final literals "123456".
-ByteString kraken_chunk(unsigned mode, const ByteString& offsets, const ByteString& bit_region)
-{
+ByteString kraken_chunk(unsigned mode, const ByteString& offsets, const ByteString& bit_region) {
     const ByteString command = {0xFC};     // 0 literals, length from LEN, new distance
     const ByteString length_code = {100};  // LEN = 103, match = 14 + 103
     return block(kraken, lz_chunk(mode, cat({text("abcdefgh"), stored(text("123456")), stored(command), offsets,
@@ -141,11 +131,9 @@ const ByteString q0 = {0x00, 0x80};
 const ByteString q1 = {0x10, 0x80};
 
 // What the Kraken chunk must decode to, byte by byte.
-ByteString kraken_expected(std::size_t distance, bool subtract)
-{
+ByteString kraken_expected(std::size_t distance, bool subtract) {
     ByteString out = text("abcdefgh");
-    for (int i = 0; i < 117; ++i)
-        out.push_back(out[out.size() - distance]);
+    for (int i = 0; i < 117; ++i) out.push_back(out[out.size() - distance]);
     for (const char c : std::string_view("123456"))
         out.push_back(static_cast<std::uint8_t>(subtract ? c + out[out.size() - distance] : c));
     return out;
@@ -153,19 +141,17 @@ ByteString kraken_expected(std::size_t distance, bool subtract)
 
 ByteString repeated(std::size_t n, std::uint8_t v) { return ByteString(n, v); }
 
-ByteString counting(std::size_t n)
-{
+ByteString counting(std::size_t n) {
     ByteString out(n);
-    for (std::size_t i = 0; i < n; ++i)
-        out[i] = static_cast<std::uint8_t>(i * 7);
+    for (std::size_t i = 0; i < n; ++i) out[i] = static_cast<std::uint8_t>(i * 7);
     return out;
 }
 
 const std::vector<Decodes> decodes = {
     {"uncompressed_block", cat({{0x4C, kraken}, text("hello")}), text("hello")},
     {"memset_quantum", {block_first, kraken, 0x07, 0xFF, 0xFF, 0xAB}, repeated(300, 0xAB)},
-    {"stored_quantum_with_checksum", cat({{block_first, 0x80 | kraken, 0x00, 0x00, 0x09, 0xDE, 0xAD, 0x00}, counting(10)}),
-     counting(10)},
+    {"stored_quantum_with_checksum",
+     cat({{block_first, 0x80 | kraken, 0x00, 0x00, 0x09, 0xDE, 0xAD, 0x00}, counting(10)}), counting(10)},
     // A raw chunk, then an entropy-only chunk holding an RLE array of one repeated byte.
     {"raw_then_entropy_only_chunk",
      block(kraken, cat({be24(0x800000 | 0x20000), counting(0x20000), {0x30, 0x00, 0x3C, 0x00, 0x01, 0x5A}})),
@@ -178,8 +164,7 @@ const std::vector<Decodes> decodes = {
 
 class HandMadeStream : public ::testing::TestWithParam<Decodes> {};
 
-TEST_P(HandMadeStream, Decodes)
-{
+TEST_P(HandMadeStream, Decodes) {
     std::vector<std::uint8_t> out(GetParam().expected.size());
     const auto result = decompress(GetParam().stream, out);
     ASSERT_TRUE(result.has_value()) << to_string(result.error());
@@ -209,7 +194,8 @@ const std::vector<Rejects> rejects = {
     {"input_ends_inside_block", 6, cat({{0x4C, kraken}, text("hello")}), Error::truncated},
     {"bytes_after_the_end", 5, cat({{0x4C, kraken}, text("hello!")}), Error::output_mismatch},
     {"distance_beyond_output_start", 131, kraken_chunk(1, plain_code, q1), Error::bad_command},
-    {"more_low_bytes_than_codes", 131, kraken_chunk(1, cat({{0x81}, stored({1}), stored({1, 1})}), count_only), Error::bad_entropy},
+    {"more_low_bytes_than_codes", 131, kraken_chunk(1, cat({{0x81}, stored({1}), stored({1, 1})}), count_only),
+     Error::bad_entropy},
     {"zero_distance", 131, kraken_chunk(1, cat({{0x80}, stored({0})}), count_only), Error::bad_command},
     {"match_past_chunk_end", 100, kraken_chunk(1, distance_3, count_only), Error::bad_command},
     {"bit_region_not_used_exactly", 131, kraken_chunk(1, distance_3, {0x00, 0x80}), Error::bad_command},
@@ -218,8 +204,7 @@ const std::vector<Rejects> rejects = {
 
 class MalformedStream : public ::testing::TestWithParam<Rejects> {};
 
-TEST_P(MalformedStream, IsRejected)
-{
+TEST_P(MalformedStream, IsRejected) {
     std::vector<std::uint8_t> out(GetParam().raw_size);
     EXPECT_EQ(outcome(decompress(GetParam().stream, out)), outcome(GetParam().error));
 }

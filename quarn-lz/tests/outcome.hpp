@@ -9,8 +9,7 @@
 namespace quarn::lz::testing {
 
 template <typename T>
-std::string outcome(const std::expected<T, Error>& result)
-{
+std::string outcome(const std::expected<T, Error>& result) {
     return result ? "success" : std::string(to_string(result.error()));
 }
 

@@ -20,8 +20,7 @@ constexpr std::array<std::uint32_t, 64> round_constants = {
     0x748f82ee, 0x78a5636f, 0x84c87814, 0x8cc70208, 0x90befffa, 0xa4506ceb, 0xbef9a3f7, 0xc67178f2,
 };
 
-void compress(std::array<std::uint32_t, 8>& h, const std::uint8_t* block)
-{
+void compress(std::array<std::uint32_t, 8>& h, const std::uint8_t* block) {
     std::array<std::uint32_t, 64> w;
     for (int i = 0; i < 16; ++i)
         w[i] = std::uint32_t{block[4 * i]} << 24 | block[4 * i + 1] << 16 | block[4 * i + 2] << 8 | block[4 * i + 3];
@@ -34,7 +33,8 @@ void compress(std::array<std::uint32_t, 8>& h, const std::uint8_t* block)
     for (int i = 0; i < 64; ++i) {
         const std::uint32_t t1 = hh + (std::rotr(e, 6) ^ std::rotr(e, 11) ^ std::rotr(e, 25)) + ((e & f) ^ (~e & g)) +
                                  round_constants[i] + w[i];
-        const std::uint32_t t2 = (std::rotr(a, 2) ^ std::rotr(a, 13) ^ std::rotr(a, 22)) + ((a & b) ^ (a & c) ^ (b & c));
+        const std::uint32_t t2 =
+            (std::rotr(a, 2) ^ std::rotr(a, 13) ^ std::rotr(a, 22)) + ((a & b) ^ (a & c) ^ (b & c));
         hh = g;
         g = f;
         f = e;
@@ -44,27 +44,29 @@ void compress(std::array<std::uint32_t, 8>& h, const std::uint8_t* block)
         b = a;
         a = t1 + t2;
     }
-    h[0] += a; h[1] += b; h[2] += c; h[3] += d; h[4] += e; h[5] += f; h[6] += g; h[7] += hh;
+    h[0] += a;
+    h[1] += b;
+    h[2] += c;
+    h[3] += d;
+    h[4] += e;
+    h[5] += f;
+    h[6] += g;
+    h[7] += hh;
 }
 
 }  // namespace
 
-std::string sha256_hex(std::span<const std::uint8_t> data)
-{
+std::string sha256_hex(std::span<const std::uint8_t> data) {
     std::array<std::uint32_t, 8> h = {0x6a09e667, 0xbb67ae85, 0x3c6ef372, 0xa54ff53a,
                                       0x510e527f, 0x9b05688c, 0x1f83d9ab, 0x5be0cd19};
     std::size_t full = data.size() / 64 * 64;
-    for (std::size_t i = 0; i < full; i += 64)
-        compress(h, data.data() + i);
+    for (std::size_t i = 0; i < full; i += 64) compress(h, data.data() + i);
     std::vector<std::uint8_t> tail(data.begin() + static_cast<std::ptrdiff_t>(full), data.end());
     tail.push_back(0x80);
-    while (tail.size() % 64 != 56)
-        tail.push_back(0);
+    while (tail.size() % 64 != 56) tail.push_back(0);
     const std::uint64_t bits = std::uint64_t{data.size()} * 8;
-    for (int i = 7; i >= 0; --i)
-        tail.push_back(static_cast<std::uint8_t>(bits >> (8 * i)));
-    for (std::size_t i = 0; i < tail.size(); i += 64)
-        compress(h, tail.data() + i);
+    for (int i = 7; i >= 0; --i) tail.push_back(static_cast<std::uint8_t>(bits >> (8 * i)));
+    for (std::size_t i = 0; i < tail.size(); i += 64) compress(h, tail.data() + i);
     std::string hex;
     for (std::uint32_t v : h) {
         char buf[9];

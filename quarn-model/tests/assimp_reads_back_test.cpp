@@ -2,8 +2,8 @@
 // model back: what it finds must be what the model holds, and it must log no error.
 #include <algorithm>
 #include <cmath>
-#include <initializer_list>
 #include <filesystem>
+#include <initializer_list>
 #include <map>
 #include <set>
 #include <string>
@@ -12,12 +12,12 @@
 
 #include <unistd.h>
 
-#include <assimp/DefaultLogger.hpp>
-#include <assimp/Importer.hpp>
-#include <assimp/LogStream.hpp>
 #include <assimp/postprocess.h>
 #include <assimp/scene.h>
 #include <gtest/gtest.h>
+#include <assimp/DefaultLogger.hpp>
+#include <assimp/Importer.hpp>
+#include <assimp/LogStream.hpp>
 
 #include "quarn-model/model.hpp"
 #include "quarn-model/tests/fixtures/model_fixture.hpp"
@@ -88,9 +88,9 @@ TEST_F(AssimpReadsBack, Obj) {
     // assimp knows neither "map_Unk" (the unknown texture's keyword) nor illumination models past 2,
     // and makes its own material for the mesh without one, whose "default_material" the MTL leaves
     // undefined.
-    const aiScene* scene = read(model, ModelFileType::Obj, "model.obj",
-                                {"unknown texture type", "unexpected illumination model",
-                                 "failed to locate material default_material"});
+    const aiScene* scene =
+        read(model, ModelFileType::Obj, "model.obj",
+             {"unknown texture type", "unexpected illumination model", "failed to locate material default_material"});
     ASSERT_NE(scene, nullptr);
     // One assimp mesh per group; every face corner with its own position, normal and UV.
     ASSERT_EQ(scene->mNumMeshes, model.meshes.size());
@@ -182,7 +182,8 @@ TEST_F(AssimpReadsBack, Fbx) {
         ASSERT_TRUE(bones.count(bone_name)) << bone_name;
         const aiBone& bone = *bones[bone_name];
         std::map<unsigned, float> read_weights;
-        for (unsigned w = 0; w < bone.mNumWeights; ++w) read_weights[bone.mWeights[w].mVertexId] += bone.mWeights[w].mWeight;
+        for (unsigned w = 0; w < bone.mNumWeights; ++w)
+            read_weights[bone.mWeights[w].mVertexId] += bone.mWeights[w].mWeight;
         for (unsigned v = 0; v < body.mNumVertices; ++v) {
             float expected = 0;
             for (std::uint64_t s = 0; s < source.vertices.len(); ++s) {
@@ -207,7 +208,8 @@ TEST_F(AssimpReadsBack, Fbx) {
         }
         const aiMatrix4x4 expected = global.Inverse() * mesh_global;
         for (unsigned r = 0; r < 4; ++r) {
-            for (unsigned c = 0; c < 4; ++c) EXPECT_NEAR(bone.mOffsetMatrix[r][c], expected[r][c], 1e-4) << bone_name << r << c;
+            for (unsigned c = 0; c < 4; ++c)
+                EXPECT_NEAR(bone.mOffsetMatrix[r][c], expected[r][c], 1e-4) << bone_name << r << c;
         }
     }
     // Materials of the meshes with their texture paths.

@@ -72,7 +72,10 @@ json fbx_expectations(const Model& model, const fs::path& path) {
         meshes["QuarnMesh" + std::to_string(n)] = {
             {"polygons", model.meshes[n].faces.size()}, {"uv", uv}, {"colours", colours}, {"weights", weights}};
     }
-    return {{"kind", "fbx"}, {"path", path.string()}, {"bones", bones}, {"meshes", meshes},
+    return {{"kind", "fbx"},
+            {"path", path.string()},
+            {"bones", bones},
+            {"meshes", meshes},
             {"materials", fbx_materials(model)}};
 }
 
@@ -86,13 +89,13 @@ json obj_expectations(const Model& model, const fs::path& path) {
         if (!used || used->name.empty()) continue;
         const Material& material = *used;
         for (const auto& texture : material.textures) {
-            if (texture.usage != MaterialTextureRefUsage::Albedo && texture.usage != MaterialTextureRefUsage::Diffuse) continue;
+            if (texture.usage != MaterialTextureRefUsage::Albedo && texture.usage != MaterialTextureRefUsage::Diffuse)
+                continue;
             materials[alphanumeric_name(material.name)] = {texture.file_name};
             break;
         }
     }
-    return {{"kind", "obj"}, {"path", path.string()}, {"polygons", polygons},
-            {"materials", materials}};
+    return {{"kind", "obj"}, {"path", path.string()}, {"polygons", polygons}, {"materials", materials}};
 }
 
 // Two meshes without bones or weights, each with its own material.

@@ -59,7 +59,8 @@ std::vector<const FbxReadNode*> objects_of(const FbxFile& file, std::string_view
 std::vector<std::pair<std::int64_t, std::int64_t>> links(const FbxFile& file) {
     std::vector<std::pair<std::int64_t, std::int64_t>> found;
     for (const auto* c : file.record("Connections")->all("C")) {
-        if (c->properties[0].as_text() == "OO") found.emplace_back(c->properties[1].as_long(), c->properties[2].as_long());
+        if (c->properties[0].as_text() == "OO")
+            found.emplace_back(c->properties[1].as_long(), c->properties[2].as_long());
     }
     return found;
 }
@@ -86,7 +87,8 @@ TEST_F(FbxWriter, TwoBonesGetIdsAndLinksInCreationOrder) {
     std::vector<std::int64_t> ids;
     for (const auto& node : file.record("Objects")->children) ids.push_back(node.properties[0].as_long());
     EXPECT_EQ(ids, (std::vector<std::int64_t>{1, 2, 3, 4, 5, 6}));
-    EXPECT_EQ(links(file), (std::vector<std::pair<std::int64_t, std::int64_t>>{{1, 0}, {2, 3}, {3, 1}, {4, 5}, {5, 3}, {6, 0}}));
+    EXPECT_EQ(links(file),
+              (std::vector<std::pair<std::int64_t, std::int64_t>>{{1, 0}, {2, 3}, {3, 1}, {4, 5}, {5, 3}, {6, 0}}));
     const auto models = objects_of(file, "Model", "");
     EXPECT_EQ(object_name(*models[0]), "Joints");
     EXPECT_EQ(object_name(*models[1]), "quarn_bone_0");
@@ -147,10 +149,12 @@ TEST_F(FbxWriter, TheSharedModelInFull) {
     const auto& body = *geometries[0];
     EXPECT_EQ(object_name(body), "QuarnMesh0");
     EXPECT_EQ(body.child("Vertices")->properties[0].doubles().size(), 12u);
-    EXPECT_EQ(body.child("PolygonVertexIndex")->properties[0].integers(), (std::vector<std::int64_t>{2, 1, -1, 3, 2, -1}));
+    EXPECT_EQ(body.child("PolygonVertexIndex")->properties[0].integers(),
+              (std::vector<std::int64_t>{2, 1, -1, 3, 2, -1}));
     std::vector<std::string> uv_sets, colour_sets;
     for (const auto* uv : body.all("LayerElementUV")) uv_sets.push_back(uv->child("Name")->properties[0].as_text());
-    for (const auto* c : body.all("LayerElementColor")) colour_sets.push_back(c->child("Name")->properties[0].as_text());
+    for (const auto* c : body.all("LayerElementColor"))
+        colour_sets.push_back(c->child("Name")->properties[0].as_text());
     EXPECT_EQ(uv_sets, (std::vector<std::string>{"map1", "map2"}));
     EXPECT_EQ(colour_sets, (std::vector<std::string>{"colorSet0", "colorSet1", "colorSet2"}));
     EXPECT_EQ(body.all("Layer").size(), 3u);
@@ -158,7 +162,8 @@ TEST_F(FbxWriter, TheSharedModelInFull) {
               (std::vector<double>{0, 1, 1, 1, 1, 0, 0, 0}));
     const auto colours = body.all("LayerElementColor")[1]->child("Colors")->properties[0].doubles();
     EXPECT_EQ(colours[0], 4 / 255.0);
-    EXPECT_EQ(body.child("LayerElementMaterial")->child("Materials")->properties[0].integers(), std::vector<std::int64_t>{0});
+    EXPECT_EQ(body.child("LayerElementMaterial")->child("Materials")->properties[0].integers(),
+              std::vector<std::int64_t>{0});
     EXPECT_EQ(geometries[2]->child("LayerElementMaterial"), nullptr);  // "plain" has no material
 
     // Materials: skin with its first albedo and its normal map, cloth with its diffuse texture.
@@ -237,7 +242,8 @@ TEST_F(FbxWriter, FaultsOfTheSharedModel) {
             case ModelFault::MaterialPastList: {
                 const auto body = objects_of(file, "Geometry", "Mesh")[0];
                 EXPECT_EQ(body->child("LayerElementMaterial"), nullptr);
-                const auto mesh_model = by_name(objects_of(file, "Model", "Mesh"), "QuarnMesh0")->properties[0].as_long();
+                const auto mesh_model =
+                    by_name(objects_of(file, "Model", "Mesh"), "QuarnMesh0")->properties[0].as_long();
                 for (const auto* material : objects_of(file, "Material", "")) {
                     EXPECT_NE(parent_of(file, material->properties[0].as_long()), mesh_model);
                 }

@@ -18,15 +18,20 @@ std::vector<std::string> file_names(const Material& material) {
 }
 
 TEST(Material, InsertTextureKeepsUsageOrderAndInsertionOrder) {
-    struct Case { std::vector<MaterialTextureRef> inserted; std::vector<std::string> order; };
+    struct Case {
+        std::vector<MaterialTextureRef> inserted;
+        std::vector<std::string> order;
+    };
     for (const auto& c : {
              Case{{ref("a", Usage::Albedo)}, {"a"}},
-             Case{{ref("a", Usage::Albedo), ref("n", Usage::Normal), ref("b", Usage::Albedo), ref("s", Usage::Specular)},
-                  {"a", "b", "s", "n"}},
+             Case{
+                 {ref("a", Usage::Albedo), ref("n", Usage::Normal), ref("b", Usage::Albedo), ref("s", Usage::Specular)},
+                 {"a", "b", "s", "n"}},
              Case{{ref("a", Usage::Albedo), ref("n", Usage::Normal), ref("c", Usage::Count)}, {"a", "n", "c"}},
              Case{{ref("s", Usage::Specular), ref("n", Usage::Normal), ref("a", Usage::Albedo)}, {"a", "s", "n"}},
-             Case{{ref("n1", Usage::Normal), ref("g", Usage::Gloss), ref("n2", Usage::Normal), ref("n3", Usage::Normal)},
-                  {"n1", "n2", "n3", "g"}},
+             Case{
+                 {ref("n1", Usage::Normal), ref("g", Usage::Gloss), ref("n2", Usage::Normal), ref("n3", Usage::Normal)},
+                 {"n1", "n2", "n3", "g"}},
          }) {
         Material material;
         for (const auto& r : c.inserted) material.insert_texture(r);
@@ -69,9 +74,10 @@ TEST(Material, Equality) {
 }
 
 TEST(Material, UsageTexts) {
-    const char* texts[] = {"Albedo", "Diffuse", "Specular", "Normal", "Emissive", "Emissive Mask",
-                           "Emissive Strength", "Gloss", "Roughness", "Ambient Occlusion", "Anisotropy",
-                           "Cavity", "Metalness", "Unknown", "Count"};
+    const char* texts[] = {
+        "Albedo", "Diffuse",   "Specular",          "Normal",     "Emissive", "Emissive Mask", "Emissive Strength",
+        "Gloss",  "Roughness", "Ambient Occlusion", "Anisotropy", "Cavity",   "Metalness",     "Unknown",
+        "Count"};
     for (std::uint32_t i = 0; i < 15; ++i) {
         EXPECT_EQ(fmt::format("{}", static_cast<Usage>(i)), texts[i]);
     }

@@ -72,15 +72,17 @@ TEST(Math, Vector3Index) {
 }
 
 TEST(Math, DebugFloat) {
-    struct Case { float value; const char* text; };
-    for (auto [value, text] : {Case{1.0f, "1.0"}, Case{2.5f, "2.5"}, Case{-3.0f, "-3.0"}, Case{-0.0f, "-0.0"},
-                               Case{0.0f, "0.0"}, Case{0.00001f, "1e-5"}, Case{0.0001f, "0.0001"},
-                               Case{100000.0f, "100000.0"}, Case{0.1f, "0.1"}, Case{1.5e16f, "1.5e16"},
-                               Case{1e16f, "1e16"}, Case{9.999999e15f, "9999999000000000.0"},
-                               Case{-1.25e-7f, "-1.25e-7"}, Case{123.456f, "123.456"},
-                               Case{std::numeric_limits<float>::infinity(), "inf"},
-                               Case{-std::numeric_limits<float>::infinity(), "-inf"},
-                               Case{std::numeric_limits<float>::quiet_NaN(), "NaN"}}) {
+    struct Case {
+        float value;
+        const char* text;
+    };
+    for (auto [value, text] :
+         {Case{1.0f, "1.0"}, Case{2.5f, "2.5"}, Case{-3.0f, "-3.0"}, Case{-0.0f, "-0.0"}, Case{0.0f, "0.0"},
+          Case{0.00001f, "1e-5"}, Case{0.0001f, "0.0001"}, Case{100000.0f, "100000.0"}, Case{0.1f, "0.1"},
+          Case{1.5e16f, "1.5e16"}, Case{1e16f, "1e16"}, Case{9.999999e15f, "9999999000000000.0"},
+          Case{-1.25e-7f, "-1.25e-7"}, Case{123.456f, "123.456"}, Case{std::numeric_limits<float>::infinity(), "inf"},
+          Case{-std::numeric_limits<float>::infinity(), "-inf"},
+          Case{std::numeric_limits<float>::quiet_NaN(), "NaN"}}) {
         EXPECT_EQ(debug_float(value), text) << text;
     }
     EXPECT_EQ(debug_float(1.0f, 2), "1.00");

@@ -86,10 +86,12 @@ TEST(KelpModelFile, BonesWithTheirNamesParentsAndTransforms) {
         EXPECT_EQ(texts(bone, "n"), Names{names[i]});
         EXPECT_EQ(property(bone, "p").signed_integers(), std::vector<std::int32_t>{parents[i]});
         EXPECT_EQ(integers(bone, "ssc"), Integers{source.segment_scale_compensate ? 1u : 0u});
-        EXPECT_EQ(floats(bone, "lp"), (Floats{source.local_position.x, source.local_position.y, source.local_position.z}));
+        EXPECT_EQ(floats(bone, "lp"),
+                  (Floats{source.local_position.x, source.local_position.y, source.local_position.z}));
         const auto& r = source.world_rotation;
         EXPECT_EQ(floats(bone, "wr"), (Floats{r.x, r.y, r.z, r.w}));
-        EXPECT_EQ(floats(bone, "wp"), (Floats{source.world_position.x, source.world_position.y, source.world_position.z}));
+        EXPECT_EQ(floats(bone, "wp"),
+                  (Floats{source.world_position.x, source.world_position.y, source.world_position.z}));
         EXPECT_EQ(floats(bone, "s"), (Floats{source.local_scale.x, source.local_scale.y, source.local_scale.z}));
     }
 }
@@ -187,8 +189,8 @@ TEST(KelpModelFile, MeshesWithEveryVertexStreamFacesReversedAndTheirMaterial) {
     const auto materials = modl(root).children_with("matl");
     ASSERT_EQ(meshes.size(), 3u);
     const auto& body = *meshes[0];
-    EXPECT_EQ(body.property_names(), (Names{"n", "ul", "mi", "cl", "sm", "vp", "vn", "c0", "c1", "c2", "u0", "u1",
-                                            "wb", "wv", "f", "m"}));
+    EXPECT_EQ(body.property_names(),
+              (Names{"n", "ul", "mi", "cl", "sm", "vp", "vn", "c0", "c1", "c2", "u0", "u1", "wb", "wv", "f", "m"}));
     EXPECT_EQ(texts(body, "n"), Names{"body"});
     EXPECT_EQ(integers(body, "ul"), Integers{2});
     EXPECT_EQ(integers(body, "mi"), Integers{2});
@@ -307,9 +309,13 @@ TEST(KelpModelFile, FaultsOfTheModelGiveTheirResultNeverAReadPastTheData) {
     };
     const std::vector<std::pair<ModelFault, Check>> cases{
         {ModelFault::BoneParentPastList,
-         [&](const auto& m) { EXPECT_EQ(bone_parents(m), (std::vector<std::int32_t>{-1, 0, -1, -1})); }},
+         [&](const auto& m) {
+             EXPECT_EQ(bone_parents(m), (std::vector<std::int32_t>{-1, 0, -1, -1}));
+         }},
         {ModelFault::BoneParentNotEarlier,
-         [&](const auto& m) { EXPECT_EQ(bone_parents(m), (std::vector<std::int32_t>{-1, -1, -1, -1})); }},
+         [&](const auto& m) {
+             EXPECT_EQ(bone_parents(m), (std::vector<std::int32_t>{-1, -1, -1, -1}));
+         }},
         {ModelFault::MaterialPastList,
          [](const auto& m) {
              EXPECT_EQ(m.children_with("mesh").at(0)->property("m"), nullptr);
@@ -321,7 +327,9 @@ TEST(KelpModelFile, FaultsOfTheModelGiveTheirResultNeverAReadPastTheData) {
              EXPECT_EQ(floats(*m.children_with("mesh").at(0), "wv"), (Floats{1, 0, 0.75f, 0, 0.5f, 0.5f, 1, 0}));
          }},
         {ModelFault::BlendShapePastVertexCount,
-         [](const auto& m) { EXPECT_EQ(integers(*m.children_with("blsh").at(0), "vi"), (Integers{1, 3})); }},
+         [](const auto& m) {
+             EXPECT_EQ(integers(*m.children_with("blsh").at(0), "vi"), (Integers{1, 3}));
+         }},
         {ModelFault::HandleBonePastSkeleton,
          [](const auto& m) {
              EXPECT_EQ(m.children.at(0).children_with("ikhd").size(), 1u);

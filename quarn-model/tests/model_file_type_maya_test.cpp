@@ -55,9 +55,8 @@ Model small_skinned_model() {
     textured.material = 0;
     textured.vertices = VertexBuffer(0, 1, 2);
     const std::array<Vector3, 3> corners{{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}};
-    const std::array<std::array<VertexWeight, 2>, 3> weights{{{{{0, 1.0f}, {1, 0.0f}}},
-                                                               {{{0, 0.5f}, {1, 0.5f}}},
-                                                               {{{1, 1.0f}, {0, 0.0f}}}}};
+    const std::array<std::array<VertexWeight, 2>, 3> weights{
+        {{{{0, 1.0f}, {1, 0.0f}}}, {{{0, 0.5f}, {1, 0.5f}}}, {{{1, 1.0f}, {0, 0.0f}}}}};
     for (std::size_t i = 0; i < 3; ++i) {
         auto v = textured.vertices.push();
         textured.vertices.set_position(v, corners[i]);
@@ -314,10 +313,14 @@ TEST(MayaScene, HostileNamesBecomeMayaNames) {
         const char* given;
         const char* written;
     } cases[] = {
-        {";", "_"},           {"`", "_"},           {"$", "_"},         {"(", "_"},      {")", "_"},
-        {"{", "_"},           {"}", "_"},           {"a;b", "a_b"},     {"1abc", "_1abc"}, {"", ""},
-        {"a.b", "a_b"},       {" spaced name ", "spaced_name"},         {"x-y", "x_y"},  {"\xC3\xA9t\xC3\xA9", "_t_"},
-        {"if", "_if"},        {"bone_01", "bone_01"},
+        {";", "_"},        {"`", "_"},
+        {"$", "_"},        {"(", "_"},
+        {")", "_"},        {"{", "_"},
+        {"}", "_"},        {"a;b", "a_b"},
+        {"1abc", "_1abc"}, {"", ""},
+        {"a.b", "a_b"},    {" spaced name ", "spaced_name"},
+        {"x-y", "x_y"},    {"\xC3\xA9t\xC3\xA9", "_t_"},
+        {"if", "_if"},     {"bone_01", "bone_01"},
     };
     for (const auto& c : cases) EXPECT_EQ(maya_name(c.given), c.written) << c.given;
 }
@@ -335,23 +338,24 @@ TEST(MayaScene, HostileNamesKeepTheSceneAndScriptTheSameCommands) {
     const auto script = text_of(folder / "a.b_BIND.mel");
     EXPECT_EQ(fixtures::maya_scene_faults(scene), std::vector<std::string>{});
     EXPECT_EQ(fixtures::mel_script_faults(script, scene), std::vector<std::string>{});
-    for (const char* expected : {"createNode transform -n \"a_b\";", "createNode lambert -n \"material_0\";",
-                                 "createNode lambert -n \"plain_\";",
-                                 "createNode joint -n \"root___system__rm__rf________\" -p \"Joints\";",
-                                 "createNode joint -n \"_9_tip___x__y_\" -p \"root___system__rm__rf________\";",
-                                 "connectAttr \"MeshShape_0.iog\" \"material_0SG.dsm\" -na;"}) {
+    for (const char* expected :
+         {"createNode transform -n \"a_b\";", "createNode lambert -n \"material_0\";",
+          "createNode lambert -n \"plain_\";", "createNode joint -n \"root___system__rm__rf________\" -p \"Joints\";",
+          "createNode joint -n \"_9_tip___x__y_\" -p \"root___system__rm__rf________\";",
+          "connectAttr \"MeshShape_0.iog\" \"material_0SG.dsm\" -na;"}) {
         EXPECT_NE(scene.find(expected), std::string::npos) << expected;
     }
     // The same model with plain names gives a script of the same lines, names aside.
     fixtures::TempFolder plain_folder;
     save_maya(small_skinned_model(), plain_folder / "a.b.fbx");
     const auto plain_script = text_of(plain_folder / "a.b_BIND.mel");
-    EXPECT_EQ(std::count(script.begin(), script.end(), '\n'), std::count(plain_script.begin(), plain_script.end(), '\n'));
+    EXPECT_EQ(std::count(script.begin(), script.end(), '\n'),
+              std::count(plain_script.begin(), plain_script.end(), '\n'));
 }
 
 TEST(MayaScene, PartsLeftOutWhenThereIsNothingToWrite) {
     auto model = small_skinned_model();
-    model.meshes[0].faces.clear();               // only the node lines
+    model.meshes[0].faces.clear();                     // only the node lines
     model.meshes[1].vertices = VertexBuffer(0, 0, 1);  // no UV layer: no "mu", no material
     for (std::uint32_t i = 0; i < 3; ++i) {
         auto v = model.meshes[1].vertices.push();
@@ -366,13 +370,15 @@ TEST(MayaScene, PartsLeftOutWhenThereIsNothingToWrite) {
     EXPECT_EQ(scene.substr(mesh0, mesh1 - mesh0),
               "createNode mesh -n \"MeshShape_0\" -p \"QuarnMesh_b4759511_0\";\n\tsetAttr -k off \".v\";\n"
               "\tsetAttr \".vir\" yes;\n\tsetAttr \".vif\" yes;\n\tsetAttr -s 1 \".uvst\";\n");
-    EXPECT_NE(scene.find("\tsetAttr -s 0 \".uvst\";\n\tsetAttr \".cuvs\" -type \"string\" \"map1\";\n"), std::string::npos);
+    EXPECT_NE(scene.find("\tsetAttr -s 0 \".uvst\";\n\tsetAttr \".cuvs\" -type \"string\" \"map1\";\n"),
+              std::string::npos);
     EXPECT_NE(scene.find("\".fc[0]\" -type \"polyFaces\" f 3 0 1 2;\n"), std::string::npos);
     EXPECT_EQ(scene.find("MeshShape_1.iog"), std::string::npos);
     EXPECT_NE(scene.find("MeshShape_0.iog"), std::string::npos);
     // A mesh whose slots all name one bone: one influence and no weight matrix.
     const auto script = text_of(folder / "rock_BIND.mel");
-    EXPECT_NE(script.find("\tselect -r QuarnMesh_b4759511_1;\n\tselect -add tip;\n\tnewSkinCluster"), std::string::npos);
+    EXPECT_NE(script.find("\tselect -r QuarnMesh_b4759511_1;\n\tselect -add tip;\n\tnewSkinCluster"),
+              std::string::npos);
     EXPECT_EQ(script.find("matrix"), script.rfind("matrix"));
     EXPECT_LT(script.find("matrix"), script.find("QuarnMesh_b4759511_1_BindFunc"));
 }
@@ -386,7 +392,8 @@ TEST(MayaScene, FailuresLeaveNeitherFile) {
         EXPECT_EQ(saved.error().kind, WriteErrorKind::Io);
     }
     EXPECT_TRUE(folder.entries().empty());
-    auto saved = fixtures::fixture_model(fixtures::ModelFault::FacePastVertexCount).save(folder / "m", ModelFileType::Maya);
+    auto saved =
+        fixtures::fixture_model(fixtures::ModelFault::FacePastVertexCount).save(folder / "m", ModelFileType::Maya);
     ASSERT_FALSE(saved);
     EXPECT_EQ(saved.error().kind, WriteErrorKind::InvalidData);
     EXPECT_TRUE(folder.entries().empty());

@@ -144,8 +144,10 @@ TEST(Model, MergeEqualMaterials) {
 TEST(Model, MergeDropsUnusedMaterialsAndRemapsHair) {
     Model model;
     model.materials = {material("m0"), material("m1"), material("m2"), material("m3")};
-    model.meshes = {mesh_with_material(2), mesh_with_material(std::nullopt), mesh_with_material(0), mesh_with_material(9)};
-    model.hairs = {hair_with_material(0), hair_with_material(3), hair_with_material(4), hair_with_material(std::nullopt)};
+    model.meshes = {mesh_with_material(2), mesh_with_material(std::nullopt), mesh_with_material(0),
+                    mesh_with_material(9)};
+    model.hairs = {hair_with_material(0), hair_with_material(3), hair_with_material(4),
+                   hair_with_material(std::nullopt)};
     auto textures = model.material_diffuse_textures();
 
     ASSERT_EQ(model.materials.size(), 3u);
@@ -174,7 +176,10 @@ TEST(Model, MaterialsWithNaNNeverMerge) {
 }
 
 TEST(Model, DiffuseTexturePrefersFirstAlbedoThenFirstDiffuse) {
-    struct Case { std::vector<MaterialTextureRef> textures; std::optional<std::string> chosen; };
+    struct Case {
+        std::vector<MaterialTextureRef> textures;
+        std::optional<std::string> chosen;
+    };
     for (const auto& c : {
              Case{{{"d1", Usage::Diffuse, "", 1}, {"n", Usage::Normal, "", 2}, {"d2", Usage::Diffuse, "", 3}}, "d1"},
              Case{{{"d", Usage::Diffuse, "", 1}, {"a", Usage::Albedo, "", 2}}, "a"},
@@ -200,7 +205,10 @@ TEST(Model, TextureReferences) {
     MaterialTextureRef a_normal{"a", Usage::Normal, "", 5};
     MaterialTextureRef unnamed_zero{"z", Usage::Albedo, "", 0};
     MaterialTextureRef named_zero{"z", Usage::Albedo, "named", 0};
-    struct Case { std::vector<MaterialTextureRef> list; std::size_t distinct; };
+    struct Case {
+        std::vector<MaterialTextureRef> list;
+        std::size_t distinct;
+    };
     for (const auto& c : {Case{{a, a}, 1}, Case{{unnamed_zero}, 0}, Case{{a, a_normal}, 2},
                           Case{{named_zero, a, unnamed_zero, a}, 2}, Case{{}, 0}}) {
         auto set = Model::texture_references(c.list);

@@ -96,7 +96,10 @@ TEST(Skeleton, ChainMatchesImathComposition) {
     };
     skeleton.generate_world_transforms();
 
-    struct ImathBone { Imath::Quatf rotation; Imath::V3f scale, position; };
+    struct ImathBone {
+        Imath::Quatf rotation;
+        Imath::V3f scale, position;
+    };
     std::vector<ImathBone> expected;
     for (const auto& b : skeleton.bones) {
         Imath::Quatf local(b.local_rotation.w, b.local_rotation.x, b.local_rotation.y, b.local_rotation.z);

@@ -33,8 +33,7 @@ TEST(TextNumbers, SixDecimalAndShortestForms) {
         {0.0078125f, "0.007812", "0.0078125"},  // an exact tie rounds to even
         {0.0234375f, "0.023438", "0.0234375"},
         {FLT_MAX, "340282346638528859811704183484516925440.000000", "340282350000000000000000000000000000000"},
-        {std::numeric_limits<float>::denorm_min(), "0.000000",
-         "0.000000000000000000000000000000000000000000001"},
+        {std::numeric_limits<float>::denorm_min(), "0.000000", "0.000000000000000000000000000000000000000000001"},
         {std::nanf(""), "NaN", "NaN"},
         {inf, "inf", "inf"},
         {-inf, "-inf", "-inf"},

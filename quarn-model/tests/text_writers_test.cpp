@@ -23,9 +23,8 @@ namespace fs = std::filesystem;
 class TextWriters : public ::testing::Test {
 protected:
     void SetUp() override {
-        folder_ = fs::temp_directory_path() /
-                  ("text_writers_" + std::to_string(::getpid()) + "_" +
-                   ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        folder_ = fs::temp_directory_path() / ("text_writers_" + std::to_string(::getpid()) + "_" +
+                                               ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(folder_);
         fs::create_directories(folder_);
     }
@@ -238,11 +237,11 @@ TEST_F(TextWriters, ObjGroupsFacesAndMaterials) {
     const std::vector<std::string> groups(std::find(obj.begin(), obj.end(), "g Body__2"), obj.end());
     // "vt" lines are numbered apart: the mesh without UV layers writes none, so mesh 3's faces
     // name vt 7 to 9 while their positions are 10 to 12.
-    EXPECT_EQ(groups, (std::vector<std::string>{
-                          "g Body__2", "usemtl default_material", "f 3/3/3 2/2/2 1/1/1", "f 6/6/6 5/5/5 4/4/4",
-                          "g QuarnMesh1", "usemtl default_material", "f 9//9 8//8 7//7",
-                          "g QuarnMesh2", "usemtl default_material",
-                          "g QuarnMesh3", "usemtl default_material", "f 12/9/12 11/8/11 10/7/10"}));
+    EXPECT_EQ(groups,
+              (std::vector<std::string>{"g Body__2", "usemtl default_material", "f 3/3/3 2/2/2 1/1/1",
+                                        "f 6/6/6 5/5/5 4/4/4", "g QuarnMesh1", "usemtl default_material",
+                                        "f 9//9 8//8 7//7", "g QuarnMesh2", "usemtl default_material", "g QuarnMesh3",
+                                        "usemtl default_material", "f 12/9/12 11/8/11 10/7/10"}));
     EXPECT_EQ(std::count_if(obj.begin(), obj.end(), [](const std::string& l) { return l.starts_with("vt "); }), 9);
     EXPECT_EQ(std::count_if(obj.begin(), obj.end(), [](const std::string& l) { return l.starts_with("v "); }), 12);
     EXPECT_EQ(std::count_if(obj.begin(), obj.end(), [](const std::string& l) { return l.starts_with("vn "); }), 12);
@@ -261,17 +260,22 @@ TEST_F(TextWriters, MtlWritesTheFirstTextureOfEachKeyword) {
     using Usage = MaterialTextureRefUsage;
     Model model;
     Material material{"m", {}, {}};
-    for (const MaterialTextureRef& reference : std::vector<MaterialTextureRef>{
-             {"albedo.png", Usage::Albedo, "", 1}, {"diffuse.png", Usage::Diffuse, "", 2},
-             {"normal.png", Usage::Normal, "", 3}, {"gloss.png", Usage::Gloss, "", 4},
-             {"rough.png", Usage::Roughness, "", 5}, {"empty.png", Usage::Specular, "", 0},
-             {"named.png", Usage::Cavity, "cavity", 0}, {"count.png", Usage::Count, "", 6}}) {
+    for (const MaterialTextureRef& reference :
+         std::vector<MaterialTextureRef>{{"albedo.png", Usage::Albedo, "", 1},
+                                         {"diffuse.png", Usage::Diffuse, "", 2},
+                                         {"normal.png", Usage::Normal, "", 3},
+                                         {"gloss.png", Usage::Gloss, "", 4},
+                                         {"rough.png", Usage::Roughness, "", 5},
+                                         {"empty.png", Usage::Specular, "", 0},
+                                         {"named.png", Usage::Cavity, "cavity", 0},
+                                         {"count.png", Usage::Count, "", 6}}) {
         material.insert_texture(reference);
     }
     model.materials = {material};
     save(model, ModelFileType::Obj, "model.obj");
-    EXPECT_EQ(read("model.mtl"), "newmtl m\nillum 4\nKd 0.00 0.00 0.00\nKa 0.00 0.00 0.00\nKs 0.50 0.50 0.50\n"
-                                 "map_Kd albedo.png\nnorm normal.png\nmap_Pr gloss.png\ndetail named.png\n");
+    EXPECT_EQ(read("model.mtl"),
+              "newmtl m\nillum 4\nKd 0.00 0.00 0.00\nKa 0.00 0.00 0.00\nKs 0.50 0.50 0.50\n"
+              "map_Kd albedo.png\nnorm normal.png\nmap_Pr gloss.png\ndetail named.png\n");
 }
 
 TEST_F(TextWriters, SmdNamesWeightsAndMissingLayers) {
@@ -291,8 +295,10 @@ TEST_F(TextWriters, SmdNamesWeightsAndMissingLayers) {
     EXPECT_EQ(std::vector<std::string>(smd.begin() + 4, smd.begin() + 9),
               (std::vector<std::string>{"0 \"a_b _c_\" -1", "1 \"second\" -1", "2 \"quarn_bone_2\" -1",
                                         "3 \"quarn_bone_3\" 0", "4 \"quarn_bone_4\" -1"}));
-    EXPECT_TRUE(contains(smd, "0 0.000000 0.000000 0.000000 0.000000 0.000000 0.000000 0.000000 1.000000 1 3 0.500000"));
-    EXPECT_TRUE(contains(smd, "0 1.000000 0.000000 0.000000 0.000000 0.000000 0.000000 0.000000 1.000000 1 0 0.000000"));
+    EXPECT_TRUE(
+        contains(smd, "0 0.000000 0.000000 0.000000 0.000000 0.000000 0.000000 0.000000 1.000000 1 3 0.500000"));
+    EXPECT_TRUE(
+        contains(smd, "0 1.000000 0.000000 0.000000 0.000000 0.000000 0.000000 0.000000 1.000000 1 0 0.000000"));
     EXPECT_TRUE(contains(smd, "0 2.000000 0.000000 0.000000 0.000000 0.000000 0.000000 0.000000 1.000000 0"));
     EXPECT_EQ(std::count(smd.begin(), smd.end(), "triangles"), 2);
     EXPECT_EQ(std::count(smd.begin(), smd.end(), "default_material"), 2);
@@ -314,7 +320,7 @@ TEST_F(TextWriters, XnaLaraKeepsTheFourLargestWeightsNormalised) {
         {{{1, 0.2f}, {2, 0.5f}, {3, 0.2f}, {4, 0.1f}, {5, 0.0f}}, "2 1 3 4", "0.500000 0.200000 0.200000 0.100000"},
         {{{1, 0.3f}, {2, 0.3f}}, "1 2 0 0", "0.500000 0.500000 0.000000 0.000000"},
         {{}, "0 0 0 0", "0.000000 0.000000 0.000000 0.000000"},
-        {{{1, 0.5f}, {1, 0.5f}}, "1 1 0 0", "0.500000 0.500000 0.000000 0.000000"},  // not merged
+        {{{1, 0.5f}, {1, 0.5f}}, "1 1 0 0", "0.500000 0.500000 0.000000 0.000000"},              // not merged
         {{{1, -1.0f}, {7, 1.0f}, {2, 0.5f}}, "2 0 0 0", "1.000000 0.000000 0.000000 0.000000"},  // bone 7 is missing
     };
     for (const auto& c : cases) {
@@ -337,8 +343,9 @@ TEST_F(TextWriters, XnaLaraNamesOneTexturePerUvLayer) {
     model.meshes[0].material = 0;
     const auto text = lines(model, ModelFileType::XnaLara, "model.mesh.ascii");
     const auto mesh = std::find(text.begin(), text.end(), "QuarnMesh0");
-    EXPECT_EQ(std::vector<std::string>(mesh, mesh + 8),
-              (std::vector<std::string>{"QuarnMesh0", "2", "2", "textures/skin.png", "0", "textures/skin.png", "1", "1"}));
+    EXPECT_EQ(
+        std::vector<std::string>(mesh, mesh + 8),
+        (std::vector<std::string>{"QuarnMesh0", "2", "2", "textures/skin.png", "0", "textures/skin.png", "1", "1"}));
 }
 
 TEST_F(TextWriters, XModelSwitchesToWideRecordsPastTheirLimits) {
@@ -365,7 +372,8 @@ TEST_F(TextWriters, XModelMaterials) {
     const std::string long_name(121, 'a');
     model.materials = {Material{"fits", {{long_name, Usage::Diffuse, "", 1}}, {}},
                        Material{"too long", {{long_name + "b", Usage::Albedo, "", 1}}, {}}};
-    model.meshes = {mesh_of(3, 0, 0, 0, {{0, 1, 2}}), mesh_of(3, 0, 0, 0, {{0, 1, 2}}), mesh_of(3, 0, 0, 0, {{0, 1, 2}})};
+    model.meshes = {mesh_of(3, 0, 0, 0, {{0, 1, 2}}), mesh_of(3, 0, 0, 0, {{0, 1, 2}}),
+                    mesh_of(3, 0, 0, 0, {{0, 1, 2}})};
     model.meshes[0].material = 1;
     model.meshes[2].material = 2;  // past the list: the default material
     const auto text = lines(model, ModelFileType::XModel, "model.xmodel_export");
@@ -399,18 +407,35 @@ TEST_F(TextWriters, FaultsOfTheSharedModel) {
         {ModelFault::BoneParentPastList, ModelFileType::ValveSmd, "model.smd", {"2 \"arm_l\" -1"}},
         {ModelFault::BoneParentPastList, ModelFileType::XModel, "model.xmodel_export", {"BONE 2 -1 \"arm_l\""}},
         {ModelFault::BoneParentPastList, ModelFileType::XnaLara, "model.mesh.ascii", {"arm_l", "-1"}},
-        {ModelFault::BoneParentNotEarlier, ModelFileType::ValveSmd, "model.smd", {"1 \"quarn_bone_1\" -1", "2 \"arm_l\" -1"}},
-        {ModelFault::BoneParentNotEarlier, ModelFileType::XModel, "model.xmodel_export", {"BONE 1 -1 \"quarn_bone_1\""}},
+        {ModelFault::BoneParentNotEarlier,
+         ModelFileType::ValveSmd,
+         "model.smd",
+         {"1 \"quarn_bone_1\" -1", "2 \"arm_l\" -1"}},
+        {ModelFault::BoneParentNotEarlier,
+         ModelFileType::XModel,
+         "model.xmodel_export",
+         {"BONE 1 -1 \"quarn_bone_1\""}},
         {ModelFault::MaterialPastList, ModelFileType::Obj, "model.obj", {"g body", "usemtl default_material"}},
         {ModelFault::MaterialPastList, ModelFileType::ValveSmd, "model.smd", {"triangles", "default_material"}},
         {ModelFault::MaterialPastList, ModelFileType::XModel, "model.xmodel_export", {"TRI 0 3 0 0"}},
         {ModelFault::MaterialPastList, ModelFileType::XModel, "model.xmodel_export", {"NUMMATERIALS 4"}},
-        {ModelFault::MaterialPastList, ModelFileType::XnaLara, "model.mesh.ascii", {"body", "2", "2", "default_material"}},
+        {ModelFault::MaterialPastList,
+         ModelFileType::XnaLara,
+         "model.mesh.ascii",
+         {"body", "2", "2", "default_material"}},
         // Body vertex 1: 0.75 on bone 0 and 0.25 on the missing bone 4, which is left out.
-        {ModelFault::WeightBonePastSkeleton, ModelFileType::ValveSmd, "model.smd",
+        {ModelFault::WeightBonePastSkeleton,
+         ModelFileType::ValveSmd,
+         "model.smd",
          {"0 1.000000 0.000000 0.000000 0.000000 0.000000 1.000000 1.000000 1.000000 1 0 0.750000"}},
-        {ModelFault::WeightBonePastSkeleton, ModelFileType::XModel, "model.xmodel_export", {"VERT 1", "OFFSET 1.000000, 0.000000, 0.000000", "BONES 1", "BONE 0 0.750000", "VERT 2"}},
-        {ModelFault::WeightBonePastSkeleton, ModelFileType::XnaLara, "model.mesh.ascii", {"0 0 0 0", "1.000000 0.000000 0.000000 0.000000"}},
+        {ModelFault::WeightBonePastSkeleton,
+         ModelFileType::XModel,
+         "model.xmodel_export",
+         {"VERT 1", "OFFSET 1.000000, 0.000000, 0.000000", "BONES 1", "BONE 0 0.750000", "VERT 2"}},
+        {ModelFault::WeightBonePastSkeleton,
+         ModelFileType::XnaLara,
+         "model.mesh.ascii",
+         {"0 0 0 0", "1.000000 0.000000 0.000000 0.000000"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(fixtures::fault_name(c.fault)) + " " + c.file);

@@ -16,13 +16,12 @@ T raw_at(const VertexBuffer& buffer, std::uint64_t byte) {
 
 TEST(VertexBuffer, LayoutTable) {
     // Offsets worked out by hand for the last vertex (index 1) and the last layer or slot.
-    struct Case { std::uint64_t uvs, weights, colours, stride, uv_byte, weight_byte, colour_byte; };
-    for (auto c : {Case{0, 0, 0, 24, 0, 0, 0},
-                   Case{1, 4, 1, 60, 60 + 24, 60 + 24 + 8 + 18, 60 + 56},
-                   Case{2, 4, 0, 64, 64 + 32, 64 + 40 + 18, 0},
-                   Case{2, 7, 1, 86, 86 + 32, 86 + 40 + 36, 86 + 82},
-                   Case{1, 0, 1, 36, 36 + 24, 0, 36 + 32},
-                   Case{0, 1, 2, 38, 0, 38 + 24, 38 + 30 + 4},
+    struct Case {
+        std::uint64_t uvs, weights, colours, stride, uv_byte, weight_byte, colour_byte;
+    };
+    for (auto c : {Case{0, 0, 0, 24, 0, 0, 0}, Case{1, 4, 1, 60, 60 + 24, 60 + 24 + 8 + 18, 60 + 56},
+                   Case{2, 4, 0, 64, 64 + 32, 64 + 40 + 18, 0}, Case{2, 7, 1, 86, 86 + 32, 86 + 40 + 36, 86 + 82},
+                   Case{1, 0, 1, 36, 36 + 24, 0, 36 + 32}, Case{0, 1, 2, 38, 0, 38 + 24, 38 + 30 + 4},
                    Case{3, 2, 3, 72, 72 + 40, 72 + 48 + 6, 72 + 60 + 8}}) {
         SCOPED_TRACE(testing::Message() << c.uvs << " UV, " << c.weights << " weights, " << c.colours << " colours");
         VertexBuffer buffer(c.colours, c.uvs, c.weights);

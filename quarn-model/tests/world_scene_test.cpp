@@ -30,7 +30,8 @@ ParsedKelpNode written_root(const WorldScene& scene) {
 WorldScene two_instances() {
     WorldScene scene;
     scene.models_relative_path = "../../models";
-    scene.instances.push_back({Quaternion{0.0f, 0.0f, 0.5f, 0.5f}, "props/crate.kelp", "crate_01", {1, 2, 3}, {2, 2, 2}});
+    scene.instances.push_back(
+        {Quaternion{0.0f, 0.0f, 0.5f, 0.5f}, "props/crate.kelp", "crate_01", {1, 2, 3}, {2, 2, 2}});
     scene.instances.push_back({Quaternion{}, "props/barrel.kelp", std::nullopt, {-1, 0, 0.5f}, {1, 1, 1}});
     return scene;
 }

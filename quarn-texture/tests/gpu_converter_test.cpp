@@ -77,8 +77,7 @@ Bytes floats(std::initializer_list<float> values) {
 
 // A pixel value that differs in every channel from any other pixel's of a small image.
 std::array<std::uint8_t, 4> pixel_at(std::uint32_t x, std::uint32_t y) {
-    return {std::uint8_t(x * 3), std::uint8_t(y * 7 + 1), std::uint8_t(x + y * 11),
-            std::uint8_t(255 - x)};
+    return {std::uint8_t(x * 3), std::uint8_t(y * 7 + 1), std::uint8_t(x + y * 11), std::uint8_t(255 - x)};
 }
 
 TEST_F(GpuConverterTest, KeepsEveryPixelInPlace) {
@@ -90,13 +89,11 @@ TEST_F(GpuConverterTest, KeepsEveryPixelInPlace) {
             for (std::uint8_t c : pixel_at(x, y)) rgba.push_back(c);
         }
     }
-    const auto same = gpu_convert_frame({}, VK_FORMAT_R8G8B8A8_UNORM, VK_FORMAT_R8G8B8A8_UNORM,
-                                        width, height, rgba);
+    const auto same = gpu_convert_frame({}, VK_FORMAT_R8G8B8A8_UNORM, VK_FORMAT_R8G8B8A8_UNORM, width, height, rgba);
     ASSERT_TRUE(same.has_value());
     EXPECT_EQ(*same, rgba);
 
-    const auto swapped = gpu_convert_frame({}, VK_FORMAT_R8G8B8A8_UNORM, VK_FORMAT_B8G8R8A8_UNORM,
-                                           width, height, rgba);
+    const auto swapped = gpu_convert_frame({}, VK_FORMAT_R8G8B8A8_UNORM, VK_FORMAT_B8G8R8A8_UNORM, width, height, rgba);
     ASSERT_TRUE(swapped.has_value());
     ASSERT_EQ(swapped->size(), rgba.size());
     for (std::uint32_t y = 0; y < height; ++y) {
@@ -147,68 +144,153 @@ const Bytes bc3_red = {200, 200, 0, 0, 0, 0, 0, 0, 0x00, 0xF8, 0x00, 0xF8, 0, 0,
 // BC1 sRGB: colour 565 (16, 32, 16) -> bytes 132, 130, 132.
 const Bytes bc1_grey = {0x10, 0x84, 0x10, 0x84, 0, 0, 0, 0};
 
-INSTANTIATE_TEST_SUITE_P(
-    Kinds, GpuPixelTest,
-    ::testing::Values(
-        PixelCase{"UnormToSnorm", {}, VK_FORMAT_R8G8B8A8_UNORM, {0, 255, 0, 255},
-                  VK_FORMAT_R8G8B8A8_SNORM, {0x81, 0x7F, 0x81, 0x7F}, 0},
-        PixelCase{"SnormToUnorm", {}, VK_FORMAT_R8G8B8A8_SNORM, {0x81, 0x7F, 0, 0x7F},
-                  VK_FORMAT_R8G8B8A8_UNORM, {0, 255, 128, 255}, 1},
-        PixelCase{"UnormToFloatUnchanged", {}, VK_FORMAT_R8G8B8A8_UNORM, {0, 255, 255, 0},
-                  VK_FORMAT_R32G32B32A32_SFLOAT, floats({0.0f, 1.0f, 1.0f, 0.0f}), 0},
-        PixelCase{"FloatToFloatUnclamped", {}, VK_FORMAT_R32G32B32A32_SFLOAT,
-                  floats({-2.5f, 3.75f, 0.5f, 1.0f}), VK_FORMAT_R32G32B32A32_SFLOAT,
-                  floats({-2.5f, 3.75f, 0.5f, 1.0f}), 0},
-        PixelCase{"SrgbDecodedOnSampling", {}, VK_FORMAT_R8G8B8A8_SRGB, {128, 64, 188, 128},
-                  VK_FORMAT_R8G8B8A8_UNORM, {55, 13, 128, 128}, 1},
-        PixelCase{"SrgbEncodedOnWriting", {}, VK_FORMAT_R8G8B8A8_UNORM, {55, 13, 128, 128},
-                  VK_FORMAT_R8G8B8A8_SRGB, {128, 64, 188, 128}, 1},
-        PixelCase{"ReconstructZ", kind(ImageConvertOptions::ReconstructZ),
-                  VK_FORMAT_BC5_UNORM_BLOCK, bc5_half, VK_FORMAT_R8G8B8A8_UNORM,
-                  {128, 128, 255, 255}, 1},
-        PixelCase{"ReconstructZInvertY", kind(ImageConvertOptions::ReconstructZInvertY),
-                  VK_FORMAT_BC5_UNORM_BLOCK, bc5_half, VK_FORMAT_R8G8B8A8_UNORM,
-                  {128, 127, 255, 255}, 1},
-        PixelCase{"ReconstructZIfBc5OnBc5", kind(ImageConvertOptions::ReconstructZIfBc5),
-                  VK_FORMAT_BC5_UNORM_BLOCK, bc5_half, VK_FORMAT_R8G8B8A8_UNORM,
-                  {128, 128, 255, 255}, 1},
-        PixelCase{"ReconstructZOnBc3", kind(ImageConvertOptions::ReconstructZ),
-                  VK_FORMAT_BC3_UNORM_BLOCK, bc3_red, VK_FORMAT_R8G8B8A8_UNORM,
-                  {218, 37, 128, 255}, 1},
-        PixelCase{"ReconstructZIfBc5OnBc3IsPlain", kind(ImageConvertOptions::ReconstructZIfBc5),
-                  VK_FORMAT_BC3_UNORM_BLOCK, bc3_red, VK_FORMAT_R8G8B8A8_UNORM,
-                  {255, 0, 0, 200}, 0},
-        PixelCase{"ReconstructZIfBc5InvertYOnBc3IsPlain",
-                  kind(ImageConvertOptions::ReconstructZIfBc5InvertY), VK_FORMAT_BC3_UNORM_BLOCK,
-                  bc3_red, VK_FORMAT_R8G8B8A8_UNORM, {255, 0, 0, 200}, 0},
-        PixelCase{"ReconstructZToSnorm", kind(ImageConvertOptions::ReconstructZInvertY),
-                  VK_FORMAT_BC5_UNORM_BLOCK, bc5_half, VK_FORMAT_R8G8B8A8_SNORM,
-                  {0, 0, 0x7F, 0x7F}, 1},
-        PixelCase{"ScaleBiasClamps", kind(ImageConvertOptions::ScaleBias, 2.0f, -0.5f),
-                  VK_FORMAT_R8G8B8A8_UNORM, {0, 192, 255, 77}, VK_FORMAT_R8G8B8A8_UNORM,
-                  {0, 255, 255, 77}, 0},
-        PixelCase{"ScaleBiasHalves", kind(ImageConvertOptions::ScaleBias, 0.5f, 0.25f),
-                  VK_FORMAT_R8G8B8A8_UNORM, {0, 128, 255, 10}, VK_FORMAT_R8G8B8A8_UNORM,
-                  {64, 128, 191, 10}, 1},
-        PixelCase{"ScaleBiasOnSrgbBlocksWorksLinear",
-                  kind(ImageConvertOptions::ScaleBias, 1.0f, 0.0f), VK_FORMAT_BC1_RGBA_SRGB_BLOCK,
-                  bc1_grey, VK_FORMAT_R8G8B8A8_SRGB, {132, 130, 132, 255}, 1},
-        PixelCase{"ScaleBiasOnSrgbBlocksToLinearTarget",
-                  kind(ImageConvertOptions::ScaleBias, 2.0f, 0.0f), VK_FORMAT_BC1_RGBA_SRGB_BLOCK,
-                  bc1_grey, VK_FORMAT_R8G8B8A8_UNORM, {119, 115, 119, 255}, 1},
-        PixelCase{"Bc7ConstantBlock", {}, VK_FORMAT_BC7_UNORM_BLOCK, bc7_constant(200, 100, 50, 254),
-                  VK_FORMAT_R8G8B8A8_UNORM, {200, 100, 50, 254}, 0},
-        PixelCase{"Bc7SrgbConstantBlock", {}, VK_FORMAT_BC7_SRGB_BLOCK,
-                  bc7_constant(201, 33, 255, 1), VK_FORMAT_R8G8B8A8_SRGB, {201, 33, 255, 1}, 0},
-        PixelCase{"Bc6hConstantBlockToUnorm", {}, VK_FORMAT_BC6H_UFLOAT_BLOCK,
-                  bc6h_constant(1023, 0, 1023), VK_FORMAT_R8G8B8A8_UNORM, {255, 0, 255, 255}, 0}),
-    case_name);
+INSTANTIATE_TEST_SUITE_P(Kinds, GpuPixelTest,
+                         ::testing::Values(PixelCase{"UnormToSnorm",
+                                                     {},
+                                                     VK_FORMAT_R8G8B8A8_UNORM,
+                                                     {0, 255, 0, 255},
+                                                     VK_FORMAT_R8G8B8A8_SNORM,
+                                                     {0x81, 0x7F, 0x81, 0x7F},
+                                                     0},
+                                           PixelCase{"SnormToUnorm",
+                                                     {},
+                                                     VK_FORMAT_R8G8B8A8_SNORM,
+                                                     {0x81, 0x7F, 0, 0x7F},
+                                                     VK_FORMAT_R8G8B8A8_UNORM,
+                                                     {0, 255, 128, 255},
+                                                     1},
+                                           PixelCase{"UnormToFloatUnchanged",
+                                                     {},
+                                                     VK_FORMAT_R8G8B8A8_UNORM,
+                                                     {0, 255, 255, 0},
+                                                     VK_FORMAT_R32G32B32A32_SFLOAT,
+                                                     floats({0.0f, 1.0f, 1.0f, 0.0f}),
+                                                     0},
+                                           PixelCase{"FloatToFloatUnclamped",
+                                                     {},
+                                                     VK_FORMAT_R32G32B32A32_SFLOAT,
+                                                     floats({-2.5f, 3.75f, 0.5f, 1.0f}),
+                                                     VK_FORMAT_R32G32B32A32_SFLOAT,
+                                                     floats({-2.5f, 3.75f, 0.5f, 1.0f}),
+                                                     0},
+                                           PixelCase{"SrgbDecodedOnSampling",
+                                                     {},
+                                                     VK_FORMAT_R8G8B8A8_SRGB,
+                                                     {128, 64, 188, 128},
+                                                     VK_FORMAT_R8G8B8A8_UNORM,
+                                                     {55, 13, 128, 128},
+                                                     1},
+                                           PixelCase{"SrgbEncodedOnWriting",
+                                                     {},
+                                                     VK_FORMAT_R8G8B8A8_UNORM,
+                                                     {55, 13, 128, 128},
+                                                     VK_FORMAT_R8G8B8A8_SRGB,
+                                                     {128, 64, 188, 128},
+                                                     1},
+                                           PixelCase{"ReconstructZ",
+                                                     kind(ImageConvertOptions::ReconstructZ),
+                                                     VK_FORMAT_BC5_UNORM_BLOCK,
+                                                     bc5_half,
+                                                     VK_FORMAT_R8G8B8A8_UNORM,
+                                                     {128, 128, 255, 255},
+                                                     1},
+                                           PixelCase{"ReconstructZInvertY",
+                                                     kind(ImageConvertOptions::ReconstructZInvertY),
+                                                     VK_FORMAT_BC5_UNORM_BLOCK,
+                                                     bc5_half,
+                                                     VK_FORMAT_R8G8B8A8_UNORM,
+                                                     {128, 127, 255, 255},
+                                                     1},
+                                           PixelCase{"ReconstructZIfBc5OnBc5",
+                                                     kind(ImageConvertOptions::ReconstructZIfBc5),
+                                                     VK_FORMAT_BC5_UNORM_BLOCK,
+                                                     bc5_half,
+                                                     VK_FORMAT_R8G8B8A8_UNORM,
+                                                     {128, 128, 255, 255},
+                                                     1},
+                                           PixelCase{"ReconstructZOnBc3",
+                                                     kind(ImageConvertOptions::ReconstructZ),
+                                                     VK_FORMAT_BC3_UNORM_BLOCK,
+                                                     bc3_red,
+                                                     VK_FORMAT_R8G8B8A8_UNORM,
+                                                     {218, 37, 128, 255},
+                                                     1},
+                                           PixelCase{"ReconstructZIfBc5OnBc3IsPlain",
+                                                     kind(ImageConvertOptions::ReconstructZIfBc5),
+                                                     VK_FORMAT_BC3_UNORM_BLOCK,
+                                                     bc3_red,
+                                                     VK_FORMAT_R8G8B8A8_UNORM,
+                                                     {255, 0, 0, 200},
+                                                     0},
+                                           PixelCase{"ReconstructZIfBc5InvertYOnBc3IsPlain",
+                                                     kind(ImageConvertOptions::ReconstructZIfBc5InvertY),
+                                                     VK_FORMAT_BC3_UNORM_BLOCK,
+                                                     bc3_red,
+                                                     VK_FORMAT_R8G8B8A8_UNORM,
+                                                     {255, 0, 0, 200},
+                                                     0},
+                                           PixelCase{"ReconstructZToSnorm",
+                                                     kind(ImageConvertOptions::ReconstructZInvertY),
+                                                     VK_FORMAT_BC5_UNORM_BLOCK,
+                                                     bc5_half,
+                                                     VK_FORMAT_R8G8B8A8_SNORM,
+                                                     {0, 0, 0x7F, 0x7F},
+                                                     1},
+                                           PixelCase{"ScaleBiasClamps",
+                                                     kind(ImageConvertOptions::ScaleBias, 2.0f, -0.5f),
+                                                     VK_FORMAT_R8G8B8A8_UNORM,
+                                                     {0, 192, 255, 77},
+                                                     VK_FORMAT_R8G8B8A8_UNORM,
+                                                     {0, 255, 255, 77},
+                                                     0},
+                                           PixelCase{"ScaleBiasHalves",
+                                                     kind(ImageConvertOptions::ScaleBias, 0.5f, 0.25f),
+                                                     VK_FORMAT_R8G8B8A8_UNORM,
+                                                     {0, 128, 255, 10},
+                                                     VK_FORMAT_R8G8B8A8_UNORM,
+                                                     {64, 128, 191, 10},
+                                                     1},
+                                           PixelCase{"ScaleBiasOnSrgbBlocksWorksLinear",
+                                                     kind(ImageConvertOptions::ScaleBias, 1.0f, 0.0f),
+                                                     VK_FORMAT_BC1_RGBA_SRGB_BLOCK,
+                                                     bc1_grey,
+                                                     VK_FORMAT_R8G8B8A8_SRGB,
+                                                     {132, 130, 132, 255},
+                                                     1},
+                                           PixelCase{"ScaleBiasOnSrgbBlocksToLinearTarget",
+                                                     kind(ImageConvertOptions::ScaleBias, 2.0f, 0.0f),
+                                                     VK_FORMAT_BC1_RGBA_SRGB_BLOCK,
+                                                     bc1_grey,
+                                                     VK_FORMAT_R8G8B8A8_UNORM,
+                                                     {119, 115, 119, 255},
+                                                     1},
+                                           PixelCase{"Bc7ConstantBlock",
+                                                     {},
+                                                     VK_FORMAT_BC7_UNORM_BLOCK,
+                                                     bc7_constant(200, 100, 50, 254),
+                                                     VK_FORMAT_R8G8B8A8_UNORM,
+                                                     {200, 100, 50, 254},
+                                                     0},
+                                           PixelCase{"Bc7SrgbConstantBlock",
+                                                     {},
+                                                     VK_FORMAT_BC7_SRGB_BLOCK,
+                                                     bc7_constant(201, 33, 255, 1),
+                                                     VK_FORMAT_R8G8B8A8_SRGB,
+                                                     {201, 33, 255, 1},
+                                                     0},
+                                           PixelCase{"Bc6hConstantBlockToUnorm",
+                                                     {},
+                                                     VK_FORMAT_BC6H_UFLOAT_BLOCK,
+                                                     bc6h_constant(1023, 0, 1023),
+                                                     VK_FORMAT_R8G8B8A8_UNORM,
+                                                     {255, 0, 255, 255},
+                                                     0}),
+                         case_name);
 
 TEST_F(GpuConverterTest, Bc6hConstantBlocksGiveExactHalfFloats) {
     // Unsigned 10-bit endpoints unquantised to 16 bits, then scaled by 31/64: 1023 is the
     // largest half below infinity, 512 is 0x3E0F, 0 is 0.
-    const auto result = gpu_convert_frame({}, VK_FORMAT_BC6H_UFLOAT_BLOCK,
-                                          VK_FORMAT_R16G16B16A16_SFLOAT, 4, 4,
+    const auto result = gpu_convert_frame({}, VK_FORMAT_BC6H_UFLOAT_BLOCK, VK_FORMAT_R16G16B16A16_SFLOAT, 4, 4,
                                           bc6h_constant(1023, 512, 0));
     ASSERT_TRUE(result.has_value());
     ASSERT_EQ(result->size(), 4u * 4 * 8);
@@ -278,8 +360,7 @@ TEST_F(GpuConverterTest, BlockDecodingMatchesLibsquish) {
         squish::CompressImage(rgba.data(), width, height, blocks.data(), c.flags);
         const Bytes expected = squish_decode(blocks, width, height, c.flags);
 
-        const auto decoded = gpu_convert_frame({}, c.format, VK_FORMAT_R8G8B8A8_UNORM, width,
-                                               height, blocks);
+        const auto decoded = gpu_convert_frame({}, c.format, VK_FORMAT_R8G8B8A8_UNORM, width, height, blocks);
         ASSERT_TRUE(decoded.has_value()) << c.name;
         ASSERT_EQ(decoded->size(), rgba.size()) << c.name;
         int worst = 0;
@@ -302,10 +383,10 @@ TEST_F(GpuConverterTest, EightThreadsGiveTheBytesOfOneAfterAnother) {
     };
     constexpr std::uint32_t side = 64;
     std::mt19937 random(11);
-    const VkFormat sources[] = {VK_FORMAT_BC7_UNORM_BLOCK, VK_FORMAT_BC1_RGBA_UNORM_BLOCK,
-                                VK_FORMAT_BC5_UNORM_BLOCK, VK_FORMAT_BC3_SRGB_BLOCK};
-    const VkFormat targets[] = {VK_FORMAT_R8G8B8A8_UNORM, VK_FORMAT_B8G8R8A8_SRGB,
-                                VK_FORMAT_R16G16B16A16_SFLOAT, VK_FORMAT_R8G8B8A8_SNORM};
+    const VkFormat sources[] = {VK_FORMAT_BC7_UNORM_BLOCK, VK_FORMAT_BC1_RGBA_UNORM_BLOCK, VK_FORMAT_BC5_UNORM_BLOCK,
+                                VK_FORMAT_BC3_SRGB_BLOCK};
+    const VkFormat targets[] = {VK_FORMAT_R8G8B8A8_UNORM, VK_FORMAT_B8G8R8A8_SRGB, VK_FORMAT_R16G16B16A16_SFLOAT,
+                                VK_FORMAT_R8G8B8A8_SNORM};
     std::vector<Job> jobs;
     for (int i = 0; i < 8; ++i) {
         const VkFormat source = sources[i % 4];
@@ -331,8 +412,7 @@ TEST_F(GpuConverterTest, EightThreadsGiveTheBytesOfOneAfterAnother) {
             threads.emplace_back([&, i] {
                 start.arrive_and_wait();
                 const Job& job = jobs[i];
-                auto result =
-                    gpu_convert_frame(job.options, job.source, job.target, side, side, job.frame);
+                auto result = gpu_convert_frame(job.options, job.source, job.target, side, side, job.frame);
                 if (result) at_once[i] = std::move(*result);
                 failed[i] = !result;
             });
@@ -356,19 +436,15 @@ TEST_F(GpuConverterTest, RefusesWhatTheGpuCannotDoBeforeTouchingIt) {
     };
     using E = TextureError;
     const Case cases[] = {
-        {"zero width", VK_FORMAT_R8G8B8A8_UNORM, VK_FORMAT_R8G8B8A8_UNORM, 0, 4, 64,
-         E::InvalidDimensions{0, 4}},
-        {"zero height", VK_FORMAT_BC1_RGBA_UNORM_BLOCK, VK_FORMAT_R8G8B8A8_UNORM, 4, 0, 8,
-         E::InvalidDimensions{4, 0}},
+        {"zero width", VK_FORMAT_R8G8B8A8_UNORM, VK_FORMAT_R8G8B8A8_UNORM, 0, 4, 64, E::InvalidDimensions{0, 4}},
+        {"zero height", VK_FORMAT_BC1_RGBA_UNORM_BLOCK, VK_FORMAT_R8G8B8A8_UNORM, 4, 0, 8, E::InvalidDimensions{4, 0}},
         {"beyond the device", VK_FORMAT_R8_UNORM, VK_FORMAT_R8_UNORM, 1u << 20, 1, 1u << 20,
          E::InvalidDimensions{1u << 20, 1}},
-        {"short frame", VK_FORMAT_R8G8B8A8_UNORM, VK_FORMAT_R8G8B8A8_UNORM, 3, 3, 35,
-         E::FrameTooShort{}},
-        {"short block frame", VK_FORMAT_BC7_UNORM_BLOCK, VK_FORMAT_R8G8B8A8_UNORM, 5, 4, 16,
-         E::FrameTooShort{}},
+        {"short frame", VK_FORMAT_R8G8B8A8_UNORM, VK_FORMAT_R8G8B8A8_UNORM, 3, 3, 35, E::FrameTooShort{}},
+        {"short block frame", VK_FORMAT_BC7_UNORM_BLOCK, VK_FORMAT_R8G8B8A8_UNORM, 5, 4, 16, E::FrameTooShort{}},
         // 2^31 x 2^29 texels of 16 bytes: 2^64 bytes, which wraps to 0 in 64 bits.
-        {"size beyond 64 bits", VK_FORMAT_R32G32B32A32_SFLOAT, VK_FORMAT_R8G8B8A8_UNORM, 1u << 31,
-         1u << 29, 0, E::FrameTooShort{}},
+        {"size beyond 64 bits", VK_FORMAT_R32G32B32A32_SFLOAT, VK_FORMAT_R8G8B8A8_UNORM, 1u << 31, 1u << 29, 0,
+         E::FrameTooShort{}},
         {"integer source", VK_FORMAT_R8G8B8A8_UINT, VK_FORMAT_R8G8B8A8_UNORM, 1, 1, 4,
          E::UnsupportedFormat{ImageFormat::R8G8B8A8Uint}},
         {"integer target", VK_FORMAT_R8G8B8A8_UNORM, VK_FORMAT_R16G16B16A16_SINT, 1, 1, 4,
@@ -379,8 +455,8 @@ TEST_F(GpuConverterTest, RefusesWhatTheGpuCannotDoBeforeTouchingIt) {
          E::UnsupportedFormat{ImageFormat::D24UnormS8Uint}},
         {"block target", VK_FORMAT_R8G8B8A8_UNORM, VK_FORMAT_BC1_RGBA_UNORM_BLOCK, 4, 4, 64,
          E::UnsupportedFormat{ImageFormat::Bc1Typeless}},
-        {"target not renderable", VK_FORMAT_R8G8B8A8_UNORM, VK_FORMAT_E5B9G9R9_UFLOAT_PACK32, 1,
-         1, 4, E::UnsupportedFormat{ImageFormat::R9G9B9E5SharedExp}},
+        {"target not renderable", VK_FORMAT_R8G8B8A8_UNORM, VK_FORMAT_E5B9G9R9_UFLOAT_PACK32, 1, 1, 4,
+         E::UnsupportedFormat{ImageFormat::R9G9B9E5SharedExp}},
         {"unknown format", VK_FORMAT_UNDEFINED, VK_FORMAT_R8G8B8A8_UNORM, 1, 1, 4,
          E::UnsupportedFormat{ImageFormat::Unknown}},
     };

@@ -25,12 +25,10 @@ Bytes bc1_block(std::uint16_t color) {
 // The bytes a 565 colour decodes to.
 Bytes rgba_of(std::uint16_t color) {
     const int r = color >> 11, g = (color >> 5) & 63, b = color & 31;
-    return {std::uint8_t(r << 3 | r >> 2), std::uint8_t(g << 2 | g >> 4),
-            std::uint8_t(b << 3 | b >> 2), 255};
+    return {std::uint8_t(r << 3 | r >> 2), std::uint8_t(g << 2 | g >> 4), std::uint8_t(b << 3 | b >> 2), 255};
 }
 
-void expect_every_pixel(const Bytes& frame, const Bytes& pixel, int tolerance,
-                        const std::string& what) {
+void expect_every_pixel(const Bytes& frame, const Bytes& pixel, int tolerance, const std::string& what) {
     ASSERT_EQ(frame.size() % pixel.size(), 0u) << what;
     for (std::size_t at = 0; at < frame.size(); ++at) {
         EXPECT_NEAR(frame[at], pixel[at % pixel.size()], tolerance) << what << ", byte " << at;
@@ -65,13 +63,11 @@ TEST_F(GpuImageRouteTest, ConvertsEveryFrameOfACubeMapToOneLevel) {
 TEST_F(GpuImageRouteTest, EveryFormatWithAGpuCounterpartConverts) {
     // Integer formats, the 32-bit typeless ones (their GPU form is unsigned integer) and depth.
     const auto refused_anywhere = [](ImageFormat f) {
-        return is_integer(f) || f == F::R32G32B32A32Typeless || f == F::R32G32Typeless ||
-               f == F::R32Typeless || f == F::D32Float || f == F::D16Unorm;
+        return is_integer(f) || f == F::R32G32B32A32Typeless || f == F::R32G32Typeless || f == F::R32Typeless ||
+               f == F::D32Float || f == F::D16Unorm;
     };
     // Block-compressed targets, and shared-exponent floats, which no GPU renders to.
-    const auto refused_as_target = [](ImageFormat f) {
-        return is_block_compressed(f) || f == F::R9G9B9E5SharedExp;
-    };
+    const auto refused_as_target = [](ImageFormat f) { return is_block_compressed(f) || f == F::R9G9B9E5SharedExp; };
     std::vector<ImageFormat> formats;
     for (std::uint32_t value = 1; value <= 1026; ++value) {
         const auto format = static_cast<ImageFormat>(value);
@@ -90,8 +86,7 @@ TEST_F(GpuImageRouteTest, EveryFormatWithAGpuCounterpartConverts) {
         auto target = Image::create(F::R8G8B8A8Unorm, 4, 4, 1);
         ASSERT_TRUE(target.has_value() && target->create_frame().has_value());
         const auto to = target->convert(format);
-        EXPECT_EQ(to.has_value(), !refused_anywhere(format) && !refused_as_target(format))
-            << "to " << value;
+        EXPECT_EQ(to.has_value(), !refused_anywhere(format) && !refused_as_target(format)) << "to " << value;
     }
 }
 
@@ -129,27 +124,40 @@ TEST_F(GpuImageRouteTest, ScaleAndBiasOfBlockAndSrgbImagesGoThroughTheGpu) {
     Bytes grey_mips = grey;
     grey_mips.resize(24, 0xAB);
     const Case cases[] = {
-        {"BC1 unorm", test::image_of(F::Bc1Unorm, 4, 4, 3, {grey_mips, grey_mips}), 0.5f, 0.25f,
-         F::R8G8B8A8Unorm, {130, 129, 130, 255}, 64},
+        {"BC1 unorm",
+         test::image_of(F::Bc1Unorm, 4, 4, 3, {grey_mips, grey_mips}),
+         0.5f,
+         0.25f,
+         F::R8G8B8A8Unorm,
+         {130, 129, 130, 255},
+         64},
         // Linear arithmetic on the decoded sRGB values, encoded again by the sRGB target.
-        {"BC1 sRGB", test::image_of(F::Bc1UnormSrgb, 4, 4, 1, {grey}), 1.0f, 0.0f,
-         F::R8G8B8A8UnormSrgb, {132, 130, 132, 255}, 64},
+        {"BC1 sRGB",
+         test::image_of(F::Bc1UnormSrgb, 4, 4, 1, {grey}),
+         1.0f,
+         0.0f,
+         F::R8G8B8A8UnormSrgb,
+         {132, 130, 132, 255},
+         64},
         // Decoded to linear bytes on the GPU, scaled and encoded back on the CPU.
-        {"8-bit sRGB", test::image_of(F::R8G8B8A8UnormSrgb, 1, 1, 1, {{128, 64, 188, 77}}), 1.0f,
-         0.0f, F::R8G8B8A8UnormSrgb, {128, 64, 188, 77}, 4},
+        {"8-bit sRGB",
+         test::image_of(F::R8G8B8A8UnormSrgb, 1, 1, 1, {{128, 64, 188, 77}}),
+         1.0f,
+         0.0f,
+         F::R8G8B8A8UnormSrgb,
+         {128, 64, 188, 77},
+         4},
     };
     for (const Case& c : cases) {
         Image image = c.image;
-        ASSERT_TRUE(image.transform_pixels({PixelTransform::ScaleBias, c.scale, c.bias}))
-            << c.name;
+        ASSERT_TRUE(image.transform_pixels({PixelTransform::ScaleBias, c.scale, c.bias})) << c.name;
         EXPECT_EQ(image.format, c.format) << c.name;
         EXPECT_EQ(image.mip_count, 1u) << c.name;
         ASSERT_EQ(image.frames.size(), c.image.frames.size()) << c.name;
         for (const Bytes& frame : image.frames) {
             ASSERT_EQ(frame.size(), c.frame_bytes) << c.name;
             // An 8-bit sRGB byte survives the linear detour only to within a step or two.
-            expect_every_pixel(frame, c.pixel, c.image.format == F::R8G8B8A8UnormSrgb ? 2 : 1,
-                               c.name);
+            expect_every_pixel(frame, c.pixel, c.image.format == F::R8G8B8A8UnormSrgb ? 2 : 1, c.name);
         }
     }
 }

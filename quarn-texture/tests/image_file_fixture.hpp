@@ -75,8 +75,7 @@ struct StackedNoise {
     Image image;
     std::vector<std::uint8_t> picture;
 };
-inline StackedNoise stacked_noise(ImageFormat format, std::uint32_t width, std::uint32_t height,
-                                  std::uint32_t frames) {
+inline StackedNoise stacked_noise(ImageFormat format, std::uint32_t width, std::uint32_t height, std::uint32_t frames) {
     StackedNoise stacked;
     stacked.image.format = format;
     stacked.image.width = width;

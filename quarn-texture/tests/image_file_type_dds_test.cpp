@@ -37,26 +37,26 @@ TEST_F(DdsFile, HeadersDescribeFormatFramesAndMips) {
     };
     const std::uint32_t base = 0x1007, linear = 0x80000, pitch = 0x8, mips = 0x20000;
     const Case cases[] = {
-        {"bc1 with one level", image_of(F::Bc1Unorm, 256, 128, 1, {noise(16384, 1)}), base | linear | mips, 16384,
-         0x4, "DXT1", 0x401008, 0, std::nullopt},
-        {"bc3 5x5", image_of(F::Bc3Unorm, 5, 5, 1, {noise(64, 2)}), base | linear | mips, 64, 0x4, "DXT5", 0x401008,
-         0, std::nullopt},
+        {"bc1 with one level", image_of(F::Bc1Unorm, 256, 128, 1, {noise(16384, 1)}), base | linear | mips, 16384, 0x4,
+         "DXT1", 0x401008, 0, std::nullopt},
+        {"bc3 5x5", image_of(F::Bc3Unorm, 5, 5, 1, {noise(64, 2)}), base | linear | mips, 64, 0x4, "DXT5", 0x401008, 0,
+         std::nullopt},
         {"bc1 2x2", image_of(F::Bc1Unorm, 2, 2, 1, {noise(8, 3)}), base | linear | mips, 8, 0x4, "DXT1", 0x401008, 0,
          std::nullopt},
-        {"bc4", image_of(F::Bc4Unorm, 4, 4, 1, {noise(8, 4)}), base | linear | mips, 8,
-         0x4, "ATI1", 0x401008, 0, std::nullopt},
+        {"bc4", image_of(F::Bc4Unorm, 4, 4, 1, {noise(8, 4)}), base | linear | mips, 8, 0x4, "ATI1", 0x401008, 0,
+         std::nullopt},
         {"rgba8", image_of(F::R8G8B8A8Unorm, 100, 50, 1, {noise(20000, 5)}), base | pitch | mips, 400, 0x4, "DX10",
          0x401008, 0, std::array<std::uint32_t, 5>{28, 3, 0, 1, 0}},
-        {"srgb bc1 needs dx10", image_of(F::Bc1UnormSrgb, 4, 4, 1, {noise(8, 6)}), base | linear | mips, 8, 0x4,
-         "DX10", 0x401008, 0, std::array<std::uint32_t, 5>{72, 3, 0, 1, 0}},
+        {"srgb bc1 needs dx10", image_of(F::Bc1UnormSrgb, 4, 4, 1, {noise(8, 6)}), base | linear | mips, 8, 0x4, "DX10",
+         0x401008, 0, std::array<std::uint32_t, 5>{72, 3, 0, 1, 0}},
         {"bc1 cube", image_of(F::Bc1Unorm, 4, 4, 1, Frames(6, noise(8, 7))), base | linear | mips, 8, 0x4, "DXT1",
          0x401008, 0xFE00, std::nullopt},
         {"rgba8 cube", image_of(F::R8G8B8A8Unorm, 2, 2, 1, Frames(6, noise(16, 8))), base | pitch | mips, 8, 0x4,
          "DX10", 0x401008, 0xFE00, std::array<std::uint32_t, 5>{28, 3, 4, 1, 0}},
         {"bc1 array of three", image_of(F::Bc1Unorm, 4, 4, 1, Frames(3, noise(8, 9))), base | linear | mips, 8, 0x4,
          "DX10", 0x401008, 0, std::array<std::uint32_t, 5>{71, 3, 0, 3, 0}},
-        {"bc7 array of seven", image_of(F::Bc7Unorm, 4, 4, 1, Frames(7, noise(16, 10))), base | linear | mips, 16,
-         0x4, "DX10", 0x401008, 0, std::array<std::uint32_t, 5>{98, 3, 0, 7, 0}},
+        {"bc7 array of seven", image_of(F::Bc7Unorm, 4, 4, 1, Frames(7, noise(16, 10))), base | linear | mips, 16, 0x4,
+         "DX10", 0x401008, 0, std::array<std::uint32_t, 5>{98, 3, 0, 7, 0}},
         {"rgb24", image_of(F::R8G8B8, 10, 1, 1, {noise(30, 11)}), base | pitch | mips, 30, 0x40, "", 0x401008, 0,
          std::nullopt},
         {"no mip count", image_of(F::R8Unorm, 3, 3, 0, {noise(9, 12)}), base | pitch, 3, 0x4, "DX10", 0x1000, 0,
@@ -86,8 +86,8 @@ TEST_F(DdsFile, HeadersDescribeFormatFramesAndMips) {
         const bool rgb24 = c.image.format == F::R8G8B8;
         EXPECT_EQ(u32_at(file, 84), rgb24 ? 0u : u32_at(std::vector<std::uint8_t>(c.four_cc, c.four_cc + 4), 0));
         // Red is the first byte of a pixel: the lowest byte of the little-endian word.
-        const std::array<std::uint32_t, 5> rgb = rgb24 ? std::array<std::uint32_t, 5>{24, 0xFF, 0xFF00, 0xFF0000, 0}
-                                                       : std::array<std::uint32_t, 5>{};
+        const std::array<std::uint32_t, 5> rgb =
+            rgb24 ? std::array<std::uint32_t, 5>{24, 0xFF, 0xFF00, 0xFF0000, 0} : std::array<std::uint32_t, 5>{};
         for (std::size_t i = 0; i < 5; ++i) EXPECT_EQ(u32_at(file, 88 + 4 * i), rgb[i]);
         EXPECT_EQ(u32_at(file, 108), c.caps);
         EXPECT_EQ(u32_at(file, 112), c.caps2);
@@ -132,10 +132,14 @@ std::vector<RedFirst> red_first_images() {
     for (int i = 0; i < 6; ++i) bc3.push_back(static_cast<std::uint8_t>(alpha_indices >> (8 * i)));
     bc3.insert(bc3.end(), bc1.begin(), bc1.end());
     return {
-        {"rgba8", image_of(F::R8G8B8A8Unorm, 4, 4, 1, {per_pixel({255, 0, 0, 128}, {0, 0, 255, 255})}),
-         {255, 0, 0, 128}, false},
-        {"rgba8 srgb", image_of(F::R8G8B8A8UnormSrgb, 4, 4, 1, {per_pixel({255, 0, 0, 128}, {0, 0, 255, 255})}),
-         {255, 0, 0, 128}, false},
+        {"rgba8",
+         image_of(F::R8G8B8A8Unorm, 4, 4, 1, {per_pixel({255, 0, 0, 128}, {0, 0, 255, 255})}),
+         {255, 0, 0, 128},
+         false},
+        {"rgba8 srgb",
+         image_of(F::R8G8B8A8UnormSrgb, 4, 4, 1, {per_pixel({255, 0, 0, 128}, {0, 0, 255, 255})}),
+         {255, 0, 0, 128},
+         false},
         // ImageMagick 6 ignores the masks of 24-bit files and always reads B, G, R.
         {"rgb24", image_of(F::R8G8B8, 4, 4, 1, {per_pixel({255, 0, 0}, {0, 0, 255})}), {255, 0, 0, 255}, false},
         {"bc1", image_of(F::Bc1Unorm, 4, 4, 1, {bc1}), {255, 0, 0, 255}, true},
@@ -155,10 +159,11 @@ TEST_F(DdsFile, ReadersSeeRedFirstPixelAndAlpha) {
         const auto file = path("red.dds");
         ASSERT_TRUE(save_image_file(c.image, T::Dds, file));
         const std::string expected = rgba_text(c.first) + " / 0 0 255 255\n";
-        const auto pillow = run("/usr/bin/python3 -c \"import sys; from PIL import Image; "
-                                "im = Image.open(sys.argv[1]).convert('RGBA'); "
-                                "print(im.size, *im.getpixel((0, 0)), '/', *im.getpixel((1, 0)))\" " +
-                                file.string());
+        const auto pillow =
+            run("/usr/bin/python3 -c \"import sys; from PIL import Image; "
+                "im = Image.open(sys.argv[1]).convert('RGBA'); "
+                "print(im.size, *im.getpixel((0, 0)), '/', *im.getpixel((1, 0)))\" " +
+                file.string());
         EXPECT_EQ(pillow.status, 0);
         EXPECT_EQ(pillow.text, "(4, 4) " + expected);
         if (!c.magick) continue;
@@ -167,9 +172,9 @@ TEST_F(DdsFile, ReadersSeeRedFirstPixelAndAlpha) {
         std::istringstream values(magick.text);
         std::array<int, 8> got{};
         for (int& v : got) values >> v;
-        EXPECT_EQ(rgba_text({got[0], got[1], got[2], got[3]}) + " / " + rgba_text({got[4], got[5], got[6], got[7]}) +
-                      "\n",
-                  expected);
+        EXPECT_EQ(
+            rgba_text({got[0], got[1], got[2], got[3]}) + " / " + rgba_text({got[4], got[5], got[6], got[7]}) + "\n",
+            expected);
     }
 }
 

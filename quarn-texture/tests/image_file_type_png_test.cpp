@@ -57,8 +57,8 @@ TEST_F(PngFile, LibpngReadsBackEveryFormatStacked) {
             }
         }
         EXPECT_EQ(read.pixels, expected);
-        EXPECT_EQ(read.texts, (std::vector<std::pair<std::string, std::string>>{
-                                  {"Software", "Exported by QuarnLib"}, {"Author", "Kavrin"}}));
+        EXPECT_EQ(read.texts, (std::vector<std::pair<std::string, std::string>>{{"Software", "Exported by QuarnLib"},
+                                                                                {"Author", "Kavrin"}}));
         EXPECT_EQ(read.srgb, c.format == F::R8G8B8A8UnormSrgb);
         if (read.srgb) {
             EXPECT_EQ(read.intent, PNG_sRGB_INTENT_PERCEPTUAL);

@@ -20,8 +20,24 @@ Bytes concat(std::initializer_list<Bytes> parts) {
 }
 
 Bytes header(std::uint8_t type, std::uint16_t width, std::uint16_t height, std::uint8_t depth) {
-    return {0, 0, type, 0, 0, 0, 0, 0, 0, 0, 0, 0, std::uint8_t(width), std::uint8_t(width >> 8),
-            std::uint8_t(height), std::uint8_t(height >> 8), depth, 0x20};
+    return {0,
+            0,
+            type,
+            0,
+            0,
+            0,
+            0,
+            0,
+            0,
+            0,
+            0,
+            0,
+            std::uint8_t(width),
+            std::uint8_t(width >> 8),
+            std::uint8_t(height),
+            std::uint8_t(height >> 8),
+            depth,
+            0x20};
 }
 
 using TgaFile = test::ImageFileTest;
@@ -36,21 +52,21 @@ TEST_F(TgaFile, RowsPackIntoRunAndRawPackets) {
         Bytes packets;
     };
     const Case cases[] = {
-        {"runs around a lone pixel", image_of(F::R8Unorm, 6, 1, 1, {{5, 5, 5, 7, 8, 8}}),
-         {0x82, 5, 0x00, 7, 0x81, 8}},
+        {"runs around a lone pixel", image_of(F::R8Unorm, 6, 1, 1, {{5, 5, 5, 7, 8, 8}}), {0x82, 5, 0x00, 7, 0x81, 8}},
         {"raw then run", image_of(F::R8Unorm, 5, 1, 1, {{1, 2, 3, 3, 3}}), {0x01, 1, 2, 0x82, 3}},
-        {"130 equal", image_of(F::B8G8R8A8Unorm, 130, 1, 1, {repeated(p, 130)}),
-         concat({{0xFF}, p, {0x81}, p})},
+        {"130 equal", image_of(F::B8G8R8A8Unorm, 130, 1, 1, {repeated(p, 130)}), concat({{0xFF}, p, {0x81}, p})},
         {"130 different", image_of(F::B8G8R8A8Unorm, 130, 1, 1, {different}),
-         concat({{0x7F}, Bytes(different.begin(), different.begin() + 512), {0x01},
+         concat({{0x7F},
+                 Bytes(different.begin(), different.begin() + 512),
+                 {0x01},
                  Bytes(different.begin() + 512, different.end())})},
         {"128 equal then another", image_of(F::B8G8R8A8Unorm, 129, 1, 1, {concat({repeated(p, 128), q})}),
          concat({{0xFF}, p, {0x00}, q})},
         {"a single pixel is a run of one", image_of(F::B8G8R8A8Unorm, 1, 1, 1, {p}), concat({{0x80}, p})},
-        {"a raw packet may end in two equal pixels", image_of(F::R8Unorm, 4, 1, 1, {{1, 2, 2, 2}}),
-         {0x00, 1, 0x82, 2}},
+        {"a raw packet may end in two equal pixels", image_of(F::R8Unorm, 4, 1, 1, {{1, 2, 2, 2}}), {0x00, 1, 0x82, 2}},
         {"packets never span rows", image_of(F::R8Unorm, 2, 2, 1, {{4, 4, 4, 4}}), {0x81, 4, 0x81, 4}},
-        {"frames stack, later levels left out", image_of(F::R8Unorm, 2, 1, 2, {{1, 1, 9}, {2, 3, 9}}),
+        {"frames stack, later levels left out",
+         image_of(F::R8Unorm, 2, 1, 2, {{1, 1, 9}, {2, 3, 9}}),
          {0x81, 1, 0x01, 2, 3}},
     };
     for (const Case& c : cases) {
@@ -58,8 +74,8 @@ TEST_F(TgaFile, RowsPackIntoRunAndRawPackets) {
         const bool grey = c.image.format == F::R8Unorm;
         const auto stacked = static_cast<std::uint16_t>(c.image.height * c.image.frames.size());
         const Bytes file = saved(c.image, T::Tga, "rows.tga");
-        EXPECT_EQ(file, concat({header(grey ? 11 : 10, std::uint16_t(c.image.width), stacked, grey ? 8 : 32),
-                                c.packets}));
+        EXPECT_EQ(file,
+                  concat({header(grey ? 11 : 10, std::uint16_t(c.image.width), stacked, grey ? 8 : 32), c.packets}));
     }
 }
 
@@ -120,14 +136,15 @@ TEST_F(TgaFile, ReadersSeeEveryPixelWithAlpha) {
             }
         }
         const std::string mode = c.pixel_bytes == 4 ? "RGBA" : "L";
-        const auto pillow = run("/usr/bin/python3 -c \"import sys; from PIL import Image; "
-                                "im = Image.open(sys.argv[1]); sys.stdout.write(str(im.size) + im.mode + ':'); "
-                                "sys.stdout.flush(); sys.stdout.buffer.write(im.tobytes())\" " +
-                                file.string());
+        const auto pillow =
+            run("/usr/bin/python3 -c \"import sys; from PIL import Image; "
+                "im = Image.open(sys.argv[1]); sys.stdout.write(str(im.size) + im.mode + ':'); "
+                "sys.stdout.flush(); sys.stdout.buffer.write(im.tobytes())\" " +
+                file.string());
         EXPECT_EQ(pillow.status, 0);
         EXPECT_TRUE(pillow.text == "(300, 30)" + mode + ":" + expected) << pillow.text.substr(0, 20);
-        const auto magick = run("/usr/bin/convert " + file.string() + " -depth 8 " +
-                                (c.pixel_bytes == 4 ? "RGBA:-" : "GRAY:-"));
+        const auto magick =
+            run("/usr/bin/convert " + file.string() + " -depth 8 " + (c.pixel_bytes == 4 ? "RGBA:-" : "GRAY:-"));
         EXPECT_EQ(magick.status, 0);
         EXPECT_TRUE(magick.text == expected) << magick.text.size() << " bytes";
     }

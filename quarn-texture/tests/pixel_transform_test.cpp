@@ -62,10 +62,8 @@ TEST(PixelTransform, ScaleBiasOnLinearBytes) {
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const float inf = std::numeric_limits<float>::infinity();
     const Case cases[] = {
-        {0.5f, 0.25f, {64, 96, 128, 160, 191}},
-        {2.0f, -0.5f, {0, 1, 129, 255, 255}},
-        {1.0f, 0.0f, {0, 64, 128, 192, 255}},
-        {nan, 0.0f, {0, 0, 0, 0, 0}},
+        {0.5f, 0.25f, {64, 96, 128, 160, 191}}, {2.0f, -0.5f, {0, 1, 129, 255, 255}},
+        {1.0f, 0.0f, {0, 64, 128, 192, 255}},   {nan, 0.0f, {0, 0, 0, 0, 0}},
         {inf, 0.0f, {0, 255, 255, 255, 255}},  // 0 * inf is NaN: black
     };
     const Bytes in{0, 64, 128, 192, 255};

@@ -9,8 +9,8 @@ namespace quarn::test {
 
 // The fields are set as given, without the checks of Image::create, so tests can also build the
 // malformed images a broken reader might hand over.
-inline Image image_of(ImageFormat format, std::uint32_t width, std::uint32_t height,
-                      std::uint32_t mip_count, std::vector<std::vector<std::uint8_t>> frames) {
+inline Image image_of(ImageFormat format, std::uint32_t width, std::uint32_t height, std::uint32_t mip_count,
+                      std::vector<std::vector<std::uint8_t>> frames) {
     Image image;
     image.format = format;
     image.width = width;

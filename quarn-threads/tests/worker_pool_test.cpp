@@ -15,19 +15,25 @@ namespace quarn {
 namespace {
 
 TEST(WorkerPool, ThreadCountRule) {
-    struct Case { std::size_t processors, threads; };
-    for (auto [processors, threads] : {Case{0, 4}, Case{1, 4}, Case{2, 4}, Case{9, 4}, Case{10, 5},
-                                       Case{11, 5}, Case{16, 8}, Case{64, 32}}) {
+    struct Case {
+        std::size_t processors, threads;
+    };
+    for (auto [processors, threads] :
+         {Case{0, 4}, Case{1, 4}, Case{2, 4}, Case{9, 4}, Case{10, 5}, Case{11, 5}, Case{16, 8}, Case{64, 32}}) {
         EXPECT_EQ(worker_thread_count(processors), threads) << processors << " processors";
     }
 }
 
 TEST(WorkerPool, Names) {
-    struct Case { std::size_t index; const char* full; const char* os; };
-    for (auto [index, full, os] : {Case{0, "quarn-thread[0]", "quarn-thread[0]"},
-                                   Case{12, "quarn-thread[12]", "quarn-threa[12]"},
-                                   Case{123, "quarn-thread[123]", "quarn-thre[123]"},
-                                   Case{4294967295u, "quarn-thread[4294967295]", "qua[4294967295]"}}) {
+    struct Case {
+        std::size_t index;
+        const char* full;
+        const char* os;
+    };
+    for (auto [index, full, os] :
+         {Case{0, "quarn-thread[0]", "quarn-thread[0]"}, Case{12, "quarn-thread[12]", "quarn-threa[12]"},
+          Case{123, "quarn-thread[123]", "quarn-thre[123]"},
+          Case{4294967295u, "quarn-thread[4294967295]", "qua[4294967295]"}}) {
         EXPECT_EQ(worker_thread_name(index), full);
         EXPECT_EQ(os_thread_name(index), os);
     }

@@ -6,7 +6,10 @@ namespace quarn {
 namespace {
 
 TEST(Paths, SanitizeFileName) {
-    struct Case { const char* name; const char* safe; };
+    struct Case {
+        const char* name;
+        const char* safe;
+    };
     for (auto [name, safe] : {
              Case{"my:model?.obj ", "my_model_.obj_"},
              Case{"..hidden", "__hidden"},
@@ -20,10 +23,13 @@ TEST(Paths, SanitizeFileName) {
              Case{"...", "___"},
              Case{"", ""},
              Case{"\"*/:<>?\\|", "_________"},
-             Case{":.x", "_.x"},                       // a dot after a replaced character is not leading
-             Case{"a\x7f" "b", "a\x7f" "b"},           // DEL is not a control character here
-             Case{"x\u0085y", "x_y"},                  // C1 controls are
-             Case{"name\u3000 .", "name___"},          // every trailing blank or dot counts
+             Case{":.x", "_.x"},  // a dot after a replaced character is not leading
+             Case{"a\x7f"
+                  "b",
+                  "a\x7f"
+                  "b"},                        // DEL is not a control character here
+             Case{"x\u0085y", "x_y"},          // C1 controls are
+             Case{"name\u3000 .", "name___"},  // every trailing blank or dot counts
              Case{"caf\u00e9 \u2014 \u00fcber", "caf\u00e9 \u2014 \u00fcber"},
              Case{"bad\xff", "bad\uFFFD"},
          }) {
@@ -32,7 +38,10 @@ TEST(Paths, SanitizeFileName) {
 }
 
 TEST(Paths, SanitizePathKeepsOnlyNames) {
-    struct Case { const char* name; const char* path; };
+    struct Case {
+        const char* name;
+        const char* path;
+    };
     for (auto [name, path] : {
              Case{"out/my:model/a?", "out/my_model/a_"},
              Case{"models\\chars\\hero", "models/chars/hero"},
@@ -55,7 +64,11 @@ TEST(Paths, SanitizePathKeepsOnlyNames) {
 }
 
 TEST(Paths, RelativePath) {
-    struct Case { const char* path; const char* base; std::optional<const char*> relative; };
+    struct Case {
+        const char* path;
+        const char* base;
+        std::optional<const char*> relative;
+    };
     for (auto [path, base, relative] : {
              Case{"/out/models/a/a.kelp", "/out/worlds/w", "../../models/a/a.kelp"},
              Case{"/a/b", "/a/b", ""},
@@ -80,7 +93,10 @@ TEST(Paths, RelativePath) {
 }
 
 TEST(Paths, FileStemText) {
-    struct Case { std::string path; std::string stem; };
+    struct Case {
+        std::string path;
+        std::string stem;
+    };
     for (const auto& [path, stem] : {
              Case{"/out/rock.old", "rock"},
              Case{"rock", "rock"},

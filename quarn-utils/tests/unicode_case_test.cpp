@@ -6,13 +6,16 @@ namespace quarn {
 namespace {
 
 TEST(UnicodeCase, ToLower) {
-    struct Case { const char* text; const char* lower; };
+    struct Case {
+        const char* text;
+        const char* lower;
+    };
     for (auto [text, lower] : {
              Case{"Chars/Hero_01.LWO", "chars/hero_01.lwo"},
              Case{"", ""},
              Case{"\u00c9LAN", "\u00e9lan"},
-             Case{"\u0130stanbul", "i\u0307stanbul"},       // root locale: dotted capital I keeps its dot
-             Case{"I", "i"},                                 // and no dotless i
+             Case{"\u0130stanbul", "i\u0307stanbul"},  // root locale: dotted capital I keeps its dot
+             Case{"I", "i"},                           // and no dotless i
              Case{"\u039f\u0394\u039f\u03a3", "\u03bf\u03b4\u03bf\u03c2"},  // final sigma
              Case{"\u03a3A", "\u03c3a"},
              Case{"\u0414\u043e\u043c", "\u0434\u043e\u043c"},
@@ -24,7 +27,10 @@ TEST(UnicodeCase, ToLower) {
 }
 
 TEST(UnicodeCase, CapitalizeFirst) {
-    struct Case { const char* text; const char* capitalized; };
+    struct Case {
+        const char* text;
+        const char* capitalized;
+    };
     for (auto [text, capitalized] : {
              Case{"ombrel", "Ombrel"},
              Case{"\u00e9lan", "\u00c9lan"},

@@ -38,9 +38,9 @@ TEST(ViewportCamera, DefaultOrbitLooksAtTheOriginAlongMinusX) {
     const auto up = apply(uniform.view_matrix, {0, 1, 0, 0});
     EXPECT_GT(up[1], 0.9f);
     // The light of the mesh shader sits at the eye: the fourth column of the inverse view.
-    expect_near({uniform.inverse_view_matrix.m[12], uniform.inverse_view_matrix.m[13],
-                 uniform.inverse_view_matrix.m[14]},
-                camera.eye());
+    expect_near(
+        {uniform.inverse_view_matrix.m[12], uniform.inverse_view_matrix.m[13], uniform.inverse_view_matrix.m[14]},
+        camera.eye());
     const float a = 2.0f, n = 0.1f, f = 10000.0f;
     const Matrix4x4& p = uniform.projection_matrix;
     EXPECT_FLOAT_EQ(p.m[0], 1.0f / (a * 0.6370703f));

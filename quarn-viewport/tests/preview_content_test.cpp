@@ -33,9 +33,7 @@ protected:
         input(vm::Resize{0, 0, 64, 64});
     }
 
-    void input(const ViewportMessage& message) {
-        viewport_->handle_input(message, 10000.0f, PreviewControls::Maya);
-    }
+    void input(const ViewportMessage& message) { viewport_->handle_input(message, 10000.0f, PreviewControls::Maya); }
     ViewportRenderer& renderer() { return viewport_->renderer; }
 
     Rgba at(std::uint32_t x, std::uint32_t y) {
@@ -72,8 +70,8 @@ Image quadrant_image() {
 }
 
 bool near(Rgba a, Rgba b, int tolerance = 2) {
-    return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance &&
-           std::abs(a.b - b.b) <= tolerance && std::abs(a.a - b.a) <= tolerance;
+    return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance && std::abs(a.b - b.b) <= tolerance &&
+           std::abs(a.a - b.a) <= tolerance;
 }
 
 TEST_F(PreviewContentTest, ImageIsTheRightWayUpAndKeepsItsAlpha) {
@@ -99,10 +97,8 @@ TEST_F(PreviewContentTest, FormatsShowTheirStoredValues) {
     const std::vector<std::uint8_t> red_block{0x00, 0xF8, 0x00, 0xF8, 0, 0, 0, 0};
     Case cases[] = {
         {"one channel as grey", solid_image(ImageFormat::R8Unorm, 32, {200}), {200, 200, 200, 255}},
-        {"BC4 as grey", solid_image(ImageFormat::Bc4Unorm, 32, {100, 100, 0, 0, 0, 0, 0, 0}),
-         {100, 100, 100, 255}},
-        {"sRGB unchanged", solid_image(ImageFormat::R8G8B8A8UnormSrgb, 32, {128, 64, 32, 255}),
-         {128, 64, 32, 255}},
+        {"BC4 as grey", solid_image(ImageFormat::Bc4Unorm, 32, {100, 100, 0, 0, 0, 0, 0, 0}), {100, 100, 100, 255}},
+        {"sRGB unchanged", solid_image(ImageFormat::R8G8B8A8UnormSrgb, 32, {128, 64, 32, 255}), {128, 64, 32, 255}},
         {"BC1", solid_image(ImageFormat::Bc1Unorm, 32, red_block), {255, 0, 0, 255}},
         {"BGRA", solid_image(ImageFormat::B8G8R8A8Unorm, 32, {10, 20, 30, 255}), {30, 20, 10, 255}},
     };

@@ -36,10 +36,14 @@ Counts count_rows(const ViewportFrame& frame, std::uint32_t first, std::uint32_t
     for (std::uint32_t y = first; y < last; ++y) {
         for (std::uint32_t x = 0; x < frame.width; ++x) {
             const Rgba p = pixel(frame, x, y);
-            if (p == kBackground) ++counts.background;
-            else if (is_grey(p)) ++counts.grey;
-            else if (is_blue(p)) ++counts.blue;
-            else ++counts.other;
+            if (p == kBackground)
+                ++counts.background;
+            else if (is_grey(p))
+                ++counts.grey;
+            else if (is_blue(p))
+                ++counts.blue;
+            else
+                ++counts.other;
         }
     }
     return counts;
@@ -84,11 +88,9 @@ TEST_F(ViewportRendererTest, TargetsFollowTheSize) {
         float width, height;
         std::uint32_t frame_width, frame_height;
     };
-    const Case cases[] = {{64.0f, 8.0f, 64, 8}, {0.0f, 0.0f, 1, 1}, {65.9f, 3.2f, 65, 3},
-                          {-5.0f, 300.0f, 1, 300}};
+    const Case cases[] = {{64.0f, 8.0f, 64, 8}, {0.0f, 0.0f, 1, 1}, {65.9f, 3.2f, 65, 3}, {-5.0f, 300.0f, 1, 300}};
     for (const Case& c : cases) {
-        viewport.handle_input(vm::Resize{1.0f, 2.0f, c.width, c.height}, 10000.0f,
-                              PreviewControls::Maya);
+        viewport.handle_input(vm::Resize{1.0f, 2.0f, c.width, c.height}, 10000.0f, PreviewControls::Maya);
         const ViewportFrame frame = viewport.renderer.render();
         EXPECT_EQ(frame.width, c.frame_width);
         EXPECT_EQ(frame.height, c.frame_height);
@@ -108,16 +110,13 @@ TEST_F(ViewportRendererTest, DirtyUntilAFrameRequestedAfterTheLastInput) {
     viewport.handle_input(vm::FrameReady{nullptr, start}, 10000.0f, controls, start + seconds(2));
     EXPECT_TRUE(viewport.dirty_since.has_value());  // requested before the resize
     auto frame = std::make_shared<const ViewportFrame>(viewport.renderer.render());
-    viewport.handle_input(vm::FrameReady{frame, start + seconds(1)}, 10000.0f, controls,
-                          start + seconds(3));
+    viewport.handle_input(vm::FrameReady{frame, start + seconds(1)}, 10000.0f, controls, start + seconds(3));
     EXPECT_FALSE(viewport.dirty_since.has_value());
     EXPECT_EQ(viewport.frame, frame);
     // A drag the scheme ignores changes nothing; one it takes orbits and marks the viewport.
-    viewport.handle_input(vm::Drag{MouseButton::Left, 10.0f, 0.0f, 0}, 10000.0f, controls,
-                          start + seconds(4));
+    viewport.handle_input(vm::Drag{MouseButton::Left, 10.0f, 0.0f, 0}, 10000.0f, controls, start + seconds(4));
     EXPECT_FALSE(viewport.dirty_since.has_value());
-    viewport.handle_input(vm::Drag{MouseButton::Left, 10.0f, 0.0f, kAlt}, 10000.0f, controls,
-                          start + seconds(5));
+    viewport.handle_input(vm::Drag{MouseButton::Left, 10.0f, 0.0f, kAlt}, 10000.0f, controls, start + seconds(5));
     EXPECT_EQ(viewport.dirty_since, start + seconds(5));
     EXPECT_FLOAT_EQ(viewport.renderer.camera.yaw, kDefaultYaw + 0.05f);
     EXPECT_EQ(viewport.renderer.uniform().view_matrix,

@@ -83,7 +83,7 @@ private:
 
 // The `size` bytes at `offset` of the file, read with one exact read into a buffer allocated once,
 // after the range has been checked against the file's length ("failed to fill whole buffer").
-quarn::IoResult<std::vector<std::uint8_t>> read_file_range(const std::filesystem::path& path,
-                                                           std::uint64_t offset, std::uint64_t size);
+quarn::IoResult<std::vector<std::uint8_t>> read_file_range(const std::filesystem::path& path, std::uint64_t offset,
+                                                           std::uint64_t size);
 
 }  // namespace ombrel

@@ -20,8 +20,7 @@ namespace ombrel {
 // Decodes `compressed` into `destination`, whose size is the expected raw size. Gives the count
 // the decoder reports (at least 1). A failed decode, or one that fills fewer bytes than the
 // destination holds, is ReadError::Decompression; the destination's contents are then undefined.
-ReadResult<std::size_t> oodle_decompress(std::span<const std::uint8_t> compressed,
-                                         std::span<std::uint8_t> destination);
+ReadResult<std::size_t> oodle_decompress(std::span<const std::uint8_t> compressed, std::span<std::uint8_t> destination);
 
 // As oodle_decompress; takes the compressed buffer and releases it whatever the outcome.
 ReadResult<std::size_t> oodle_decompress_owned(std::vector<std::uint8_t> compressed,

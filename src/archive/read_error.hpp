@@ -44,17 +44,20 @@ public:
     using Kind = std::variant<Io, Decompression, StreamMissing, Unsupported, Texture, InvalidDecl>;
 
     template <class K>
-        requires quarn::is_alternative<K, Kind>
-    ReadError(K kind) : kind_(std::move(kind)) {}
+    requires quarn::is_alternative<K, Kind> ReadError(K kind) : kind_(std::move(kind)) {}
     ReadError(quarn::IoError error) : kind_(Io{std::move(error)}) {}
     ReadError(quarn::TextureError error) : kind_(Texture{std::move(error)}) {}
 
     const Kind& kind() const { return kind_; }
     template <class K>
-    bool is() const { return std::holds_alternative<K>(kind_); }
+    bool is() const {
+        return std::holds_alternative<K>(kind_);
+    }
     // The payload of kind K, or null when the error is of another kind.
     template <class K>
-    const K* get_if() const { return std::get_if<K>(&kind_); }
+    const K* get_if() const {
+        return std::get_if<K>(&kind_);
+    }
 
     friend bool operator==(const ReadError&, const ReadError&) = default;
 

@@ -40,23 +40,23 @@ inline constexpr std::size_t kEntryTableOffsetAt = 84;   // u64
 inline constexpr std::size_t kAuxOffsetAt = 100;         // u64
 
 // Entry fields, by byte offset in the entry.
-inline constexpr std::size_t kTypeIndexAt = 0;     // u64
-inline constexpr std::size_t kNameIndexAt = 8;     // u64
-inline constexpr std::size_t kStringBaseAt = 32;   // u64
-inline constexpr std::size_t kDataOffsetAt = 56;   // u64
-inline constexpr std::size_t kStoredSizeAt = 64;   // u64
-inline constexpr std::size_t kRawSizeAt = 72;      // u64
-inline constexpr std::size_t kGenerationAt = 88;   // u64
-inline constexpr std::size_t kStreamHashAt = 96;   // u64
-inline constexpr std::size_t kVersionAt = 104;     // u32
-inline constexpr std::size_t kCompressionAt = 112; // u16
-inline constexpr std::size_t kQualifierAt = 114;   // u16
+inline constexpr std::size_t kTypeIndexAt = 0;      // u64
+inline constexpr std::size_t kNameIndexAt = 8;      // u64
+inline constexpr std::size_t kStringBaseAt = 32;    // u64
+inline constexpr std::size_t kDataOffsetAt = 56;    // u64
+inline constexpr std::size_t kStoredSizeAt = 64;    // u64
+inline constexpr std::size_t kRawSizeAt = 72;       // u64
+inline constexpr std::size_t kGenerationAt = 88;    // u64
+inline constexpr std::size_t kStreamHashAt = 96;    // u64
+inline constexpr std::size_t kVersionAt = 104;      // u32
+inline constexpr std::size_t kCompressionAt = 112;  // u16
+inline constexpr std::size_t kQualifierAt = 114;    // u16
 }  // namespace archive_layout
 
 // The fields of one 144-byte entry that the program uses.
 struct ResourceEntry {
-    std::uint64_t type_index = 0;   // position of the type text number, relative to string_base
-    std::uint64_t name_index = 0;   // position of the name text number, relative to string_base
+    std::uint64_t type_index = 0;  // position of the type text number, relative to string_base
+    std::uint64_t name_index = 0;  // position of the name text number, relative to string_base
     std::uint64_t string_base = 0;
     std::uint64_t data_offset = 0;
     std::uint64_t stored_size = 0;  // 0: the entry carries no data
@@ -65,7 +65,7 @@ struct ResourceEntry {
     std::uint64_t stream_hash = 0;
     std::uint32_t version = 0;
     CompressionKind compression = CompressionKind::Stored;
-    std::uint16_t qualifier = 0;    // 100..102: a variation; 400..435: a locale; else neither
+    std::uint16_t qualifier = 0;  // 100..102: a variation; 400..435: a locale; else neither
 
     // The entry's location: `name`, the archive's handle, the data fields, and the variation and
     // locale the qualifier gives.

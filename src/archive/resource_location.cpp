@@ -19,28 +19,24 @@ ReadResult<quarn::ByteCursor> decode(std::span<const std::uint8_t> block, std::u
 
 }  // namespace
 
-std::shared_ptr<const ArchiveHandle> archive_handle(std::filesystem::path path,
-                                                    std::weak_ptr<const ArchiveFile> open) {
+std::shared_ptr<const ArchiveHandle> archive_handle(std::filesystem::path path, std::weak_ptr<const ArchiveFile> open) {
     return std::make_shared<const ArchiveHandle>(ArchiveHandle{.path = std::move(path), .open = std::move(open)});
 }
 
 ReadResult<quarn::ByteCursor> ResourceLocation::read_data() const {
     const auto open = archive->open.lock();
-    auto stored = open ? open->read_range(data_offset, stored_size)
-                       : read_file_range(archive->path, data_offset, stored_size);
+    auto stored =
+        open ? open->read_range(data_offset, stored_size) : read_file_range(archive->path, data_offset, stored_size);
     if (!stored) return std::unexpected(stored.error());
     switch (compression) {
-        case CompressionKind::Stored:
-            return quarn::ByteCursor(std::move(*stored));
+        case CompressionKind::Stored: return quarn::ByteCursor(std::move(*stored));
         case CompressionKind::Oodle:
-        case CompressionKind::Oodle5:
-            return decode(*stored, raw_size);
+        case CompressionKind::Oodle5: return decode(*stored, raw_size);
         case CompressionKind::OodleAfterHeader:
             if (stored->size() < kBlockHeaderSize) return std::unexpected(ReadError::Decompression{});
             return decode(std::span(*stored).subspan(kBlockHeaderSize), raw_size);
         case CompressionKind::Unhandled1:
-        case CompressionKind::Unhandled3:
-            break;
+        case CompressionKind::Unhandled3: break;
     }
     // Kinds 1 and 3, and any value outside the six kinds: never a decoding path.
     return std::unexpected(ReadError::Unsupported{});

@@ -18,22 +18,54 @@ class ArchiveFile;
 
 // How an entry's stored bytes become its data.
 enum class CompressionKind : std::uint16_t {
-    Stored = 0,          // the stored bytes are the data
-    Unhandled1 = 1,      // not read: ReadError::Unsupported
-    Oodle = 2,           // one compressed block decoding to the raw size
-    Unhandled3 = 3,      // not read: ReadError::Unsupported
+    Stored = 0,            // the stored bytes are the data
+    Unhandled1 = 1,        // not read: ReadError::Unsupported
+    Oodle = 2,             // one compressed block decoding to the raw size
+    Unhandled3 = 3,        // not read: ReadError::Unsupported
     OodleAfterHeader = 4,  // a 12-byte header, then one compressed block
-    Oodle5 = 5,          // as Oodle
+    Oodle5 = 5,            // as Oodle
 };
 
 // The locale an entry is made for: its qualifier when it lies in 400..435, else None.
 // Display texts ("EnUs", "None") live with the asset names.
 enum class Locale : std::uint16_t {
     None = 0,
-    ArAe = 400, ArSa, BgBg, CsCz, DaDk, DeDe, EnGb, EnUs, EsEs,
-    EsMx = 409, FiFi, FrCa, FrFr, ElGr, HeIl, HuHu, ItIt, JaJp,
-    KoKr = 418, NlNl, NbNo, NoNo, PlPl, PtBr, PtPt, RoRo, RuRu,
-    SkSk = 427, SvSe, ThTh, TrTr, UkUa, ViVn, ZhCn, ZhHk, ZhTw,
+    ArAe = 400,
+    ArSa,
+    BgBg,
+    CsCz,
+    DaDk,
+    DeDe,
+    EnGb,
+    EnUs,
+    EsEs,
+    EsMx = 409,
+    FiFi,
+    FrCa,
+    FrFr,
+    ElGr,
+    HeIl,
+    HuHu,
+    ItIt,
+    JaJp,
+    KoKr = 418,
+    NlNl,
+    NbNo,
+    NoNo,
+    PlPl,
+    PtBr,
+    PtPt,
+    RoRo,
+    RuRu,
+    SkSk = 427,
+    SvSe,
+    ThTh,
+    TrTr,
+    UkUa,
+    ViVn,
+    ZhCn,
+    ZhHk,
+    ZhTw,
 };
 
 // One per archive, shared by all its locations. The archive's index keeps the archive open while
@@ -57,7 +89,7 @@ struct ResourceLocation {
     std::uint64_t stream_hash = 0;  // base of the stream database key of a model's geometry
     std::uint32_t version = 0;      // version of the resource's own data layout
     CompressionKind compression = CompressionKind::Stored;
-    std::uint16_t variation = 0;    // 100, 101 or 102, else 0
+    std::uint16_t variation = 0;  // 100, 101 or 102, else 0
     Locale locale = Locale::None;
 
     // The entry's data, decompressed by its compression kind, as a cursor at position 0. Reads

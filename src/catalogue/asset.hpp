@@ -135,9 +135,8 @@ struct WorldEntitiesRecord {
 
 struct Asset {
     // In AssetKind order.
-    using Record = std::variant<ImageRecord, ModelRecord, SkeletonRecord, MaterialRecord,
-                                AnimationRecord, AnimationSetRecord, RawFileRecord, WorldRecord,
-                                WorldEntitiesRecord>;
+    using Record = std::variant<ImageRecord, ModelRecord, SkeletonRecord, MaterialRecord, AnimationRecord,
+                                AnimationSetRecord, RawFileRecord, WorldRecord, WorldEntitiesRecord>;
 
     Record record;
 

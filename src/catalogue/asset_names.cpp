@@ -16,10 +16,9 @@ namespace {
 // Locale::EnUs and its neighbours, in code order from 400.
 constexpr std::uint16_t FIRST_LOCALE = 400;
 constexpr std::array<std::string_view, 36> LOCALE_TEXTS{
-    "ArAe", "ArSa", "BgBg", "CsCz", "DaDk", "DeDe", "EnGb", "EnUs", "EsEs",
-    "EsMx", "FiFi", "FrCa", "FrFr", "ElGr", "HeIl", "HuHu", "ItIt", "JaJp",
-    "KoKr", "NlNl", "NbNo", "NoNo", "PlPl", "PtBr", "PtPt", "RoRo", "RuRu",
-    "SkSk", "SvSe", "ThTh", "TrTr", "UkUa", "ViVn", "ZhCn", "ZhHk", "ZhTw",
+    "ArAe", "ArSa", "BgBg", "CsCz", "DaDk", "DeDe", "EnGb", "EnUs", "EsEs", "EsMx", "FiFi", "FrCa",
+    "FrFr", "ElGr", "HeIl", "HuHu", "ItIt", "JaJp", "KoKr", "NlNl", "NbNo", "NoNo", "PlPl", "PtBr",
+    "PtPt", "RoRo", "RuRu", "SkSk", "SvSe", "ThTh", "TrTr", "UkUa", "ViVn", "ZhCn", "ZhHk", "ZhTw",
 };
 
 // The image option words, and the usages whose id keeps a word other than "mtlkind".
@@ -199,56 +198,55 @@ std::uint64_t Asset::id() const {
 }
 
 std::optional<std::string_view> Asset::display_name_part() const {
-    return std::visit(
-        quarn::Overloaded{
-            [](const ImageRecord& image) -> std::optional<std::string_view> {
-                const std::string_view name = image.location.name;
-                switch (image.usage) {
-                    case USAGE_SPLAT:
-                    case USAGE_EC_LAYER_REGION: return name;
-                    case USAGE_COLOUR_VARIATION: return std::nullopt;
-                    default: return asset_name_before_dot(name);
-                }
-            },
-            [](const ModelRecord& model) -> std::optional<std::string_view> {
-                const std::string_view name = model.location.name;
-                const auto dot = name.find('.');
-                const bool hashed = dot != std::string_view::npos && name.find('$', dot) != std::string_view::npos;
-                if (model.resource_kind == ModelResourceKind::Hair || hashed) return std::nullopt;
-                return name.substr(0, dot);
-            },
-            [](const MaterialRecord& material) -> std::optional<std::string_view> {
-                if (material.is_hair_material) return std::nullopt;
-                return material.location.name;
-            },
-            [](const RawFileRecord& raw_file) -> std::optional<std::string_view> {
-                if (raw_file.location.locale != Locale::None) return std::nullopt;
-                return raw_file.location.name;
-            },
-            [](const WorldRecord& world) -> std::optional<std::string_view> {
-                return world_display_name(world.location.name);
-            },
-            // Skeleton, Animation, Animation Set, World Entities.
-            [](const auto& other) -> std::optional<std::string_view> {
-                return asset_name_before_dot(other.location.name);
-            },
-        },
-        record);
+    return std::visit(quarn::Overloaded{
+                          [](const ImageRecord& image) -> std::optional<std::string_view> {
+                              const std::string_view name = image.location.name;
+                              switch (image.usage) {
+                                  case USAGE_SPLAT:
+                                  case USAGE_EC_LAYER_REGION: return name;
+                                  case USAGE_COLOUR_VARIATION: return std::nullopt;
+                                  default: return asset_name_before_dot(name);
+                              }
+                          },
+                          [](const ModelRecord& model) -> std::optional<std::string_view> {
+                              const std::string_view name = model.location.name;
+                              const auto dot = name.find('.');
+                              const bool hashed =
+                                  dot != std::string_view::npos && name.find('$', dot) != std::string_view::npos;
+                              if (model.resource_kind == ModelResourceKind::Hair || hashed) return std::nullopt;
+                              return name.substr(0, dot);
+                          },
+                          [](const MaterialRecord& material) -> std::optional<std::string_view> {
+                              if (material.is_hair_material) return std::nullopt;
+                              return material.location.name;
+                          },
+                          [](const RawFileRecord& raw_file) -> std::optional<std::string_view> {
+                              if (raw_file.location.locale != Locale::None) return std::nullopt;
+                              return raw_file.location.name;
+                          },
+                          [](const WorldRecord& world) -> std::optional<std::string_view> {
+                              return world_display_name(world.location.name);
+                          },
+                          // Skeleton, Animation, Animation Set, World Entities.
+                          [](const auto& other) -> std::optional<std::string_view> {
+                              return asset_name_before_dot(other.location.name);
+                          },
+                      },
+                      record);
 }
 
 std::string Asset::display_name() const {
     if (const auto part = display_name_part()) {
         return std::string(*part);
     }
-    return std::visit(
-        quarn::Overloaded{
-            [](const ImageRecord& image) { return image_display_name(image); },
-            [](const ModelRecord& model) { return model_display_name(model); },
-            [](const MaterialRecord& material) { return concat(HAIR_PREFIX, material.location.name); },
-            [](const RawFileRecord& raw_file) { return raw_file_display_name(raw_file); },
-            [](const auto& other) { return std::string(asset_name_before_dot(other.location.name)); },
-        },
-        record);
+    return std::visit(quarn::Overloaded{
+                          [](const ImageRecord& image) { return image_display_name(image); },
+                          [](const ModelRecord& model) { return model_display_name(model); },
+                          [](const MaterialRecord& material) { return concat(HAIR_PREFIX, material.location.name); },
+                          [](const RawFileRecord& raw_file) { return raw_file_display_name(raw_file); },
+                          [](const auto& other) { return std::string(asset_name_before_dot(other.location.name)); },
+                      },
+                      record);
 }
 
 }  // namespace ombrel

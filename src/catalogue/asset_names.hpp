@@ -12,8 +12,8 @@
 #include <string>
 #include <string_view>
 
-#include "src/catalogue/asset.hpp"
 #include "src/archive/resource_location.hpp"
+#include "src/catalogue/asset.hpp"
 
 namespace ombrel {
 

@@ -72,7 +72,9 @@ quarn::CellColour asset_status_colour(AssetStatus status) {
     return cell_colour(index < STATUS_COLOURS.size() ? STATUS_COLOURS[index] : UNSET_STATUS_COLOUR);
 }
 
-quarn::CellColour asset_kind_colour(AssetKind kind) { return cell_colour(KIND_COLOURS[static_cast<std::size_t>(kind)]); }
+quarn::CellColour asset_kind_colour(AssetKind kind) {
+    return cell_colour(KIND_COLOURS[static_cast<std::size_t>(kind)]);
+}
 
 std::string size_text(std::uint64_t bytes) {
     const SizeUnit* unit = &SIZE_UNITS.back();

@@ -49,9 +49,7 @@ SearchNumbers search_numbers(const Asset& asset) {
         asset.record);
 }
 
-bool in_range(const quarn::CountRange& range, std::uint16_t value) {
-    return range.min <= value && value <= range.max;
-}
+bool in_range(const quarn::CountRange& range, std::uint16_t value) { return range.min <= value && value <= range.max; }
 
 bool passes_ranges(const quarn::SearchQuery& query, const Asset& asset) {
     // Every asset has zero channels and a zero duration.

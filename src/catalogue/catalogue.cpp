@@ -21,8 +21,8 @@ CatalogueReadView read_catalogue(const Catalogue& catalogue) {
     };
 }
 
-std::optional<std::uint64_t> row_asset_id(const SearchResult& search_result,
-                                          const VisibleList& visible_list, std::uint64_t row) {
+std::optional<std::uint64_t> row_asset_id(const SearchResult& search_result, const VisibleList& visible_list,
+                                          std::uint64_t row) {
     std::uint64_t position = row;
     if (search_result) {
         if (row >= search_result->size()) {

@@ -16,9 +16,9 @@
 #include <vector>
 
 #include "quarn-threads/rw_lock.hpp"
+#include "src/archive/streamdb_cache.hpp"
 #include "src/catalogue/asset.hpp"
 #include "src/catalogue/asset_table.hpp"
-#include "src/archive/streamdb_cache.hpp"
 
 namespace ombrel {
 
@@ -54,8 +54,8 @@ CatalogueReadView read_catalogue(const Catalogue& catalogue);
 // Rows address the shown list: the search result while a search is active, else the visible list.
 // The asset id of a row, or none for a row that no longer exists (a load or a search changed the
 // list after the shell counted its rows).
-std::optional<std::uint64_t> row_asset_id(const SearchResult& search_result,
-                                          const VisibleList& visible_list, std::uint64_t row);
+std::optional<std::uint64_t> row_asset_id(const SearchResult& search_result, const VisibleList& visible_list,
+                                          std::uint64_t row);
 
 // The record of a row, or null when the row or its id is gone.
 const Asset* find_row_asset(const CatalogueReadView& view, std::uint64_t row);

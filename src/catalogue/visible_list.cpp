@@ -23,7 +23,8 @@ std::vector<std::string_view> labels_in_order() {
     std::vector<std::string_view> labels;
     [&]<std::size_t... K>(std::index_sequence<K...>) {
         (labels.push_back(Asset{Asset::Record(std::in_place_index<K>)}.kind_label()), ...);
-    }(std::make_index_sequence<std::variant_size_v<Asset::Record>>{});
+    }
+    (std::make_index_sequence<std::variant_size_v<Asset::Record>>{});
     // A geist animation lists as an Animation; only a motion shows its record's own label.
     labels.push_back(Asset{AnimationSetRecord{.is_motion = true}}.kind_label());
     std::ranges::sort(labels);

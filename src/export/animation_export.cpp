@@ -105,8 +105,7 @@ ExportResult export_animation(const ExportContext& context, const Asset& asset, 
                               const AnimationExportOptions& options) {
     const auto name_path = quarn::sanitize_path(asset_name_before_dot(asset.location().name));
     const std::filesystem::path file_name =
-        options.file_name ? std::filesystem::path(quarn::sanitize_file_name(*options.file_name))
-                          : name_path.filename();
+        options.file_name ? std::filesystem::path(quarn::sanitize_file_name(*options.file_name)) : name_path.filename();
     if (file_name.empty()) return std::unexpected(ExportError::InvalidName{});
 
     const auto folder =

@@ -18,11 +18,11 @@
 #include "src/geist/geist_asset.hpp"
 #include "src/readers/animation_asset.hpp"
 #include "src/readers/compfile.hpp"
-#include "src/readers/read_context.hpp"
 #include "src/readers/models/base_model_asset.hpp"
 #include "src/readers/models/character_model_asset.hpp"
 #include "src/readers/models/hair_asset.hpp"
 #include "src/readers/models/static_model_asset.hpp"
+#include "src/readers/read_context.hpp"
 
 namespace ombrel {
 
@@ -99,8 +99,8 @@ ExportResult export_geist_animation(const Asset& asset, const AssetTable& assets
                                      GEISTANIM_SIGNATURE_B - GEISTANIM_FLAG);
     if (!header) return std::unexpected(header.error());
     if (auto at = seek_to(cursor, GEISTANIM_BODY); !at) return std::unexpected(at.error());
-    auto emulator = load_geist_animation(asset.location(), assets, cursor, header->flag != 0, true,
-                                         header->signature_a, header->signature_b);
+    auto emulator = load_geist_animation(asset.location(), assets, cursor, header->flag != 0, true, header->signature_a,
+                                         header->signature_b);
     if (!emulator) return std::unexpected(emulator.error());
     auto exported = export_animation(context, asset, emulator->run(), {std::nullopt, std::nullopt, DEFAULT_SCALE});
     if (!exported) return std::unexpected(exported.error());
@@ -108,7 +108,7 @@ ExportResult export_geist_animation(const Asset& asset, const AssetTable& assets
 }
 
 ExportResult write_motion(const Asset& asset, const ExportContext& context, GeistEmulator emulator,
-                              const std::filesystem::path& folder, std::string name) {
+                          const std::filesystem::path& folder, std::string name) {
     auto exported = export_animation(context, asset, emulator.run(),
                                      {.folder = folder, .file_name = std::move(name), .default_scale = DEFAULT_SCALE});
     if (!exported) return std::unexpected(exported.error());
@@ -131,8 +131,8 @@ ExportResult export_geist_motions(const Asset& asset, const AssetTable& assets, 
     auto name = sized_string_at(cursor, MOTION_NAME);
     if (!name) return std::unexpected(name.error());
     if (auto at = seek_to(cursor, MOTION_BODY); !at) return std::unexpected(at.error());
-    auto base = load_geist_animation(asset.location(), assets, cursor, header->flag != 0, false,
-                                     header->signature_a, header->signature_b);
+    auto base = load_geist_animation(asset.location(), assets, cursor, header->flag != 0, false, header->signature_a,
+                                     header->signature_b);
     if (!base) return std::unexpected(base.error());
     if (auto written = write_motion(asset, context, std::move(*base), *folder, std::move(*name)); !written) {
         return written;
@@ -192,7 +192,6 @@ ExportResult export_raw_file(const RawFileRecord& raw_file, const ExportContext&
     return write_file(*path, *raw);
 }
 
-
 ReadResult<quarn::Model> read_model_of_kind(const ReadContext& read, const ModelRecord& model) {
     switch (model.resource_kind) {
         case ModelResourceKind::BaseModel: return read_base_model(read, model);
@@ -225,7 +224,9 @@ AssetExportResult export_asset(const Asset& asset, const AssetTable& assets, con
     const auto read = make_read_context(assets, context.catalogue.stream_db);
     return std::visit(
         quarn::Overloaded{
-            [&](const ImageRecord& image) { return with_error(export_image_asset(context, read, image, std::nullopt)); },
+            [&](const ImageRecord& image) {
+                return with_error(export_image_asset(context, read, image, std::nullopt));
+            },
             [&](const ModelRecord& model) { return with_error(export_model_asset(context, read, model)); },
             [&](const SkeletonRecord&) { return AssetExportResult{}; },
             [&](const MaterialRecord& material) { return with_error(export_material_asset(context, read, material)); },

@@ -19,8 +19,8 @@ namespace ombrel {
 using quarn::ExportQueue;
 
 struct ExportContext {
-    quarn::Settings settings;  // the snapshot the job was started with
-    Catalogue catalogue;       // handles of the same shared stores
+    quarn::Settings settings;                      // the snapshot the job was started with
+    Catalogue catalogue;                           // handles of the same shared stores
     std::optional<quarn::MessageSender> progress;  // none: progress is not reported
     std::shared_ptr<ExportQueue> queue;            // null outside an export run
 };

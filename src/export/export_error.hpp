@@ -48,17 +48,20 @@ public:
     using Kind = std::variant<Io, InvalidName, Texture, Read, ModelWrite, AnimationWrite>;
 
     template <class K>
-        requires quarn::is_alternative<K, Kind>
-    ExportError(K kind) : kind_(std::move(kind)) {}
+    requires quarn::is_alternative<K, Kind> ExportError(K kind) : kind_(std::move(kind)) {}
     ExportError(quarn::IoError error) : kind_(Io{std::move(error)}) {}
     ExportError(quarn::TextureError error) : kind_(Texture{std::move(error)}) {}
     ExportError(ReadError error) : kind_(Read{std::move(error)}) {}
 
     const Kind& kind() const { return kind_; }
     template <class K>
-    bool is() const { return std::holds_alternative<K>(kind_); }
+    bool is() const {
+        return std::holds_alternative<K>(kind_);
+    }
     template <class K>
-    const K* get_if() const { return std::get_if<K>(&kind_); }
+    const K* get_if() const {
+        return std::get_if<K>(&kind_);
+    }
 
     friend bool operator==(const ExportError&, const ExportError&) = default;
 

@@ -141,8 +141,7 @@ ExportResult export_image(const ExportContext& context, const ImageRecord& recor
     std::filesystem::create_directories(target_folder, error);
     if (error) return std::unexpected(quarn::IoError::from_errno(error.value()));
 
-    const quarn::ImageConvertOptions options{
-        .kind = normal_map_conversion(hint, settings.image_normal_map_processing)};
+    const quarn::ImageConvertOptions options{.kind = normal_map_conversion(hint, settings.image_normal_map_processing)};
     if (auto converted = image.convert(image_export_format(image.format, settings.image_file_type), options);
         !converted) {
         return std::unexpected(converted.error());

@@ -117,9 +117,9 @@ quarn::IoResult<std::filesystem::path> material_images_folder(const ExportContex
                                                               const MaterialRecord& material,
                                                               const TextureExportTarget& target) {
     // The output root is the user's choice and stays as it is; only the game's name is made safe.
-    auto folder = target.folder ? *target.folder
-                                : output_root(context.settings) / "materials" /
-                                      quarn::sanitize_path(material_name(material));
+    auto folder = target.folder
+                      ? *target.folder
+                      : output_root(context.settings) / "materials" / quarn::sanitize_path(material_name(material));
     if (target.export_textures) {
         std::error_code error;
         std::filesystem::create_directories(folder, error);

@@ -40,8 +40,7 @@ quarn::Material export_material_textures(const ExportContext& context, const Rea
 // output root; the references stay as read.
 // Errors: Read with the reader's error; Io when the folder cannot be created; the last image's
 // error when the material names images and none of them could be written.
-ExportResult export_material_asset(const ExportContext& context, const ReadContext& read,
-                                   const MaterialRecord& record);
+ExportResult export_material_asset(const ExportContext& context, const ReadContext& read, const MaterialRecord& record);
 
 // The target's folder when it has one; otherwise output root / "materials" / the material's name
 // ("hairs/" + name for a hair material) made safe as a relative path. With export_textures set

@@ -86,8 +86,8 @@ ExportResult export_model(const ExportContext& context, const ModelRecord& recor
 }
 
 quarn::WriteResult<> write_model_formats(std::span<const quarn::ModelFileType> formats, const quarn::Model& model,
-                                         const std::filesystem::path& folder,
-                                         const std::filesystem::path& file_name, bool hair_only) {
+                                         const std::filesystem::path& folder, const std::filesystem::path& file_name,
+                                         bool hair_only) {
     std::vector<std::optional<quarn::WriteError>> failures(formats.size());
     std::atomic<bool> stop{false};
     const auto path = folder / file_name;

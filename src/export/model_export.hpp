@@ -36,7 +36,7 @@ ExportResult export_model(const ExportContext& context, const ModelRecord& recor
 // The parallel step of export_model: every format of `formats` as folder / file_name. Formats
 // start while none has failed; those running finish. Returns the first failure in list order.
 quarn::WriteResult<> write_model_formats(std::span<const quarn::ModelFileType> formats, const quarn::Model& model,
-                                         const std::filesystem::path& folder,
-                                         const std::filesystem::path& file_name, bool hair_only);
+                                         const std::filesystem::path& folder, const std::filesystem::path& file_name,
+                                         bool hair_only);
 
 }  // namespace ombrel

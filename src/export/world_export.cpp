@@ -152,8 +152,8 @@ AssetExportResult export_world(const ExportContext& context, std::string_view na
 
 AssetExportResult export_world_entities(const ExportContext& context, const Asset& entities, quarn::WorldScene scene,
                                         float default_scale) {
-    return write_scene(context, quarn::sanitize_path(asset_name_before_dot(entities.location().name)),
-                       std::move(scene), default_scale);
+    return write_scene(context, quarn::sanitize_path(asset_name_before_dot(entities.location().name)), std::move(scene),
+                       default_scale);
 }
 
 }  // namespace ombrel

@@ -4,12 +4,12 @@
 
 #include "quarn-model/model.hpp"
 #include "quarn-threads/isolated_loop.hpp"
+#include "src/archive/read_error.hpp"
+#include "src/readers/image_asset.hpp"
+#include "src/readers/material_asset.hpp"
 #include "src/readers/models/base_model_asset.hpp"
 #include "src/readers/models/character_model_asset.hpp"
 #include "src/readers/models/hair_asset.hpp"
-#include "src/readers/image_asset.hpp"
-#include "src/readers/material_asset.hpp"
-#include "src/archive/read_error.hpp"
 #include "src/readers/models/static_model_asset.hpp"
 
 namespace ombrel {
@@ -27,11 +27,11 @@ std::optional<quarn::Image> load_image_by_hash(std::uint64_t hash, const ReadCon
 
 ReadResult<quarn::Model> read_any_model(const ModelRecord& model, const ReadContext& context) {
     switch (model.resource_kind) {
-    case ModelResourceKind::BaseModel: return read_base_model(context, model);
-    case ModelResourceKind::DeformModel: return read_deform_model(context, model);
-    case ModelResourceKind::Hair: return read_hair_model(context, model);
-    case ModelResourceKind::Breakable: return read_breakable_model(context, model);
-    case ModelResourceKind::Model: break;
+        case ModelResourceKind::BaseModel: return read_base_model(context, model);
+        case ModelResourceKind::DeformModel: return read_deform_model(context, model);
+        case ModelResourceKind::Hair: return read_hair_model(context, model);
+        case ModelResourceKind::Breakable: return read_breakable_model(context, model);
+        case ModelResourceKind::Model: break;
     }
     return read_model(context, model);
 }
@@ -73,23 +73,19 @@ ReadResult<quarn::PreviewContent> read_content(const Asset& asset, bool raw, con
     auto title = preview_title(asset.display_name());
     if (raw) return bytes_content(std::move(title), asset.location());
     switch (asset.kind()) {
-    case AssetKind::Image: {
-        auto image = load_image(*asset.get<ImageRecord>(), context.stream_index());
-        if (!image) return std::unexpected(image.error());
-        return quarn::preview::Image{.title = std::move(title), .image = std::move(*image)};
-    }
-    case AssetKind::Model:
-        return model_content(std::move(title), *asset.get<ModelRecord>(), context);
-    case AssetKind::Material:
-        return material_content(std::move(title), *asset.get<MaterialRecord>(), context);
-    case AssetKind::RawFile:
-        return bytes_content(std::move(title), asset.location());
-    case AssetKind::Skeleton:
-    case AssetKind::Animation:
-    case AssetKind::AnimationSet:
-    case AssetKind::World:
-    case AssetKind::WorldEntities:
-        break;
+        case AssetKind::Image: {
+            auto image = load_image(*asset.get<ImageRecord>(), context.stream_index());
+            if (!image) return std::unexpected(image.error());
+            return quarn::preview::Image{.title = std::move(title), .image = std::move(*image)};
+        }
+        case AssetKind::Model: return model_content(std::move(title), *asset.get<ModelRecord>(), context);
+        case AssetKind::Material: return material_content(std::move(title), *asset.get<MaterialRecord>(), context);
+        case AssetKind::RawFile: return bytes_content(std::move(title), asset.location());
+        case AssetKind::Skeleton:
+        case AssetKind::Animation:
+        case AssetKind::AnimationSet:
+        case AssetKind::World:
+        case AssetKind::WorldEntities: break;
     }
     return quarn::preview::None{};
 }
@@ -132,8 +128,8 @@ std::string preview_title(std::string_view display_name) {
     return last == ".." ? std::string{} : std::string(last);
 }
 
-std::vector<std::optional<quarn::Image>> load_images_by_hash(std::span<const quarn::MaterialTextureRef* const> references,
-                                                             const ReadContext& context) {
+std::vector<std::optional<quarn::Image>> load_images_by_hash(
+    std::span<const quarn::MaterialTextureRef* const> references, const ReadContext& context) {
     std::vector<std::optional<quarn::Image>> images(references.size());
     quarn::isolated_parallel_for(references.size(), [&](std::size_t i) {
         if (references[i]) images[i] = load_image_by_hash(references[i]->hash, context);
@@ -145,7 +141,7 @@ std::vector<std::pair<std::uint32_t, quarn::Image>> load_material_images(
     std::span<const quarn::MaterialTextureRef> references, const ReadContext& context) {
     std::vector<std::optional<quarn::Image>> loaded(references.size());
     quarn::isolated_parallel_for(references.size(),
-                        [&](std::size_t i) { loaded[i] = load_image_by_hash(references[i].hash, context); });
+                                 [&](std::size_t i) { loaded[i] = load_image_by_hash(references[i].hash, context); });
     std::vector<std::pair<std::uint32_t, quarn::Image>> images;
     for (std::size_t i = 0; i < references.size(); ++i) {
         if (loaded[i]) images.emplace_back(static_cast<std::uint32_t>(references[i].usage), std::move(*loaded[i]));
@@ -153,7 +149,8 @@ std::vector<std::pair<std::uint32_t, quarn::Image>> load_material_images(
     return images;
 }
 
-std::vector<std::pair<std::uint32_t, quarn::Image>> material_color_images(std::span<const quarn::MaterialProperty> values) {
+std::vector<std::pair<std::uint32_t, quarn::Image>> material_color_images(
+    std::span<const quarn::MaterialProperty> values) {
     std::vector<std::pair<std::uint32_t, quarn::Image>> swatches;
     for (const auto& value : values) {
         const auto* colour = std::get_if<quarn::Vector4>(&value.value);

@@ -47,8 +47,8 @@ std::string preview_title(std::string_view display_name);
 // One image per reference, in reference order, loaded in parallel on the worker pool: none for a
 // null reference, a hash the context's table does not hold, a record of another kind than
 // Image, or an image that fails to load.
-std::vector<std::optional<quarn::Image>> load_images_by_hash(std::span<const quarn::MaterialTextureRef* const> references,
-                                                             const ReadContext& context);
+std::vector<std::optional<quarn::Image>> load_images_by_hash(
+    std::span<const quarn::MaterialTextureRef* const> references, const ReadContext& context);
 
 // (usage, image) for each reference whose image loads, in reference order, loaded in parallel on
 // the worker pool; the others are left out.
@@ -57,6 +57,7 @@ std::vector<std::pair<std::uint32_t, quarn::Image>> load_material_images(
 
 // (usage, 4 x 4 sRGB swatch) for each colour value, in value order; text values are skipped, and
 // so is a swatch that cannot be made.
-std::vector<std::pair<std::uint32_t, quarn::Image>> material_color_images(std::span<const quarn::MaterialProperty> values);
+std::vector<std::pair<std::uint32_t, quarn::Image>> material_color_images(
+    std::span<const quarn::MaterialProperty> values);
 
 }  // namespace ombrel

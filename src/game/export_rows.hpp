@@ -21,8 +21,8 @@
 namespace ombrel {
 
 // Writes one asset; `assets` is the table the caller holds read-locked (the asset is in it).
-using AssetExport = std::function<AssetExportResult(const Asset& asset, const AssetTable& assets,
-                                                    const ExportContext& context)>;
+using AssetExport =
+    std::function<AssetExportResult(const Asset& asset, const AssetTable& assets, const ExportContext& context)>;
 
 struct ExportRowsOptions {
     AssetExport export_asset;            // empty: the real export of every kind

@@ -1,9 +1,9 @@
 #include "src/game/game_asset_manager.hpp"
 
-#include "src/game/asset_preview.hpp"
-#include "src/game/export_rows.hpp"
 #include "src/catalogue/asset_rows.hpp"
 #include "src/catalogue/asset_search.hpp"
+#include "src/game/asset_preview.hpp"
+#include "src/game/export_rows.hpp"
 #include "src/game/game_loader.hpp"
 
 namespace ombrel {
@@ -47,8 +47,8 @@ void GameAssetManager::cancel_export() { catalogue_.cancel->store(true); }
 
 void GameAssetManager::reset_export_cancel() { catalogue_.cancel->store(false); }
 
-void GameAssetManager::preview(quarn::Settings settings, std::optional<quarn::MessageSender> sender,
-                               std::uint64_t row, bool raw, std::uint64_t request_number) {
+void GameAssetManager::preview(quarn::Settings settings, std::optional<quarn::MessageSender> sender, std::uint64_t row,
+                               bool raw, std::uint64_t request_number) {
     preview_asset(catalogue_, std::move(settings), std::move(sender), row, raw, request_number);
 }
 

@@ -8,11 +8,11 @@
 #include <oneapi/tbb/parallel_for.h>
 
 #include "quarn-threads/worker_pool.hpp"
+#include "src/catalogue/visible_list.hpp"
 #include "src/readers/animation_probe.hpp"
 #include "src/readers/geist_probe.hpp"
 #include "src/readers/image_probe.hpp"
 #include "src/readers/model_probe.hpp"
-#include "src/catalogue/visible_list.hpp"
 
 namespace ombrel {
 namespace {
@@ -75,31 +75,25 @@ Asset probed(ReadResult<R> result, R not_supported, const ResourceFile& archive,
 Asset make_record(const PlannedRecord& planned, const ResourceFile& archive, const ResourceEntry& entry) {
     auto location = archive.location(entry);
     switch (planned.kind) {
-    case AssetKind::Image:
-        return probed(probe_image(std::move(location)), ImageRecord{}, archive, entry);
-    case AssetKind::Model: {
-        return probed(probe_model(std::move(location), planned.model_kind),
-                      ModelRecord{.resource_kind = planned.model_kind}, archive, entry);
+        case AssetKind::Image: return probed(probe_image(std::move(location)), ImageRecord{}, archive, entry);
+        case AssetKind::Model: {
+            return probed(probe_model(std::move(location), planned.model_kind),
+                          ModelRecord{.resource_kind = planned.model_kind}, archive, entry);
+        }
+        case AssetKind::Animation:
+            return probed(animation_probe(std::move(location)), AnimationRecord{}, archive, entry);
+        case AssetKind::AnimationSet:
+            return probed(probe_geist_asset(std::move(location), planned.is_motion),
+                          AnimationSetRecord{.is_motion = planned.is_motion}, archive, entry);
+        case AssetKind::Skeleton: return Asset{SkeletonRecord{.location = std::move(location)}};
+        case AssetKind::Material:
+            return Asset{MaterialRecord{.location = std::move(location), .is_hair_material = planned.is_hair_material}};
+        case AssetKind::World: return Asset{WorldRecord{.location = std::move(location)}};
+        case AssetKind::WorldEntities: return Asset{WorldEntitiesRecord{.location = std::move(location)}};
+        case AssetKind::RawFile: break;
     }
-    case AssetKind::Animation:
-        return probed(animation_probe(std::move(location)), AnimationRecord{}, archive, entry);
-    case AssetKind::AnimationSet:
-        return probed(probe_geist_asset(std::move(location), planned.is_motion),
-                      AnimationSetRecord{.is_motion = planned.is_motion}, archive, entry);
-    case AssetKind::Skeleton:
-        return Asset{SkeletonRecord{.location = std::move(location)}};
-    case AssetKind::Material:
-        return Asset{MaterialRecord{.location = std::move(location), .is_hair_material = planned.is_hair_material}};
-    case AssetKind::World:
-        return Asset{WorldRecord{.location = std::move(location)}};
-    case AssetKind::WorldEntities:
-        return Asset{WorldEntitiesRecord{.location = std::move(location)}};
-    case AssetKind::RawFile:
-        break;
-    }
-    return Asset{RawFileRecord{.location = std::move(location),
-                               .type_name = archive.type_word(entry),
-                               .is_compfile = planned.is_compfile}};
+    return Asset{RawFileRecord{
+        .location = std::move(location), .type_name = archive.type_word(entry), .is_compfile = planned.is_compfile}};
 }
 
 }  // namespace
@@ -152,9 +146,8 @@ EntryPlan catalogue_entry(std::string_view type, std::string_view name, std::uin
         return plan;
     }
     const bool animation_embed =
-        type == "rs_emb_sfile" && std::ranges::any_of(kAnimationEmbedPrefixes, [&](std::string_view prefix) {
-            return name.starts_with(prefix);
-        });
+        type == "rs_emb_sfile" &&
+        std::ranges::any_of(kAnimationEmbedPrefixes, [&](std::string_view prefix) { return name.starts_with(prefix); });
     if (load_raw_files || animation_embed) {
         plan.add({.kind = AssetKind::RawFile});
     }

@@ -17,9 +17,9 @@
 #include <string_view>
 #include <vector>
 
+#include "src/archive/resource_file.hpp"
 #include "src/catalogue/asset.hpp"
 #include "src/catalogue/catalogue.hpp"
-#include "src/archive/resource_file.hpp"
 
 namespace ombrel {
 
@@ -31,11 +31,8 @@ inline constexpr std::uint32_t kRawFilesOnly = 0x40;  // catalogue every entry a
 
 // The game's own archives, added to every load when they exist in the game folder.
 inline constexpr std::array<std::string_view, 5> kBaseArchives = {
-    "gameresources_pc.resources",
-    "gameresources_patch1_pc.resources",
-    "gamerenderprogs_pc.resources",
-    "gamerenderprogs_patch1_pc.resources",
-    "gamerenderprogs_patch2_pc.resources",
+    "gameresources_pc.resources",          "gameresources_patch1_pc.resources",   "gamerenderprogs_pc.resources",
+    "gamerenderprogs_patch1_pc.resources", "gamerenderprogs_patch2_pc.resources",
 };
 
 inline constexpr std::string_view kLoadArchiveFailed = "Failed to load resource file!";
@@ -56,9 +53,9 @@ std::vector<std::filesystem::path> archive_list(std::vector<std::filesystem::pat
 struct PlannedRecord {
     AssetKind kind = AssetKind::RawFile;
     ModelResourceKind model_kind = ModelResourceKind::Model;  // Model
-    bool is_hair_material = false;  // Material
-    bool is_motion = false;         // AnimationSet
-    bool is_compfile = false;       // RawFile
+    bool is_hair_material = false;                            // Material
+    bool is_motion = false;                                   // AnimationSet
+    bool is_compfile = false;                                 // RawFile
 
     friend bool operator==(const PlannedRecord&, const PlannedRecord&) = default;
 };

@@ -12,10 +12,10 @@
 
 #include <fmt/format.h>
 
-#include "src/readers/animation_asset.hpp"
-#include "src/catalogue/asset_names.hpp"
-#include "src/readers/geist_reference_models.hpp"
 #include "src/archive/oodle_decompress.hpp"
+#include "src/catalogue/asset_names.hpp"
+#include "src/readers/animation_asset.hpp"
+#include "src/readers/geist_reference_models.hpp"
 #include "src/readers/skeleton_asset.hpp"
 
 namespace ombrel {
@@ -126,7 +126,8 @@ public:
         for (const auto& [frame, list] : emulator_.keys) {
             for (const GeistKey& key : list) {
                 auto [span, created] = spans.try_emplace({key.name_hash, kind_of(key.value)}, frame, frame);
-                if (!created) span->second = {std::min(span->second.first, frame), std::max(span->second.second, frame)};
+                if (!created)
+                    span->second = {std::min(span->second.first, frame), std::max(span->second.second, frame)};
             }
         }
         std::uint64_t total = 0;
@@ -146,17 +147,10 @@ private:
 GeistValue decode_packed_value(const std::uint8_t* bytes, ValueType type) {
     float f[3] = {};
     switch (type) {
-        case VECTOR3:
-            std::memcpy(f, bytes, 12);
-            return quarn::Vector3{f[0], f[1], f[2]};
-        case FLOAT:
-            std::memcpy(f, bytes, 4);
-            return f[0];
-        case ANGLE:
-            std::memcpy(f, bytes, 8);
-            return GeistAngle{f[0], f[1]};
-        case QUATERNION:
-            break;
+        case VECTOR3: std::memcpy(f, bytes, 12); return quarn::Vector3{f[0], f[1], f[2]};
+        case FLOAT: std::memcpy(f, bytes, 4); return f[0];
+        case ANGLE: std::memcpy(f, bytes, 8); return GeistAngle{f[0], f[1]};
+        case QUATERNION: break;
     }
     std::uint64_t packed = 0;
     std::memcpy(&packed, bytes, 6);
@@ -196,7 +190,8 @@ ReadResult<Block> read_block(ByteCursor& cursor, std::uint64_t start, KeySink& k
                 if (descriptor.flags[type] == 0) continue;
                 auto value = read_packed_value(cursor, type);
                 if (!value) return std::unexpected(value.error());
-                if (auto added = keys.add(0, descriptor.name_hash, *value); !added) return std::unexpected(added.error());
+                if (auto added = keys.add(0, descriptor.name_hash, *value); !added)
+                    return std::unexpected(added.error());
             }
         }
     }
@@ -246,7 +241,8 @@ ReadResult<void> read_segment_record(ByteCursor& cursor, std::uint64_t start, co
 
 // The chunk segments of the trailer; their decoded chunks go into `chunks`.
 ReadResult<void> read_trailer(ByteCursor& cursor, std::uint64_t start, const ResourceLocation& location,
-                              const AssetTable& assets, std::vector<ByteCursor>& chunks, std::vector<Segment>& segments) {
+                              const AssetTable& assets, std::vector<ByteCursor>& chunks,
+                              std::vector<Segment>& segments) {
     if (auto at = seek(cursor, start); !at) return std::unexpected(at.error());
     if (auto skipped = skip_trailer_list(cursor); !skipped) return skipped;
     auto chunk_count = cursor.read_u16();
@@ -254,8 +250,8 @@ ReadResult<void> read_trailer(ByteCursor& cursor, std::uint64_t start, const Res
     if (*chunk_count == 0) return {};
 
     const auto locale = static_cast<std::uint16_t>(location.locale);
-    const std::uint64_t key_file_id = name_hash(
-        fmt::format("rs_emb_sfile/geistanim#{}#{}/{}", location.name, locale, locale_text(location.locale)));
+    const std::uint64_t key_file_id =
+        name_hash(fmt::format("rs_emb_sfile/geistanim#{}#{}/{}", location.name, locale, locale_text(location.locale)));
     const auto found = assets.find(key_file_id);
     const RawFileRecord* key_file = found == assets.end() ? nullptr : found->second.get<RawFileRecord>();
     if (key_file == nullptr) return std::unexpected(ReadError::Unsupported{});
@@ -430,7 +426,8 @@ ReadResult<GeistEmulator> load_geist_animation(const ResourceLocation& location,
     auto skeleton = model_skeleton(*model, assets);
     if (!skeleton) return std::unexpected(skeleton.error());
 
-    const std::uint64_t identity_id = name_hash(fmt::format("geistidentity/{}/None", geist_identity_name(model->location.name)));
+    const std::uint64_t identity_id =
+        name_hash(fmt::format("geistidentity/{}/None", geist_identity_name(model->location.name)));
     const auto identity_entry = assets.find(identity_id);
     const RawFileRecord* identity =
         identity_entry == assets.end() ? nullptr : identity_entry->second.get<RawFileRecord>();

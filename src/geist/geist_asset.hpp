@@ -11,10 +11,10 @@
 #include <string_view>
 
 #include "quarn-utils/byte_cursor.hpp"
-#include "src/catalogue/catalogue.hpp"
-#include "src/geist/geist_emulator.hpp"
 #include "src/archive/read_error.hpp"
 #include "src/archive/resource_location.hpp"
+#include "src/catalogue/catalogue.hpp"
+#include "src/geist/geist_emulator.hpp"
 
 namespace ombrel {
 

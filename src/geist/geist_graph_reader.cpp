@@ -79,7 +79,12 @@ private:
             return Result::Valid;
         }
         if (!terminated) return Result::NoTerminator;
-        std::uint64_t length = lead < 0x80 ? 1 : lead < 0xC2 ? 0 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : lead < 0xF5 ? 4 : 0;
+        std::uint64_t length = lead < 0x80   ? 1
+                               : lead < 0xC2 ? 0
+                               : lead < 0xE0 ? 2
+                               : lead < 0xF0 ? 3
+                               : lead < 0xF5 ? 4
+                                             : 0;
         if (length == 0 || p + length >= data_.size()) return Result::Invalid;
         std::string_view character(reinterpret_cast<const char*>(data_.data() + p), length);
         if (!quarn::is_valid_utf8(character)) return Result::Invalid;
@@ -133,55 +138,94 @@ struct OpcodeType {
 // Opcode types by the type hash the graph stores.
 using C = BlobReader;
 const OpcodeType OPCODE_TYPES[] = {
-    {0xCC713F4C, [](C& c, C& o) { using R = GeistOpcodeAssign3; return decode<R>(c, o, &R::from, &R::to); }},
-    {0x5215AAEF, [](C& c, C& o) { using R = GeistOpcodeAssign4; return decode<R>(c, o, &R::from, &R::to); }},
-    {0xE511BEA8, [](C& c, C& o) { using R = GeistOpcodeConstant3; return decode<R, quarn::Vector3>(c, o, &R::value, &R::to); }},
-    {0x7B752B0B, [](C& c, C& o) { using R = GeistOpcodeConstant4; return decode<R, quarn::Quaternion>(c, o, &R::value, &R::to); }},
-    {0xB4210FC2, [](C& c, C& o) {
+    {0xCC713F4C,
+     [](C& c, C& o) {
+         using R = GeistOpcodeAssign3;
+         return decode<R>(c, o, &R::from, &R::to);
+     }},
+    {0x5215AAEF,
+     [](C& c, C& o) {
+         using R = GeistOpcodeAssign4;
+         return decode<R>(c, o, &R::from, &R::to);
+     }},
+    {0xE511BEA8,
+     [](C& c, C& o) {
+         using R = GeistOpcodeConstant3;
+         return decode<R, quarn::Vector3>(c, o, &R::value, &R::to);
+     }},
+    {0x7B752B0B,
+     [](C& c, C& o) {
+         using R = GeistOpcodeConstant4;
+         return decode<R, quarn::Quaternion>(c, o, &R::value, &R::to);
+     }},
+    {0xB4210FC2,
+     [](C& c, C& o) {
          using R = GeistOpcodeConstraintAim;
          return decode<R>(c, o, &R::position, &R::at_position, &R::up_position, &R::orientation);
      }},
-    {0xC98F3993, [](C& c, C& o) {
+    {0xC98F3993,
+     [](C& c, C& o) {
          using R = GeistOpcodeFoot;
          return decode<R, quarn::Quaternion, quarn::Vector3>(
              c, o, &R::rotation, &R::position, &R::plant_position, &R::plant_orientation, &R::rel_target_position,
-             &R::rel_target_orientation, &R::rel_base_orientation, &R::weight, &R::ankle_position, &R::ankle_orientation,
-             &R::out_toe_position, &R::out_toe_orientation, &R::out_ankle_position, &R::out_ankle_orientation);
+             &R::rel_target_orientation, &R::rel_base_orientation, &R::weight, &R::ankle_position,
+             &R::ankle_orientation, &R::out_toe_position, &R::out_toe_orientation, &R::out_ankle_position,
+             &R::out_ankle_orientation);
      }},
-    {0x68FA132F, [](C& c, C& o) { using R = GeistOpcodeOrientationFromSpace; return decode<R>(c, o, &R::space, &R::from, &R::to); }},
-    {0xF63FE48B, [](C& c, C& o) { using R = GeistOpcodeOrientationToSpace; return decode<R>(c, o, &R::space, &R::from, &R::to); }},
-    {0x728B6C6B, [](C& c, C& o) {
+    {0x68FA132F,
+     [](C& c, C& o) {
+         using R = GeistOpcodeOrientationFromSpace;
+         return decode<R>(c, o, &R::space, &R::from, &R::to);
+     }},
+    {0xF63FE48B,
+     [](C& c, C& o) {
+         using R = GeistOpcodeOrientationToSpace;
+         return decode<R>(c, o, &R::space, &R::from, &R::to);
+     }},
+    {0x728B6C6B,
+     [](C& c, C& o) {
          using R = GeistOpcodeOrientationInterpolation;
          return decode<R>(c, o, &R::from, &R::to, &R::weight, &R::orientation);
      }},
-    {0xA67C657A, [](C& c, C& o) {
+    {0xA67C657A,
+     [](C& c, C& o) {
          using R = GeistOpcodePolePositionResolve;
          return decode<R>(c, o, &R::space, &R::origin, &R::target, &R::angle, &R::position);
      }},
-    {0x0B267B15, [](C& c, C& o) {
+    {0x0B267B15,
+     [](C& c, C& o) {
          using R = GeistOpcodePositionFromSpace;
          return decode<R>(c, o, &R::space_orientation, &R::space_position, &R::in_position, &R::out_position);
      }},
-    {0x926429E0, [](C& c, C& o) {
+    {0x926429E0,
+     [](C& c, C& o) {
          using R = GeistOpcodePositionToSpace;
          return decode<R>(c, o, &R::space_orientation, &R::space_position, &R::in_position, &R::out_position);
      }},
-    {0x52EF54C7, [](C& c, C& o) {
+    {0x52EF54C7,
+     [](C& c, C& o) {
          using R = GeistOpcodePositionInterpolation;
          return decode<R>(c, o, &R::from, &R::to, &R::weight, &R::position);
      }},
-    {0x297C98F1, [](C& c, C& o) { using R = GeistOpcodeRotation; return decode<R, quarn::Quaternion>(c, o, &R::rotation, &R::from, &R::to); }},
+    {0x297C98F1,
+     [](C& c, C& o) {
+         using R = GeistOpcodeRotation;
+         return decode<R, quarn::Quaternion>(c, o, &R::rotation, &R::from, &R::to);
+     }},
     {0x77B281AD, [](C& c, C& o) { return decode<GeistOpcodeTransform>(c, o); }},
-    {0xB469456F, [](C& c, C& o) {
+    {0xB469456F,
+     [](C& c, C& o) {
          using R = GeistOpcodeTranslation;
          return decode<R, quarn::Vector3>(c, o, &R::translation, &R::space, &R::from, &R::to);
      }},
-    {0xFC7A9C25, [](C& c, C& o) {
+    {0xFC7A9C25,
+     [](C& c, C& o) {
          using R = GeistOpcodeTriangulateration;
          return decode<R, std::array<float, 2>>(c, o, &R::distance, &R::origin, &R::target, &R::pole, &R::orientation0,
                                                 &R::orientation1, &R::position0, &R::position1);
      }},
-    {0x28E44688, [](C& c, C& o) {
+    {0x28E44688,
+     [](C& c, C& o) {
          using R = GeistOpcodeTwist;
          return decode<R, quarn::Vector3, quarn::Vector3, float>(c, o, &R::position0, &R::position1, &R::weight,
                                                                  &R::parent_orientation, &R::in_orientation,
@@ -389,7 +433,8 @@ IoResult<void> GeistEmulator::load_graph(ByteCursor& cursor) {
     nodes.reserve(joint_names.size() + 1);
     for (std::size_t j = 0; j < joint_names.size(); ++j) {
         GeistNode node;
-        if (auto bone_parent = bone_parents.find(lowered[j]); bone_parent != bone_parents.end() && bone_parent->second) {
+        if (auto bone_parent = bone_parents.find(lowered[j]);
+            bone_parent != bone_parents.end() && bone_parent->second) {
             if (auto parent = first_of_name.find(*bone_parent->second); parent != first_of_name.end()) {
                 node.parent = parent->second;
             }

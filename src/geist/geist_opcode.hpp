@@ -71,8 +71,8 @@ struct GeistOpcodeFoot final : GeistOpcode {
     quarn::Quaternion rotation;
     quarn::Vector3 position;
     std::uint32_t plant_position = 0, plant_orientation = 0, rel_target_position = 0, rel_target_orientation = 0,
-                  rel_base_orientation = 0, weight = 0, ankle_position = 0, ankle_orientation = 0,
-                  out_toe_position = 0, out_toe_orientation = 0, out_ankle_position = 0, out_ankle_orientation = 0;
+                  rel_base_orientation = 0, weight = 0, ankle_position = 0, ankle_orientation = 0, out_toe_position = 0,
+                  out_toe_orientation = 0, out_ankle_position = 0, out_ankle_orientation = 0;
     std::string describe(bool multi_line = false) const override;
     void execute(GeistEmulator& emulator) const override;
 };
@@ -153,8 +153,7 @@ struct GeistOpcodeTranslation final : GeistOpcode {
 // bending towards pole; an absent input stores the identity pose.
 struct GeistOpcodeTriangulateration final : GeistOpcode {
     std::array<float, 2> distance{};
-    std::uint32_t origin = 0, target = 0, pole = 0, orientation0 = 0, orientation1 = 0, position0 = 0,
-                  position1 = 0;
+    std::uint32_t origin = 0, target = 0, pole = 0, orientation0 = 0, orientation1 = 0, position0 = 0, position1 = 0;
     std::string describe(bool multi_line = false) const override;
     void execute(GeistEmulator& emulator) const override;
 };

@@ -25,7 +25,8 @@ public:
     StructText& field(std::string_view name, const std::array<float, 2>& value) {
         std::string first = quarn::debug_float(value[0]);
         std::string second = quarn::debug_float(value[1]);
-        return add(name, multi_line_ ? "[\n    " + first + ",\n    " + second + ",\n]" : "[" + first + ", " + second + "]");
+        return add(name,
+                   multi_line_ ? "[\n    " + first + ",\n    " + second + ",\n]" : "[" + first + ", " + second + "]");
     }
 
     std::string finish() {

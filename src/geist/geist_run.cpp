@@ -37,7 +37,8 @@ GeistValue interpolate(const GeistValue& p, const GeistValue& n, float t) {
             return GeistAngle{r[0], r[1]};
         }
         case GeistValueKind::Quaternion:
-            return quaternion_of(blend_spherical(components(std::get<Quaternion>(p)), components(std::get<Quaternion>(n)), t));
+            return quaternion_of(
+                blend_spherical(components(std::get<Quaternion>(p)), components(std::get<Quaternion>(n)), t));
     }
     return p;
 }
@@ -105,9 +106,11 @@ public:
         for (std::size_t i = chain_.size(); i-- > 0;) {
             const std::size_t node = chain_[i];
             const bool has_parent = i + 1 < chain_.size() || top_has_parent;
-            const std::optional<GeistNodeTransform>* parent = has_parent ? &results_[*emulator.nodes[node].parent] : nullptr;
-            results_[node] = parent && !*parent ? std::nullopt
-                                                : local_transform(emulator, emulator.nodes[node], parent ? &**parent : nullptr);
+            const std::optional<GeistNodeTransform>* parent =
+                has_parent ? &results_[*emulator.nodes[node].parent] : nullptr;
+            results_[node] = parent && !*parent
+                                 ? std::nullopt
+                                 : local_transform(emulator, emulator.nodes[node], parent ? &**parent : nullptr);
             state_[node] = State::Done;
         }
         return results_[index];
@@ -160,7 +163,9 @@ void GeistEmulator::interpolate_keys() {
     auto same_slot = [](const FrameKey& a, const FrameKey& b) {
         return a.name_hash == b.name_hash && a.kind == b.kind && a.frame == b.frame;
     };
-    auto same_group = [](const FrameKey& a, const FrameKey& b) { return a.name_hash == b.name_hash && a.kind == b.kind; };
+    auto same_group = [](const FrameKey& a, const FrameKey& b) {
+        return a.name_hash == b.name_hash && a.kind == b.kind;
+    };
 
     const FrameKey* previous = nullptr;
     for (std::size_t i = 0; i < all.size(); ++i) {

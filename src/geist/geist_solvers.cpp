@@ -107,7 +107,8 @@ TwoBonePose triangulate(float length0, float length1, Vector3 origin, Vector3 ta
     float c = dot(d, d);
     float dist = std::sqrt(c);
     // Law of cosines at the middle joint; fmax maps a not-a-number cosine to -1 (a straight chain).
-    float h = std::fmin(1.0f, std::fmax(-1.0f, (length0 * length0 + length1 * length1 - c) / ((length0 + length0) * length1)));
+    float h = std::fmin(
+        1.0f, std::fmax(-1.0f, (length0 * length0 + length1 * length1 - c) / ((length0 + length0) * length1)));
     float l = h < 1.0f ? std::sqrt(1.0f - h * h) : 0.0f;
 
     float o = length0 - h * length1;

@@ -10,9 +10,9 @@
 
 #include <fmt/format.h>
 
-#include "src/catalogue/asset_names.hpp"
 #include "quarn-utils/cursor_steps.hpp"
 #include "src/archive/oodle_decompress.hpp"
+#include "src/catalogue/asset_names.hpp"
 
 namespace ombrel {
 
@@ -81,7 +81,8 @@ std::uint64_t read_u48(std::span<const std::uint8_t> bytes) {
 }
 
 quarn::Vector3 read_vector3(std::span<const std::uint8_t> bytes) {
-    return {quarn::header_field<float>(bytes, 0), quarn::header_field<float>(bytes, 4), quarn::header_field<float>(bytes, 8)};
+    return {quarn::header_field<float>(bytes, 0), quarn::header_field<float>(bytes, 4),
+            quarn::header_field<float>(bytes, 8)};
 }
 
 // The curves of one animation, found by bone and property while the blocks add keys.
@@ -151,14 +152,10 @@ ReadResult<Head> read_head(ByteCursor& data) {
     auto bytes = data.read_view(kHeadSize);
     if (!bytes) return std::unexpected(bytes.error());
     auto u16 = [&](std::size_t at) { return quarn::header_field<std::uint16_t>(*bytes, at); };
-    return Head{u16(kFlags),
-                u16(kFrameCount),
-                u16(kFrameRate),
-                u16(kBlockCount),
-                u16(kBlockTable),
-                {u16(kConstantRotations), u16(kConstantScales), u16(kConstantTranslations)},
-                u16(kSignatureCount),
-                start + kDataBase,
+    return Head{u16(kFlags),          u16(kFrameCount),
+                u16(kFrameRate),      u16(kBlockCount),
+                u16(kBlockTable),     {u16(kConstantRotations), u16(kConstantScales), u16(kConstantTranslations)},
+                u16(kSignatureCount), start + kDataBase,
                 start + kListBase};
 }
 
@@ -184,8 +181,8 @@ ReadResult<std::vector<Block>> compressed_blocks(ByteCursor& data, const Head& h
                                                  const AssetTable& assets, std::vector<ByteCursor>& chunks) {
     const auto& location = animation.location;
     const auto locale = static_cast<std::uint16_t>(location.locale);
-    const std::uint64_t raw_file_id = name_hash(
-        fmt::format("rs_emb_sfile/anim#{}#{}/{}", location.name, locale, locale_text(location.locale)));
+    const std::uint64_t raw_file_id =
+        name_hash(fmt::format("rs_emb_sfile/anim#{}#{}/{}", location.name, locale, locale_text(location.locale)));
     const auto found = assets.find(raw_file_id);
     if (found == assets.end()) return std::unexpected(ReadError::Unsupported{});
     const auto* raw_file = found->second.get<RawFileRecord>();

@@ -16,10 +16,10 @@
 
 #include "quarn-animation/animation.hpp"
 #include "quarn-utils/byte_cursor.hpp"
+#include "src/archive/read_error.hpp"
 #include "src/catalogue/asset.hpp"
 #include "src/catalogue/catalogue.hpp"
 #include "src/readers/read_context.hpp"
-#include "src/archive/read_error.hpp"
 #include "src/readers/skeleton_asset.hpp"
 
 namespace ombrel {
@@ -27,17 +27,17 @@ namespace ombrel {
 // Offsets inside the 242-byte animation head.
 namespace anim_layout {
 inline constexpr std::uint64_t kHeadSize = 242;
-inline constexpr std::uint64_t kDataBase = 96;   // table offsets count from here, in bytes
-inline constexpr std::uint64_t kListBase = 240;  // list offsets count from here
-inline constexpr std::size_t kFlags = 110;            // u16
-inline constexpr std::size_t kFrameCount = 112;       // u16
-inline constexpr std::size_t kFrameRate = 114;        // u16
-inline constexpr std::size_t kBlockCount = 116;       // u16
-inline constexpr std::size_t kBlockTable = 120;       // u16, from the data base
+inline constexpr std::uint64_t kDataBase = 96;             // table offsets count from here, in bytes
+inline constexpr std::uint64_t kListBase = 240;            // list offsets count from here
+inline constexpr std::size_t kFlags = 110;                 // u16
+inline constexpr std::size_t kFrameCount = 112;            // u16
+inline constexpr std::size_t kFrameRate = 114;             // u16
+inline constexpr std::size_t kBlockCount = 116;            // u16
+inline constexpr std::size_t kBlockTable = 120;            // u16, from the data base
 inline constexpr std::size_t kConstantRotations = 122;     // u16, from the data base
 inline constexpr std::size_t kConstantScales = 124;        // u16, from the data base
 inline constexpr std::size_t kConstantTranslations = 126;  // u16, from the data base
-inline constexpr std::size_t kSignatureCount = 240;   // u16
+inline constexpr std::size_t kSignatureCount = 240;        // u16
 inline constexpr std::uint16_t kAdditiveFlag = 0x0001;
 inline constexpr std::uint16_t kCompressedFlag = 0x8000;
 inline constexpr std::uint64_t kBlockUnit = 16;  // block and chunk-table offsets count in these

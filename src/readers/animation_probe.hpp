@@ -4,9 +4,9 @@
 // read.
 #pragma once
 
-#include "src/catalogue/asset.hpp"
 #include "src/archive/read_error.hpp"
 #include "src/archive/resource_location.hpp"
+#include "src/catalogue/asset.hpp"
 
 namespace ombrel {
 

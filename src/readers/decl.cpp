@@ -60,8 +60,8 @@ float beyond_float_range(std::string_view text) {
     const std::string_view mantissa = text.substr(0, e);
     const std::size_t point = std::min(mantissa.find('.'), mantissa.size());
     const std::size_t lead = mantissa.find_first_of("123456789");
-    std::int64_t magnitude = lead < point ? static_cast<std::int64_t>(point - lead) - 1
-                                          : -static_cast<std::int64_t>(lead - point);
+    std::int64_t magnitude =
+        lead < point ? static_cast<std::int64_t>(point - lead) - 1 : -static_cast<std::int64_t>(lead - point);
     if (e != std::string_view::npos) {
         std::string_view exponent = text.substr(e + 1);
         const bool down = exponent.starts_with('-');

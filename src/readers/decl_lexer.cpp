@@ -41,14 +41,12 @@ WideChar decode_wide(std::string_view text, std::size_t at) {
 // The byte length of the white-space character at `at`, or 0 when it is not white space.
 std::size_t space_width(std::string_view text, std::size_t at) {
     switch (kByteClasses[static_cast<std::uint8_t>(text[at])]) {
-    case ByteClass::Space:
-        return 1;
-    case ByteClass::Wide: {
-        const WideChar c = decode_wide(text, at);
-        return c.space ? c.width : 0;
-    }
-    default:
-        return 0;
+        case ByteClass::Space: return 1;
+        case ByteClass::Wide: {
+            const WideChar c = decode_wide(text, at);
+            return c.space ? c.width : 0;
+        }
+        default: return 0;
     }
 }
 

@@ -1,7 +1,7 @@
 #include "src/readers/geist_probe.hpp"
 
-#include "src/readers/geist_reference_models.hpp"
 #include "quarn-utils/cursor_steps.hpp"
+#include "src/readers/geist_reference_models.hpp"
 
 namespace ombrel {
 

@@ -13,24 +13,12 @@ constexpr std::uint64_t kFourthCharacter = 0x88E870DB1945F190;
 
 // The signature words the game's geist graphs carry, with the model each belongs to.
 const std::array<GeistReferenceModel, 19> GEIST_REFERENCE_MODELS = {{
-    {0x026DB75F, kMainCharacter},
-    {0x026DBF5F, kMainCharacter},
-    {0x026FB75F, kMainCharacter},
-    {0x027DB75F, kMainCharacter},
-    {0x037DB71F, kMainCharacter},
-    {0x026DB7DF, kMainCharacter},
-    {0x02FFFFDF, kMainCharacter},
-    {0x02FFFFFF, kMainCharacter},
-    {0x02EFFFDF, kMainCharacter},
-    {0x02EFFFFF, kMainCharacter},
-    {0x03FFFFFF, kMainCharacter},
-    {0x03FFFFDF, kMainCharacter},
-    {0x037DB75F, kMainCharacter},
-    {0x026DB77F, kMainCharacter},
-    {0x027DB77F, kMainCharacter},
-    {0x03FB6B7F, kSecondCharacter},
-    {0x0372497F, kSecondCharacter},
-    {0x026DB71F, kThirdCharacter},
+    {0x026DB75F, kMainCharacter},   {0x026DBF5F, kMainCharacter},   {0x026FB75F, kMainCharacter},
+    {0x027DB75F, kMainCharacter},   {0x037DB71F, kMainCharacter},   {0x026DB7DF, kMainCharacter},
+    {0x02FFFFDF, kMainCharacter},   {0x02FFFFFF, kMainCharacter},   {0x02EFFFDF, kMainCharacter},
+    {0x02EFFFFF, kMainCharacter},   {0x03FFFFFF, kMainCharacter},   {0x03FFFFDF, kMainCharacter},
+    {0x037DB75F, kMainCharacter},   {0x026DB77F, kMainCharacter},   {0x027DB77F, kMainCharacter},
+    {0x03FB6B7F, kSecondCharacter}, {0x0372497F, kSecondCharacter}, {0x026DB71F, kThirdCharacter},
     {0x037DB77F, kFourthCharacter},
 }};
 

@@ -21,8 +21,7 @@ struct PixelSource {
     ImageMipEntry entry;
 };
 
-ReadResult<PixelSource> streamed_source(const std::vector<ImageMipEntry>& entries,
-                                        const StreamDbIndex& stream_index) {
+ReadResult<PixelSource> streamed_source(const std::vector<ImageMipEntry>& entries, const StreamDbIndex& stream_index) {
     auto chosen = std::ranges::find_if(
         entries, [&](const ImageMipEntry& entry) { return stream_index.contains(entry.stream_key); });
     // With no key mounted, entry 0's read reports the missing data.
@@ -68,8 +67,8 @@ ReadResult<quarn::Image> load_image(const ImageRecord& image, const StreamDbInde
     if (!entries) return std::unexpected(entries.error());
 
     const bool streamed = header->listed_entries != 0 && header->streamed;
-    auto source = streamed ? streamed_source(*entries, stream_index)
-                           : inline_source(std::move(*data), *header, *entries);
+    auto source =
+        streamed ? streamed_source(*entries, stream_index) : inline_source(std::move(*data), *header, *entries);
     if (!source) return std::unexpected(source.error());
 
     const quarn::ImageFormat format = map_image_format(header->format_code);
@@ -80,12 +79,12 @@ ReadResult<quarn::Image> load_image(const ImageRecord& image, const StreamDbInde
         return std::unexpected(quarn::TextureError(quarn::TextureError::FormatMismatch{format}));
     }
     if (width == 0 || height == 0 || width != saturate_u32(width) || height != saturate_u32(height)) {
-        return std::unexpected(quarn::TextureError(
-            quarn::TextureError::InvalidDimensions{saturate_u32(width), saturate_u32(height)}));
+        return std::unexpected(
+            quarn::TextureError(quarn::TextureError::InvalidDimensions{saturate_u32(width), saturate_u32(height)}));
     }
 
-    auto result = quarn::Image::create(format, static_cast<std::uint32_t>(width),
-                                       static_cast<std::uint32_t>(height), 1);
+    auto result =
+        quarn::Image::create(format, static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height), 1);
     if (!result) return std::unexpected(result.error());
     // The level's size comes from game data: the pixels must be there before the frame is made.
     auto pixels = source->cursor.read_view(quarn::surface_size(format, result->width, result->height));
@@ -96,8 +95,7 @@ ReadResult<quarn::Image> load_image(const ImageRecord& image, const StreamDbInde
 
     // NaN in either counts as a change.
     if (header->bias != 0.0f || header->scale != 1.0f) {
-        auto transformed =
-            result->transform_pixels({quarn::PixelTransform::ScaleBias, header->scale, header->bias});
+        auto transformed = result->transform_pixels({quarn::PixelTransform::ScaleBias, header->scale, header->bias});
         if (!transformed) return std::unexpected(transformed.error());
     }
     return std::move(*result);

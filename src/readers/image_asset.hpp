@@ -7,9 +7,9 @@
 #pragma once
 
 #include "quarn-texture/image.hpp"
-#include "src/catalogue/asset.hpp"
 #include "src/archive/read_error.hpp"
 #include "src/archive/streamdb_cache.hpp"
+#include "src/catalogue/asset.hpp"
 
 namespace ombrel {
 

@@ -17,10 +17,10 @@ struct ImageResourceHeader {
     std::uint32_t kind = 0;   // 0 and 1: plain image; 2: cube map, six entries per mip level
     std::uint32_t usage = 0;  // ImageUsage: what the game uses the texture for
     std::uint32_t mip_count = 0;
-    float bias = 0.0f;   // added to every channel after scaling; 0 means none
-    float scale = 1.0f;  // multiplies every channel; 1 means none
-    std::uint32_t format_code = 0;  // the game's own pixel-format code, see map_image_format
-    bool streamed = false;          // pixels in the stream database rather than inline
+    float bias = 0.0f;                 // added to every channel after scaling; 0 means none
+    float scale = 1.0f;                // multiplies every channel; 1 means none
+    std::uint32_t format_code = 0;     // the game's own pixel-format code, see map_image_format
+    bool streamed = false;             // pixels in the stream database rather than inline
     std::uint32_t listed_entries = 0;  // mip entries the readers take in (at least one is read)
 };
 

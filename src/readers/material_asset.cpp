@@ -16,9 +16,9 @@
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>
 
+#include "quarn-threads/isolated_loop.hpp"
 #include "quarn-utils/unicode_case.hpp"
 #include "quarn-utils/utf8.hpp"
-#include "quarn-threads/isolated_loop.hpp"
 #include "src/catalogue/asset_names.hpp"
 
 namespace ombrel {
@@ -98,8 +98,10 @@ constexpr std::array<ParameterRow, 47> PARAMETER_TABLE{{
 std::optional<Usage> usage_of_image_word(std::uint32_t word) {
     switch (word) {
         case 1: return Usage::Albedo;
-        case 2: case 12: return Usage::Specular;
-        case 3: case 11: return Usage::Normal;
+        case 2:
+        case 12: return Usage::Specular;
+        case 3:
+        case 11: return Usage::Normal;
         case 4: return Usage::Gloss;
         case 10: return Usage::Diffuse;
         default: return std::nullopt;
@@ -338,8 +340,7 @@ struct ParentChain {
     std::size_t reads = 0;
 };
 
-ReadResult<quarn::Material> read_in_chain(const MaterialRecord& material, const AssetTable& assets,
-                                          ParentChain& chain);
+ReadResult<quarn::Material> read_in_chain(const MaterialRecord& material, const AssetTable& assets, ParentChain& chain);
 
 ReadResult<quarn::Material> build_material(const MaterialRecord& material, const Declaration& declaration,
                                            const AssetTable& assets, ParentChain& chain) {

@@ -116,11 +116,11 @@ IoResult<ModelCounts> read_plain_counts(ByteCursor& cursor) {
 
 IoResult<ModelCounts> read_counts(ByteCursor& cursor, ModelResourceKind kind) {
     switch (kind) {
-    case ModelResourceKind::BaseModel: return read_base_counts(cursor);
-    case ModelResourceKind::DeformModel: return read_deform_counts(cursor);
-    case ModelResourceKind::Hair: return read_hair_counts(cursor);
-    case ModelResourceKind::Breakable: return read_breakable_counts(cursor);
-    case ModelResourceKind::Model: break;
+        case ModelResourceKind::BaseModel: return read_base_counts(cursor);
+        case ModelResourceKind::DeformModel: return read_deform_counts(cursor);
+        case ModelResourceKind::Hair: return read_hair_counts(cursor);
+        case ModelResourceKind::Breakable: return read_breakable_counts(cursor);
+        case ModelResourceKind::Model: break;
     }
     return read_plain_counts(cursor);
 }

@@ -30,9 +30,12 @@ struct SkeletonHeader {
 template <class T>
 quarn::IoResult<T> read_at(quarn::ByteCursor& cursor, std::uint64_t at) {
     if (auto moved = quarn::seek_to(cursor, at); !moved) return std::unexpected(moved.error());
-    if constexpr (std::is_same_v<T, std::uint16_t>) return cursor.read_u16();
-    else if constexpr (std::is_same_v<T, std::uint32_t>) return cursor.read_u32();
-    else return cursor.read_u64();
+    if constexpr (std::is_same_v<T, std::uint16_t>)
+        return cursor.read_u16();
+    else if constexpr (std::is_same_v<T, std::uint32_t>)
+        return cursor.read_u32();
+    else
+        return cursor.read_u64();
 }
 
 ReadResult<SkeletonHeader> read_header(quarn::ByteCursor& cursor) {
@@ -108,9 +111,7 @@ std::uint16_t skeleton_table_size(std::uint16_t bone_count) {
     return static_cast<std::uint16_t>((bone_count + 7u) & 0xFFF8u);
 }
 
-std::uint32_t skeleton_name_shift(std::uint16_t name_shift_count) {
-    return (4u * name_shift_count + 28u) & 0xFFE0u;
-}
+std::uint32_t skeleton_name_shift(std::uint16_t name_shift_count) { return (4u * name_shift_count + 28u) & 0xFFE0u; }
 
 ReadResult<LoadedSkeleton> read_skeleton(quarn::ByteCursor& cursor) {
     auto has_bones = cursor.read_u32();
@@ -140,8 +141,8 @@ ReadResult<LoadedSkeleton> read_skeleton(quarn::ByteCursor& cursor) {
     auto parents = cursor.read_array<std::int16_t>(table_size);
     if (!parents) return std::unexpected(parents.error());
 
-    const std::uint64_t names_at = std::uint64_t{header->name_base} + skeleton_layout::table_lead +
-                                   skeleton_name_shift(header->name_shift_count);
+    const std::uint64_t names_at =
+        std::uint64_t{header->name_base} + skeleton_layout::table_lead + skeleton_name_shift(header->name_shift_count);
     if (auto at = quarn::seek_to(cursor, names_at); !at) return std::unexpected(at.error());
 
     LoadedSkeleton loaded;
@@ -178,9 +179,8 @@ ReadResult<LoadedSkeleton> load_skeleton(const ResourceLocation& location) {
     return read_skeleton(*data);
 }
 
-void add_hybrid_constraint(quarn::Skeleton& skeleton, std::optional<std::string> name,
-                           quarn::ConstraintKind kind, std::string_view bone, std::string_view driver,
-                           std::uint8_t offset, std::string_view axes) {
+void add_hybrid_constraint(quarn::Skeleton& skeleton, std::optional<std::string> name, quarn::ConstraintKind kind,
+                           std::string_view bone, std::string_view driver, std::uint8_t offset, std::string_view axes) {
     const auto constrained = first_bone_named(skeleton, bone);
     const auto target = first_bone_named(skeleton, driver);
     if (!constrained || !target) return;

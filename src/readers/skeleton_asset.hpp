@@ -24,14 +24,14 @@ namespace ombrel {
 // tables start 4 bytes behind the transform base, the parent table 4 bytes behind the parent
 // base, the names 4 bytes plus the name shift (name_table_shift) behind the name base.
 namespace skeleton_layout {
-inline constexpr std::uint64_t has_bones = 0;         // u32, 0: no bones
-inline constexpr std::uint64_t name_base = 4;         // u32
-inline constexpr std::uint64_t transform_base = 12;   // u32
-inline constexpr std::uint64_t signature = 16;        // u64
-inline constexpr std::uint64_t bone_count = 28;       // u16
-inline constexpr std::uint64_t name_shift_count = 30; // u16
-inline constexpr std::uint64_t parent_base = 36;      // u16
-inline constexpr std::uint64_t table_lead = 4;        // bytes between a base and its table
+inline constexpr std::uint64_t has_bones = 0;          // u32, 0: no bones
+inline constexpr std::uint64_t name_base = 4;          // u32
+inline constexpr std::uint64_t transform_base = 12;    // u32
+inline constexpr std::uint64_t signature = 16;         // u64
+inline constexpr std::uint64_t bone_count = 28;        // u16
+inline constexpr std::uint64_t name_shift_count = 30;  // u16
+inline constexpr std::uint64_t parent_base = 36;       // u16
+inline constexpr std::uint64_t table_lead = 4;         // bytes between a base and its table
 }  // namespace skeleton_layout
 
 // The per-bone tables hold this many entries: the bone count rounded up to a multiple of 8, as a
@@ -72,8 +72,7 @@ extern const std::array<HybridBoneRow, 30> HYBRID_BONE_TABLE;
 // Appends one constraint from the first bone named `bone` to the first bone named `driver` (exact,
 // byte-for-byte names; unnamed bones never match), with weight 1. Adds nothing when either bone is
 // missing. Offsets 1 to 3 carry zero values; others are taken as none.
-void add_hybrid_constraint(quarn::Skeleton& skeleton, std::optional<std::string> name,
-                           quarn::ConstraintKind kind, std::string_view bone, std::string_view driver,
-                           std::uint8_t offset, std::string_view axes);
+void add_hybrid_constraint(quarn::Skeleton& skeleton, std::optional<std::string> name, quarn::ConstraintKind kind,
+                           std::string_view bone, std::string_view driver, std::uint8_t offset, std::string_view axes);
 
 }  // namespace ombrel

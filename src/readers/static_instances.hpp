@@ -37,7 +37,7 @@ static_assert(sizeof(StaticInstanceRecord) == 52);
 
 struct StaticInstances {
     std::vector<std::string> model_names;
-    std::vector<std::string> instance_names;      // one per record
+    std::vector<std::string> instance_names;    // one per record
     std::vector<StaticInstanceRecord> records;  // in file order
 };
 

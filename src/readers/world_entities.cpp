@@ -12,8 +12,8 @@ namespace {
 
 constexpr std::string_view kComponentEntityClass = "idComponentEntity";
 // From an entity's definition to the block that names its model.
-constexpr std::array<std::string_view, 5> kRenderModelPath = {
-    "edit", "components", "item[5165463270223171527]", "object", "renderModelInfo"};
+constexpr std::array<std::string_view, 5> kRenderModelPath = {"edit", "components", "item[5165463270223171527]",
+                                                              "object", "renderModelInfo"};
 constexpr std::array<std::string_view, 5> kModelExtensions = {"breakablemesh", "lwo", "bmodel", "md6mesh", "stsdk"};
 constexpr std::string_view kVertexPaintExtension = "vpaint";
 constexpr std::string_view kDefinitionPrefix = "md6def/";

@@ -17,9 +17,14 @@ using namespace std::chrono_literals;
 
 TEST(ProgressPercent, FollowsTheSinglePrecisionRule) {
     const std::tuple<std::uint64_t, std::uint64_t, std::uint32_t> cases[] = {
-        {0, 0, 0},         {0, 5, 0},  {1, 3, 33}, {2, 3, 66}, {3, 3, 100}, {1, 7, 14},
-        {5, 0, 100},       // done without a total yet
-        {7, 5, 100},       // more done than the total said
+        {0, 0, 0},
+        {0, 5, 0},
+        {1, 3, 33},
+        {2, 3, 66},
+        {3, 3, 100},
+        {1, 7, 14},
+        {5, 0, 100},                            // done without a total yet
+        {7, 5, 100},                            // more done than the total said
         {(1ull << 40), (1ull << 40) + 1, 100},  // the two are one value in single precision
     };
     for (const auto& [done, total, percent] : cases) {
@@ -52,8 +57,7 @@ struct FakeGame {
             started();
             const int now = ++in_flight;
             int seen = max_in_flight.load();
-            while (now > seen && !max_in_flight.compare_exchange_weak(seen, now)) {
-            }
+            while (now > seen && !max_in_flight.compare_exchange_weak(seen, now)) {}
             if (on_start) on_start(id);
             std::this_thread::sleep_for(work);
             {
@@ -78,13 +82,13 @@ std::vector<std::uint64_t> ids_up_to(std::uint64_t count) {
 
 // Runs the export and returns every report it sent, in order.
 // `threads` 0 runs on the shared worker pool, else on an arena of that many threads.
-std::vector<ExportProgress> run(FakeGame& game, std::vector<std::uint64_t> ids, std::uint64_t limit,
-                                int threads = 0, const std::atomic<bool>* cancel = nullptr) {
+std::vector<ExportProgress> run(FakeGame& game, std::vector<std::uint64_t> ids, std::uint64_t limit, int threads = 0,
+                                const std::atomic<bool>* cancel = nullptr) {
     std::optional<tbb::task_arena> arena;
     if (threads > 0) arena.emplace(threads, 0);
     auto [sender, receiver] = make_channel<Message>();
-    run_export({std::move(ids), game.export_one(), game.queue, cancel, std::move(sender), limit,
-                arena ? &*arena : nullptr});
+    run_export(
+        {std::move(ids), game.export_one(), game.queue, cancel, std::move(sender), limit, arena ? &*arena : nullptr});
     std::vector<ExportProgress> reports;
     while (auto message = receiver.try_recv()) reports.push_back(std::get<ExportProgress>(*message));
     return reports;
@@ -107,8 +111,8 @@ struct ArenaCase {
 };
 
 TEST(ExportRun, BoundsAssetsInFlightAndExportsEachOnceWithTwoReports) {
-    const ArenaCase cases[] = {{"shared pool", 0, 4}, {"2-thread arena", 2, 4}, {"2-thread arena", 2, 2},
-                               {"shared pool", 0, 1}};
+    const ArenaCase cases[] = {
+        {"shared pool", 0, 4}, {"2-thread arena", 2, 4}, {"2-thread arena", 2, 2}, {"shared pool", 0, 1}};
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.name << ", limit " << c.limit);
         FakeGame game;

@@ -42,8 +42,8 @@ void paint_glyph(QPainter& painter, Glyph glyph, const QRectF& box, const QColor
             painter.drawLine(QPointF(10, 2), QPointF(2, 10));
             break;
         case Glyph::PopOut:
-            painter.drawPolyline(QPolygonF({QPointF(5, 2), QPointF(1.5, 2), QPointF(1.5, 10.5), QPointF(10, 10.5),
-                                            QPointF(10, 7)}));
+            painter.drawPolyline(
+                QPolygonF({QPointF(5, 2), QPointF(1.5, 2), QPointF(1.5, 10.5), QPointF(10, 10.5), QPointF(10, 7)}));
             painter.drawLine(QPointF(5.5, 6.5), QPointF(10.5, 1.5));
             painter.drawPolyline(QPolygonF({QPointF(7, 1.5), QPointF(10.5, 1.5), QPointF(10.5, 5)}));
             break;
@@ -52,8 +52,8 @@ void paint_glyph(QPainter& painter, Glyph glyph, const QRectF& box, const QColor
             for (double y : {4.0, 6.0, 8.0}) painter.drawLine(QPointF(4, y), QPointF(8, y));
             break;
         case Glyph::ViewportTab:
-            painter.drawPolygon(QPolygonF({QPointF(6, 1), QPointF(11, 3.5), QPointF(11, 8.5), QPointF(6, 11),
-                                           QPointF(1, 8.5), QPointF(1, 3.5)}));
+            painter.drawPolygon(QPolygonF(
+                {QPointF(6, 1), QPointF(11, 3.5), QPointF(11, 8.5), QPointF(6, 11), QPointF(1, 8.5), QPointF(1, 3.5)}));
             painter.drawPolyline(QPolygonF({QPointF(1, 3.5), QPointF(6, 6), QPointF(11, 3.5)}));
             painter.drawLine(QPointF(6, 6), QPointF(6, 11));
             break;

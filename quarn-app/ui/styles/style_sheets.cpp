@@ -85,10 +85,9 @@ QString button_sheet(const std::function<Box(Status)>& look, QMargins padding) {
                             .arg(padding.right())
                             .arg(padding.bottom())
                             .arg(padding.left());
-    return "QPushButton { " + box_rules(look(Status::Active)) + pad + " }\n" +
-           "QPushButton:hover { " + box_rules(look(Status::Hovered)) + " }\n" +
-           "QPushButton:pressed { " + box_rules(look(Status::Pressed)) + " }\n" +
-           "QPushButton:disabled { " + box_rules(look(Status::Disabled)) + " }";
+    return "QPushButton { " + box_rules(look(Status::Active)) + pad + " }\n" + "QPushButton:hover { " +
+           box_rules(look(Status::Hovered)) + " }\n" + "QPushButton:pressed { " + box_rules(look(Status::Pressed)) +
+           " }\n" + "QPushButton:disabled { " + box_rules(look(Status::Disabled)) + " }";
 }
 
 QString search_input_sheet() {
@@ -97,9 +96,8 @@ QString search_input_sheet() {
         return border_rules(look.border) + " background: " + css(look.background) + "; color: " + css(look.value) +
                "; selection-background-color: " + css(look.selection) + ";";
     };
-    return "QLineEdit { " + rules(InputStatus::Active) + " padding: 5px; }\n" +
-           "QLineEdit:hover { " + rules(InputStatus::Hovered) + " }\n" +
-           "QLineEdit:focus { " + rules(InputStatus::Focused) + " }\n" +
+    return "QLineEdit { " + rules(InputStatus::Active) + " padding: 5px; }\n" + "QLineEdit:hover { " +
+           rules(InputStatus::Hovered) + " }\n" + "QLineEdit:focus { " + rules(InputStatus::Focused) + " }\n" +
            "QLineEdit:read-only { " + rules(InputStatus::Disabled) + " }";
 }
 
@@ -138,19 +136,19 @@ QString checkbox_sheet() {
     return "QCheckBox { color: " + css(checkbox(Status::Active).label) + "; }\n" +
            "QCheckBox:disabled { color: " + css(checkbox(Status::Disabled).label) + "; }\n" +
            "QCheckBox::indicator { width: 18px; height: 18px; " + rules(Status::Active) + " }\n" +
-           "QCheckBox::indicator:hover { " + rules(Status::Hovered) + " }\n" +
-           "QCheckBox::indicator:disabled { " + rules(Status::Disabled) + " }";
+           "QCheckBox::indicator:hover { " + rules(Status::Hovered) + " }\n" + "QCheckBox::indicator:disabled { " +
+           rules(Status::Disabled) + " }";
 }
 
 QString pick_list_sheet() {
     auto rules = [](PickListStatus status) {
         const auto look = pick_list(status);
-        return QString("background: %1; color: %2; %3").arg(css(look.background), css(look.text), border_rules(look.border));
+        return QString("background: %1; color: %2; %3")
+            .arg(css(look.background), css(look.text), border_rules(look.border));
     };
     const auto& menu = MENU;
-    return "QComboBox { " + rules(PickListStatus::Active) + " padding: 5px; }\n" +
-           "QComboBox:hover { " + rules(PickListStatus::Hovered) + " }\n" +
-           "QComboBox:on { " + rules(PickListStatus::Open) + " }\n" +
+    return "QComboBox { " + rules(PickListStatus::Active) + " padding: 5px; }\n" + "QComboBox:hover { " +
+           rules(PickListStatus::Hovered) + " }\n" + "QComboBox:on { " + rules(PickListStatus::Open) + " }\n" +
            "QComboBox QAbstractItemView { background: " + css(menu.background) + "; color: " + css(menu.text) + "; " +
            border_rules(menu.border) + " selection-background-color: " + css(menu.selected_background) +
            "; selection-color: " + css(menu.selected_text) + "; }";

@@ -54,7 +54,8 @@ TEST(AssetListView, ScrolledToTheLastOfAMillionRowsPaintsIt) {
 struct ListWindow {
     explicit ListWindow(std::uint64_t rows)
         : manager(std::make_shared<testing::FakeAssetManager>(rows)), app(ombrel_description(manager)) {
-        view = new AssetListView(app, [this](Message message) { post(std::move(message)); }, &window);
+        view = new AssetListView(
+            app, [this](Message message) { post(std::move(message)); }, &window);
         view->resize(900, 400);
         window.resize(900, 400);
         window.show();
@@ -169,7 +170,8 @@ TEST(AssetListView, EmptyListsSayWhyAndOfferTheLastFiles) {
         if (c.button_shown) {
             EXPECT_EQ(button->isEnabled(), c.button_enabled);
             button->click();
-            EXPECT_EQ(c.button_enabled, !w.posted.empty() && std::holds_alternative<message::LoadLastFiles>(w.posted.back()));
+            EXPECT_EQ(c.button_enabled,
+                      !w.posted.empty() && std::holds_alternative<message::LoadLastFiles>(w.posted.back()));
         }
     }
 }

@@ -40,8 +40,8 @@ TEST(HexView, RowsOfTheDump) {
 }
 
 TEST(HexView, DecodesCodePage1252WithDotsForWhatDoesNotPrint) {
-    const std::vector<std::uint8_t> bytes{0x41, 0x00, 0x80, 0xE9, 0x7E, 0x7F, 0x81, 0x8D, 0x8F, 0x90,
-                                          0x9D, 0x9F, 0xA0, 0x99, 0x1F, 0x20};
+    const std::vector<std::uint8_t> bytes{0x41, 0x00, 0x80, 0xE9, 0x7E, 0x7F, 0x81, 0x8D,
+                                          0x8F, 0x90, 0x9D, 0x9F, 0xA0, 0x99, 0x1F, 0x20};
     EXPECT_EQ(hex_row(bytes, 0).text.toStdString(), "A.\u20AC\u00E9~......\u0178\u00A0\u2122. ");
 }
 
@@ -61,7 +61,8 @@ TEST(HexView, EmptyDumpDrawsTheHeaderOnly) {
     EXPECT_TRUE(shown.view.visible_rows().empty());
     const QImage picture = shown.view.viewport()->grab().toImage();
     // The header band ends at the header's measured width, the rows below stay blank.
-    EXPECT_EQ(picture.pixel(int(shown.view.total_width()) - 2, 2), QColor::fromRgbF(0.113333, 0.113333, 0.113333).rgb());
+    EXPECT_EQ(picture.pixel(int(shown.view.total_width()) - 2, 2),
+              QColor::fromRgbF(0.113333, 0.113333, 0.113333).rgb());
 }
 
 TEST(HexView, LastRowOf64MegabytesAtTheEndOfTheScroll) {
@@ -74,7 +75,8 @@ TEST(HexView, LastRowOf64MegabytesAtTheEndOfTheScroll) {
     EXPECT_EQ(rows.back().index, (4u << 20) - 1);
     EXPECT_EQ(rows.back().offset, " 03FFFFF0 ");
     EXPECT_EQ(rows.back().hex, "F0 F1 F2 F3 F4 F5 F6 F7 F8 F9 FA FB FC FD FE FF ");
-    EXPECT_EQ(rows.back().text.toStdString(), "\u00F0\u00F1\u00F2\u00F3\u00F4\u00F5\u00F6\u00F7\u00F8\u00F9\u00FA\u00FB\u00FC\u00FD\u00FE\u00FF");
+    EXPECT_EQ(rows.back().text.toStdString(),
+              "\u00F0\u00F1\u00F2\u00F3\u00F4\u00F5\u00F6\u00F7\u00F8\u00F9\u00FA\u00FB\u00FC\u00FD\u00FE\u00FF");
     // The last row lies fully above the bottom edge of the view.
     const double bottom = double(rows.back().index + 2) * shown.view.row_pitch() - double(bar->value());
     EXPECT_LE(bottom, shown.view.viewport()->height() + 1.0);
@@ -88,7 +90,8 @@ TEST(HexView, HeaderStaysOnTopOfTheRowsWhenScrolledToTheMiddle) {
     EXPECT_EQ(rows.front().index, 32768u);
     // Without the header the first row would show at the top; the header band covers it.
     const QImage picture = shown.view.viewport()->grab().toImage();
-    EXPECT_EQ(picture.pixel(int(shown.view.total_width()) - 2, 2), QColor::fromRgbF(0.113333, 0.113333, 0.113333).rgb());
+    EXPECT_EQ(picture.pixel(int(shown.view.total_width()) - 2, 2),
+              QColor::fromRgbF(0.113333, 0.113333, 0.113333).rgb());
 }
 
 }  // namespace

@@ -20,7 +20,9 @@ namespace {
 
 // The settings screen over an App; what it posts is applied at once and the view refreshed.
 struct Screen {
-    Screen() : view(h.app, [this](Message message) { apply(std::move(message)); }, nullptr) {
+    Screen()
+        : view(
+              h.app, [this](Message message) { apply(std::move(message)); }, nullptr) {
         view.resize(1200, 800);
         view.show();
     }
@@ -150,7 +152,8 @@ TEST(SettingsView, AnimationsPageEdits) {
 TEST(SettingsView, PreviewPageEdits) {
     run(SettingsPage::Preview,
         {
-            {"blender", nothing, pick(0, "Blender"), [](Settings& s) { s.preview_controls = PreviewControls::Blender; }},
+            {"blender", nothing, pick(0, "Blender"),
+             [](Settings& s) { s.preview_controls = PreviewControls::Blender; }},
             {"maya", [](Settings& s) { s.preview_controls = PreviewControls::Blender; }, pick(0, "Autodesk Maya"),
              [](Settings& s) { s.preview_controls = PreviewControls::Maya; }},
             {"separate window", nothing, click("Separate window"), [](Settings& s) { s.preview_window = true; }},
@@ -205,7 +208,8 @@ TEST(SettingsView, ShownValuesOfListsHintAndSlider) {
     s.show(SettingsPage::Images, [](Settings& settings) { settings.image_file_type = ImageFileType::Pvr; });
     EXPECT_EQ(s.view.page(SettingsPage::Images).findChildren<QComboBox*>()[0]->currentText(), "DDS");
     const QString recommended = "(The selected image format is lossless and recommended for export)";
-    EXPECT_EQ(s.text(recommended).palette().color(QPalette::WindowText), QColor::fromRgbF(0.137255, 0.807843, 0.419608));
+    EXPECT_EQ(s.text(recommended).palette().color(QPalette::WindowText),
+              QColor::fromRgbF(0.137255, 0.807843, 0.419608));
     s.show(SettingsPage::Images, [](Settings& settings) { settings.image_file_type = ImageFileType::Tga; });
     EXPECT_TRUE(s.find<QLabel>("(The selected image format may be lossy or take up more space than necessary)"));
 

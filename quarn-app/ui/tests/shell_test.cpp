@@ -42,8 +42,7 @@ TEST(Shell, StartsWithTheSplashLoadsAFileAndClosesWithAnUnwritableConfigFolder) 
     ASSERT_TRUE(testing::process_events_until(
         [&] { return shell.main_window().status().text() == "1234 assets loaded"; }, 10s));
     // The load's files were saved as a settings change; the folder cannot be made, the values stay.
-    EXPECT_EQ(shell.app().description.current_settings.last_files,
-              std::vector<std::filesystem::path>{"/games/a.pack"});
+    EXPECT_EQ(shell.app().description.current_settings.last_files, std::vector<std::filesystem::path>{"/games/a.pack"});
     EXPECT_TRUE(shell.main_window().button("Export All")->isEnabled());
     EXPECT_FALSE(shell.main_window().button("Export Selected")->isEnabled());
 

@@ -128,7 +128,8 @@ TEST(GridBackground, DrawsTheGridWithEveryFourthLineStronger) {
 struct DividerWindow {
     DividerWindow() {
         window.resize(300, 60);
-        divider = new ColumnDivider(2, [this](AssetListMessage message) { posted.push_back(message); }, &window);
+        divider = new ColumnDivider(
+            2, [this](AssetListMessage message) { posted.push_back(message); }, &window);
         divider->place_bar(100, 10);
         window.show();
     }

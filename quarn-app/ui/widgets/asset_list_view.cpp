@@ -4,8 +4,8 @@
 #include <cmath>
 #include <utility>
 
-#include <QLabel>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
@@ -52,7 +52,8 @@ AssetListView::AssetListView(const App& app, Post post, QWidget* parent)
     : QAbstractScrollArea(parent), app_(app), post_(std::move(post)) {
     setViewportMargins(0, HEADER_HEIGHT, 0, 0);
     setFrameShape(QFrame::NoFrame);
-    header_ = new ListHeader(app_, [this](AssetListMessage message) { post_list(std::move(message)); }, this);
+    header_ = new ListHeader(
+        app_, [this](AssetListMessage message) { post_list(std::move(message)); }, this);
     verticalScrollBar()->setSingleStep(int(ROW_HEIGHT));
     setStyleSheet(scrollbar_sheet());
     viewport()->setMouseTracking(true);
@@ -254,7 +255,8 @@ void AssetListView::paint_rows(QPainter& painter) {
     const double left = horizontal_offset();
     const std::uint64_t count = d.asset_manager->visible_count();
     const auto first = static_cast<std::uint64_t>(top / ROW_HEIGHT);
-    const auto end = std::min<std::uint64_t>(count, static_cast<std::uint64_t>((top + viewport()->height()) / ROW_HEIGHT) + 1);
+    const auto end =
+        std::min<std::uint64_t>(count, static_cast<std::uint64_t>((top + viewport()->height()) / ROW_HEIGHT) + 1);
     const double width = list_width();
     const QFontMetrics metrics(font());
     for (std::uint64_t row = first; row < end; ++row) {

@@ -95,7 +95,8 @@ void GridBackground::paintEvent(QPaintEvent*) {
         for (const auto& corner : CUBE[f].corners) {
             double rotated[3] = {};
             for (int row = 0; row < 3; ++row) {
-                rotated[row] = rotation[row][0] * corner[0] + rotation[row][1] * corner[1] + rotation[row][2] * corner[2];
+                rotated[row] =
+                    rotation[row][0] * corner[0] + rotation[row][1] * corner[1] + rotation[row][2] * corner[2];
             }
             faces[f].polygon << centre + QPointF(rotated[0], rotated[1]);
             faces[f].depth += rotated[2] / 4;

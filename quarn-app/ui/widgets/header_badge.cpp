@@ -27,7 +27,9 @@ HeaderBadge::HeaderBadge(QWidget* parent) : QWidget(parent), start_(Clock::now()
     connect(&frames_, &QTimer::timeout, this, qOverload<>(&QWidget::update));
 }
 
-double HeaderBadge::angle(float t) { return std::fmod(double(t) / 5.0 * 2.0 * std::numbers::pi, 2.0 * std::numbers::pi); }
+double HeaderBadge::angle(float t) {
+    return std::fmod(double(t) / 5.0 * 2.0 * std::numbers::pi, 2.0 * std::numbers::pi);
+}
 
 bool HeaderBadge::event(QEvent* event) {
     if (event->type() == QEvent::WindowActivate) {

@@ -26,10 +26,14 @@ constexpr std::array<char16_t, 32> CP1252_80_9F = {
 constexpr std::array<char16_t, 256> decoded_characters() {
     std::array<char16_t, 256> table{};
     for (unsigned b = 0; b < 256; ++b) {
-        if (b >= 0x20 && b <= 0x7E) table[b] = char16_t(b);
-        else if (b >= 0x80 && b <= 0x9F) table[b] = CP1252_80_9F[b - 0x80] ? CP1252_80_9F[b - 0x80] : u'.';
-        else if (b >= 0xA0) table[b] = char16_t(b);
-        else table[b] = u'.';
+        if (b >= 0x20 && b <= 0x7E)
+            table[b] = char16_t(b);
+        else if (b >= 0x80 && b <= 0x9F)
+            table[b] = CP1252_80_9F[b - 0x80] ? CP1252_80_9F[b - 0x80] : u'.';
+        else if (b >= 0xA0)
+            table[b] = char16_t(b);
+        else
+            table[b] = u'.';
     }
     return table;
 }

@@ -7,13 +7,14 @@
 
 #include "quarn-app/asset_list_update.hpp"
 #include "quarn-app/ui/qt_text.hpp"
+#include "quarn-app/ui/styles/icon_glyphs.hpp"
 #include "quarn-app/ui/styles/style_sheets.hpp"
 #include "quarn-app/ui/widgets/column_divider.hpp"
-#include "quarn-app/ui/styles/icon_glyphs.hpp"
 
 namespace quarn::ui {
 
-ListHeader::ListHeader(const App& app, Post post, QWidget* parent) : QWidget(parent), app_(app), post_(std::move(post)) {
+ListHeader::ListHeader(const App& app, Post post, QWidget* parent)
+    : QWidget(parent), app_(app), post_(std::move(post)) {
     for (std::size_t column = 0; column < app_.description.columns.size(); ++column) {
         dividers_.push_back(new ColumnDivider(column, post_, this));
     }
@@ -73,8 +74,8 @@ void ListHeader::paintEvent(QPaintEvent*) {
         painter.drawText(title, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine,
                          metrics.elidedText(to_qt(columns[column].title), Qt::ElideRight, int(title.width())));
         if (glyph) {
-            paint_glyph(painter, *glyph, QRectF(right - glyph_width, (height() - GLYPH_SIZE) / 2.0, GLYPH_SIZE, GLYPH_SIZE),
-                        Qt::white);
+            paint_glyph(painter, *glyph,
+                        QRectF(right - glyph_width, (height() - GLYPH_SIZE) / 2.0, GLYPH_SIZE, GLYPH_SIZE), Qt::white);
         }
         left = right + ColumnDivider::WIDTH;
     }

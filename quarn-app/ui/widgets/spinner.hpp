@@ -31,8 +31,8 @@ private:
 
 struct SpinnerAnimation {
     using Clock = std::chrono::steady_clock;
-    static constexpr double MIN_ANGLE = 0.392699;    // pi / 8
-    static constexpr double WRAP_ANGLE = 5.497787;   // 2 pi - pi / 4
+    static constexpr double MIN_ANGLE = 0.392699;   // pi / 8
+    static constexpr double WRAP_ANGLE = 5.497787;  // 2 pi - pi / 4
     // A 1/80 turn plus the wrap angle's share of a turn, in units of 2^-32 turns.
     static constexpr std::uint32_t CONTRACTED_STEP = 3'811'783'475u;
 

@@ -86,8 +86,8 @@ void ViewportOverlay::set_viewport(Viewport* viewport) {
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 void ViewportOverlay::publish(ViewportMessage message) {
-    post_(message::PreviewHost{
-        main_window::Content{component::Preview{preview_message::Viewport{std::move(message)}}}});
+    post_(
+        message::PreviewHost{main_window::Content{component::Preview{preview_message::Viewport{std::move(message)}}}});
 }
 #pragma GCC diagnostic pop
 
@@ -117,8 +117,8 @@ const QImage* ViewportOverlay::render_if_dirty() {
     if (viewport_->dirty_since && same(window_bounds(), viewport_->bounds)) {
         const ViewportTime now = std::chrono::steady_clock::now();
         ViewportFrame frame = viewport_->renderer.render();
-        const bool complete = frame.width > 0 && frame.height > 0 &&
-                              frame.pixels.size() == std::size_t{frame.width} * frame.height * 4;
+        const bool complete =
+            frame.width > 0 && frame.height > 0 && frame.pixels.size() == std::size_t{frame.width} * frame.height * 4;
         // A failed frame is not published: the viewport stays dirty and the next paint tries again.
         if (complete) {
             auto handle = std::make_shared<const ViewportFrame>(std::move(frame));
@@ -131,8 +131,8 @@ const QImage* ViewportOverlay::render_if_dirty() {
     }
     if (viewport_->frame != frame_) {
         frame_ = viewport_->frame;
-        image_ = frame_ ? QImage(frame_->pixels.data(), int(frame_->width), int(frame_->height),
-                                 int(frame_->width) * 4, QImage::Format_RGBA8888)
+        image_ = frame_ ? QImage(frame_->pixels.data(), int(frame_->width), int(frame_->height), int(frame_->width) * 4,
+                                 QImage::Format_RGBA8888)
                         : QImage();
     }
     return image_.isNull() ? nullptr : &image_;
@@ -232,8 +232,8 @@ void ViewportOverlay::wheelEvent(QWheelEvent* event) {
         return;
     }
     // Lines for a wheel, pixels for a touchpad, as the system reports them.
-    const float delta = event->pixelDelta().isNull() ? float(event->angleDelta().y()) / 120.0f
-                                                     : float(event->pixelDelta().y());
+    const float delta =
+        event->pixelDelta().isNull() ? float(event->angleDelta().y()) / 120.0f : float(event->pixelDelta().y());
     publish(vm::Wheel{delta});
     event->accept();
 }

@@ -6,8 +6,8 @@
 #include <QHBoxLayout>
 #include <QImage>
 #include <QLabel>
-#include <QPixmap>
 #include <QLineEdit>
+#include <QPixmap>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSignalBlocker>
@@ -17,10 +17,10 @@
 #include "quarn-app/ui/qt_text.hpp"
 #include "quarn-app/ui/styles/colours.hpp"
 #include "quarn-app/ui/styles/style_sheets.hpp"
-#include "quarn-app/ui/widgets/header_badge.hpp"
-#include "quarn-app/ui/widgets/styled_box.hpp"
 #include "quarn-app/ui/widgets/asset_list_view.hpp"
+#include "quarn-app/ui/widgets/header_badge.hpp"
 #include "quarn-app/ui/widgets/preview_pane_view.hpp"
+#include "quarn-app/ui/widgets/styled_box.hpp"
 #include "quarn-app/ui/windows/settings_view.hpp"
 #include "quarn-utils/unicode_case.hpp"
 
@@ -101,7 +101,8 @@ QWidget* MainWindow::build_top_bar() {
     row->setSpacing(0);
     auto* donate = new QPushButton("Donate", bar);
     donate->setStyleSheet(button_sheet(style::shell_button, BUTTON_PADDING));
-    connect(donate, &QPushButton::clicked, this, [this] { post_(to_main(main_window::Header{header::OpenDonation{}})); });
+    connect(donate, &QPushButton::clicked, this,
+            [this] { post_(to_main(main_window::Header{header::OpenDonation{}})); });
     row->addWidget(donate);
 
     row->addStretch(1);
@@ -124,7 +125,8 @@ QWidget* MainWindow::build_top_bar() {
     switches->setContentsMargins(2, 2, 2, 2);
     switches->setSpacing(0);
     about_ = new QPushButton("About", group);
-    connect(about_, &QPushButton::clicked, this, [this] { post_(to_main(main_window::Header{header::ToggleAbout{}})); });
+    connect(about_, &QPushButton::clicked, this,
+            [this] { post_(to_main(main_window::Header{header::ToggleAbout{}})); });
     auto* separator = new StyledBox(style::SEPARATOR, group);
     separator->setFixedSize(1, 20);
     settings_ = new QPushButton("Settings", group);
@@ -248,8 +250,8 @@ void MainWindow::set_page_look(QPushButton& button, bool shown) {
         return;
     }
     button.setProperty("shown", shown);
-    button.setStyleSheet(button_sheet([shown](style::Status status) { return style::page_button(shown, status); },
-                                      BUTTON_PADDING));
+    button.setStyleSheet(
+        button_sheet([shown](style::Status status) { return style::page_button(shown, status); }, BUTTON_PADDING));
 }
 
 void MainWindow::refresh() {
@@ -279,7 +281,8 @@ void MainWindow::refresh() {
     if (d.loading) {
         status_->setText("Loading...");
     } else if (!app_.search_text.empty()) {
-        status_->setText(QString("Showing %1 assets out of %2 loaded").arg(manager.visible_count()).arg(manager.loaded_count()));
+        status_->setText(
+            QString("Showing %1 assets out of %2 loaded").arg(manager.visible_count()).arg(manager.loaded_count()));
     } else {
         status_->setText(QString("%1 assets loaded").arg(manager.visible_count()));
     }

@@ -90,12 +90,13 @@ struct BitBox {
 };
 
 // Model formats in the order the page lists them.
-constexpr BitBox MODEL_FORMATS[] = {{"Kelp", 0x20},       {"OBJ", 0x01},           {"Valve SMD", 0x02},
-                                    {"XNALara", 0x04},    {"CoD XModel", 0x08},    {"Autodesk Maya", 0x40},
+constexpr BitBox MODEL_FORMATS[] = {{"Kelp", 0x20},    {"OBJ", 0x01},        {"Valve SMD", 0x02},
+                                    {"XNALara", 0x04}, {"CoD XModel", 0x08}, {"Autodesk Maya", 0x40},
                                     {"FBX", 0x80}};
-constexpr BitBox LOAD_KINDS[] = {
-    {"Load Models", LOAD_MODELS}, {"Load Animations", LOAD_ANIMATIONS}, {"Load Images", LOAD_IMAGES},
-    {"Load Materials", LOAD_MATERIALS}};
+constexpr BitBox LOAD_KINDS[] = {{"Load Models", LOAD_MODELS},
+                                 {"Load Animations", LOAD_ANIMATIONS},
+                                 {"Load Images", LOAD_IMAGES},
+                                 {"Load Materials", LOAD_MATERIALS}};
 
 }  // namespace
 
@@ -321,8 +322,9 @@ void SettingsView::build_general() {
         const Settings& settings = app_.description.current_settings;
         const bool editable = settings.auto_scale && settings.custom_scale.has_value();
         const auto& pending = app_.settings_view.pending_custom_scale;
-        const std::string shown =
-            pending ? *pending : settings.custom_scale ? custom_scale_text(*settings.custom_scale) : "1.0";
+        const std::string shown = pending                 ? *pending
+                                  : settings.custom_scale ? custom_scale_text(*settings.custom_scale)
+                                                          : "1.0";
         if (from_qt(field->text()) != shown) field->setText(to_qt(shown));
         field->setEnabled(editable);
         apply->setEnabled(editable);
@@ -349,7 +351,9 @@ void SettingsView::build_images() {
     page.sub_heading("Choose what image file type to export to:");
     page.pick_list(
         IMAGE_TYPE_CHOICES,
-        [](const Settings& s) { return int(s.image_file_type == ImageFileType::Pvr ? ImageFileType::Dds : s.image_file_type); },
+        [](const Settings& s) {
+            return int(s.image_file_type == ImageFileType::Pvr ? ImageFileType::Dds : s.image_file_type);
+        },
         [](Settings& s, std::string_view label) {
             s.image_file_type = label == "PNG"    ? ImageFileType::Png
                                 : label == "TIFF" ? ImageFileType::Tiff
@@ -410,9 +414,8 @@ void SettingsView::build_preview() {
     slider->setStyleSheet(slider_sheet());
     auto* value = text("", 0, SUB_HEADING, page.widget);
     value->setFixedWidth(100);
-    connect(slider, &QSlider::valueChanged, this, [this](int steps) {
-        change([steps](Settings& s) { s.far_clip = std::uint32_t(steps) * FAR_CLIP_STEP; });
-    });
+    connect(slider, &QSlider::valueChanged, this,
+            [this](int steps) { change([steps](Settings& s) { s.far_clip = std::uint32_t(steps) * FAR_CLIP_STEP; }); });
     refreshers_.push_back([this, slider, value] {
         const std::uint32_t shown = std::clamp(app_.description.current_settings.far_clip, FAR_CLIP_MIN, FAR_CLIP_MAX);
         const QSignalBlocker quiet(slider);

@@ -10,8 +10,8 @@
 namespace quarn::fbx_test {
 namespace {
 
-constexpr std::array<std::uint8_t, 27> header{'K', 'a', 'y', 'd', 'a', 'r', 'a', ' ', 'F', 'B', 'X', ' ', 'B', 'i',
-                                              'n', 'a', 'r', 'y', ' ', ' ', 0, 0x1A, 0, 0xE8, 0x1C, 0, 0};
+constexpr std::array<std::uint8_t, 27> header{'K', 'a', 'y', 'd', 'a', 'r', 'a', ' ',  'F', 'B',  'X',  ' ', 'B', 'i',
+                                              'n', 'a', 'r', 'y', ' ', ' ', 0,   0x1A, 0,   0xE8, 0x1C, 0,   0};
 
 struct Reader {
     std::span<const std::uint8_t> data;
@@ -38,10 +38,20 @@ struct Reader {
 
     std::size_t element_size(char code) {
         switch (code) {
-            case 'C': case 'B': case 'b': case 'c': return 1;
-            case 'Y': case 'y': return 2;
-            case 'I': case 'F': case 'i': case 'f': return 4;
-            case 'D': case 'L': case 'd': case 'l': return 8;
+            case 'C':
+            case 'B':
+            case 'b':
+            case 'c': return 1;
+            case 'Y':
+            case 'y': return 2;
+            case 'I':
+            case 'F':
+            case 'i':
+            case 'f': return 4;
+            case 'D':
+            case 'L':
+            case 'd':
+            case 'l': return 8;
         }
         return 0;
     }
@@ -52,19 +62,33 @@ struct Reader {
         property.code = char(code);
         std::span<const std::uint8_t> bytes;
         switch (code) {
-            case 'C': case 'B': case 'Y': case 'I': case 'F': case 'D': case 'L':
+            case 'C':
+            case 'B':
+            case 'Y':
+            case 'I':
+            case 'F':
+            case 'D':
+            case 'L':
                 if (!take(element_size(char(code)), bytes)) return false;
                 break;
-            case 'S': case 'R': {
+            case 'S':
+            case 'R': {
                 std::uint32_t length = 0;
                 if (!take(length) || !take(length, bytes)) return false;
                 break;
             }
-            case 'b': case 'c': case 'y': case 'i': case 'f': case 'd': case 'l': {
+            case 'b':
+            case 'c':
+            case 'y':
+            case 'i':
+            case 'f':
+            case 'd':
+            case 'l': {
                 std::uint32_t count = 0, encoding = 0, length = 0;
                 if (!take(count) || !take(encoding) || !take(length)) return false;
                 if (encoding != 0) return fail("compressed array");
-                if (std::uint64_t(count) * element_size(char(code)) != length) return fail("array length disagrees with its count");
+                if (std::uint64_t(count) * element_size(char(code)) != length)
+                    return fail("array length disagrees with its count");
                 if (!take(length, bytes)) return false;
                 break;
             }
@@ -85,18 +109,24 @@ struct Reader {
         std::span<const std::uint8_t> name;
         if (!take(name_length, name)) return false;
         node.name.assign(name.begin(), name.end());
-        if (end > data.size() || end < at) return fail(fmt::format("record \"{}\" has a bad end offset {}", node.name, end));
+        if (end > data.size() || end < at)
+            return fail(fmt::format("record \"{}\" has a bad end offset {}", node.name, end));
         const std::uint64_t properties_start = at;
         for (std::uint32_t i = 0; i < count; ++i) {
             if (!property(node.properties.emplace_back())) return false;
         }
-        if (at - properties_start != length) return fail(fmt::format("record \"{}\": property list length {} but {} bytes", node.name, length, at - properties_start));
+        if (at - properties_start != length)
+            return fail(fmt::format("record \"{}\": property list length {} but {} bytes", node.name, length,
+                                    at - properties_start));
         if (at == end) {
-            if (count == 0) return fail(fmt::format("record \"{}\" without properties lacks its null record", node.name));
+            if (count == 0)
+                return fail(fmt::format("record \"{}\" without properties lacks its null record", node.name));
             return true;
         }
         for (;;) {
-            if (at >= end) return fail(fmt::format("children of \"{}\" run past its end offset {} without a null record", node.name, end));
+            if (at >= end)
+                return fail(
+                    fmt::format("children of \"{}\" run past its end offset {} without a null record", node.name, end));
             FbxReadNode child;
             bool child_null = false;
             if (!record(child, child_null)) return false;
@@ -112,17 +142,38 @@ struct Reader {
 
 std::int64_t FbxReadProperty::as_long() const {
     switch (code) {
-        case 'L': { std::int64_t v; std::memcpy(&v, bytes.data(), 8); return v; }
-        case 'I': { std::int32_t v; std::memcpy(&v, bytes.data(), 4); return v; }
-        case 'Y': { std::int16_t v; std::memcpy(&v, bytes.data(), 2); return v; }
-        case 'C': case 'B': return bytes[0];
+        case 'L': {
+            std::int64_t v;
+            std::memcpy(&v, bytes.data(), 8);
+            return v;
+        }
+        case 'I': {
+            std::int32_t v;
+            std::memcpy(&v, bytes.data(), 4);
+            return v;
+        }
+        case 'Y': {
+            std::int16_t v;
+            std::memcpy(&v, bytes.data(), 2);
+            return v;
+        }
+        case 'C':
+        case 'B': return bytes[0];
     }
     return 0;
 }
 
 double FbxReadProperty::as_double() const {
-    if (code == 'D') { double v; std::memcpy(&v, bytes.data(), 8); return v; }
-    if (code == 'F') { float v; std::memcpy(&v, bytes.data(), 4); return v; }
+    if (code == 'D') {
+        double v;
+        std::memcpy(&v, bytes.data(), 8);
+        return v;
+    }
+    if (code == 'F') {
+        float v;
+        std::memcpy(&v, bytes.data(), 4);
+        return v;
+    }
     return 0;
 }
 
@@ -148,10 +199,19 @@ std::vector<std::int64_t> FbxReadProperty::integers() const {
     std::size_t size = code == 'l' ? 8 : code == 'i' ? 4 : code == 'y' ? 2 : 1;
     for (std::size_t i = 0; i + size <= bytes.size(); i += size) {
         std::int64_t v = 0;
-        if (size == 8) { std::memcpy(&v, bytes.data() + i, 8); }
-        else if (size == 4) { std::int32_t w; std::memcpy(&w, bytes.data() + i, 4); v = w; }
-        else if (size == 2) { std::int16_t w; std::memcpy(&w, bytes.data() + i, 2); v = w; }
-        else { v = bytes[i]; }
+        if (size == 8) {
+            std::memcpy(&v, bytes.data() + i, 8);
+        } else if (size == 4) {
+            std::int32_t w;
+            std::memcpy(&w, bytes.data() + i, 4);
+            v = w;
+        } else if (size == 2) {
+            std::int16_t w;
+            std::memcpy(&w, bytes.data() + i, 2);
+            v = w;
+        } else {
+            v = bytes[i];
+        }
         values.push_back(v);
     }
     return values;

@@ -16,10 +16,10 @@ struct FbxReadProperty {
     char code = 0;
     std::vector<std::uint8_t> bytes;  // the value bytes, array elements or S/R payload
 
-    std::int64_t as_long() const;    // L, I, Y, C, B
-    double as_double() const;        // D, F
-    std::string as_text() const;     // S, R
-    std::vector<double> doubles() const;        // d, f
+    std::int64_t as_long() const;                // L, I, Y, C, B
+    double as_double() const;                    // D, F
+    std::string as_text() const;                 // S, R
+    std::vector<double> doubles() const;         // d, f
     std::vector<std::int64_t> integers() const;  // i, l, y, c, b
 };
 

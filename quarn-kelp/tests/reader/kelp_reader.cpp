@@ -114,9 +114,18 @@ void collect(const ParsedKelpNode& node, std::vector<const ParsedKelpNode*>& nod
 
 std::vector<std::uint64_t> ParsedKelpProperty::integers() const {
     switch (type) {
-        case 0x0062: { auto v = values_of<std::uint8_t>(bytes); return {v.begin(), v.end()}; }
-        case 0x0068: { auto v = values_of<std::uint16_t>(bytes); return {v.begin(), v.end()}; }
-        case 0x0069: { auto v = values_of<std::uint32_t>(bytes); return {v.begin(), v.end()}; }
+        case 0x0062: {
+            auto v = values_of<std::uint8_t>(bytes);
+            return {v.begin(), v.end()};
+        }
+        case 0x0068: {
+            auto v = values_of<std::uint16_t>(bytes);
+            return {v.begin(), v.end()};
+        }
+        case 0x0069: {
+            auto v = values_of<std::uint32_t>(bytes);
+            return {v.begin(), v.end()};
+        }
         case 0x006C: return values_of<std::uint64_t>(bytes);
         default: return {};
     }
@@ -190,8 +199,8 @@ std::expected<ParsedKelpNode, std::string> read_kelp_root(const std::filesystem:
     auto file = read_kelp_file(path);
     if (!file) return std::unexpected(file.error());
     if (file->version != 1 || file->flags != 0 || file->roots.size() != 1) {
-        return std::unexpected(fmt::format("version {}, flags {}, {} roots", file->version, file->flags,
-                                           file->roots.size()));
+        return std::unexpected(
+            fmt::format("version {}, flags {}, {} roots", file->version, file->flags, file->roots.size()));
     }
     return std::move(file->roots[0]);
 }

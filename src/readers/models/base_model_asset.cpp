@@ -9,13 +9,13 @@
 #include <Imath/half.h>
 
 #include "quarn-model/reserve.hpp"
-#include "src/catalogue/asset_names.hpp"
 #include "quarn-utils/cursor_steps.hpp"
+#include "src/catalogue/asset_names.hpp"
 #include "src/readers/material_asset.hpp"
 #include "src/readers/models/model_geometry.hpp"
 #include "src/readers/models/packed_vertex.hpp"
-#include "src/readers/skeleton_asset.hpp"
 #include "src/readers/models/skinned_streams.hpp"
+#include "src/readers/skeleton_asset.hpp"
 
 namespace ombrel {
 
@@ -44,7 +44,8 @@ MeshRecord parse_mesh_record(std::span<const std::uint8_t> bytes) {
     MeshRecord record;
     record.vertex_count = quarn::header_field<std::uint32_t>(bytes, kVertexCountAt);
     record.index_count = quarn::header_field<std::uint32_t>(bytes, kFaceCountAt);
-    record.position_bias = {quarn::header_field<float>(bytes, kPositionBiasAt), quarn::header_field<float>(bytes, kPositionBiasAt + 4),
+    record.position_bias = {quarn::header_field<float>(bytes, kPositionBiasAt),
+                            quarn::header_field<float>(bytes, kPositionBiasAt + 4),
                             quarn::header_field<float>(bytes, kPositionBiasAt + 8)};
     record.position_scale = quarn::header_field<float>(bytes, kPositionScaleAt);
     record.uv_bias = {quarn::header_field<float>(bytes, kUvBiasAt), quarn::header_field<float>(bytes, kUvBiasAt + 4)};
@@ -147,9 +148,11 @@ ReadResult<void> decode_weights(std::span<const std::uint8_t> block, StreamTable
     auto words = take_stream(block, table.weight_offset, count, geometry_layout::kNormalSize);
     if (!words) return std::unexpected(words.error());
     for (std::uint64_t v = 0; v < count; ++v) {
-        const auto weights = unpack_weights(quarn::header_field<std::uint64_t>(*words, v * geometry_layout::kNormalSize));
+        const auto weights =
+            unpack_weights(quarn::header_field<std::uint64_t>(*words, v * geometry_layout::kNormalSize));
         for (std::uint64_t j = 0; j < kWeightsPerVertex; ++j) {
-            const std::uint64_t index = std::uint64_t{(*bones)[v * geometry_layout::kFourByteSize + j]} + entry.bone_base;
+            const std::uint64_t index =
+                std::uint64_t{(*bones)[v * geometry_layout::kFourByteSize + j]} + entry.bone_base;
             if (index >= remap.size()) return std::unexpected(ReadError::Unsupported{});
             // Also a NaN weight takes the reset.
             if (weights[j] > 0.0f) {
@@ -196,10 +199,11 @@ ReadResult<std::vector<quarn::BlendShape>> decode_blend_shapes(std::span<const s
                 if (!delta) return std::unexpected(delta.error());
                 at += wide ? kWideDeltaSize : kDeltaSize;
                 const auto vertex = static_cast<std::uint32_t>(first + std::countr_zero(mask));
-                shape.offsets.emplace_hint(shape.offsets.end(), vertex,
-                                           quarn::Vector3{imath_half_to_float(quarn::header_field<std::uint16_t>(*delta, 0)),
-                                                          imath_half_to_float(quarn::header_field<std::uint16_t>(*delta, 2)),
-                                                          imath_half_to_float(quarn::header_field<std::uint16_t>(*delta, 4))});
+                shape.offsets.emplace_hint(
+                    shape.offsets.end(), vertex,
+                    quarn::Vector3{imath_half_to_float(quarn::header_field<std::uint16_t>(*delta, 0)),
+                                   imath_half_to_float(quarn::header_field<std::uint16_t>(*delta, 2)),
+                                   imath_half_to_float(quarn::header_field<std::uint16_t>(*delta, 4))});
             }
         }
         shapes.push_back(std::move(shape));
@@ -222,8 +226,8 @@ ReadResult<quarn::Mesh> decode_mesh(std::span<const std::uint8_t> block, StreamT
     if (!faces) return std::unexpected(faces.error());
     mesh.faces = std::move(*faces);
     if (table.extensions.size() >= geometry_layout::kBaseExtensionSize) {
-        auto shapes = decode_blend_shapes(block, std::span(table.extensions).first(geometry_layout::kBaseExtensionSize),
-                                          entry);
+        auto shapes =
+            decode_blend_shapes(block, std::span(table.extensions).first(geometry_layout::kBaseExtensionSize), entry);
         if (!shapes) return std::unexpected(shapes.error());
         mesh.blend_shapes = std::move(*shapes);
     }

@@ -10,8 +10,8 @@
 #include "quarn-utils/cursor_steps.hpp"
 #include "src/readers/models/model_geometry.hpp"
 #include "src/readers/models/packed_vertex.hpp"
-#include "src/readers/skeleton_asset.hpp"
 #include "src/readers/models/skinned_streams.hpp"
+#include "src/readers/skeleton_asset.hpp"
 
 namespace ombrel {
 
@@ -65,7 +65,8 @@ MeshEntry parse_mesh_record(std::span<const std::uint8_t> bytes) {
                                   quarn::header_field<float>(bytes, kPositionBiasAt + 4),
                                   quarn::header_field<float>(bytes, kPositionBiasAt + 8)};
     entry.record.position_scale = quarn::header_field<float>(bytes, kPositionScaleAt);
-    entry.record.uv_bias = {quarn::header_field<float>(bytes, kUvBiasAt), quarn::header_field<float>(bytes, kUvBiasAt + 4)};
+    entry.record.uv_bias = {quarn::header_field<float>(bytes, kUvBiasAt),
+                            quarn::header_field<float>(bytes, kUvBiasAt + 4)};
     entry.record.uv_scale = quarn::header_field<float>(bytes, kUvScaleAt);
     return entry;
 }
@@ -149,7 +150,8 @@ ReadResult<void> decode_weights(std::span<const std::uint8_t> block, StreamTable
         const auto slot_bytes = quarn::header_field<std::uint32_t>(*bytes, v * kFourByteSize);
         const auto word = quarn::header_field<std::uint64_t>(*words, v * kNormalSize);
         if (seven) {
-            const auto numbers = unpack_bone_indices9(quarn::header_field<std::uint64_t>(bone_words, v * kBoneIndexSize));
+            const auto numbers =
+                unpack_bone_indices9(quarn::header_field<std::uint64_t>(bone_words, v * kBoneIndexSize));
             const auto weights = unpack_weights7(slot_bytes, word);
             for (std::uint64_t j = 0; j < 7; ++j) {
                 auto bone = to_bone(numbers[j]);

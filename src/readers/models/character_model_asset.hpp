@@ -15,15 +15,15 @@
 
 #include "quarn-model/model.hpp"
 #include "quarn-model/skeleton.hpp"
+#include "src/archive/read_error.hpp"
 #include "src/catalogue/asset.hpp"
 #include "src/catalogue/catalogue.hpp"
 #include "src/readers/read_context.hpp"
-#include "src/archive/read_error.hpp"
 
 namespace ombrel {
 
 namespace character_model_layout {
-inline constexpr int kNameCount = 3;                 // the character's name, then two unused
+inline constexpr int kNameCount = 3;  // the character's name, then two unused
 inline constexpr std::int64_t kGapBehindBoneNames = 4;
 inline constexpr std::int64_t kGapBeforeMeshCount = 20;
 inline constexpr std::uint8_t kMeshRecordMarker = 1;  // the byte before every mesh record
@@ -36,9 +36,9 @@ inline constexpr std::int64_t kTableTrailerSize = 16;  // one per stream table
 inline constexpr std::size_t kWeightsPerVertexAt = 0;  // u8: 4 or 7
 inline constexpr std::size_t kVertexCountAt = 5;
 inline constexpr std::size_t kIndexCountAt = 9;
-inline constexpr std::size_t kPositionBiasAt = 45;     // x, y, z
+inline constexpr std::size_t kPositionBiasAt = 45;  // x, y, z
 inline constexpr std::size_t kPositionScaleAt = 57;
-inline constexpr std::size_t kUvBiasAt = 61;           // u, v
+inline constexpr std::size_t kUvBiasAt = 61;  // u, v
 inline constexpr std::size_t kUvScaleAt = 69;
 }  // namespace character_model_layout
 

@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "src/catalogue/asset_names.hpp"
 #include "quarn-utils/cursor_steps.hpp"
+#include "src/catalogue/asset_names.hpp"
 #include "src/readers/material_asset.hpp"
 #include "src/readers/models/packed_vertex.hpp"
 
@@ -19,8 +19,8 @@ constexpr std::string_view kHairMaterialPrefix = "hairs/";
 
 // Strand s holds the particles from the previous end up to its own; a strand of fewer than two
 // particles draws nothing and is left out.
-ReadResult<quarn::Hair> build_hair(const std::vector<std::uint32_t>& strand_ends, std::span<const std::uint8_t> particles,
-                                   const quarn::Vector3& bias, float scale) {
+ReadResult<quarn::Hair> build_hair(const std::vector<std::uint32_t>& strand_ends,
+                                   std::span<const std::uint8_t> particles, const quarn::Vector3& bias, float scale) {
     const std::uint64_t particle_count = particles.size() / kParticleSize;
     auto hair = quarn::Hair::with_capacity(strand_ends.size());
     hair.particles.reserve(particle_count);  // backed by the particle bytes already read
@@ -61,7 +61,8 @@ ReadResult<quarn::Model> read_hair_model(const ReadContext& context, const Model
     if (!head) return std::unexpected(head.error());
     const auto strand_count = quarn::header_field<std::uint32_t>(*head, kStrandCountAt);
     const auto particle_count = quarn::header_field<std::uint32_t>(*head, kParticleCountAt);
-    const quarn::Vector3 bias{quarn::header_field<float>(*head, kBiasAt), quarn::header_field<float>(*head, kBiasAt + 4),
+    const quarn::Vector3 bias{quarn::header_field<float>(*head, kBiasAt),
+                              quarn::header_field<float>(*head, kBiasAt + 4),
                               quarn::header_field<float>(*head, kBiasAt + 8)};
     const auto scale = quarn::header_field<float>(*head, kScaleAt);
 

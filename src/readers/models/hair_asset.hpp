@@ -9,10 +9,10 @@
 
 #include "quarn-model/material.hpp"
 #include "quarn-model/model.hpp"
+#include "src/archive/read_error.hpp"
 #include "src/catalogue/asset.hpp"
 #include "src/catalogue/catalogue.hpp"
 #include "src/readers/read_context.hpp"
-#include "src/archive/read_error.hpp"
 
 namespace ombrel {
 

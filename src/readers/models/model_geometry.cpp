@@ -24,35 +24,34 @@ T load(const std::uint8_t* at) {
 
 void assign_stream(StreamTable& table, std::uint32_t kind, std::uint64_t offset) {
     switch (kind) {
-    case kPositionsFloat:
-    case kPositionsPacked:
-        table.position_kind = kind;
-        table.position_offset = offset;
-        break;
-    case kNormalStream:
-        table.normal_kind = kind;
-        table.normal_offset = offset;
-        table.weight_offset = offset;
-        break;
-    case kUv1Packed:
-        table.uv1_kind = kind;
-        table.uv1_offset = offset;
-        break;
-    case kUvFloat:
-    case kUvPacked:
-        table.uv_kind = kind;
-        table.uv_offset = offset;
-        break;
-    case kFourByteStream:
-        table.byte4_kind = kind;
-        table.byte4_offset = offset;
-        break;
-    case kBoneIndexStream:
-        table.bone_index_kind = kind;
-        table.bone_index_offset = offset;
-        break;
-    default:
-        break;  // kinds no reader uses
+        case kPositionsFloat:
+        case kPositionsPacked:
+            table.position_kind = kind;
+            table.position_offset = offset;
+            break;
+        case kNormalStream:
+            table.normal_kind = kind;
+            table.normal_offset = offset;
+            table.weight_offset = offset;
+            break;
+        case kUv1Packed:
+            table.uv1_kind = kind;
+            table.uv1_offset = offset;
+            break;
+        case kUvFloat:
+        case kUvPacked:
+            table.uv_kind = kind;
+            table.uv_offset = offset;
+            break;
+        case kFourByteStream:
+            table.byte4_kind = kind;
+            table.byte4_offset = offset;
+            break;
+        case kBoneIndexStream:
+            table.bone_index_kind = kind;
+            table.bone_index_offset = offset;
+            break;
+        default: break;  // kinds no reader uses
     }
 }
 
@@ -85,7 +84,8 @@ ReadResult<void> decode_vertices(std::span<const std::uint8_t> block, StreamTabl
     std::uint64_t normal_offset = table.normal_offset;
     std::uint64_t uv_offset = table.uv_offset;
     std::uint64_t colour_offset = table.byte4_offset;
-    auto positions = take_stream(block, position_offset, count, float_positions ? kFloatPositionSize : kPackedPositionSize);
+    auto positions =
+        take_stream(block, position_offset, count, float_positions ? kFloatPositionSize : kPackedPositionSize);
     if (!positions) return std::unexpected(positions.error());
     auto normals = take_stream(block, normal_offset, count, kNormalSize);
     if (!normals) return std::unexpected(normals.error());
@@ -100,11 +100,12 @@ ReadResult<void> decode_vertices(std::span<const std::uint8_t> block, StreamTabl
         if (float_positions) {
             vertices.set_position(v, {load<float>(at), load<float>(at + 4), load<float>(at + 8)});
         } else {
-            vertices.set_position(v, {
-                unpack_coordinate(load<std::uint16_t>(at), record.position_scale, record.position_bias.x),
-                unpack_coordinate(load<std::uint16_t>(at + 2), record.position_scale, record.position_bias.y),
-                unpack_coordinate(load<std::uint16_t>(at + 4), record.position_scale, record.position_bias.z),
-            });
+            vertices.set_position(
+                v, {
+                       unpack_coordinate(load<std::uint16_t>(at), record.position_scale, record.position_bias.x),
+                       unpack_coordinate(load<std::uint16_t>(at + 2), record.position_scale, record.position_bias.y),
+                       unpack_coordinate(load<std::uint16_t>(at + 4), record.position_scale, record.position_bias.z),
+                   });
         }
     }
     for (std::uint64_t v = 0; v < count; ++v) {
@@ -116,8 +117,9 @@ ReadResult<void> decode_vertices(std::span<const std::uint8_t> block, StreamTabl
             vertices.set_uv(v, 0, {load<float>(at), load<float>(at + 4)});
         } else {
             const std::uint8_t* at = uvs->data() + v * kPackedUvSize;
-            vertices.set_uv(v, 0, {unpack_coordinate(load<std::uint16_t>(at), record.uv_scale, record.uv_bias.x),
-                                   unpack_coordinate(load<std::uint16_t>(at + 2), record.uv_scale, record.uv_bias.y)});
+            vertices.set_uv(v, 0,
+                            {unpack_coordinate(load<std::uint16_t>(at), record.uv_scale, record.uv_bias.x),
+                             unpack_coordinate(load<std::uint16_t>(at + 2), record.uv_scale, record.uv_bias.y)});
         }
     }
     for (std::uint64_t v = 0; v < count; ++v) {

@@ -16,9 +16,9 @@
 #include "quarn-model/math.hpp"
 #include "quarn-model/mesh.hpp"
 #include "quarn-utils/byte_cursor.hpp"
-#include "src/catalogue/asset.hpp"
 #include "src/archive/read_error.hpp"
 #include "src/archive/resource_location.hpp"
+#include "src/catalogue/asset.hpp"
 
 namespace ombrel {
 
@@ -33,14 +33,14 @@ inline constexpr std::uint32_t kFirstVersionWithLodKey = 79;
 inline constexpr std::uint64_t kFaceSize = 6;  // three u16 indices
 
 // Stream kinds as a table lists them, and what one vertex takes in each.
-inline constexpr std::uint32_t kPositionsFloat = 1;      // three f32
-inline constexpr std::uint32_t kPositionsPacked = 32;    // three u16, two bytes unused
-inline constexpr std::uint32_t kNormalStream = 20;       // packed normal and weight bits
-inline constexpr std::uint32_t kUvFloat = 0x8000;        // two f32
-inline constexpr std::uint32_t kUvPacked = 0x20000;      // two u16
-inline constexpr std::uint32_t kUv1Packed = 64;          // two u16, second UV layer
-inline constexpr std::uint32_t kFourByteStream = 8;      // colour, bone bytes or extra weights
-inline constexpr std::uint32_t kBoneIndexStream = 2;     // seven 9-bit bone indices
+inline constexpr std::uint32_t kPositionsFloat = 1;    // three f32
+inline constexpr std::uint32_t kPositionsPacked = 32;  // three u16, two bytes unused
+inline constexpr std::uint32_t kNormalStream = 20;     // packed normal and weight bits
+inline constexpr std::uint32_t kUvFloat = 0x8000;      // two f32
+inline constexpr std::uint32_t kUvPacked = 0x20000;    // two u16
+inline constexpr std::uint32_t kUv1Packed = 64;        // two u16, second UV layer
+inline constexpr std::uint32_t kFourByteStream = 8;    // colour, bone bytes or extra weights
+inline constexpr std::uint32_t kBoneIndexStream = 2;   // seven 9-bit bone indices
 inline constexpr std::uint64_t kFloatPositionSize = 12;
 inline constexpr std::uint64_t kPackedPositionSize = 8;
 inline constexpr std::uint64_t kNormalSize = 8;
@@ -54,7 +54,7 @@ inline constexpr std::uint64_t kBoneIndexSize = 8;
 struct StreamTableHead {
     std::uint16_t layout_flags = 0;  // bit 0x40: a second UV layer exists
     std::uint16_t layout_id = 0;
-    std::uint32_t block_size = 0;    // raw size of the geometry block (base and character models)
+    std::uint32_t block_size = 0;  // raw size of the geometry block (base and character models)
     std::uint32_t stream_count = 0;
 };
 
@@ -136,6 +136,5 @@ ReadResult<void> skip_name_list(quarn::ByteCursor& cursor);
 // past the block, Io invalid seek when the end overflows.
 ReadResult<std::span<const std::uint8_t>> take_stream(std::span<const std::uint8_t> block, std::uint64_t& offset,
                                                       std::uint64_t count, std::uint64_t size);
-
 
 }  // namespace ombrel

@@ -59,12 +59,9 @@ std::array<std::uint16_t, 7> unpack_bone_indices9(std::uint64_t word) {
     const auto lo = static_cast<std::uint32_t>(word);
     const auto hi = static_cast<std::uint32_t>(word >> 32);
     return {
-        static_cast<std::uint16_t>(lo >> 23),
-        static_cast<std::uint16_t>((lo >> 14) & 0x1FF),
-        static_cast<std::uint16_t>((lo >> 5) & 0x1FF),
-        static_cast<std::uint16_t>(((lo & 0x1F) << 4) | (hi >> 28)),
-        static_cast<std::uint16_t>((hi >> 19) & 0x1FF),
-        static_cast<std::uint16_t>((hi >> 10) & 0x1FF),
+        static_cast<std::uint16_t>(lo >> 23),           static_cast<std::uint16_t>((lo >> 14) & 0x1FF),
+        static_cast<std::uint16_t>((lo >> 5) & 0x1FF),  static_cast<std::uint16_t>(((lo & 0x1F) << 4) | (hi >> 28)),
+        static_cast<std::uint16_t>((hi >> 19) & 0x1FF), static_cast<std::uint16_t>((hi >> 10) & 0x1FF),
         static_cast<std::uint16_t>(hi & 0x1FF),
     };
 }

@@ -43,10 +43,13 @@ ReadResult<void> decode_skinned_vertices(std::span<const std::uint8_t> block, St
     for (std::uint64_t v = 0; v < count; ++v) {
         const auto at = positions->subspan(v * kPackedPositionSize);
         vertices.set_position(v, {
-            unpack_coordinate(quarn::header_field<std::uint16_t>(at, 0), record.position_scale, record.position_bias.x),
-            unpack_coordinate(quarn::header_field<std::uint16_t>(at, 2), record.position_scale, record.position_bias.y),
-            unpack_coordinate(quarn::header_field<std::uint16_t>(at, 4), record.position_scale, record.position_bias.z),
-        });
+                                     unpack_coordinate(quarn::header_field<std::uint16_t>(at, 0), record.position_scale,
+                                                       record.position_bias.x),
+                                     unpack_coordinate(quarn::header_field<std::uint16_t>(at, 2), record.position_scale,
+                                                       record.position_bias.y),
+                                     unpack_coordinate(quarn::header_field<std::uint16_t>(at, 4), record.position_scale,
+                                                       record.position_bias.z),
+                                 });
     }
     for (std::uint64_t v = 0; v < count; ++v) {
         vertices.set_normal(v, unpack_normal(quarn::header_field<std::uint32_t>(*normals, v * kNormalSize)));
@@ -60,7 +63,8 @@ ReadResult<void> decode_skinned_vertices(std::span<const std::uint8_t> block, St
         }
     }
     if (second_uv) {
-        for (std::uint64_t v = 0; v < count; ++v) vertices.set_uv(v, 1, packed_uv(uvs1.subspan(v * kPackedUvSize), record));
+        for (std::uint64_t v = 0; v < count; ++v)
+            vertices.set_uv(v, 1, packed_uv(uvs1.subspan(v * kPackedUvSize), record));
     }
     return {};
 }

@@ -14,10 +14,10 @@
 
 #include "quarn-model/material.hpp"
 #include "quarn-model/mesh.hpp"
-#include "src/readers/material_asset.hpp"
-#include "src/readers/read_context.hpp"
-#include "src/readers/models/model_geometry.hpp"
 #include "src/archive/read_error.hpp"
+#include "src/readers/material_asset.hpp"
+#include "src/readers/models/model_geometry.hpp"
+#include "src/readers/read_context.hpp"
 
 namespace ombrel {
 

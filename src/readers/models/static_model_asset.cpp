@@ -126,7 +126,8 @@ ReadResult<std::vector<quarn::Mesh>> read_inline_meshes(ByteCursor& cursor, cons
                                            quarn::header_field<float>(vertex, 8)});
             // The normal's fourth byte is unused, and unpack_normal ignores it.
             mesh.vertices.set_normal(v, unpack_normal(quarn::header_field<std::uint32_t>(vertex, normal_at)));
-            mesh.vertices.set_uv(v, 0, {quarn::header_field<float>(vertex, uv_at), quarn::header_field<float>(vertex, uv_at + 4)});
+            mesh.vertices.set_uv(
+                v, 0, {quarn::header_field<float>(vertex, uv_at), quarn::header_field<float>(vertex, uv_at + 4)});
             mesh.vertices.set_colour(v, 0, quarn::header_field<quarn::VertexColour>(vertex, colour_at));
         }
 
@@ -136,7 +137,8 @@ ReadResult<std::vector<quarn::Mesh>> read_inline_meshes(ByteCursor& cursor, cons
         mesh.faces.resize(face_count);
         for (std::uint64_t f = 0; f < face_count; ++f) {
             const auto at = f * geometry_layout::kFaceSize;
-            mesh.faces[f] = {quarn::header_field<std::uint16_t>(*faces, at), quarn::header_field<std::uint16_t>(*faces, at + 2),
+            mesh.faces[f] = {quarn::header_field<std::uint16_t>(*faces, at),
+                             quarn::header_field<std::uint16_t>(*faces, at + 2),
                              quarn::header_field<std::uint16_t>(*faces, at + 4)};
         }
         if (!mesh.indices_in_range()) return std::unexpected(IoError::unexpected_eof());
@@ -159,7 +161,8 @@ ReadResult<StreamedGeometry> read_streamed_geometry(ByteCursor& cursor, const Mo
     if (!header) return std::unexpected(header.error());
     // Counted in 32 bits: fewer than four levels wrap around and run to the end of the data.
     for (std::uint32_t lod = 0; lod != discarded_lods; ++lod) {
-        if (auto discarded = read_stream_tables(cursor, model.resource_kind); !discarded) return std::unexpected(discarded.error());
+        if (auto discarded = read_stream_tables(cursor, model.resource_kind); !discarded)
+            return std::unexpected(discarded.error());
         if (auto discarded = read_lod_header(cursor, model.location); !discarded) {
             return std::unexpected(discarded.error());
         }
@@ -171,7 +174,7 @@ ReadResult<StreamedGeometry> read_streamed_geometry(ByteCursor& cursor, const Mo
 
 // One mesh per record with any geometry; an empty record keeps its material slot.
 ReadResult<std::vector<quarn::Mesh>> decode_streamed_meshes(StreamedGeometry& geometry,
-                                                           const std::vector<MeshRecord>& records) {
+                                                            const std::vector<MeshRecord>& records) {
     std::vector<quarn::Mesh> meshes;
     meshes.reserve(records.size());
     for (std::uint64_t i = 0; i < records.size(); ++i) {

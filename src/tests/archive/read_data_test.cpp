@@ -29,10 +29,16 @@ ArchiveBuilder archive_of_every_kind() {
     ArchiveBuilder archive;
     // Stored: raw size deliberately wrong, it is not consulted.
     archive.add({.type = "rawfile", .name = "stored", .stored = kRaw, .raw_size = 3});
-    archive.add({.type = "rawfile", .name = "kind1", .stored = kRaw, .raw_size = kRaw.size(),
+    archive.add({.type = "rawfile",
+                 .name = "kind1",
+                 .stored = kRaw,
+                 .raw_size = kRaw.size(),
                  .compression = CompressionKind::Unhandled1});
     archive.add_compressed("rawfile", "kind2", fixtures::stand_in_compress(kRaw), kRaw.size(), CompressionKind::Oodle);
-    archive.add({.type = "rawfile", .name = "kind3", .stored = kRaw, .raw_size = kRaw.size(),
+    archive.add({.type = "rawfile",
+                 .name = "kind3",
+                 .stored = kRaw,
+                 .raw_size = kRaw.size(),
                  .compression = CompressionKind::Unhandled3});
     // Kind 4: the builder puts 12 header bytes before the block; the stand-in fails on them.
     archive.add_compressed("rawfile", "kind4", fixtures::stand_in_compress(kRaw), kRaw.size(),
@@ -133,11 +139,11 @@ TEST(ReadData, RangesOfTheStoredBytes) {
         std::optional<std::string_view> data;  // none: "failed to fill whole buffer"
     };
     const Case cases[] = {
-        {0, 4, "0123"},          // offset 0 is the first byte
-        {6, 4, "6789"},          // up to the last byte
-        {3, 0, ""},              // nothing stored
-        {7, 4, {}},              // one byte past the end
-        {11, 1, {}},             // starts past the end
+        {0, 4, "0123"},                  // offset 0 is the first byte
+        {6, 4, "6789"},                  // up to the last byte
+        {3, 0, ""},                      // nothing stored
+        {7, 4, {}},                      // one byte past the end
+        {11, 1, {}},                     // starts past the end
         {~std::uint64_t{0} - 2, 8, {}},  // offset plus size overflows
     };
     for (const auto& c : cases) {
@@ -169,14 +175,14 @@ TEST(ReadData, DecoderOutcomes) {
     };
     const Case cases[] = {
         // A decode short of the raw size must not pass for data padded with zeros.
-        {"short", fixtures::short_stand_in_decoder(kRaw.size() - 1), CompressionKind::Oodle, kRaw.size(),
-         block.size(), decompression},
+        {"short", fixtures::short_stand_in_decoder(kRaw.size() - 1), CompressionKind::Oodle, kRaw.size(), block.size(),
+         decompression},
         {"failing", fixtures::failing_decoder(), CompressionKind::Oodle5, kRaw.size(), block.size(), decompression},
         // Far above what an entry may claim: refused before the buffer exists.
-        {"absurd raw size", fixtures::stand_in_decoder(), CompressionKind::Oodle, std::uint64_t{1} << 40,
-         block.size(), IoError::out_of_memory()},
-        {"kind 4 shorter than its header", fixtures::stand_in_decoder(), CompressionKind::OodleAfterHeader,
-         kRaw.size(), 11, decompression},
+        {"absurd raw size", fixtures::stand_in_decoder(), CompressionKind::Oodle, std::uint64_t{1} << 40, block.size(),
+         IoError::out_of_memory()},
+        {"kind 4 shorter than its header", fixtures::stand_in_decoder(), CompressionKind::OodleAfterHeader, kRaw.size(),
+         11, decompression},
         {"unknown kind", fixtures::stand_in_decoder(), static_cast<CompressionKind>(9), kRaw.size(), block.size(),
          ReadError::Unsupported{}},
     };
@@ -238,7 +244,7 @@ TEST(OodleDecompress, RawSizesNoStreamCanReachAreRefusedBeforeDecoding) {
     const ReadError decompression = ReadError::Decompression{};
     const Case cases[] = {
         {0, 0, kMaxEntryRawSize, {}},
-        {0x40000, 6, kMaxEntryRawSize, {}},            // one 256 KiB block in its smallest form
+        {0x40000, 6, kMaxEntryRawSize, {}},             // one 256 KiB block in its smallest form
         {0x40001, 6, kMaxEntryRawSize, decompression},  // a second block needs 6 bytes more
         {0x40001, 12, kMaxEntryRawSize, {}},
         {1, 5, kMaxEntryRawSize, decompression},
@@ -289,8 +295,11 @@ TEST(ReadData, HostileRawSizesCostNoMemory) {
         SCOPED_TRACE(c.raw_size);
         block.resize(c.stored_size);
         ArchiveBuilder archive;
-        archive.add({.type = "rawfile", .name = "claim", .stored = block, .raw_size = c.raw_size,
-                      .compression = CompressionKind::Oodle});
+        archive.add({.type = "rawfile",
+                     .name = "claim",
+                     .stored = block,
+                     .raw_size = c.raw_size,
+                     .compression = CompressionKind::Oodle});
         GameFolder folder;
         const auto locations = locations_of(folder.write("a.resources", archive));
         ASSERT_EQ(locations.size(), 1u);

@@ -24,24 +24,24 @@ TEST(ResourceFile, ReadsAHandLaidArchive) {
     // "image" and "a/b.tga", string base 5 into a 7-slot string-index table.
     fixtures::ByteWriter file;
     file.put_zeros(136);
-    file.patch_u32(36, 1);     // entry count
-    file.patch_u32(44, 1);     // 4-byte aux items
-    file.patch_u32(48, 7);     // string-index count
-    file.patch_u32(52, 1);     // 16-byte aux items
-    file.patch_u64(68, 280);   // string block
-    file.patch_u64(84, 136);   // entry table
+    file.patch_u32(36, 1);    // entry count
+    file.patch_u32(44, 1);    // 4-byte aux items
+    file.patch_u32(48, 7);    // string-index count
+    file.patch_u32(52, 1);    // 16-byte aux items
+    file.patch_u64(68, 280);  // string block
+    file.patch_u64(84, 136);  // entry table
     file.put_zeros(144);
-    file.patch_u64(136 + 0, 1);          // type index
-    file.patch_u64(136 + 8, 0);          // name index
-    file.patch_u64(136 + 32, 5);         // string base
-    file.patch_u64(136 + 56, 0x1122);    // data offset
-    file.patch_u64(136 + 64, 0x33);      // stored size
-    file.patch_u64(136 + 72, 0x44);      // raw size
-    file.patch_u64(136 + 88, 0x55);      // generation
-    file.patch_u64(136 + 96, 0x66);      // stream hash
-    file.patch_u32(136 + 104, 81);       // version
-    file.patch_u16(136 + 112, 4);        // compression
-    file.patch_u16(136 + 114, 407);      // qualifier
+    file.patch_u64(136 + 0, 1);        // type index
+    file.patch_u64(136 + 8, 0);        // name index
+    file.patch_u64(136 + 32, 5);       // string base
+    file.patch_u64(136 + 56, 0x1122);  // data offset
+    file.patch_u64(136 + 64, 0x33);    // stored size
+    file.patch_u64(136 + 72, 0x44);    // raw size
+    file.patch_u64(136 + 88, 0x55);    // generation
+    file.patch_u64(136 + 96, 0x66);    // stream hash
+    file.patch_u32(136 + 104, 81);     // version
+    file.patch_u16(136 + 112, 4);      // compression
+    file.patch_u16(136 + 114, 407);    // qualifier
     file.put_u64(2).put_u64(0).put_u64(0).put_null_string("image").put_null_string("a/b.tga");
     const std::size_t aux = file.size();
     file.patch_u64(100, aux);
@@ -111,10 +111,9 @@ TEST(ResourceFile, QualifierGivesVariationOrLocale) {
         Locale locale;
     };
     const Case cases[] = {
-        {0, 0, Locale::None},      {99, 0, Locale::None},     {100, 100, Locale::None},
-        {101, 101, Locale::None},  {102, 102, Locale::None},  {103, 0, Locale::None},
-        {399, 0, Locale::None},    {400, 0, Locale::ArAe},    {418, 0, Locale::KoKr},
-        {435, 0, Locale::ZhTw},    {436, 0, Locale::None},    {0xFFFF, 0, Locale::None},
+        {0, 0, Locale::None},     {99, 0, Locale::None},  {100, 100, Locale::None}, {101, 101, Locale::None},
+        {102, 102, Locale::None}, {103, 0, Locale::None}, {399, 0, Locale::None},   {400, 0, Locale::ArAe},
+        {418, 0, Locale::KoKr},   {435, 0, Locale::ZhTw}, {436, 0, Locale::None},   {0xFFFF, 0, Locale::None},
     };
     ArchiveBuilder archive;
     for (const auto& c : cases) archive.add({.type = "t", .name = "n", .qualifier = c.qualifier});
@@ -141,7 +140,9 @@ TEST(ResourceFile, LayoutFaults) {
     archive.add_stored("image", "a", text_bytes("data of a"));
     archive.add_stored("model", "b", text_bytes("data of b"));
     const auto where = archive.layout();
-    const auto entry = [&](std::size_t i, std::size_t field) { return where.entry_table + layout::kEntrySize * i + field; };
+    const auto entry = [&](std::size_t i, std::size_t field) {
+        return where.entry_table + layout::kEntrySize * i + field;
+    };
     const ReadError unsupported = ReadError::Unsupported{};
 
     struct Case {
@@ -150,7 +151,8 @@ TEST(ResourceFile, LayoutFaults) {
         ReadError error;
     };
     const Case cases[] = {
-        {"entry table not at 136", [](auto& b) { fixtures::patch_u64(b, layout::kEntryTableOffsetAt, 144); }, unsupported},
+        {"entry table not at 136", [](auto& b) { fixtures::patch_u64(b, layout::kEntryTableOffsetAt, 144); },
+         unsupported},
         {"string block one byte late",
          [&](auto& b) { fixtures::patch_u64(b, layout::kStringTableOffsetAt, where.string_block + 1); }, unsupported},
         {"compression 6", [&](auto& b) { fixtures::patch_u16(b, entry(1, layout::kCompressionAt), 6); }, unsupported},
@@ -159,8 +161,8 @@ TEST(ResourceFile, LayoutFaults) {
          [&](auto& b) { fixtures::patch_u64(b, entry(1, layout::kNameIndexAt), 3); }, unsupported},
         {"string base plus index wraps",
          [&](auto& b) { fixtures::patch_u64(b, entry(0, layout::kStringBaseAt), ~std::uint64_t{0}); }, unsupported},
-        {"text number past the texts",
-         [&](auto& b) { fixtures::patch_u64(b, where.string_index_table + 8, 4); }, unsupported},
+        {"text number past the texts", [&](auto& b) { fixtures::patch_u64(b, where.string_index_table + 8, 4); },
+         unsupported},
         {"text not UTF-8", [&](auto& b) { b[where.texts] = 0xFF; }, IoError::invalid_data()},
         {"aux position wraps", [&](auto& b) { fixtures::patch_u64(b, layout::kAuxOffsetAt, ~std::uint64_t{0}); },
          IoError::invalid_seek()},
@@ -169,8 +171,8 @@ TEST(ResourceFile, LayoutFaults) {
          IoError::unexpected_eof()},
         {"billions of texts", [&](auto& b) { fixtures::patch_u64(b, where.string_block, ~std::uint64_t{0} / 8); },
          IoError::unexpected_eof()},
-        {"billions of string indices",
-         [](auto& b) { fixtures::patch_u32(b, layout::kStringIndexCountAt, 0xFFFFFFFF); }, IoError::unexpected_eof()},
+        {"billions of string indices", [](auto& b) { fixtures::patch_u32(b, layout::kStringIndexCountAt, 0xFFFFFFFF); },
+         IoError::unexpected_eof()},
     };
     GameFolder folder;
     for (const auto& c : cases) {
@@ -208,8 +210,8 @@ TEST(ResourceFile, TruncationInEveryRegion) {
         EXPECT_EQ(index.error(), ReadError(IoError::unexpected_eof()));
     }
     // Entry data is never read by the index.
-    auto index =
-        ResourceFile::read_index(folder.write("cut.resources", std::vector(bytes.begin(), bytes.begin() + where.end - 5)));
+    auto index = ResourceFile::read_index(
+        folder.write("cut.resources", std::vector(bytes.begin(), bytes.begin() + where.end - 5)));
     EXPECT_TRUE(index);
 }
 

@@ -81,7 +81,8 @@ TEST(StreamDb, StoredAndCompressedBlocks) {
 
 TEST(StreamDb, LaterDuplicateKeysWin) {
     GameFolder folder;
-    folder.write("x.streamdb", StreamDbBuilder{}.add(7, text_bytes("first")).add(8, text_bytes("in x")).add(7, text_bytes("again")));
+    folder.write("x.streamdb",
+                 StreamDbBuilder{}.add(7, text_bytes("first")).add(8, text_bytes("in x")).add(7, text_bytes("again")));
     folder.write("y.streamdb", StreamDbBuilder{}.add(8, text_bytes("in y")));
     StreamDbCache cache;
     ASSERT_TRUE(cache.mount(folder.path()));

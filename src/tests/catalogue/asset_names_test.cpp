@@ -53,7 +53,8 @@ const std::vector<NameCase> NAME_CASES = {
     {image_asset("models/a.lwo/tex$mtlkind=x", 1), "models/a.lwo/tex$mtlkind=x", "models/a"},
     {image_asset("b.stsdk$splattype=1", 24), "b.stsdk$splattype=1", "b.stsdk$splattype=1"},
     {image_asset("a$mtlkind=x.lwo", 1), "a_mtlkind=x.lwo", "a$mtlkind=x"},
-    {image_asset("terrain/splat.tga$splattype=3", 24), "terrain/splat.tga_splattype=3", "terrain/splat.tga$splattype=3"},
+    {image_asset("terrain/splat.tga$splattype=3", 24), "terrain/splat.tga_splattype=3",
+     "terrain/splat.tga$splattype=3"},
     {image_asset("t.tga$mtlkind=a", 24), "t.tga", "t.tga$mtlkind=a"},
     {image_asset("t.tga$eclayerregion=2$mtlkind=a", 25), "t.tga_eclayerregion=2", "t.tga$eclayerregion=2$mtlkind=a"},
     {image_asset("a/b.tga", 5), "a/b.tga", "a/b_cv"},
@@ -61,7 +62,8 @@ const std::vector<NameCase> NAME_CASES = {
     // Models: the id lower-cases the whole name; "$" options after the "." become their hash.
     {make_asset(AssetKind::Model, "Chars/Hero"), "chars/hero", "Chars/Hero"},
     {make_asset(AssetKind::Model, "props/barrel.lwo"), "props/barrel.lwo", "props/barrel"},
-    {make_asset(AssetKind::Model, "props/barrel.lwo$dmg=1"), "props/barrel.lwo$dmg=1", "props/barrel" + model_hash_suffix(".lwo$dmg=1")},
+    {make_asset(AssetKind::Model, "props/barrel.lwo$dmg=1"), "props/barrel.lwo$dmg=1",
+     "props/barrel" + model_hash_suffix(".lwo$dmg=1")},
     {make_asset(AssetKind::Model, "props/a$b"), "props/a$b", "props/a$b"},
     {make_asset(AssetKind::Model, ".lwo$x"), ".lwo$x", model_hash_suffix(".lwo$x")},
     {make_asset(AssetKind::Model, "Hair/Long.lwo", true), "hair/long.lwo", "hairs/Hair/Long"},
@@ -70,7 +72,8 @@ const std::vector<NameCase> NAME_CASES = {
     // The kinds that hash the whole name.
     {make_asset(AssetKind::Skeleton, "chars/hero.skel"), "chars/hero.skel", "chars/hero"},
     {make_asset(AssetKind::WorldEntities, "maps/city.entities"), "maps/city.entities", "maps/city"},
-    {make_asset(AssetKind::World, WORLD_PREFIX + "maps/city.staticinstances"), WORLD_PREFIX + "maps/city.staticinstances", "maps/city"},
+    {make_asset(AssetKind::World, WORLD_PREFIX + "maps/city.staticinstances"),
+     WORLD_PREFIX + "maps/city.staticinstances", "maps/city"},
     {make_asset(AssetKind::World, WORLD_PREFIX), WORLD_PREFIX, ""},
     {make_asset(AssetKind::World, "maps/short.si"), "maps/short.si", "maps/short"},
     // Byte 26 inside "é": the cut moves on to the next character.
@@ -113,7 +116,7 @@ TEST(AssetNames, LocaleText) {
         std::uint16_t code;
         std::string_view text;
     } cases[] = {
-        {0, "None"}, {399, "None"}, {400, "ArAe"}, {407, "EnUs"}, {413, "ElGr"},
+        {0, "None"},   {399, "None"}, {400, "ArAe"}, {407, "EnUs"},    {413, "ElGr"},
         {420, "NbNo"}, {435, "ZhTw"}, {436, "None"}, {0xFFFF, "None"},
     };
     for (const auto& [code, text] : cases) {

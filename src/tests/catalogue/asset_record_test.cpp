@@ -10,9 +10,7 @@ namespace {
 
 using testing::make_asset;
 
-quarn::CellColour rgb(int red, int green, int blue) {
-    return {red / 255.0f, green / 255.0f, blue / 255.0f, 1.0f};
-}
+quarn::CellColour rgb(int red, int green, int blue) { return {red / 255.0f, green / 255.0f, blue / 255.0f, 1.0f}; }
 
 TEST(AssetRecord, KindLabelsAndColours) {
     const struct {
@@ -46,14 +44,10 @@ TEST(AssetRecord, StatusLabelsAndColours) {
         std::string_view label;
         quarn::CellColour colour;
     } cases[] = {
-        {0, "Loaded", rgb(35, 206, 107)},
-        {1, "Exported", rgb(33, 184, 235)},
-        {2, "Error", rgb(212, 175, 55)},
-        {3, "Placeholder", rgb(236, 52, 202)},
-        {4, "Exporting...", rgb(144, 122, 214)},
-        {5, "Not Supported", rgb(241, 163, 139)},
-        {6, "<unset>", rgb(255, 255, 255)},
-        {~std::uint64_t{0}, "<unset>", rgb(255, 255, 255)},
+        {0, "Loaded", rgb(35, 206, 107)},        {1, "Exported", rgb(33, 184, 235)},
+        {2, "Error", rgb(212, 175, 55)},         {3, "Placeholder", rgb(236, 52, 202)},
+        {4, "Exporting...", rgb(144, 122, 214)}, {5, "Not Supported", rgb(241, 163, 139)},
+        {6, "<unset>", rgb(255, 255, 255)},      {~std::uint64_t{0}, "<unset>", rgb(255, 255, 255)},
     };
     for (const auto& c : cases) {
         const auto status = static_cast<AssetStatus>(c.value);

@@ -12,9 +12,7 @@ ResourceLocation named(std::string name, std::uint64_t raw_size = 0) {
     return location;
 }
 
-quarn::CellColour rgb(int red, int green, int blue) {
-    return {red / 255.0f, green / 255.0f, blue / 255.0f, 1.0f};
-}
+quarn::CellColour rgb(int red, int green, int blue) { return {red / 255.0f, green / 255.0f, blue / 255.0f, 1.0f}; }
 
 TEST(RowsInfoText, FollowsTheKindAndItsFlags) {
     const struct {
@@ -22,17 +20,30 @@ TEST(RowsInfoText, FollowsTheKindAndItsFlags) {
         const char* text;
     } cases[] = {
         {{ImageRecord{.location = named("i"), .width = 2048, .height = 1024}}, "Width: 2048, Height: 1024"},
-        {{ModelRecord{.location = named("m"), .mesh_count = 3, .bone_count = 120, .resource_kind = ModelResourceKind::BaseModel}},
+        {{ModelRecord{.location = named("m"),
+                      .mesh_count = 3,
+                      .bone_count = 120,
+                      .resource_kind = ModelResourceKind::BaseModel}},
          "Meshes: 3, Bones: 120"},
-        {{ModelRecord{.location = named("m"), .mesh_count = 1, .bone_count = 7, .resource_kind = ModelResourceKind::DeformModel}},
+        {{ModelRecord{.location = named("m"),
+                      .mesh_count = 1,
+                      .bone_count = 7,
+                      .resource_kind = ModelResourceKind::DeformModel}},
          "Meshes: 1, Bones: 7"},
-        {{ModelRecord{.location = named("m"), .mesh_count = 1, .bone_count = 4, .resource_kind = ModelResourceKind::Hair}}, "Hair"},
-        {{ModelRecord{.location = named("m"), .mesh_count = 5, .bone_count = 9, .resource_kind = ModelResourceKind::Breakable}}, "Meshes: 5"},
+        {{ModelRecord{
+             .location = named("m"), .mesh_count = 1, .bone_count = 4, .resource_kind = ModelResourceKind::Hair}},
+         "Hair"},
+        {{ModelRecord{
+             .location = named("m"), .mesh_count = 5, .bone_count = 9, .resource_kind = ModelResourceKind::Breakable}},
+         "Meshes: 5"},
         {{ModelRecord{.location = named("m"), .mesh_count = 70000}}, "Meshes: 70000"},
-        {{AnimationRecord{.location = named("a"), .frame_rate = 30, .frame_count = 120}}, "Frames: 120, Frame Rate: 30"},
-        {{AnimationSetRecord{.location = named("g"), .frame_rate = 30, .frame_count = 90}}, "Frames: 90, Frame Rate: 30"},
+        {{AnimationRecord{.location = named("a"), .frame_rate = 30, .frame_count = 120}},
+         "Frames: 120, Frame Rate: 30"},
+        {{AnimationSetRecord{.location = named("g"), .frame_rate = 30, .frame_count = 90}},
+         "Frames: 90, Frame Rate: 30"},
         {{AnimationSetRecord{.location = named("g"), .frame_rate = 1, .frame_count = 1, .is_motion = true}}, "N/A"},
-        {{RawFileRecord{.location = named("r", 1536), .type_name = "rs_emb_sfile"}}, "Size: 1.50 KB, Type: rs_emb_sfile"},
+        {{RawFileRecord{.location = named("r", 1536), .type_name = "rs_emb_sfile"}},
+         "Size: 1.50 KB, Type: rs_emb_sfile"},
         {{SkeletonRecord{.location = named("s")}}, "N/A"},
         {{MaterialRecord{.location = named("t"), .is_hair_material = true}}, "N/A"},
         {{WorldRecord{.location = named("w")}}, "N/A"},
@@ -69,7 +80,8 @@ TEST(RowsSizeText, ScalesInSinglePrecisionAndRoundsTiesToEven) {
 }
 
 TEST(RowsCells, CarryKindAndStatusColoursAndShowUnnamedStatusesInWhite) {
-    const Asset motion{AnimationSetRecord{.location = named("geist/idle.gm"), .status = AssetStatus::Placeholder, .is_motion = true}};
+    const Asset motion{
+        AnimationSetRecord{.location = named("geist/idle.gm"), .status = AssetStatus::Placeholder, .is_motion = true}};
     EXPECT_EQ(row_cells(motion), (std::vector<quarn::AssetRowCell>{
                                      {"geist/idle", std::nullopt},
                                      {"Animation Set", rgb(219, 80, 74)},

@@ -22,16 +22,20 @@ ResourceLocation named(std::string name, Locale locale = Locale::None) {
 // list are the indices here.
 std::vector<Asset> search_assets() {
     return {
-        {ImageRecord{.location = named("textures/Rock_Big.tga"), .width = 512, .height = 256}},         // 0
-        {ImageRecord{.location = named("textures/sky"), .width = 70000, .height = 64}},                  // 1
-        {ModelRecord{.location = named("models/Crate.lwo"), .mesh_count = 2}},                           // 2
-        {ModelRecord{.location = named("chars/hero"), .mesh_count = 3, .bone_count = 120, .resource_kind = ModelResourceKind::BaseModel}},  // 3
-        {ModelRecord{.location = named("models/vast"), .mesh_count = 70000}},                            // 4
-        {AnimationRecord{.location = named("anims/run.anim"), .frame_rate = 24, .frame_count = 30}},     // 5
-        {AnimationSetRecord{.location = named("geist/idle"), .frame_rate = 1, .frame_count = 1, .is_motion = true}},  // 6
-        {MaterialRecord{.location = named("beard"), .is_hair_material = true}},                          // 7
-        {RawFileRecord{.location = named("lines.txt", Locale::EnUs), .type_name = "t"}},                 // 8
-        {WorldEntitiesRecord{.location = named("maps/ÉCOLE.entities")}},                                 // 9
+        {ImageRecord{.location = named("textures/Rock_Big.tga"), .width = 512, .height = 256}},  // 0
+        {ImageRecord{.location = named("textures/sky"), .width = 70000, .height = 64}},          // 1
+        {ModelRecord{.location = named("models/Crate.lwo"), .mesh_count = 2}},                   // 2
+        {ModelRecord{.location = named("chars/hero"),
+                     .mesh_count = 3,
+                     .bone_count = 120,
+                     .resource_kind = ModelResourceKind::BaseModel}},                                 // 3
+        {ModelRecord{.location = named("models/vast"), .mesh_count = 70000}},                         // 4
+        {AnimationRecord{.location = named("anims/run.anim"), .frame_rate = 24, .frame_count = 30}},  // 5
+        {AnimationSetRecord{
+            .location = named("geist/idle"), .frame_rate = 1, .frame_count = 1, .is_motion = true}},  // 6
+        {MaterialRecord{.location = named("beard"), .is_hair_material = true}},                       // 7
+        {RawFileRecord{.location = named("lines.txt", Locale::EnUs), .type_name = "t"}},              // 8
+        {WorldEntitiesRecord{.location = named("maps/ÉCOLE.entities")}},                              // 9
     };
 }
 

@@ -79,7 +79,7 @@ TEST(VisibleList, NamesCompareAsBytes) {
 // Random tables with many equal keys: the list must be the stable sort, by the key comparison,
 // of the listed ids taken in ascending id order.
 TEST(VisibleList, EqualsStableSortOfIdOrder) {
-    const AssetKind kinds[] = {AssetKind::Image,     AssetKind::Model,   AssetKind::Skeleton,
+    const AssetKind kinds[] = {AssetKind::Image,     AssetKind::Model,        AssetKind::Skeleton,
                                AssetKind::Animation, AssetKind::AnimationSet, AssetKind::WorldEntities,
                                AssetKind::Material,  AssetKind::RawFile};
     const char* stems[] = {"a", "b", "A", "ab", "é"};

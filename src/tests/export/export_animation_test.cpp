@@ -152,9 +152,8 @@ TEST(ExportAnimation, ValuesThatAreNotFiniteAreRefusedAndNothingIsWritten) {
         fixtures::GameFolder folder;
         auto animation = hips_animation();
         c.change(animation);
-        const auto result =
-            export_animation(fixtures::export_context(settings_with_root(folder.path())), animation_asset("walk"),
-                             std::move(animation), {});
+        const auto result = export_animation(fixtures::export_context(settings_with_root(folder.path())),
+                                             animation_asset("walk"), std::move(animation), {});
         ASSERT_FALSE(result);
         const auto* write = result.error().get_if<ExportError::AnimationWrite>();
         ASSERT_NE(write, nullptr);

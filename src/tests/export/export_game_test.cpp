@@ -12,10 +12,10 @@
 
 #include <unistd.h>
 
-#include <assimp/Importer.hpp>
 #include <assimp/material.h>
 #include <assimp/scene.h>
 #include <gtest/gtest.h>
+#include <assimp/Importer.hpp>
 #include <nlohmann/json.hpp>
 
 #include "quarn-texture/tests/reader/png_read.hpp"
@@ -176,8 +176,9 @@ TEST_F(ExportGameTest, ModelFilesNameTexturesThatExistInEveryMaterialMode) {
     }
 
     // The textures themselves, as libpng reads them: the stored pixels (RGBA8 needs no conversion).
-    const std::pair<const char*, std::uint8_t> images[] = {
-        {"skin.png", ExportGame::kSkinFirst}, {"skin_n.png", ExportGame::kNormalFirst}, {"cloth.png", ExportGame::kClothFirst}};
+    const std::pair<const char*, std::uint8_t> images[] = {{"skin.png", ExportGame::kSkinFirst},
+                                                           {"skin_n.png", ExportGame::kNormalFirst},
+                                                           {"cloth.png", ExportGame::kClothFirst}};
     for (const auto& [name, first] : images) {
         const auto read = quarn::test::read_png(folder.path() / "model_folder/models/props/_images" / name);
         ASSERT_TRUE(read.has_value()) << name;

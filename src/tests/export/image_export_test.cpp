@@ -126,8 +126,8 @@ TEST(ExportImage, NamedAndPlacedByTheDisplayNameOrTheGivenFolder) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        ASSERT_TRUE(export_image(context_for(root, c.type), image_named(c.name), rgba_image(), c.folder,
-                                 NormalMapHint::None));
+        ASSERT_TRUE(
+            export_image(context_for(root, c.type), image_named(c.name), rgba_image(), c.folder, NormalMapHint::None));
         EXPECT_TRUE(fs::is_regular_file(c.path));
         EXPECT_EQ(fs::directory_iterator(c.path.parent_path())->path(), c.path) << "one file and nothing beside it";
     }
@@ -153,8 +153,8 @@ TEST(ExportImage, FailuresLeaveNoFile) {
     const auto root = folder.path() / "out";
     folder.write("blocked", std::vector<std::uint8_t>{1});
 
-    const auto pvr = export_image(context_for(root, ImageFileType::Pvr), image_named("t/a"), rgba_image(),
-                                  std::nullopt, NormalMapHint::None);
+    const auto pvr = export_image(context_for(root, ImageFileType::Pvr), image_named("t/a"), rgba_image(), std::nullopt,
+                                  NormalMapHint::None);
     ASSERT_FALSE(pvr);
     ASSERT_NE(pvr.error().get_if<ExportError::Texture>(), nullptr);
     EXPECT_TRUE(pvr.error().get_if<ExportError::Texture>()->error.is<quarn::TextureError::UnsupportedFileType>());

@@ -45,9 +45,13 @@ TEST(MaterialImagesFolder, UnderTheRootByNameAndCreatedOnlyForExport) {
     const Case cases[] = {
         {"by name", material_record("mat/stone"), {}, root / "materials/mat/stone"},
         {"hair", material_record("brows", true), {}, root / "materials/hairs/brows"},
-        {"climbing and rooted names stay inside", material_record("/../../x\\..\\y"), {.export_textures = true},
+        {"climbing and rooted names stay inside",
+         material_record("/../../x\\..\\y"),
+         {.export_textures = true},
          root / "materials/x/y"},
-        {"given folder", material_record("m"), {.folder = folder.path() / "given", .export_textures = true},
+        {"given folder",
+         material_record("m"),
+         {.folder = folder.path() / "given", .export_textures = true},
          folder.path() / "given"},
         {"created for export", material_record("made"), {.export_textures = true}, root / "materials/made"},
     };
@@ -67,7 +71,8 @@ TEST(MaterialImagesFolder, UnderTheRootByNameAndCreatedOnlyForExport) {
 const std::vector<DeclarationEntry> stone_declarations{
     {"mat/stone", "albedo = {\n filePath = \"tex/rock_albedo.tga\";\n"},
 };
-const std::vector<ImageEntry> stone_images{{"textures/env/rock_albedo.tga", 1}, {"tex/rock_albedo.tga$mtlkind=albedo", 1}};
+const std::vector<ImageEntry> stone_images{{"textures/env/rock_albedo.tga", 1},
+                                           {"tex/rock_albedo.tga$mtlkind=albedo", 1}};
 
 // The materials of a model with the given names, as the model readers give them.
 std::vector<quarn::Material> read_model_materials(const AssetTable& assets, const std::vector<std::string>& names) {

@@ -63,13 +63,15 @@ TEST(ExportModel, WritesTheFormatsModelSettingsChooses) {
         quarn::Model model;
         std::set<std::string> files;
     };
-    const std::set<std::string> every_file = {"m.obj",  "m.mtl",           "m.smd", "m.mesh.ascii", "m.xmodel_export",
-                                              "m.kelp", "m.ma", "m_BIND.mel", "m.fbx"};
+    const std::set<std::string> every_file = {"m.obj",  "m.mtl", "m.smd",      "m.mesh.ascii", "m.xmodel_export",
+                                              "m.kelp", "m.ma",  "m_BIND.mel", "m.fbx"};
     const Case cases[] = {
         {0xFF, quarn::fixtures::fixture_model(), every_file},
         {0x01 | 0x80, quarn::fixtures::fixture_model(), {"m.obj", "m.mtl", "m.fbx"}},
         {0x02 | 0x20, quarn::fixtures::fixture_model(), {"m.smd", "m.kelp"}},
-        {0x04 | 0x08 | 0x40, quarn::fixtures::fixture_model(), {"m.mesh.ascii", "m.xmodel_export", "m.ma", "m_BIND.mel"}},
+        {0x04 | 0x08 | 0x40,
+         quarn::fixtures::fixture_model(),
+         {"m.mesh.ascii", "m.xmodel_export", "m.ma", "m_BIND.mel"}},
         {0x10, quarn::fixtures::fixture_model(), {}},
         {0x01 | 0x20, hair_only_model(), {"m.kelp"}},
         {0xFF & ~0x20, hair_only_model(), {}},
@@ -116,8 +118,14 @@ TEST(ExportModel, RefusesModelsThatWouldWriteNaNOrInfinity) {
         void (*damage)(quarn::Model&);
     };
     const Case cases[] = {
-        {"vertex position", std::nullopt, [](quarn::Model& m) { m.meshes[0].vertices.set_position(1, {nan, 0, 0}); }},
-        {"uv", std::nullopt, [](quarn::Model& m) { m.meshes[0].vertices.set_uv(0, 1, {0, nan}); }},
+        {"vertex position", std::nullopt,
+         [](quarn::Model& m) {
+             m.meshes[0].vertices.set_position(1, {nan, 0, 0});
+         }},
+        {"uv", std::nullopt,
+         [](quarn::Model& m) {
+             m.meshes[0].vertices.set_uv(0, 1, {0, nan});
+         }},
         {"bone", std::nullopt, [](quarn::Model& m) { m.skeleton.bones[2].world_rotation.w = nan; }},
         {"hair", std::nullopt, [](quarn::Model& m) { m.hairs[1].particles[0].z = -nan; }},
         {"overflowing scale", huge, [](quarn::Model&) {}},

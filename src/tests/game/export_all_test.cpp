@@ -58,12 +58,8 @@ TEST(ExportAll, FixtureGameWritesItsTreeAndEveryStatus) {
     // catalogue probes read, so they may end as "Error" (the export game's tests write real ones);
     // skipped entries keep their status and no asset is left "Exporting...".
     const std::set<std::string> expected_files = {
-        "raw_files/decls/fx",
-        "raw_files/fx/anim#spark",
-        "raw_files/geist/identity",
-        "raw_files/lipsyncanim#hello",
-        "raw_files/maps/e1.entities",
-        "world_entities/maps/e1.kelp",
+        "raw_files/decls/fx",          "raw_files/fx/anim#spark",    "raw_files/geist/identity",
+        "raw_files/lipsyncanim#hello", "raw_files/maps/e1.entities", "world_entities/maps/e1.kelp",
         "worlds/e1_world.kelp",
     };
     std::set<std::string> fixed_files;
@@ -73,20 +69,17 @@ TEST(ExportAll, FixtureGameWritesItsTreeAndEveryStatus) {
     EXPECT_EQ(fixed_files, expected_files);
 
     const std::map<std::string, std::string> fixed_statuses = {
-        {"Animation Set geist/idle", "Not Supported"},
-        {"Image textures/broken", "Not Supported"},
-        {"Model models/locked", "Not Supported"},
-        {"Raw File decls/fx", "Exported"},
-        {"Raw File maps/e1.entities", "Exported"},
-        {"Raw File maps/e1.txt", "Error"},
-        {"World Entities maps/e1", "Exported"},
-        {"World e1_world", "Exported"},
+        {"Animation Set geist/idle", "Not Supported"}, {"Image textures/broken", "Not Supported"},
+        {"Model models/locked", "Not Supported"},      {"Raw File decls/fx", "Exported"},
+        {"Raw File maps/e1.entities", "Exported"},     {"Raw File maps/e1.txt", "Error"},
+        {"World Entities maps/e1", "Exported"},        {"World e1_world", "Exported"},
     };
     for (const auto& [name, status] : statuses(catalogue)) {
         if (const auto fixed = fixed_statuses.find(name); fixed != fixed_statuses.end()) {
             EXPECT_EQ(status, fixed->second) << name;
         } else {
-            EXPECT_TRUE(status == "Exported" || status == "Error" || status == "Not Supported") << name << " " << status;
+            EXPECT_TRUE(status == "Exported" || status == "Error" || status == "Not Supported")
+                << name << " " << status;
         }
     }
 }

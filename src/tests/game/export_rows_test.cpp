@@ -104,9 +104,9 @@ TEST(ExportRows, RowsAddressTheSearchResultAndStartInTheirOrder) {
 
     *h.catalogue.search_result->write() = std::nullopt;
     h.exported.clear();
-    EXPECT_EQ(row_asset_ids(h.catalogue, {3, 1}),
-              (std::vector<std::uint64_t>{make_asset(AssetKind::Model, "r3").id(),
-                                          make_asset(AssetKind::Model, "r1").id()}));
+    EXPECT_EQ(
+        row_asset_ids(h.catalogue, {3, 1}),
+        (std::vector<std::uint64_t>{make_asset(AssetKind::Model, "r3").id(), make_asset(AssetKind::Model, "r1").id()}));
 }
 
 TEST(ExportRows, ModelsQueuedByWorldsAreExportedOnce) {

@@ -4,8 +4,8 @@
 #include <ostream>
 
 #include "src/game/game_loader.hpp"
-#include "src/tests/fixtures/asset_test_records.hpp"
 #include "src/tests/fixtures/archive_builder.hpp"
+#include "src/tests/fixtures/asset_test_records.hpp"
 #include "src/tests/fixtures/game_folder.hpp"
 #include "src/tests/fixtures/probe_payloads.hpp"
 #include "src/tests/fixtures/stand_in_decoder.hpp"
@@ -148,8 +148,8 @@ TEST(LoadDuplicateRule, MergeKeepsTheWinnerInReadingOrder) {
     add(1, versioned(AssetKind::Material, 0, 9, 12));  // other kind: dropped
     add(3, versioned(AssetKind::Image, 0, 0, 30));
     add(2, versioned(AssetKind::Model, 0, 0, 20));
-    add(2, versioned(AssetKind::Model, 100, 0, 21));   // variation wins
-    add(2, versioned(AssetKind::Model, 100, 7, 22));   // then generation
+    add(2, versioned(AssetKind::Model, 100, 0, 21));  // variation wins
+    add(2, versioned(AssetKind::Model, 100, 7, 22));  // then generation
     merge_in_order(table, std::move(records));
     ASSERT_EQ(table.size(), 3u);
     EXPECT_EQ(table.at(1).location().data_offset, 10u);
@@ -174,7 +174,8 @@ std::array<std::uint64_t, 4> probed_fields(const Asset& asset) {
         return {model->mesh_count, model->bone_count, static_cast<std::uint64_t>(model->resource_kind), 0};
     }
     if (const auto* anim = asset.get<AnimationRecord>()) return {anim->frame_count, anim->frame_rate, 0, 0};
-    if (const auto* set = asset.get<AnimationSetRecord>()) return {set->frame_count, set->frame_rate, set->is_motion, 0};
+    if (const auto* set = asset.get<AnimationSetRecord>())
+        return {set->frame_count, set->frame_rate, set->is_motion, 0};
     return {};
 }
 
@@ -191,28 +192,47 @@ TEST(LoadCatalogueArchive, ProbesFillRowsAndAFailedProbeListsAsNotSupported) {
         AssetStatus status;
         std::array<std::uint64_t, 4> fields;
     } cases[] = {
-        {"image", image_payload({.usage = 2, .mips = {{16, 8}}}), stored, AssetKind::Image, AssetStatus::Loaded,
+        {"image",
+         image_payload({.usage = 2, .mips = {{16, 8}}}),
+         stored,
+         AssetKind::Image,
+         AssetStatus::Loaded,
          {16, 8, 2, 0}},
         {"image", image_payload({.mips = {{16, 8}}}), compressed, AssetKind::Image, AssetStatus::Loaded, {16, 8, 0, 0}},
         {"image", {31, 0}, stored, AssetKind::Image, AssetStatus::NotSupported, {}},
-        {"model", model_payload(3), CompressionKind::OodleAfterHeader, AssetKind::Model, AssetStatus::Loaded,
+        {"model",
+         model_payload(3),
+         CompressionKind::OodleAfterHeader,
+         AssetKind::Model,
+         AssetStatus::Loaded,
          {3, 0, 0, 0}},
         {"model", model_payload(0), stored, AssetKind::Model, AssetStatus::Placeholder, {}},
         {"basemodel", base_model_payload(4, 1), stored, AssetKind::Model, AssetStatus::Loaded, {1, 4, 1, 0}},
-        {"deformmodel", deform_model_payload({"root"}, 2), stored, AssetKind::Model, AssetStatus::Loaded,
-         {2, 1, 2, 0}},
+        {"deformmodel", deform_model_payload({"root"}, 2), stored, AssetKind::Model, AssetStatus::Loaded, {2, 1, 2, 0}},
         {"hair", hair_payload(), CompressionKind::Oodle5, AssetKind::Model, AssetStatus::Loaded, {1, 0, 3, 0}},
         // A failed probe keeps the planned flags: they decide the id and the reader.
         {"hair", hair_payload(), unhandled, AssetKind::Model, AssetStatus::NotSupported, {0, 0, 3, 0}},
         {"mdbreakable", breakable_payload(2, 5), stored, AssetKind::Model, AssetStatus::Loaded, {5, 0, 4, 0}},
-        {"mdbreakable", breakable_payload(2, 5), CompressionKind::Unhandled1, AssetKind::Model,
-         AssetStatus::NotSupported, {0, 0, 4, 0}},
+        {"mdbreakable",
+         breakable_payload(2, 5),
+         CompressionKind::Unhandled1,
+         AssetKind::Model,
+         AssetStatus::NotSupported,
+         {0, 0, 4, 0}},
         {"anim", anim_payload("s", 12, 30), compressed, AssetKind::Animation, AssetStatus::Loaded, {12, 30, 0, 0}},
         {"anim", anim_payload("s", 0, 30), stored, AssetKind::Animation, AssetStatus::Placeholder, {0, 30, 0, 0}},
         {"anim", {9, 0, 0, 0}, stored, AssetKind::Animation, AssetStatus::NotSupported, {}},
-        {"geistanim", geistanim_payload({.word_a = 0x026DB75F, .frame_count = 40, .frame_rate = 20}), compressed,
-         AssetKind::AnimationSet, AssetStatus::Loaded, {40, 20, 0, 0}},
-        {"geistmotion", geistmotion_payload(0x026DB75F, 0), stored, AssetKind::AnimationSet, AssetStatus::Loaded,
+        {"geistanim",
+         geistanim_payload({.word_a = 0x026DB75F, .frame_count = 40, .frame_rate = 20}),
+         compressed,
+         AssetKind::AnimationSet,
+         AssetStatus::Loaded,
+         {40, 20, 0, 0}},
+        {"geistmotion",
+         geistmotion_payload(0x026DB75F, 0),
+         stored,
+         AssetKind::AnimationSet,
+         AssetStatus::Loaded,
          {1, 1, 1, 0}},
         {"geistmotion", {1, 2}, stored, AssetKind::AnimationSet, AssetStatus::NotSupported, {0, 0, 1, 0}},
         // Kinds without a probe never read their data, so an unhandled kind does not matter.
@@ -227,7 +247,10 @@ TEST(LoadCatalogueArchive, ProbesFillRowsAndAFailedProbeListsAsNotSupported) {
         if (c.compression == stored) {
             archive.add_stored(c.type, name, c.data);
         } else if (c.compression == unhandled || c.compression == CompressionKind::Unhandled1) {
-            archive.add({.type = c.type, .name = name, .stored = c.data, .raw_size = c.data.size(),
+            archive.add({.type = c.type,
+                         .name = name,
+                         .stored = c.data,
+                         .raw_size = c.data.size(),
                          .compression = c.compression});
         } else {
             archive.add_compressed(c.type, name, stand_in_compress(c.data), c.data.size(), c.compression);

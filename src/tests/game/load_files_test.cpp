@@ -66,9 +66,8 @@ TEST_F(LoadFiles, LoadsTheGameOfAPickedArchiveBelowIt) {
     // The skeleton is catalogued, not listed; lipsync and identity files wait as raw files.
     EXPECT_EQ(table->size(), expected.size() + 3);
     // The patch archive sorts first and its newer rock stays.
-    const auto rock = std::ranges::find_if(*table, [](const auto& item) {
-        return item.second.location().name == "textures/rock";
-    });
+    const auto rock =
+        std::ranges::find_if(*table, [](const auto& item) { return item.second.location().name == "textures/rock"; });
     ASSERT_NE(rock, table->end());
     EXPECT_EQ(rock->second.get<ImageRecord>()->width, 128u);
     EXPECT_EQ(rock->second.location().generation, 2u);
@@ -80,19 +79,15 @@ TEST_F(LoadFiles, SettingsDecideTheRawFiles) {
     auto rows = listed_rows(catalogue_);
     std::erase_if(rows, [](const Row& row) { return std::get<0>(row) != "Raw File"; });
     const std::vector<Row> expected = {
-        {"Raw File", "decls/fx", "Loaded"},
-        {"Raw File", "fx/anim#spark", "Loaded"},
-        {"Raw File", "geist/identity", "Loaded"},
-        {"Raw File", "lipsyncanim#hello", "Loaded"},
-        {"Raw File", "maps/e1.entities", "Loaded"},
-        {"Raw File", "maps/e1.txt", "Loaded"},
+        {"Raw File", "decls/fx", "Loaded"},         {"Raw File", "fx/anim#spark", "Loaded"},
+        {"Raw File", "geist/identity", "Loaded"},   {"Raw File", "lipsyncanim#hello", "Loaded"},
+        {"Raw File", "maps/e1.entities", "Loaded"}, {"Raw File", "maps/e1.txt", "Loaded"},
     };
     EXPECT_EQ(rows, expected);
 
     // Everything a raw file: one row per entry with data, the two rocks sharing one id; the picked
     // main archive is read once.
-    ASSERT_EQ(load_files(catalogue_, load_bits::kRawFilesOnly, {game_.main_archive, game_.dlc_archive}),
-              std::nullopt);
+    ASSERT_EQ(load_files(catalogue_, load_bits::kRawFilesOnly, {game_.main_archive, game_.dlc_archive}), std::nullopt);
     rows = listed_rows(catalogue_);
     EXPECT_EQ(rows.size(), 8u + 6u + 7u - 1u);
     EXPECT_TRUE(std::ranges::all_of(rows, [](const Row& row) { return std::get<0>(row) == "Raw File"; }));
@@ -101,11 +96,12 @@ TEST_F(LoadFiles, SettingsDecideTheRawFiles) {
 TEST_F(LoadFiles, ErrorsLeaveTheStatesTheyPromise) {
     // A first load fills every store; each failing load below starts from it.
     GameFolder other;
-    const auto other_archive = other.write("gameresources_pc.resources",
-                                           ArchiveBuilder().add_stored("model", "other/m", model_payload(1)));
+    const auto other_archive =
+        other.write("gameresources_pc.resources", ArchiveBuilder().add_stored("model", "other/m", model_payload(1)));
     other.write("o.streamdb", StreamDbBuilder().add(0x9999, {1}));
     GameFolder broken_mount;
-    const auto lone_archive = broken_mount.write("x.resources", ArchiveBuilder().add_stored("model", "m", model_payload(1)));
+    const auto lone_archive =
+        broken_mount.write("x.resources", ArchiveBuilder().add_stored("model", "m", model_payload(1)));
     broken_mount.write("c.streamdb", std::vector<std::uint8_t>(10, 0));  // too short for its header
     const auto broken_archive = folder_.write("zz_broken.resources", std::vector<std::uint8_t>(40, 0xFF));
     GameFolder empty;

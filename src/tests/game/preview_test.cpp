@@ -35,9 +35,7 @@ std::vector<std::vector<std::uint8_t>> frames(std::uint8_t first) { return {coun
 // The preview game, loaded as the shell would load it.
 class PreviewTest : public testing::Test {
 protected:
-    void SetUp() override {
-        ASSERT_EQ(load_files(catalogue, kLoadSettings, {game.archive}), std::nullopt);
-    }
+    void SetUp() override { ASSERT_EQ(load_files(catalogue, kLoadSettings, {game.archive}), std::nullopt); }
 
     // The row of the entry `name` (rows address the visible list while no search is active).
     std::uint64_t row_of(std::string_view name) const {
@@ -220,9 +218,8 @@ TEST_F(PreviewTest, TextureLoadsKeepTheirOrderAndSkipWhatDoesNotLoad) {
         return quarn::MaterialTextureRef{.file_name = "t", .usage = usage, .name = {}, .hash = hash};
     };
     const std::vector<quarn::MaterialTextureRef> references = {
-        reference(normal, Usage::Normal),      reference(0x1234, Usage::Albedo),
-        reference(material, Usage::Specular),  reference(locked + 1, Usage::Gloss),
-        reference(albedo, Usage::Albedo),
+        reference(normal, Usage::Normal),    reference(0x1234, Usage::Albedo), reference(material, Usage::Specular),
+        reference(locked + 1, Usage::Gloss), reference(albedo, Usage::Albedo),
     };
     const auto context = make_read_context(with_broken, catalogue.stream_db);
 
@@ -323,7 +320,7 @@ class DecodeGate {
 public:
     OodleDecoder decoder() {
         return [this, inner = fixtures::stand_in_decoder()](std::span<const std::uint8_t> compressed,
-                                                             std::span<std::uint8_t> destination) {
+                                                            std::span<std::uint8_t> destination) {
             std::unique_lock lock(mutex_);
             if (std::this_thread::get_id() == held_thread_) {
                 entered_ = true;

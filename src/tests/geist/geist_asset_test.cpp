@@ -6,7 +6,6 @@
 #include "quarn-kelp/tests/reader/kelp_reader.hpp"
 #include "src/catalogue/asset_names.hpp"
 #include "src/geist/geist_asset.hpp"
-#include "src/tests/geist/geist_test_values.hpp"
 #include "src/tests/fixtures/byte_writer.hpp"
 #include "src/tests/fixtures/game_folder.hpp"
 #include "src/tests/fixtures/geist_animations.hpp"
@@ -14,6 +13,7 @@
 #include "src/tests/fixtures/probe_payloads.hpp"
 #include "src/tests/fixtures/skeleton_resources.hpp"
 #include "src/tests/fixtures/stand_in_decoder.hpp"
+#include "src/tests/geist/geist_test_values.hpp"
 
 namespace ombrel {
 namespace {
@@ -41,16 +41,21 @@ struct GeistGame {
         entry.name = "animations/hero/walk";
         fixtures::ByteWriter model_data;
         model_data.put_sized_string("skeletons/hero").put_fill(8, 0xCD);
-        ModelRecord model{.location = fixtures::probe_entry(folder, "basemodel", model_data.bytes()), .resource_kind = base_model ? ModelResourceKind::BaseModel : ModelResourceKind::Model};
+        ModelRecord model{.location = fixtures::probe_entry(folder, "basemodel", model_data.bytes()),
+                          .resource_kind = base_model ? ModelResourceKind::BaseModel : ModelResourceKind::Model};
         model.location.name = model_name;
         assets.emplace(kModelId, Asset{model});
 
-        fixtures::SkeletonResource skeleton{.bones = {{.name = "Hips", .position = {0, 1, 0}}, {.name = "Spine", .parent = 0}}};
-        SkeletonRecord skeleton_record{.location = fixtures::probe_entry(folder, "skeleton", fixtures::skeleton_resource(skeleton).bytes)};
+        fixtures::SkeletonResource skeleton{
+            .bones = {{.name = "Hips", .position = {0, 1, 0}}, {.name = "Spine", .parent = 0}}};
+        SkeletonRecord skeleton_record{
+            .location = fixtures::probe_entry(folder, "skeleton", fixtures::skeleton_resource(skeleton).bytes)};
         assets.emplace(name_hash("skeletons/hero"), Asset{skeleton_record});
 
         fixtures::GeistGraph graph;
-        graph.variables = {{kPosition, 3, 1, "position"}, {kOrientation, 4, 2, "orientation"}, {kWeight, 1, 3, "weight"},
+        graph.variables = {{kPosition, 3, 1, "position"},
+                           {kOrientation, 4, 2, "orientation"},
+                           {kWeight, 1, 3, "weight"},
                            {kAngle, 2, 4, "angle"}};
         graph.joints = {{"Hips", 1, 0xFFFFFFF4, 2}, {"Spine"}};
         add_raw_file(fmt::format("geistidentity/{}/None", geist_identity_name(model_name)),
@@ -58,7 +63,9 @@ struct GeistGame {
     }
 
     void add_raw_file(const std::string& id_text, std::vector<std::uint8_t> bytes) {
-        assets.insert_or_assign(name_hash(id_text), Asset{RawFileRecord{.location = fixtures::probe_entry(folder, "raw", std::move(bytes))}});
+        assets.insert_or_assign(
+            name_hash(id_text),
+            Asset{RawFileRecord{.location = fixtures::probe_entry(folder, "raw", std::move(bytes))}});
     }
     void add_key_file(std::vector<std::uint8_t> bytes) {
         add_raw_file(fmt::format("rs_emb_sfile/geistanim#{}#0/None", entry.name), std::move(bytes));
@@ -103,10 +110,11 @@ TEST(GeistIdentity, ChoosesTheDeclarationByCaseSensitiveFolderTests) {
 // an animated descriptor whose flag byte 2 makes no track.
 GeistBlock hero_block() {
     GeistBlock block;
-    block.constant_tracks = {{kPosition, {1, 0, 0, 0}}, {kWeight, {0, 2, 0, 0}}, {kAngle, {0, 0, 1, 0}},
-                             {kOrientation, {0, 0, 0, 1}}};
-    block.constants = {fixtures::geist_values(std::vector<Vector3>{{1, 2, 3}}), fixtures::geist_values(std::vector<float>{0.5f}),
-                       fixtures::geist_angles({{0.6f, 0.8f}}), fixtures::geist_values(std::vector<Quaternion>{{0, 0, 0, 1}})};
+    block.constant_tracks = {
+        {kPosition, {1, 0, 0, 0}}, {kWeight, {0, 2, 0, 0}}, {kAngle, {0, 0, 1, 0}}, {kOrientation, {0, 0, 0, 1}}};
+    block.constants = {fixtures::geist_values(std::vector<Vector3>{{1, 2, 3}}),
+                       fixtures::geist_values(std::vector<float>{0.5f}), fixtures::geist_angles({{0.6f, 0.8f}}),
+                       fixtures::geist_values(std::vector<Quaternion>{{0, 0, 0, 1}})};
     block.animated_tracks = {{kPosition, {1, 0, 0, 0}}, {kOrientation, {0, 0, 0, 1}}, {kWeight, {0, 2, 0, 0}}};
     return block;
 }
@@ -118,9 +126,11 @@ GeistSegmentRecord hero_record(std::uint16_t first_frame) {
     std::vector<std::uint8_t> vector_flags(16, 0), rotation_flags(16, 0);
     vector_flags[2] = vector_flags[9] = vector_flags[12] = 1;
     rotation_flags[5] = 1;
-    record.types[0] = {{vector_flags}, fixtures::geist_values(std::vector<Vector3>{{10, 0, 0}}),
+    record.types[0] = {{vector_flags},
+                       fixtures::geist_values(std::vector<Vector3>{{10, 0, 0}}),
                        fixtures::geist_values(std::vector<Vector3>{{12, 0, 0}, {19, 0, 0}, {99, 0, 0}})};
-    record.types[3] = {{rotation_flags}, fixtures::geist_values(std::vector<Quaternion>{{0, 0, 0, 1}}),
+    record.types[3] = {{rotation_flags},
+                       fixtures::geist_values(std::vector<Quaternion>{{0, 0, 0, 1}}),
                        fixtures::geist_values(std::vector<Quaternion>{{0, 0.6f, 0, 0.8f}})};
     return record;
 }
@@ -130,10 +140,13 @@ void expect_hero_segment(const GeistEmulator& emulator, std::uint32_t first_fram
     const GeistKey* first = key_of(keys_on(emulator, first_frame), kPosition, GeistValueKind::Vector3);
     ASSERT_NE(first, nullptr);
     EXPECT_TRUE(near(first->value, Vector3{10, 0, 0}));
-    EXPECT_TRUE(near(key_of(keys_on(emulator, first_frame + 2), kPosition, GeistValueKind::Vector3)->value, Vector3{12, 0, 0}));
-    EXPECT_TRUE(near(key_of(keys_on(emulator, first_frame + 9), kPosition, GeistValueKind::Vector3)->value, Vector3{19, 0, 0}));
+    EXPECT_TRUE(
+        near(key_of(keys_on(emulator, first_frame + 2), kPosition, GeistValueKind::Vector3)->value, Vector3{12, 0, 0}));
+    EXPECT_TRUE(
+        near(key_of(keys_on(emulator, first_frame + 9), kPosition, GeistValueKind::Vector3)->value, Vector3{19, 0, 0}));
     // Interpolated between the keys.
-    EXPECT_TRUE(near(key_of(keys_on(emulator, first_frame + 5), kPosition, GeistValueKind::Vector3)->value, Vector3{15, 0, 0}, 1e-5f));
+    EXPECT_TRUE(near(key_of(keys_on(emulator, first_frame + 5), kPosition, GeistValueKind::Vector3)->value,
+                     Vector3{15, 0, 0}, 1e-5f));
     EXPECT_TRUE(near(key_of(keys_on(emulator, first_frame + 5), kOrientation, GeistValueKind::Quaternion)->value,
                      Quaternion{0, 0.6f, 0, 0.8f}, 1e-4f));
 }
@@ -213,7 +226,8 @@ TEST(GeistAsset, WithoutSegmentsOrTrailerOnlyConstantsAreRead) {
 
 TEST(GeistAsset, PlainBodyKeysEveryTrackOnEveryFrame) {
     GeistGame game("models/characters/hero/hero.bmd", false);
-    GeistPlainBody body{.tracks = {{kWeight, 1}, {kAngle, 2}, {kPosition, 3}, {kOrientation, 4}}, .frame_count = 2, .frame_rate = 60};
+    GeistPlainBody body{
+        .tracks = {{kWeight, 1}, {kAngle, 2}, {kPosition, 3}, {kOrientation, 4}}, .frame_count = 2, .frame_rate = 60};
     for (int f = 0; f < 2; ++f) {
         const float x = static_cast<float>(f);
         body.words.insert(body.words.end(), {x, 0, 1, x, 2, 3, 0, 0, 0, 1});
@@ -275,20 +289,23 @@ TEST(GeistAsset, UnsupportedCases) {
         {"skeleton absent", [](GeistGame& g) { g.assets.erase(name_hash("skeletons/hero")); }, plain(one_track), false},
         {"identity absent",
          [](GeistGame& g) {
-             g.assets.erase(name_hash(fmt::format("geistidentity/{}/None", geist_identity_name("models/characters/hero/hero.bmd"))));
+             g.assets.erase(name_hash(
+                 fmt::format("geistidentity/{}/None", geist_identity_name("models/characters/hero/hero.bmd"))));
          },
          plain(one_track), false},
         {"repeated track count differs", same,
          plain({.tracks = {{kWeight, 1}}, .words = {1}, .frame_count = 1, .repeated_track_count = 2}), false},
         {"track type 5", same, plain({.tracks = {{kWeight, 5}}, .words = {1, 2, 3, 4, 5}, .frame_count = 1}), false},
         {"frame count above 65535", same, plain({.tracks = {}, .frame_count = 65536}), false},
-        {"key file absent", same, [](GeistGame&) {
+        {"key file absent", same,
+         [](GeistGame&) {
              GeistPackedBody body{.frame_count = 1, .blocks = {hero_block()}, .chunk_segments = {{hero_record(0)}}};
              return fixtures::geist_packed_body(body).body;
          },
          true},
         {"chunk index past the chunks", same,
-         packed({.frame_count = 1, .blocks = {hero_block()}, .chunk_segments = {{hero_record(0)}}, .chunk_index = 1}), true},
+         packed({.frame_count = 1, .blocks = {hero_block()}, .chunk_segments = {{hero_record(0)}}, .chunk_index = 1}),
+         true},
     };
     ScopedOodleDecoder decoder(fixtures::stand_in_decoder());
     for (const Row& row : rows) {
@@ -305,7 +322,8 @@ TEST(GeistAsset, UnsupportedCases) {
 TEST(GeistAsset, ChunkThatDoesNotDecodeIsADecompressionError) {
     ScopedOodleDecoder decoder(fixtures::failing_decoder());
     GeistGame game;
-    auto built = fixtures::geist_packed_body({.frame_count = 1, .blocks = {hero_block()}, .chunk_segments = {{hero_record(0)}}});
+    auto built =
+        fixtures::geist_packed_body({.frame_count = 1, .blocks = {hero_block()}, .chunk_segments = {{hero_record(0)}}});
     game.add_key_file(built.key_file);
     auto loaded = game.load(built.body, true);
     ASSERT_FALSE(loaded.has_value());
@@ -324,7 +342,8 @@ TEST(GeistAsset, KeysBeyondAnyRealAssetAreRefused) {
         block.constants[0] = fixtures::geist_values(std::vector<Vector3>(400, Vector3{}));
         GeistSegmentRecord far{.first_frame = far_frame, .frame_count = 1};
         far.types[0] = {std::vector<std::vector<std::uint8_t>>(400, std::vector<std::uint8_t>{0}),
-                        fixtures::geist_values(std::vector<Vector3>(400, Vector3{1, 1, 1})), {}};
+                        fixtures::geist_values(std::vector<Vector3>(400, Vector3{1, 1, 1})),
+                        {}};
         return fixtures::geist_packed_body({.frame_count = 100, .blocks = {block}, .resident_segments = {{far}}}).body;
     };
     GeistGame game;
@@ -337,7 +356,9 @@ TEST(GeistAsset, KeysBeyondAnyRealAssetAreRefused) {
 TEST(GeistAsset, EveryTruncationFailsWithoutACrash) {
     ScopedOodleDecoder decoder(fixtures::stand_in_decoder());
     GeistGame game;
-    GeistPackedBody body{.frame_count = 30, .blocks = {hero_block()}, .resident_segments = {{hero_record(3)}},
+    GeistPackedBody body{.frame_count = 30,
+                         .blocks = {hero_block()},
+                         .resident_segments = {{hero_record(3)}},
                          .chunk_segments = {{hero_record(12)}}};
     auto built = fixtures::geist_packed_body(body);
     game.add_key_file(built.key_file);
@@ -352,7 +373,8 @@ TEST(GeistAsset, EveryTruncationFailsWithoutACrash) {
         ASSERT_TRUE(game.load(body.bytes, body.packed).has_value());
         for (std::size_t length = 0; length < body.bytes.size() - body.unread_tail; ++length) {
             SCOPED_TRACE(length);
-            auto loaded = game.load({body.bytes.begin(), body.bytes.begin() + static_cast<std::ptrdiff_t>(length)}, body.packed);
+            auto loaded =
+                game.load({body.bytes.begin(), body.bytes.begin() + static_cast<std::ptrdiff_t>(length)}, body.packed);
             ASSERT_FALSE(loaded.has_value());
             ASSERT_NE(loaded.error().get_if<ReadError::Io>(), nullptr);
             EXPECT_EQ(loaded.error().get_if<ReadError::Io>()->error, quarn::IoError::unexpected_eof());

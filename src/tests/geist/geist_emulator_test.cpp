@@ -22,14 +22,10 @@ TEST(GeistValues, TypeCodesSelectKindsByTheirLowThreeBits) {
         std::optional<GeistValue> value;
     };
     const Row rows[] = {
-        {1, GeistValue{0.0f}},
-        {2, GeistValue{GeistAngle{0.0f, 1.0f}}},
-        {3, GeistValue{Vector3{}}},
-        {4, GeistValue{Quaternion{0, 0, 0, 1}}},
-        {0x0011, GeistValue{0.0f}},
-        {0x0005, std::nullopt},
-        {0, std::nullopt},
-        {0xFFFF, std::nullopt},
+        {1, GeistValue{0.0f}},      {2, GeistValue{GeistAngle{0.0f, 1.0f}}},
+        {3, GeistValue{Vector3{}}}, {4, GeistValue{Quaternion{0, 0, 0, 1}}},
+        {0x0011, GeistValue{0.0f}}, {0x0005, std::nullopt},
+        {0, std::nullopt},          {0xFFFF, std::nullopt},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.code);
@@ -89,8 +85,8 @@ TEST(GeistEmulator, KeySettersAppendEveryKeyInCallOrder) {
 
 TEST(GeistEmulator, SkeletonMapsSkipUnnamedBonesAndLetLaterNamesWin) {
     GeistEmulator emulator;
-    emulator.set_skeleton(std::vector<quarn::Bone>{bone("a", -1, {1, 0, 0}), bone(std::nullopt, 0),
-                                                   bone("c", 1), bone("d", 0), bone("d", 2, {0, 5, 0})});
+    emulator.set_skeleton(std::vector<quarn::Bone>{bone("a", -1, {1, 0, 0}), bone(std::nullopt, 0), bone("c", 1),
+                                                   bone("d", 0), bone("d", 2, {0, 5, 0})});
     EXPECT_EQ(emulator.bind_poses.size(), 3u);
     EXPECT_EQ(emulator.bind_poses.at("a").position, Vector3(1, 0, 0));
     EXPECT_EQ(emulator.bind_poses.at("a").rotation, Quaternion(0.0f, 0.0f, 0.70710677f, 0.70710677f));

@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "src/geist/geist_opcode.hpp"
-#include "src/tests/geist/geist_test_values.hpp"
 #include "src/tests/fixtures/byte_writer.hpp"
 #include "src/tests/fixtures/geist_graphs.hpp"
+#include "src/tests/geist/geist_test_values.hpp"
 
 namespace ombrel {
 namespace {
@@ -50,14 +50,17 @@ std::vector<OpcodeCase> all_opcode_types() {
     return {
         {{0xCC713F4C, {}, {101, 102}}, "GeistOpcodeAssign3 { from: 101, to: 102 }"},
         {{0x5215AAEF, {}, {103, 104}}, "GeistOpcodeAssign4 { from: 103, to: 104 }"},
-        {{0xE511BEA8, {1, 2.5f, -3}, {105}}, "GeistOpcodeConstant3 { value: Vector3 { x: 1.0, y: 2.5, z: -3.0 }, to: 105 }"},
+        {{0xE511BEA8, {1, 2.5f, -3}, {105}},
+         "GeistOpcodeConstant3 { value: Vector3 { x: 1.0, y: 2.5, z: -3.0 }, to: 105 }"},
         {{0x7B752B0B, {0.5f, -0.5f, 0.25f, 1}, {106}},
          "GeistOpcodeConstant4 { value: Quaternion { x: 0.5, y: -0.5, z: 0.25, w: 1.0 }, to: 106 }"},
         {{0xB4210FC2, {}, {107, 108, 109, 110}},
          "GeistOpcodeConstraintAim { position: 107, at_position: 108, up_position: 109, orientation: 110 }"},
         {{0xC98F3993, {0.1f, 0.2f, 0.3f, 0.4f, 5, 6, 7}, {111, 112, 113, 114, 115, 116, 117, 118, 119, 120, 121, 122}},
-         "GeistOpcodeFoot { rotation: Quaternion { x: 0.1, y: 0.2, z: 0.3, w: 0.4 }, position: Vector3 { x: 5.0, y: 6.0, "
-         "z: 7.0 }, plant_position: 111, plant_orientation: 112, rel_target_position: 113, rel_target_orientation: 114, "
+         "GeistOpcodeFoot { rotation: Quaternion { x: 0.1, y: 0.2, z: 0.3, w: 0.4 }, position: Vector3 { x: 5.0, y: "
+         "6.0, "
+         "z: 7.0 }, plant_position: 111, plant_orientation: 112, rel_target_position: 113, rel_target_orientation: "
+         "114, "
          "rel_base_orientation: 115, weight: 116, ankle_position: 117, ankle_orientation: 118, out_toe_position: 119, "
          "out_toe_orientation: 120, out_ankle_position: 121, out_ankle_orientation: 122 }"},
         {{0x68FA132F, {}, {123, 124, 125}}, "GeistOpcodeOrientationFromSpace { space: 123, from: 124, to: 125 }"},
@@ -67,9 +70,11 @@ std::vector<OpcodeCase> all_opcode_types() {
         {{0xA67C657A, {}, {133, 134, 135, 136, 137}},
          "GeistOpcodePolePositionResolve { space: 133, origin: 134, target: 135, angle: 136, position: 137 }"},
         {{0x0B267B15, {}, {138, 139, 140, 141}},
-         "GeistOpcodePositionFromSpace { space_orientation: 138, space_position: 139, in_position: 140, out_position: 141 }"},
+         "GeistOpcodePositionFromSpace { space_orientation: 138, space_position: 139, in_position: 140, out_position: "
+         "141 }"},
         {{0x926429E0, {}, {142, 143, 144, 145}},
-         "GeistOpcodePositionToSpace { space_orientation: 142, space_position: 143, in_position: 144, out_position: 145 }"},
+         "GeistOpcodePositionToSpace { space_orientation: 142, space_position: 143, in_position: 144, out_position: "
+         "145 }"},
         {{0x52EF54C7, {}, {146, 147, 148, 149}},
          "GeistOpcodePositionInterpolation { from: 146, to: 147, weight: 148, position: 149 }"},
         {{ROTATION_HASH, {-1, 0, 1e-7f, 2}, {150, 151}},
@@ -81,7 +86,8 @@ std::vector<OpcodeCase> all_opcode_types() {
          "GeistOpcodeTriangulateration { distance: [0.5, 1.5], origin: 155, target: 156, pole: 157, orientation0: 158, "
          "orientation1: 159, position0: 160, position1: 161 }"},
         {{TWIST_HASH, {1, 0, 0, 0, 1, 0, 0.75f}, {162, 163, 164}},
-         "GeistOpcodeTwist { position0: Vector3 { x: 1.0, y: 0.0, z: 0.0 }, position1: Vector3 { x: 0.0, y: 1.0, z: 0.0 }, "
+         "GeistOpcodeTwist { position0: Vector3 { x: 1.0, y: 0.0, z: 0.0 }, position1: Vector3 { x: 0.0, y: 1.0, z: "
+         "0.0 }, "
          "weight: 0.75, parent_orientation: 162, in_orientation: 163, out_orientation: 164 }"},
     };
 }
@@ -89,8 +95,10 @@ std::vector<OpcodeCase> all_opcode_types() {
 // Variables, all opcode types, three joints and both origin variables.
 GeistGraph full_graph() {
     GeistGraph graph;
-    graph.variables = {{0x92425993, 3, 7, "origin_position"}, {0x81BBEEBA, 4, 8, "origin_orientation"},
-                       {0x1111, 0x0011, 1, "weight"}, {0x2222, 2, 2, "ängle"}};
+    graph.variables = {{0x92425993, 3, 7, "origin_position"},
+                       {0x81BBEEBA, 4, 8, "origin_orientation"},
+                       {0x1111, 0x0011, 1, "weight"},
+                       {0x2222, 2, 2, "ängle"}};
     for (const OpcodeCase& entry : all_opcode_types()) graph.opcodes.push_back(entry.opcode);
     graph.joints = {{"Hips", 7, 0xFFFFFFF4, 8}, {"Spine"}, {"Head", 0xFFFFFFF0, 1}};
     return graph;
@@ -108,9 +116,10 @@ TEST(GeistGraphReader, DescribeHasAMultiLineForm) {
     GeistOpcodeConstant3 constant;
     constant.value = {1, 2.5f, -3};
     constant.to = 7;
-    EXPECT_EQ(constant.describe(true),
-              "GeistOpcodeConstant3 {\n    value: Vector3 {\n        x: 1.0,\n        y: 2.5,\n        z: -3.0,\n    },\n"
-              "    to: 7,\n}");
+    EXPECT_EQ(
+        constant.describe(true),
+        "GeistOpcodeConstant3 {\n    value: Vector3 {\n        x: 1.0,\n        y: 2.5,\n        z: -3.0,\n    },\n"
+        "    to: 7,\n}");
     GeistOpcodeTriangulateration chain;
     chain.distance = {0.5f, 1.5f};
     EXPECT_TRUE(chain.describe(true).starts_with(
@@ -213,19 +222,27 @@ TEST(GeistGraphReader, FaultsGiveTheirErrors) {
         {"variable type 5", [](GeistGraph& g) { g.variables[2].type_code = 5; }, none, IoErrorKind::InvalidData},
         {"variable type 0", [](GeistGraph& g) { g.variables[2].type_code = 0x10; }, none, IoErrorKind::InvalidData},
         {"name not UTF-8", [](GeistGraph& g) { g.variables[1].name = "\xC3\x28"; }, none, IoErrorKind::InvalidData},
-        {"name truncated UTF-8", [](GeistGraph& g) { g.variables[0].name = "ab\xE2\x82"; }, none, IoErrorKind::InvalidData},
+        {"name truncated UTF-8", [](GeistGraph& g) { g.variables[0].name = "ab\xE2\x82"; }, none,
+         IoErrorKind::InvalidData},
         {"name offset past the end", none,
-         [](fixtures::BuiltGeistGraph& b) { fixtures::patch_u32(b.bytes, 76, 0xFFFFFF00); }, IoErrorKind::UnexpectedEof},
+         [](fixtures::BuiltGeistGraph& b) { fixtures::patch_u32(b.bytes, 76, 0xFFFFFF00); },
+         IoErrorKind::UnexpectedEof},
         {"type record differs", [](GeistGraph& g) { g.opcodes[3].type_record_hash = 0x5215AAEF; }, none,
          IoErrorKind::InvalidData},
-        {"unknown type", [](GeistGraph& g) { g.opcodes[5].type_hash = 0x12345678; g.opcodes[5].type_record_hash = 0x12345678; }, none,
-         IoErrorKind::InvalidData},
+        {"unknown type",
+         [](GeistGraph& g) {
+             g.opcodes[5].type_hash = 0x12345678;
+             g.opcodes[5].type_record_hash = 0x12345678;
+         },
+         none, IoErrorKind::InvalidData},
         {"operands past the blob", none,
          [](fixtures::BuiltGeistGraph& b) { fixtures::patch_u32(b.bytes, b.layout.instances + 8, 0xFFFFFFFC); },
          IoErrorKind::UnexpectedEof},
-        {"variable table past the end", none, [](fixtures::BuiltGeistGraph& b) { fixtures::patch_u32(b.bytes, 40, 0x10000000); },
+        {"variable table past the end", none,
+         [](fixtures::BuiltGeistGraph& b) { fixtures::patch_u32(b.bytes, 40, 0x10000000); },
          IoErrorKind::UnexpectedEof},
-        {"instance table past the end", none, [](fixtures::BuiltGeistGraph& b) { fixtures::patch_u32(b.bytes, 52, 0xFFFFFFFF); },
+        {"instance table past the end", none,
+         [](fixtures::BuiltGeistGraph& b) { fixtures::patch_u32(b.bytes, 52, 0xFFFFFFFF); },
          IoErrorKind::UnexpectedEof},
         {"joint name not UTF-8", [](GeistGraph& g) { g.joints[1].name = "\xFF"; }, none, IoErrorKind::InvalidData},
         {"joint count beyond the data", none,
@@ -234,8 +251,8 @@ TEST(GeistGraphReader, FaultsGiveTheirErrors) {
         {"skipped records beyond the data", none,
          [](fixtures::BuiltGeistGraph& b) { fixtures::patch_u32(b.bytes, b.layout.joint_section + 4, 0x7FFFFFFF); },
          IoErrorKind::UnexpectedEof},
-        {"block size past the end", none, [](fixtures::BuiltGeistGraph& b) { fixtures::patch_u32(b.bytes, 0, 0xFFFFFFF0); },
-         IoErrorKind::UnexpectedEof},
+        {"block size past the end", none,
+         [](fixtures::BuiltGeistGraph& b) { fixtures::patch_u32(b.bytes, 0, 0xFFFFFFF0); }, IoErrorKind::UnexpectedEof},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -251,7 +268,8 @@ TEST(GeistGraphReader, EveryTruncationFailsWithoutACrash) {
     const auto bytes = fixtures::geist_graph_resource(full_graph()).bytes;
     for (std::size_t length = 0; length < bytes.size(); ++length) {
         SCOPED_TRACE(length);
-        EXPECT_EQ(load_error({bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(length)}), IoErrorKind::UnexpectedEof);
+        EXPECT_EQ(load_error({bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(length)}),
+                  IoErrorKind::UnexpectedEof);
     }
 }
 

@@ -100,14 +100,18 @@ TEST(GeistPlainOpcodes, TranslationRotatesItsConstantBySpaceWhateverItsLength) {
     translation.from = 2;
     translation.to = 3;
     const Vector3 from{10, 0, 0};
-    check_table(translation, {
-                                 {"90 about z", {{1, Quaternion{0, 0, H, H}}, {2, from}, {3, 0.0f}}, {{3, Vector3{10, 1, 0}}}},
-                                 {"unnormalised space", {{1, Quaternion{0, 0, 2, 2}}, {2, from}, {3, 0.0f}}, {{3, Vector3{10, 1, 0}}}},
-                                 {"zero space rotates nothing", {{1, Quaternion{0, 0, 0, 0}}, {2, from}, {3, 0.0f}}, {{3, Vector3{11, 0, 0}}}},
-                                 {"space of the wrong kind", {{1, 1.0f}, {2, from}, {3, 0.0f}}, {{3, Vector3{11, 0, 0}}}},
-                                 {"absent space", {{2, from}, {3, 0.0f}}, {}},
-                                 {"absent to", {{1, Quaternion{}}, {2, from}}, {}},
-                             });
+    check_table(
+        translation,
+        {
+            {"90 about z", {{1, Quaternion{0, 0, H, H}}, {2, from}, {3, 0.0f}}, {{3, Vector3{10, 1, 0}}}},
+            {"unnormalised space", {{1, Quaternion{0, 0, 2, 2}}, {2, from}, {3, 0.0f}}, {{3, Vector3{10, 1, 0}}}},
+            {"zero space rotates nothing",
+             {{1, Quaternion{0, 0, 0, 0}}, {2, from}, {3, 0.0f}},
+             {{3, Vector3{11, 0, 0}}}},
+            {"space of the wrong kind", {{1, 1.0f}, {2, from}, {3, 0.0f}}, {{3, Vector3{11, 0, 0}}}},
+            {"absent space", {{2, from}, {3, 0.0f}}, {}},
+            {"absent to", {{1, Quaternion{}}, {2, from}}, {}},
+        });
     GeistOpcodeTranslation in_place = translation;
     in_place.to = 2;
     check_table(in_place, {{"output equals input", {{1, Quaternion{}}, {2, from}}, {{2, Vector3{11, 0, 0}}}}});
@@ -125,20 +129,24 @@ TEST(GeistPlainOpcodes, PositionToAndFromSpaceAreInverse) {
     from_space.in_position = 4;
     from_space.out_position = 5;
     const Quaternion space{0.2f, -0.4f, 0.1f, 0.9f};
-    GeistEmulator emulator = emulator_with({{1, space}, {2, Vector3{1, 2, 3}}, {3, Vector3{-4, 5, 0.5f}}, {4, 0.0f}, {5, 0.0f}});
+    GeistEmulator emulator =
+        emulator_with({{1, space}, {2, Vector3{1, 2, 3}}, {3, Vector3{-4, 5, 0.5f}}, {4, 0.0f}, {5, 0.0f}});
     to_space.execute(emulator);
     from_space.execute(emulator);
     EXPECT_TRUE(near(*emulator.lookup(5), Vector3{-4, 5, 0.5f}, 1e-5f));
 
     check_table(to_space, {
-                              {"90 about z", {{1, Quaternion{0, 0, H, H}}, {2, Vector3{1, 1, 1}}, {3, Vector3{1, 0, 0}}, {4, 0.0f}},
+                              {"90 about z",
+                               {{1, Quaternion{0, 0, H, H}}, {2, Vector3{1, 1, 1}}, {3, Vector3{1, 0, 0}}, {4, 0.0f}},
                                {{4, Vector3{1, 2, 1}}}},
-                              {"orientation of the wrong kind", {{1, Vector3{}}, {2, Vector3{1, 1, 1}}, {3, Vector3{1, 0, 0}}, {4, 0.0f}},
+                              {"orientation of the wrong kind",
+                               {{1, Vector3{}}, {2, Vector3{1, 1, 1}}, {3, Vector3{1, 0, 0}}, {4, 0.0f}},
                                {{4, Vector3{2, 1, 1}}}},
                               {"absent position", {{1, Quaternion{}}, {3, Vector3{1, 0, 0}}, {4, 0.0f}}, {}},
                           });
     check_table(from_space, {
-                                {"90 about z", {{1, Quaternion{0, 0, H, H}}, {2, Vector3{1, 1, 1}}, {4, Vector3{1, 2, 1}}, {5, 0.0f}},
+                                {"90 about z",
+                                 {{1, Quaternion{0, 0, H, H}}, {2, Vector3{1, 1, 1}}, {4, Vector3{1, 2, 1}}, {5, 0.0f}},
                                  {{5, Vector3{1, 0, 0}}}},
                                 {"absent out", {{1, Quaternion{}}, {2, Vector3{}}, {4, Vector3{}}}, {}},
                             });
@@ -153,16 +161,19 @@ TEST(GeistPlainOpcodes, OrientationToAndFromSpacePutSpaceOnTheLeft) {
     from_space.space = 1;
     from_space.from = 2;
     from_space.to = 3;
-    check_table(to_space, {
-                              {"x then y", {{1, X90}, {2, Y90}, {3, 0.0f}}, {{3, Quaternion{0.5f, 0.5f, 0.5f, 0.5f}}}},
-                              {"unnormalised", {{1, Quaternion{0, 0, 0, 2}}, {2, Y90}, {3, 0.0f}}, {{3, Quaternion{0, 2 * H, 0, 2 * H}}}},
-                              {"absent from", {{1, X90}, {3, 0.0f}}, {}},
-                          });
-    check_table(from_space, {
-                                {"x then y", {{1, X90}, {2, Y90}, {3, 0.0f}}, {{3, Quaternion{-0.5f, 0.5f, -0.5f, 0.5f}}}},
-                                {"space of the wrong kind", {{1, 1.0f}, {2, Y90}, {3, 0.0f}}, {{3, Y90}}},
-                                {"absent space", {{2, Y90}, {3, 0.0f}}, {}},
-                            });
+    check_table(
+        to_space,
+        {
+            {"x then y", {{1, X90}, {2, Y90}, {3, 0.0f}}, {{3, Quaternion{0.5f, 0.5f, 0.5f, 0.5f}}}},
+            {"unnormalised", {{1, Quaternion{0, 0, 0, 2}}, {2, Y90}, {3, 0.0f}}, {{3, Quaternion{0, 2 * H, 0, 2 * H}}}},
+            {"absent from", {{1, X90}, {3, 0.0f}}, {}},
+        });
+    check_table(from_space,
+                {
+                    {"x then y", {{1, X90}, {2, Y90}, {3, 0.0f}}, {{3, Quaternion{-0.5f, 0.5f, -0.5f, 0.5f}}}},
+                    {"space of the wrong kind", {{1, 1.0f}, {2, Y90}, {3, 0.0f}}, {{3, Y90}}},
+                    {"absent space", {{2, Y90}, {3, 0.0f}}, {}},
+                });
     GeistOpcodeOrientationToSpace in_place = to_space;
     in_place.to = 2;
     check_table(in_place, {{"output equals input", {{1, X90}, {2, Y90}}, {{2, Quaternion{0.5f, 0.5f, 0.5f, 0.5f}}}}});
@@ -178,7 +189,8 @@ TEST(GeistPlainOpcodes, PositionInterpolationExtrapolatesUnclamped) {
     check_table(interpolation, {
                                    {"half", {{1, a}, {2, b}, {3, 0.5f}, {4, 0.0f}}, {{4, Vector3{1, 0, 0}}}},
                                    {"beyond", {{1, a}, {2, b}, {3, 1.5f}, {4, 0.0f}}, {{4, Vector3{3, 0, 0}}}},
-                                   {"weight of the wrong kind", {{1, Vector3{1, 2, 3}}, {2, b}, {3, GeistAngle{}}, {4, 0.0f}},
+                                   {"weight of the wrong kind",
+                                    {{1, Vector3{1, 2, 3}}, {2, b}, {3, GeistAngle{}}, {4, 0.0f}},
                                     {{4, Vector3{1, 2, 3}}}},
                                    {"absent weight", {{1, a}, {2, b}, {4, 0.0f}}, {}},
                                });
@@ -191,15 +203,19 @@ TEST(GeistPlainOpcodes, OrientationInterpolationTakesTheShorterWay) {
     interpolation.weight = 3;
     interpolation.orientation = 4;
     const Quaternion half{0, 0, 0.38268343f, 0.92387953f};
-    check_table(interpolation, {
-                                   {"half of 90 about z", {{1, Quaternion{}}, {2, Quaternion{0, 0, H, H}}, {3, 0.5f}, {4, 0.0f}}, {{4, half}}},
-                                   {"negated target", {{1, Quaternion{}}, {2, Quaternion{0, 0, -H, -H}}, {3, 0.5f}, {4, 0.0f}}, {{4, half}}},
-                                   {"equal ends take the linear branch", {{1, Quaternion{}}, {2, Quaternion{}}, {3, 0.3f}, {4, 0.0f}},
-                                    {{4, Quaternion{}}}},
-                                   {"zero ends stay unnormalised", {{1, Quaternion{0, 0, 0, 0}}, {2, Quaternion{0, 0, 0, 0}}, {3, 0.5f}, {4, 0.0f}},
-                                    {{4, Quaternion{0, 0, 0, 0}}}},
-                                   {"absent to", {{1, Quaternion{}}, {3, 0.5f}, {4, 0.0f}}, {}},
-                               });
+    check_table(
+        interpolation,
+        {
+            {"half of 90 about z", {{1, Quaternion{}}, {2, Quaternion{0, 0, H, H}}, {3, 0.5f}, {4, 0.0f}}, {{4, half}}},
+            {"negated target", {{1, Quaternion{}}, {2, Quaternion{0, 0, -H, -H}}, {3, 0.5f}, {4, 0.0f}}, {{4, half}}},
+            {"equal ends take the linear branch",
+             {{1, Quaternion{}}, {2, Quaternion{}}, {3, 0.3f}, {4, 0.0f}},
+             {{4, Quaternion{}}}},
+            {"zero ends stay unnormalised",
+             {{1, Quaternion{0, 0, 0, 0}}, {2, Quaternion{0, 0, 0, 0}}, {3, 0.5f}, {4, 0.0f}},
+             {{4, Quaternion{0, 0, 0, 0}}}},
+            {"absent to", {{1, Quaternion{}}, {3, 0.5f}, {4, 0.0f}}, {}},
+        });
 }
 
 TEST(GeistPlainOpcodes, TransformDoesNothing) {

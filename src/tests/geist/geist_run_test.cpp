@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "src/geist/geist_opcode.hpp"
-#include "src/tests/geist/geist_test_values.hpp"
 #include "src/tests/fixtures/geist_graphs.hpp"
+#include "src/tests/geist/geist_test_values.hpp"
 
 namespace ombrel {
 namespace {
@@ -91,7 +91,9 @@ GeistEmulator chain_emulator() {
     bones[2].local_position = {2, 0, 0};
     emulator.set_skeleton(bones);
     fixtures::GeistGraph graph;
-    graph.variables = {{0x10, 3, 1, "root_position"}, {0x20, 4, 2, "root_orientation"}, {0x30, 4, 3, "child_orientation"},
+    graph.variables = {{0x10, 3, 1, "root_position"},
+                       {0x20, 4, 2, "root_orientation"},
+                       {0x30, 4, 3, "child_orientation"},
                        {0x40, 1, 4, "scale"}};
     graph.joints = {{"Root", 1, 0xFFFFFFF4, 2, {0.5f, 0, 0}, {0, 0, 0, 1}},
                     {"Child", 0xFFFFFFF0, 0xFFFFFFF4, 3, {}, {H, 0, 0, H}},

@@ -2,8 +2,8 @@
 // Eigen's quaternion algebra, kept away from the routines' thresholds, and degenerate inputs.
 #include <random>
 
-#include <Eigen/Geometry>
 #include <gtest/gtest.h>
+#include <Eigen/Geometry>
 
 #include "src/geist/geist_opcode.hpp"
 #include "src/geist/geist_solvers.hpp"
@@ -121,7 +121,12 @@ TEST(GeistSolvers, TriangulateWorkedVectors) {
         TwoBonePose pose;
     };
     const Row rows[] = {
-        {"bent", 1, 1, {1, 0, 0}, {0, 0, -1}, {{0, 0.5f, 0, 0.8660254f}, {0, -0.5f, 0, 0.8660254f}, {0.5f, 0, -0.8660254f}, {1, 0, 0}}},
+        {"bent",
+         1,
+         1,
+         {1, 0, 0},
+         {0, 0, -1},
+         {{0, 0.5f, 0, 0.8660254f}, {0, -0.5f, 0, 0.8660254f}, {0.5f, 0, -0.8660254f}, {1, 0, 0}}},
         {"out of reach", 1, 1, {5, 0, 0}, {0, 1, 0}, {{H, 0, 0, H}, {H, 0, 0, H}, {1, 0, 0}, {2, 0, 0}}},
         {"folded", 0.5f, 1.5f, {0.5f, 0, 0}, {0, 1, 0}, {{0, 0, 0, 0}, {0, 0, 0, 0}, {-0.5f, 0, 0}, {1, 0, 0}}},
     };
@@ -220,14 +225,24 @@ GeistOpcodeFoot foot_opcode() {
 }
 
 std::vector<Variable> foot_variables(GeistValue weight) {
-    return {{1, Vector3{1, 0, 0}}, {2, Quaternion{0, H, 0, H}}, {3, Vector3{0, 0.5f, 0}}, {4, Quaternion{H, 0, 0, H}},
-            {5, Quaternion{0, 0, 0.6f, 0.8f}}, {6, weight}, {7, Vector3{0, 1, 2}}, {8, Quaternion{0.5f, 0.5f, 0.5f, 0.5f}},
-            {9, 0.0f}, {10, 0.0f}, {11, 0.0f}, {12, 0.0f}};
+    return {{1, Vector3{1, 0, 0}},
+            {2, Quaternion{0, H, 0, H}},
+            {3, Vector3{0, 0.5f, 0}},
+            {4, Quaternion{H, 0, 0, H}},
+            {5, Quaternion{0, 0, 0.6f, 0.8f}},
+            {6, weight},
+            {7, Vector3{0, 1, 2}},
+            {8, Quaternion{0.5f, 0.5f, 0.5f, 0.5f}},
+            {9, 0.0f},
+            {10, 0.0f},
+            {11, 0.0f},
+            {12, 0.0f}};
 }
 
 TEST(GeistSolverOpcodes, FootWeightClampsAndBlendsFromTheCurrentPose) {
     const GeistOpcodeFoot foot = foot_opcode();
-    const FootInputs inputs{0.0f, {1, 0, 0}, {0, H, 0, H}, {0, 0.5f, 0}, {H, 0, 0, H}, {0, 0, 0.6f, 0.8f}, {0, 1, 2}, {0.5f, 0.5f, 0.5f, 0.5f}};
+    const FootInputs inputs{0.0f,         {1, 0, 0},          {0, H, 0, H}, {0, 0.5f, 0},
+                            {H, 0, 0, H}, {0, 0, 0.6f, 0.8f}, {0, 1, 2},    {0.5f, 0.5f, 0.5f, 0.5f}};
     FootInputs full = inputs;
     full.weight = 1.0f;
     const FootPose current = solve_foot(foot.rotation, foot.position, inputs);
@@ -240,7 +255,8 @@ TEST(GeistSolverOpcodes, FootWeightClampsAndBlendsFromTheCurrentPose) {
         GeistValue weight;
         FootPose expected;
     };
-    const Row rows[] = {{"weight of the wrong kind is 0", Vector3{1, 1, 1}, current}, {"weight above 1 is 1", 2.5f, target}};
+    const Row rows[] = {{"weight of the wrong kind is 0", Vector3{1, 1, 1}, current},
+                        {"weight above 1 is 1", 2.5f, target}};
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         GeistEmulator emulator = emulator_with(foot_variables(row.weight));
@@ -251,7 +267,8 @@ TEST(GeistSolverOpcodes, FootWeightClampsAndBlendsFromTheCurrentPose) {
         EXPECT_TRUE(near(*emulator.lookup(12), row.expected.ankle_orientation));
     }
     // The target toe sits at the toe offset from the planted ankle.
-    Eigen::Vector3f planted_ankle = Eigen::Vector3f(1, 0, 0) + eigen(Quaternion{0, H, 0, H}) * Eigen::Vector3f(0, 0.5f, 0);
+    Eigen::Vector3f planted_ankle =
+        Eigen::Vector3f(1, 0, 0) + eigen(Quaternion{0, H, 0, H}) * Eigen::Vector3f(0, 0.5f, 0);
     EXPECT_TRUE(near_eigen(eigen(target.ankle_position), planted_ankle, 1e-6f));
     EXPECT_NEAR((eigen(target.toe_position) - planted_ankle).norm(), 0.2f, 1e-6f);
 }
@@ -283,7 +300,8 @@ TEST(GeistSolverOpcodes, AbsentInputsStoreTheIdentityPoseOrNothing) {
     EXPECT_EQ(*emulator.lookup(6), GeistValue{Vector3{}});
     EXPECT_EQ(emulator.lookup(7), nullptr);
 
-    emulator = emulator_with({{1, Vector3{}}, {2, Vector3{1, 0, 0}}, {3, Vector3{0, 0, -1}}, {4, 0.0f}, {5, 0.0f}, {6, 0.0f}, {7, 0.0f}});
+    emulator = emulator_with(
+        {{1, Vector3{}}, {2, Vector3{1, 0, 0}}, {3, Vector3{0, 0, -1}}, {4, 0.0f}, {5, 0.0f}, {6, 0.0f}, {7, 0.0f}});
     chain.execute(emulator);
     EXPECT_TRUE(near(*emulator.lookup(4), Quaternion{0, 0.5f, 0, 0.8660254f}));
     EXPECT_TRUE(near(*emulator.lookup(7), Vector3{1, 0, 0}));
@@ -306,7 +324,8 @@ TEST(GeistSolverOpcodes, AbsentInputsStoreTheIdentityPoseOrNothing) {
     pole.target = 3;
     pole.angle = 4;
     pole.position = 5;
-    emulator = emulator_with({{1, Quaternion{}}, {2, Vector3{}}, {3, Vector3{1, 0, 0}}, {4, GeistAngle{H, H}}, {5, 0.0f}});
+    emulator =
+        emulator_with({{1, Quaternion{}}, {2, Vector3{}}, {3, Vector3{1, 0, 0}}, {4, GeistAngle{H, H}}, {5, 0.0f}});
     pole.execute(emulator);
     EXPECT_TRUE(near(*emulator.lookup(5), Vector3{0, 0, 1}));
     emulator = emulator_with({{1, Quaternion{}}, {2, Vector3{}}, {3, Vector3{1, 0, 0}}, {5, 0.0f}});

@@ -33,7 +33,9 @@ namespace {
 using namespace std::chrono_literals;
 using quarn::testing::process_events_until;
 
-void xdotool(const QStringList& arguments) { ASSERT_EQ(QProcess::execute("xdotool", arguments), 0) << arguments.join(' ').toStdString(); }
+void xdotool(const QStringList& arguments) {
+    ASSERT_EQ(QProcess::execute("xdotool", arguments), 0) << arguments.join(' ').toStdString();
+}
 
 // Tabs until `target` has the focus.
 void tab_to(const QWidget* target) {
@@ -85,7 +87,8 @@ TEST(Program, LoadsTheFixtureGameSearchesCopiesPreviewsAndExportsDrivenByKeys) {
     xdotool({"key", "ctrl+f"});
     ASSERT_TRUE(process_events_until([&] { return QApplication::focusWidget() == &window.search_input(); }, 5s));
     xdotool({"type", "--delay", "30", "e1"});
-    ASSERT_TRUE(process_events_until([&] { return app.search_text == "e1" && manager->visible_count() < loaded; }, 10s));
+    ASSERT_TRUE(
+        process_events_until([&] { return app.search_text == "e1" && manager->visible_count() < loaded; }, 10s));
     ASSERT_GE(manager->visible_count(), 1u);
     for (std::uint64_t row = 0; row < manager->visible_count(); ++row) {
         EXPECT_NE(manager->row_info(row).front().text.find("e1"), std::string::npos);
@@ -133,11 +136,16 @@ TEST(Program, LoadsTheFixtureGameSearchesCopiesPreviewsAndExportsDrivenByKeys) {
     // no container), which fail, and what was never supported. The fixture's hero shadows the
     // export game's, whose geometry lives in a stream database this folder lacks.
     const std::map<std::pair<std::string, std::string>, std::string> not_exported = {
-        {{"anims/run", "Animation"}, "Error"},         {{"geist/walk", "Animation"}, "Error"},
-        {{"geist/idle", "Animation Set"}, "Not Supported"}, {{"textures/broken", "Image"}, "Not Supported"},
-        {{"textures/rock", "Image"}, "Error"},         {{"hairs/hair/beard", "Model"}, "Error"},
-        {{"models/crate", "Model"}, "Error"},          {{"models/hero", "Model"}, "Error"},
-        {{"models/locked", "Model"}, "Not Supported"}, {{"models/vase", "Model"}, "Error"},
+        {{"anims/run", "Animation"}, "Error"},
+        {{"geist/walk", "Animation"}, "Error"},
+        {{"geist/idle", "Animation Set"}, "Not Supported"},
+        {{"textures/broken", "Image"}, "Not Supported"},
+        {{"textures/rock", "Image"}, "Error"},
+        {{"hairs/hair/beard", "Model"}, "Error"},
+        {{"models/crate", "Model"}, "Error"},
+        {{"models/hero", "Model"}, "Error"},
+        {{"models/locked", "Model"}, "Not Supported"},
+        {{"models/vase", "Model"}, "Error"},
         {{"maps/e1.txt", "Raw File"}, "Error"},
     };
     for (std::uint64_t row = 0; row < manager->visible_count(); ++row) {

@@ -3,8 +3,8 @@
 #include <cmath>
 #include <optional>
 
-#include "src/readers/animation_asset.hpp"
 #include "src/archive/oodle_decompress.hpp"
+#include "src/readers/animation_asset.hpp"
 #include "src/tests/fixtures/anim_resources.hpp"
 #include "src/tests/fixtures/game_folder.hpp"
 #include "src/tests/fixtures/probe_payloads.hpp"
@@ -98,8 +98,8 @@ TEST(AnimationKeyMasks, ExpandBytesHighestBitFirst) {
     EXPECT_EQ(one.position(), 1u);
 
     ByteCursor two({0x01, 0x80, 0x03, 0x40});
-    EXPECT_EQ(read_key_masks(two, 2, 2, false),
-              (Masks{{0, 0, 0, 0, 0, 0, 0, 1, 1, 0, 0, 0, 0, 0, 0, 0}, {0, 0, 0, 0, 0, 0, 1, 1, 0, 1, 0, 0, 0, 0, 0, 0}}));
+    EXPECT_EQ(read_key_masks(two, 2, 2, false), (Masks{{0, 0, 0, 0, 0, 0, 0, 1, 1, 0, 0, 0, 0, 0, 0, 0},
+                                                       {0, 0, 0, 0, 0, 0, 1, 1, 0, 1, 0, 0, 0, 0, 0, 0}}));
     ByteCursor reversed({0x01, 0x80});
     EXPECT_EQ(read_key_masks(reversed, 1, 2, true), (Masks{{1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1}}));
 
@@ -180,18 +180,20 @@ TEST(AnimationDecode, ConstantCurvesOnly) {
 // skeleton) carry masks but no values.
 AnimResource animated(bool compressed) {
     AnimBlock first{.first_frame = 100, .frame_count = 10};
-    first.properties[0] = {.masks = {{0x80, 0x40}, {0xFF, 0xFF}}, .first = packed_rotations({kIdentity}),
+    first.properties[0] = {.masks = {{0x80, 0x40}, {0xFF, 0xFF}},
+                           .first = packed_rotations({kIdentity}),
                            .further = packed_rotations({kTurnY, kTurnZ})};
     first.properties[2] = {.masks = {{0x00, 0x00}, {0xFF, 0xFF}}, .first = vector3_values({{7, 7, 7}})};
     AnimBlock second{.first_frame = 110, .frame_count = 3};
-    second.properties[0] = {.masks = {{0x20}, {0xFF}}, .first = packed_rotations({kTurnZ}),
-                            .further = packed_rotations({kIdentity})};
-    second.properties[2] = {.masks = {{0xE0}, {0xFF}}, .first = vector3_values({{1, 1, 1}}),
+    second.properties[0] = {
+        .masks = {{0x20}, {0xFF}}, .first = packed_rotations({kTurnZ}), .further = packed_rotations({kIdentity})};
+    second.properties[2] = {.masks = {{0xE0}, {0xFF}},
+                            .first = vector3_values({{1, 1, 1}}),
                             .further = vector3_values({{2, 0, 0}, {3, 0, 0}, {4, 0, 0}})};
     // Keys only a block past the block count would add.
     AnimBlock ignored{.first_frame = 500, .frame_count = 1};
-    ignored.properties[0] = {.masks = {{0x80}, {0x80}}, .first = packed_rotations({kTurnZ}),
-                             .further = packed_rotations({kTurnZ})};
+    ignored.properties[0] = {
+        .masks = {{0x80}, {0x80}}, .first = packed_rotations({kTurnZ}), .further = packed_rotations({kTurnZ})};
     return AnimResource{
         .flags = static_cast<std::uint16_t>(compressed ? 0x8000 : 0),
         .frame_count = 13,
@@ -315,12 +317,13 @@ TEST(AnimationDecode, SharedBlocksAndEndlessListsAreRefused) {
     block.properties[0] = {.masks = {mask, mask, mask}, .first = packed_rotations({kIdentity, kIdentity, kIdentity})};
     std::vector<std::uint64_t> further(64 * 3, kTurnZ);
     block.properties[0].further = packed_rotations(further);
-    AnimResource shared{.frame_count = 64,
-                        .block_count = 60000,
-                        .bindings = {AnimBinding{.signature = 0x1111'2222'3333'4444,
-                                                 .lists = {AnimBytes{}, AnimBytes{}, AnimBytes{}, index_runs({0, 1, 2})}}},
-                        .blocks = {block},
-                        .table_entries_per_block = 60000};
+    AnimResource shared{
+        .frame_count = 64,
+        .block_count = 60000,
+        .bindings = {AnimBinding{.signature = 0x1111'2222'3333'4444,
+                                 .lists = {AnimBytes{}, AnimBytes{}, AnimBytes{}, index_runs({0, 1, 2})}}},
+        .blocks = {block},
+        .table_entries_per_block = 60000};
     EXPECT_EQ(decode(fixtures::anim_resource(shared).entry).error(), ReadError(quarn::IoError::out_of_memory()));
     // The same block a few times decodes.
     shared.block_count = 20;

@@ -2,8 +2,8 @@
 
 #include <memory>
 
-#include "src/readers/animation_asset.hpp"
 #include "src/archive/oodle_decompress.hpp"
+#include "src/readers/animation_asset.hpp"
 #include "src/tests/fixtures/anim_game.hpp"
 #include "src/tests/fixtures/anim_resources.hpp"
 #include "src/tests/fixtures/probe_payloads.hpp"
@@ -53,8 +53,7 @@ TEST(AnimationReader, Failures) {
         ReadError error;
     };
     const Case cases[] = {
-        {"no skeleton of that name",
-         [](AnimGame& game) { game.assets.clear(); }, ReadError::Unsupported{}},
+        {"no skeleton of that name", [](AnimGame& game) { game.assets.clear(); }, ReadError::Unsupported{}},
         {"the name belongs to another kind",
          [](AnimGame& game) {
              game.assets.clear();

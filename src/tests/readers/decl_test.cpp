@@ -153,8 +153,7 @@ TEST(Decl, ParseBlock) {
         {"{ a = 1e39; b = -1e39; c = 1e-50; d = -7e-46; e = 1e-40; f = 0.000e999999999999999999; }",
          "{a=finf b=f-inf c=f0 d=f-0 e=f1e-40 f=f0}"},
         // The bits of a double.
-        {"{ a = $0x3ff0000000000000; b = $0x+3FF8000000000000; c = $0x3fb999999999999a; }",
-         "{a=f1 b=f1.5 c=f0.1}"},
+        {"{ a = $0x3ff0000000000000; b = $0x+3FF8000000000000; c = $0x3fb999999999999a; }", "{a=f1 b=f1.5 c=f0.1}"},
         // Doubles past the largest float round to it up to halfway to the next power of two.
         {"{ a = $0x7ff0000000000000; b = $0xc7efffffefffffff; c = $0x47effffff0000000; }",
          "{a=finf b=f-3.4028235e+38 c=finf}"},
@@ -294,9 +293,9 @@ TEST(Decl, NestingIsBounded) {
 // must give a tree or an error and nothing else; the sanitizers watch for the rest.
 TEST(Decl, RandomTextsNeverCrash) {
     static constexpr std::string_view kPieces[] = {
-        "{", "}", "=", ";", "\"", "\\", " ", "\n", "a", "model", "1", "-", "+", ".", "e", "$0x", "ff",
-        "entity", "Version", "HierarchyVersion", "properties", "NULL", "true", "x=1;", "\xc2\xa0", "\xe3\x80",
-        "\xff",
+        "{",          "}",    "=",    ";",    "\"",       "\\",       " ",    "\n",     "a",       "model",
+        "1",          "-",    "+",    ".",    "e",        "$0x",      "ff",   "entity", "Version", "HierarchyVersion",
+        "properties", "NULL", "true", "x=1;", "\xc2\xa0", "\xe3\x80", "\xff",
     };
     std::mt19937 random(20261214);
     for (int round = 0; round < 20000; ++round) {

@@ -27,8 +27,8 @@ constexpr Quat kIdentity{0, 0, 0, 1};
 
 // Rows of a spawnOrientation matrix block.
 std::string rows(std::string_view r0, std::string_view r1, std::string_view r2) {
-    return "edit = { spawnOrientation = { mat = { mat[0] = { " + std::string(r0) + " } mat[1] = { " +
-           std::string(r1) + " } mat[2] = { " + std::string(r2) + " } } } }";
+    return "edit = { spawnOrientation = { mat = { mat[0] = { " + std::string(r0) + " } mat[1] = { " + std::string(r1) +
+           " } mat[2] = { " + std::string(r2) + " } } } }";
 }
 
 TEST(EntityPlacement, ReadsSpawnValuesWithDefaults) {

@@ -3,8 +3,8 @@
 #include <cmath>
 #include <limits>
 
-#include "src/readers/image_asset.hpp"
 #include "src/archive/oodle_decompress.hpp"
+#include "src/readers/image_asset.hpp"
 #include "src/tests/fixtures/game_folder.hpp"
 #include "src/tests/fixtures/image_resources.hpp"
 #include "src/tests/fixtures/stand_in_decoder.hpp"
@@ -45,28 +45,46 @@ TEST(ImageAsset, InlinePixelsBecomeOneSurface) {
     const Case cases[] = {
         {"block format rounds up to whole blocks, extra bytes ignored",
          {.header = {.format_code = kBc1}, .entries = {{.width = 6, .height = 10}}, .pixels = pixels},
-         ImageFormat::Bc1Unorm, 8, 12, slice(pixels, 0, 2 * 3 * 8)},
+         ImageFormat::Bc1Unorm,
+         8,
+         12,
+         slice(pixels, 0, 2 * 3 * 8)},
         {"other formats keep their size",
          {.header = {.format_code = kRgba}, .entries = {{.width = 6, .height = 10}}, .pixels = pixels},
-         ImageFormat::R8G8B8A8Unorm, 6, 10, slice(pixels, 0, 6 * 10 * 4)},
+         ImageFormat::R8G8B8A8Unorm,
+         6,
+         10,
+         slice(pixels, 0, 6 * 10 * 4)},
         {"version 30 has the shorter header",
          {.header = {.version = 30, .format_code = kRgba}, .pixels = pixels},
-         ImageFormat::R8G8B8A8Unorm, 4, 4, slice(pixels, 0, 64)},
+         ImageFormat::R8G8B8A8Unorm,
+         4,
+         4,
+         slice(pixels, 0, 64)},
         {"pixels follow the unlisted entries of every level",
          {.header = {.mip_count = 3, .format_code = kRgba, .listed_entries = 2},
           .entries = {{.width = 2, .height = 2}, {.width = 1, .height = 1}},
           .pixels = pixels},
-         ImageFormat::R8G8B8A8Unorm, 2, 2, slice(pixels, 44, 16)},
+         ImageFormat::R8G8B8A8Unorm,
+         2,
+         2,
+         slice(pixels, 44, 16)},
         {"a cube map has six entries a level",
          {.header = {.kind = 2, .mip_count = 3, .format_code = kRgba, .listed_entries = 2},
           .entries = {{.width = 1, .height = 2}, {.width = 1, .height = 2}},
           .pixels = counting_bytes(16 * 44 + 8, 3)},
-         ImageFormat::R8G8B8A8Unorm, 1, 2, slice(counting_bytes(16 * 44 + 8, 3), 16 * 44, 8)},
+         ImageFormat::R8G8B8A8Unorm,
+         1,
+         2,
+         slice(counting_bytes(16 * 44 + 8, 3), 16 * 44, 8)},
         {"no listed entries: the streamed flag is ignored",
          {.header = {.format_code = kRgba, .streamed = true, .listed_entries = 0},
           .entries = {{.width = 1, .height = 1, .stream_key = 77}},
           .pixels = pixels},
-         ImageFormat::R8G8B8A8Unorm, 1, 1, slice(pixels, 0, 4)},
+         ImageFormat::R8G8B8A8Unorm,
+         1,
+         1,
+         slice(pixels, 0, 4)},
     };
     GameFolder folder;
     for (const auto& c : cases) {
@@ -120,8 +138,7 @@ TEST(ImageAsset, PixelsThatAreNotThereAreReported) {
          {.entries = {{.inline_marker = 1}}, .pixels = counting_bytes(64)},
          missing},
         {"pixels cut short", {.pixels = counting_bytes(63)}, short_data},
-        {"fewer mip entries than listed", {.header = {.listed_entries = 3}, .pixels = counting_bytes(60)},
-         short_data},
+        {"fewer mip entries than listed", {.header = {.listed_entries = 3}, .pixels = counting_bytes(60)}, short_data},
         {"more entries listed than the levels have",
          {.header = {.mip_count = 1, .format_code = kRgba, .listed_entries = 2},
           .entries = {{.width = 1, .height = 1}, {.width = 1, .height = 1}},
@@ -149,18 +166,23 @@ TEST(ImageAsset, RefusesWhatCannotBeAnImage) {
         ReadError error;
     };
     const Case cases[] = {
-        {"format code 0", {.header = {.format_code = 0}, .pixels = counting_bytes(64)},
+        {"format code 0",
+         {.header = {.format_code = 0}, .pixels = counting_bytes(64)},
          TextureError(TextureError::FormatMismatch{ImageFormat::Unknown})},
-        {"a format code the game does not use", {.header = {.format_code = 99}, .pixels = counting_bytes(64)},
+        {"a format code the game does not use",
+         {.header = {.format_code = 99}, .pixels = counting_bytes(64)},
          TextureError(TextureError::FormatMismatch{ImageFormat::Unknown})},
-        {"zero width", {.entries = {{.width = 0, .height = 4}}, .pixels = counting_bytes(64)},
+        {"zero width",
+         {.entries = {{.width = 0, .height = 4}}, .pixels = counting_bytes(64)},
          TextureError(TextureError::InvalidDimensions{0, 4})},
         {"a side that rounds past 32 bits",
          {.header = {.format_code = kBc1}, .entries = {{.width = max, .height = 4}}},
          TextureError(TextureError::InvalidDimensions{max, 4})},
-        {"an image kind other than plain or cube map", {.header = {.kind = 3}, .pixels = counting_bytes(64)},
+        {"an image kind other than plain or cube map",
+         {.header = {.kind = 3}, .pixels = counting_bytes(64)},
          ReadError::Unsupported{}},
-        {"an unknown layout version", {.header = {.version = 32}, .pixels = counting_bytes(64)},
+        {"an unknown layout version",
+         {.header = {.version = 32}, .pixels = counting_bytes(64)},
          ReadError::Unsupported{}},
     };
     GameFolder folder;

@@ -79,7 +79,9 @@ TEST(MaterialRead, TexturesAndColoursOfTheDeclarationText) {
     const float inf = std::numeric_limits<float>::infinity();
 
     const ScanCase cases[] = {
-        {"parameter line, then its path", "\talbedo = {\n\t\tfilePath = \"Textures/Foo/Bar_D.tga\";\n", {albedo},
+        {"parameter line, then its path",
+         "\talbedo = {\n\t\tfilePath = \"Textures/Foo/Bar_D.tga\";\n",
+         {albedo},
          {reference("bar_d", Usage::Albedo, albedo)}},
         {"no such image", "\talbedo = {\n\t\tfilePath = \"Textures/Foo/Bar_D.tga\";\n", {}, {}},
         {"smoothness pairs with the normal of its digit prefix, declared later",
@@ -88,37 +90,63 @@ TEST(MaterialRead, TexturesAndColoursOfTheDeclarationText) {
          {reference("n", Usage::Normal, rock_normal), reference("s", Usage::Gloss, smooth_paired)}},
         {"smoothness without a normal of its prefix",
          "rockbase1smoothness = {\n filePath = \"tex/s.tga\";\nnormal = {\n filePath = \"tex/n.tga\";\n",
-         {smooth_flat}, {reference("s", Usage::Gloss, smooth_flat)}},
+         {smooth_flat},
+         {reference("s", Usage::Gloss, smooth_flat)}},
         {"plain smoothness pairs with the last normal without digits",
          "smoothness = {\n filePath = \"tex/s.tga\";\nnormal = {\n filePath = \"tex/n1.tga\";\n"
          "rockmacronormal = {\n filePath = \"tex/n2.tga\";\n",
-         {smooth_last}, {reference("s", Usage::Gloss, smooth_last)}},
+         {smooth_last},
+         {reference("s", Usage::Gloss, smooth_last)}},
         {"path on the first line: no parameter, usage from the image",
-         "filePath = \"tex/A.tga\";\n", {bare}, {reference("a", Usage::Albedo, bare)}},
-        {"parameter without a blank keeps its line end", "albedo\nfilePath = \"tex/a.tga\";\n", {line_end},
+         "filePath = \"tex/A.tga\";\n",
+         {bare},
+         {reference("a", Usage::Albedo, bare)}},
+        {"parameter without a blank keeps its line end",
+         "albedo\nfilePath = \"tex/a.tga\";\n",
+         {line_end},
          {reference("a", Usage::Unknown, line_end)}},
         {"dropped paths leave the previous line",
-         "albedo = {\nfilePath = \"\";\nfilePath = none;\nfilePath = \"tex/a.tga\";\n", {plain_albedo},
+         "albedo = {\nfilePath = \"\";\nfilePath = none;\nfilePath = \"tex/a.tga\";\n",
+         {plain_albedo},
          {reference("a", Usage::Albedo, plain_albedo)}},
         {"a usage word already taken gives Unknown",
          "wrinklenormalmap0 = {\n filePath = \"tex/a.tga\";\nwrinklenormalmap1 = {\n filePath = \"tex/b.tga\";\n",
          {wrinkle_a, wrinkle_b},
          {reference("a", Usage::Normal, wrinkle_a), reference("b", Usage::Unknown, wrinkle_b)}},
-        {"unknown parameter is its own short name", "customthing = {\n filePath = \"tex/a.tga\";\n", {custom},
+        {"unknown parameter is its own short name",
+         "customthing = {\n filePath = \"tex/a.tga\";\n",
+         {custom},
          {reference("a", Usage::Normal, custom)}},
         {"colour components, then the closing brace",
-         "rootAlbedo = {\n r = 0.5;\n g = 0.25;\n}\n", {}, {}, {{Vector4{0.5f, 0.25f, 1, 1}, Usage::Albedo}}},
+         "rootAlbedo = {\n r = 0.5;\n g = 0.25;\n}\n",
+         {},
+         {},
+         {{Vector4{0.5f, 0.25f, 1, 1}, Usage::Albedo}}},
         {"unreadable value is 0, a line without ; is ignored",
-         "rootAlbedo = {\n r = abc;\n g = 0.5\n}\n", {}, {}, {{Vector4{0, 1, 1, 1}, Usage::Albedo}}},
+         "rootAlbedo = {\n r = abc;\n g = 0.5\n}\n",
+         {},
+         {},
+         {{Vector4{0, 1, 1, 1}, Usage::Albedo}}},
         {"a new slot changes the usage and keeps the components",
-         "tipAlbedo = {\n b = 0;\nspecular1 = {\n}\n", {}, {}, {{Vector4{1, 1, 0, 1}, Usage::Specular}}},
+         "tipAlbedo = {\n b = 0;\nspecular1 = {\n}\n",
+         {},
+         {},
+         {{Vector4{1, 1, 0, 1}, Usage::Specular}}},
         {"components and braces without an open slot", " r = 0.5;\n}\n", {}, {}, {}},
         {"a line not starting with a component letter",
-         "rootAlbedo = {\n x = 1; r = 2;\n}\n", {}, {}, {{Vector4{1, 1, 1, 1}, Usage::Albedo}}},
+         "rootAlbedo = {\n x = 1; r = 2;\n}\n",
+         {},
+         {},
+         {{Vector4{1, 1, 1, 1}, Usage::Albedo}}},
         {"values sorted by usage, components reset after each",
-         "specular2 = {\n r = 2;\n}\nrootAlbedo = {\n a = 0.5;\n}\n", {}, {},
+         "specular2 = {\n r = 2;\n}\nrootAlbedo = {\n a = 0.5;\n}\n",
+         {},
+         {},
          {{Vector4{1, 1, 1, 0.5f}, Usage::Albedo}, {Vector4{2, 1, 1, 1}, Usage::Specular}}},
-        {"number forms", "rootAlbedo = {\n r = -1e2;\n g = INF ;\n b =\t1e40;\n a = +-1;\n}", {}, {},
+        {"number forms",
+         "rootAlbedo = {\n r = -1e2;\n g = INF ;\n b =\t1e40;\n a = +-1;\n}",
+         {},
+         {},
          {{Vector4{-100, inf, inf, 0}, Usage::Albedo}}},
     };
     for (const auto& c : cases) {
@@ -139,7 +167,8 @@ TEST(MaterialRead, TextThatIsNotUtf8FailsTheRead) {
 
 TEST(MaterialRead, HairMaterialIsNamedUnderHairs) {
     const ImageEntry image{"tex/h.tga$mtlkind=hairalbedomap", 0};
-    Declarations catalogue(Declarations::Entries{{"brows", "hairalbedomap = {\n filePath = \"tex/h.tga\";\n", true}}, {image});
+    Declarations catalogue(Declarations::Entries{{"brows", "hairalbedomap = {\n filePath = \"tex/h.tga\";\n", true}},
+                           {image});
     auto material = catalogue.read("brows");
     ASSERT_TRUE(material.has_value());
     EXPECT_EQ(material->name, "hairs/brows");
@@ -160,9 +189,10 @@ std::vector<std::string> file_names(const quarn::Material& material) {
 
 TEST(MaterialParents, InheritedBehindOwnInParentOrder) {
     std::vector<DeclarationEntry> declarations{
-        {"m", "inherit = \"p1\"\nSecondaryBlendLayer = \"p2\"\nBaseBlendLayer = \"b1\"\n"
-              "BaseBlendLayer = \"b2\"\ninherit = \"m\"\ninherit = \"missing\"\n" + albedo_text("m") +
-                  "rootAlbedo = {\n r = 0.5;\n}\n"},
+        {"m",
+         "inherit = \"p1\"\nSecondaryBlendLayer = \"p2\"\nBaseBlendLayer = \"b1\"\n"
+         "BaseBlendLayer = \"b2\"\ninherit = \"m\"\ninherit = \"missing\"\n" +
+             albedo_text("m") + "rootAlbedo = {\n r = 0.5;\n}\n"},
         {"p1", albedo_text("p1") + "rootAlbedo = {\n r = 0.25;\n}\n"},
     };
     std::vector<ImageEntry> images{albedo_image("m"), albedo_image("p1")};
@@ -179,7 +209,8 @@ TEST(MaterialParents, InheritedBehindOwnInParentOrder) {
 }
 
 TEST(MaterialParents, CyclesEnd) {
-    Declarations catalogue(Declarations::Entries{{"a", "inherit = \"b\"\n" + albedo_text("a")}, {"b", "inherit = \"a\"\n" + albedo_text("b")}},
+    Declarations catalogue(Declarations::Entries{{"a", "inherit = \"b\"\n" + albedo_text("a")},
+                                                 {"b", "inherit = \"a\"\n" + albedo_text("b")}},
                            {albedo_image("a"), albedo_image("b")});
     auto a = catalogue.read("a");
     auto b = catalogue.read("b");
@@ -205,7 +236,8 @@ TEST(MaterialParents, ParentThatCannotBeReadFailsTheRead) {
 // without end or name them exponentially often; both are refused.
 TEST(MaterialParents, NestingAndRepetitionAreBounded) {
     std::vector<DeclarationEntry> deep;
-    for (int i = 0; i < 80; ++i) deep.push_back({"c" + std::to_string(i), "inherit = \"c" + std::to_string(i + 1) + "\"\n"});
+    for (int i = 0; i < 80; ++i)
+        deep.push_back({"c" + std::to_string(i), "inherit = \"c" + std::to_string(i + 1) + "\"\n"});
     std::vector<DeclarationEntry> doubling;
     for (int i = 0; i < 14; ++i) {
         const auto next = "inherit = \"d" + std::to_string(i + 1) + "\"\n";

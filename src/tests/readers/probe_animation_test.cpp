@@ -27,7 +27,8 @@ TEST(ProbeAnimation, TakesFramesAndRateFromTheHeadBehindTheSkeletonName) {
     GameFolder folder;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        auto record = animation_probe(probe_entry(folder, "anim", anim_payload(c.skeleton, c.frame_count, c.frame_rate)));
+        auto record =
+            animation_probe(probe_entry(folder, "anim", anim_payload(c.skeleton, c.frame_count, c.frame_rate)));
         ASSERT_TRUE(record.has_value());
         EXPECT_EQ(record->frame_count, c.frame_count);
         EXPECT_EQ(record->frame_rate, c.frame_rate);

@@ -6,11 +6,11 @@
 #include <functional>
 #include <optional>
 
+#include "src/archive/oodle_decompress.hpp"
 #include "src/readers/animation_probe.hpp"
 #include "src/readers/geist_probe.hpp"
 #include "src/readers/image_probe.hpp"
 #include "src/readers/model_probe.hpp"
-#include "src/archive/oodle_decompress.hpp"
 #include "src/tests/fixtures/game_folder.hpp"
 #include "src/tests/fixtures/probe_payloads.hpp"
 #include "src/tests/fixtures/stand_in_decoder.hpp"
@@ -41,7 +41,8 @@ std::vector<ProbeCase> probe_cases() {
         {"model", model_payload(2), [](ResourceLocation l) { return outcome(probe_model(std::move(l), {})); }},
         {"hair", hair_payload(),
          [](ResourceLocation l) { return outcome(probe_model(std::move(l), ModelResourceKind::Hair)); }},
-        {"anim", anim_payload("rig", 10, 30), [](ResourceLocation l) { return outcome(animation_probe(std::move(l))); }},
+        {"anim", anim_payload("rig", 10, 30),
+         [](ResourceLocation l) { return outcome(animation_probe(std::move(l))); }},
         {"geistanim", geistanim_payload({.word_a = 0x026DB75F}),
          [](ResourceLocation l) { return outcome(probe_geist_asset(std::move(l), false)); }},
         {"geistmotion", geistmotion_payload(0x026DB75F, 0),

@@ -46,26 +46,33 @@ TEST(ProbeGeist, FillsTheRecordFromHeadAndBody) {
     const bool kPlain = false;
     const Case cases[] = {
         {"packed, word A known", "geistanim",
-         geistanim_payload({.packed = kPacked, .word_a = 0x026DB75F, .word_b = kUnknownWord, .frame_count = 90,
-                            .frame_rate = 30}),
+         geistanim_payload(
+             {.packed = kPacked, .word_a = 0x026DB75F, .word_b = kUnknownWord, .frame_count = 90, .frame_rate = 30}),
          90, 30, AssetStatus::Loaded},
         {"packed, only word B known", "geistanim",
-         geistanim_payload({.packed = kPacked, .word_a = kUnknownWord, .word_b = 0x037DB77F, .frame_count = 12,
-                            .frame_rate = 24}),
+         geistanim_payload(
+             {.packed = kPacked, .word_a = kUnknownWord, .word_b = 0x037DB77F, .frame_count = 12, .frame_rate = 24}),
          12, 24, AssetStatus::Loaded},
         {"packed, unknown words", "geistanim",
-         geistanim_payload({.packed = kPacked, .word_a = kUnknownWord, .word_b = 0, .frame_count = 5, .frame_rate = 30}),
+         geistanim_payload(
+             {.packed = kPacked, .word_a = kUnknownWord, .word_b = 0, .frame_count = 5, .frame_rate = 30}),
          5, 30, AssetStatus::NotSupported},
         {"packed, unknown words, no frames", "geistanim",
-         geistanim_payload({.packed = kPacked, .word_a = kUnknownWord, .word_b = 0, .frame_count = 0, .frame_rate = 30}),
+         geistanim_payload(
+             {.packed = kPacked, .word_a = kUnknownWord, .word_b = 0, .frame_count = 0, .frame_rate = 30}),
          0, 30, AssetStatus::Placeholder},
         {"plain frame table", "geistanim",
-         geistanim_payload({.packed = kPlain, .word_a = 0x03FB6B7F, .word_b = 0, .frame_count = 61, .frame_rate = 30,
-                            .entry_names = {"hips", "", "spine_01"}, .word_count = 3}),
+         geistanim_payload({.packed = kPlain,
+                            .word_a = 0x03FB6B7F,
+                            .word_b = 0,
+                            .frame_count = 61,
+                            .frame_rate = 30,
+                            .entry_names = {"hips", "", "spine_01"},
+                            .word_count = 3}),
          61, 30, AssetStatus::Loaded},
         {"plain frame table, only the low 16 bits count", "geistanim",
-         geistanim_payload({.packed = kPlain, .word_a = 0x03FB6B7F, .word_b = 0, .frame_count = 0x10000,
-                            .frame_rate = 0x2001E}),
+         geistanim_payload(
+             {.packed = kPlain, .word_a = 0x03FB6B7F, .word_b = 0, .frame_count = 0x10000, .frame_rate = 0x2001E}),
          0, 30, AssetStatus::Placeholder},
         {"motion, known", "geistmotion", geistmotion_payload(0x026DB75F, 0), 1, 1, AssetStatus::Loaded},
         {"motion, unknown", "geistmotion", geistmotion_payload(kUnknownWord, kUnknownWord), 1, 1,
@@ -114,8 +121,8 @@ TEST(ProbeGeist, RefusesDataThatEndsTooEarly) {
     GameFolder folder;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        auto record = probe_geist_asset(probe_entry(folder, c.is_motion ? "geistmotion" : "geistanim", c.data),
-                                        c.is_motion);
+        auto record =
+            probe_geist_asset(probe_entry(folder, c.is_motion ? "geistmotion" : "geistanim", c.data), c.is_motion);
         ASSERT_FALSE(record.has_value());
         EXPECT_EQ(record.error(), ReadError(IoError::unexpected_eof()));
     }

@@ -8,8 +8,8 @@
 namespace ombrel {
 namespace {
 
-using fixtures::ImagePayload;
 using fixtures::image_payload;
+using fixtures::ImagePayload;
 using quarn::ByteCursor;
 using quarn::ImageFormat;
 using quarn::IoError;
@@ -85,14 +85,28 @@ TEST(ProbeImageHeader, RefusesShortDataAndOtherVersions) {
 
 TEST(ProbeImageHeader, MapsEveryGameFormatCode) {
     const std::pair<std::uint32_t, ImageFormat> table[] = {
-        {0, ImageFormat::Unknown},         {3, ImageFormat::R8G8B8A8Unorm}, {5, ImageFormat::R8Unorm},
-        {7, ImageFormat::R8G8Unorm},       {10, ImageFormat::Bc1Unorm},     {11, ImageFormat::Bc3Unorm},
-        {16, ImageFormat::R16Unorm},       {19, ImageFormat::R8Unorm},      {21, ImageFormat::R16Float},
-        {22, ImageFormat::Bc6hUf16},       {23, ImageFormat::Bc7Unorm},     {24, ImageFormat::Bc4Unorm},
-        {25, ImageFormat::Bc5Unorm},       {26, ImageFormat::R16G16Float},  {33, ImageFormat::Bc1UnormSrgb},
-        {34, ImageFormat::Bc3UnormSrgb},   {35, ImageFormat::Bc7UnormSrgb}, {54, ImageFormat::Bc1Unorm},
+        {0, ImageFormat::Unknown},
+        {3, ImageFormat::R8G8B8A8Unorm},
+        {5, ImageFormat::R8Unorm},
+        {7, ImageFormat::R8G8Unorm},
+        {10, ImageFormat::Bc1Unorm},
+        {11, ImageFormat::Bc3Unorm},
+        {16, ImageFormat::R16Unorm},
+        {19, ImageFormat::R8Unorm},
+        {21, ImageFormat::R16Float},
+        {22, ImageFormat::Bc6hUf16},
+        {23, ImageFormat::Bc7Unorm},
+        {24, ImageFormat::Bc4Unorm},
+        {25, ImageFormat::Bc5Unorm},
+        {26, ImageFormat::R16G16Float},
+        {33, ImageFormat::Bc1UnormSrgb},
+        {34, ImageFormat::Bc3UnormSrgb},
+        {35, ImageFormat::Bc7UnormSrgb},
+        {54, ImageFormat::Bc1Unorm},
         // Codes the game does not use.
-        {1, ImageFormat::Unknown},         {28, ImageFormat::Unknown},      {0xFFFFFFFF, ImageFormat::Unknown},
+        {1, ImageFormat::Unknown},
+        {28, ImageFormat::Unknown},
+        {0xFFFFFFFF, ImageFormat::Unknown},
     };
     for (const auto& [code, format] : table) {
         EXPECT_EQ(map_image_format(code), format) << "game code " << code;

@@ -87,8 +87,8 @@ TEST(SkeletonRead, TableSizesAndNameShiftFollowTheCounts) {
         SkeletonResource resource{.name_shift_count = c.name_shift_count};
         for (std::uint16_t i = 0; i < c.bones; ++i) {
             const float f = i;
-            resource.bones.push_back({"b" + std::to_string(i), static_cast<std::int16_t>(i - 1),
-                                      {f, 0, 0, 1}, {1, f, 1}, {0, 0, f}});
+            resource.bones.push_back(
+                {"b" + std::to_string(i), static_cast<std::int16_t>(i - 1), {f, 0, 0, 1}, {1, f, 1}, {0, 0, f}});
         }
         auto built = fixtures::skeleton_resource(resource);
         auto read = read_bytes(built.bytes);
@@ -167,7 +167,8 @@ TEST(HybridConstraints, AddedForHelperBonesWhoseDriverExists) {
         std::vector<ExpectedConstraint> constraints;
     };
     const Case cases[] = {
-        {"knee: point, then orient", {"leftleg", "leftknee_hybrid"},
+        {"knee: point, then orient",
+         {"leftleg", "leftknee_hybrid"},
          {{ConstraintKind::Point, 1, 0}, {ConstraintKind::Orient, 1, 0}}},
         {"no driver", {"leftarmroll_01_hybrid"}, {}},
         {"names lower-cased first, first of each used",
@@ -176,7 +177,9 @@ TEST(HybridConstraints, AddedForHelperBonesWhoseDriverExists) {
         {"table order",
          {"rightforearmroll1", "rightforearmroll_suk_02_hybrid", "rightforearmroll_02_hybrid", "rightleg",
           "rightknee_hybrid"},
-         {{ConstraintKind::Orient, 2, 0}, {ConstraintKind::Point, 4, 3}, {ConstraintKind::Orient, 4, 3},
+         {{ConstraintKind::Orient, 2, 0},
+          {ConstraintKind::Point, 4, 3},
+          {ConstraintKind::Orient, 4, 3},
           {ConstraintKind::Orient, 1, 0}}},
     };
     for (const auto& c : cases) {

@@ -20,10 +20,11 @@ ReadResult<StaticInstances> read(const std::vector<std::uint8_t>& bytes) {
 }
 
 StaticInstancesFields two_instances() {
-    return {.model_names = {"models/crate.lwo", "models/vase"},
-            .instances = {{.model_index = 1, .name = "vase_01", .position = {1, 2, 3}, .rotation = {0, 0, 1, 0},
-                           .scale = {2, 3, 4}},
-                          {.model_index = 0, .name = "crate_01", .position = {-1, 0, 0.5f}}}};
+    return {
+        .model_names = {"models/crate.lwo", "models/vase"},
+        .instances = {
+            {.model_index = 1, .name = "vase_01", .position = {1, 2, 3}, .rotation = {0, 0, 1, 0}, .scale = {2, 3, 4}},
+            {.model_index = 0, .name = "crate_01", .position = {-1, 0, 0.5f}}}};
 }
 
 TEST(StaticInstances, ReadsNamesAndRecordsOfBothVariants) {

@@ -46,7 +46,8 @@ TEST(EntitiesText, RefusesShortOrClaimedOrBadData) {
         {"no header", {}, quarn::IoError::unexpected_eof()},
         {"half a header", std::vector<std::uint8_t>(good.begin(), good.begin() + 12), quarn::IoError::unexpected_eof()},
         {"stored bytes cut", std::vector<std::uint8_t>(good.begin(), good.end() - 1), quarn::IoError::unexpected_eof()},
-        {"stored size past the data", entry_with_header(10, ~std::uint64_t{0}, block), quarn::IoError::unexpected_eof()},
+        {"stored size past the data", entry_with_header(10, ~std::uint64_t{0}, block),
+         quarn::IoError::unexpected_eof()},
         {"raw size past the cap", entry_with_header(kMaxEntitiesTextSize + 1, block.size(), block),
          quarn::IoError::out_of_memory()},
         {"raw size the block does not hold", entry_with_header(11, block.size(), block), ReadError::Decompression{}},
@@ -96,21 +97,25 @@ TEST(EntityModels, FollowsTheFirstDefinitionToItsRenderModel) {
         {"model not a string", entity(component + with_model("model = 7;")), {}},
         {"empty model", entity(component + with_model("model = \"\";")), {}},
         {"no model", entity(component + with_model("skin = \"a\";")), {}},
-        {"empty object block", entity(component + "edit = { components = { item[5165463270223171527] = "
-                                                  "{ object = { } } } }"),
+        {"empty object block",
+         entity(component + "edit = { components = { item[5165463270223171527] = "
+                            "{ object = { } } } }"),
          {}},
-        {"other component", entity(component + "edit = { components = { item[1] = { object = { renderModelInfo "
-                                                "= { model = \"a\"; } } } } }"),
+        {"other component",
+         entity(component + "edit = { components = { item[1] = { object = { renderModelInfo "
+                            "= { model = \"a\"; } } } } }"),
          {}},
         {"second definition ignored",
          "entity { entityDef a { class = \"idStaticEntity\"; } entityDef b { " + component +
              with_model("model = \"b\";") + " } }\n",
          {}},
-        {"first class decides", entity(component + "class = \"idStaticEntity\";" + with_model("model = \"a\";")),
+        {"first class decides",
+         entity(component + "class = \"idStaticEntity\";" + with_model("model = \"a\";")),
          {"a"}},
         {"bare block", "{ entityDef e { " + component + with_model("model = \"a\";") + " } }\n", {}},
         {"empty entity", "entity { }\n", {}},
-        {"normalised", entity(component + with_model("model = \"md6def/Barrel_breakable.idasset\";")),
+        {"normalised",
+         entity(component + with_model("model = \"md6def/Barrel_breakable.idasset\";")),
          {"models/barrel"}},
     };
     for (const auto& c : cases) EXPECT_EQ(model_texts(models_of(c.text)), c.models) << c.what;
@@ -155,8 +160,9 @@ TEST(EntityModels, CandidatesTryEachExtensionInOrder) {
           "props/a.bmodel", "props/a.md6mesh", "props/a.stsdk"}},
         // Only the last component's dot starts an extension, and not when it leads the component.
         {"v1.2/.crate",
-         {"v1.2/.crate", "v1.2/.crate.breakablemesh", "v1.2/.crate.lwo", "v1.2/.crate.lwo$vpaint=vpaint/v1.2/.crate.vpaint",
-          "v1.2/.crate.bmodel", "v1.2/.crate.md6mesh", "v1.2/.crate.stsdk"}},
+         {"v1.2/.crate", "v1.2/.crate.breakablemesh", "v1.2/.crate.lwo",
+          "v1.2/.crate.lwo$vpaint=vpaint/v1.2/.crate.vpaint", "v1.2/.crate.bmodel", "v1.2/.crate.md6mesh",
+          "v1.2/.crate.stsdk"}},
     };
     for (const auto& c : cases) EXPECT_EQ(entity_model_candidates(c.model), c.candidates) << c.model;
 }

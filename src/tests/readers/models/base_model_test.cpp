@@ -53,8 +53,10 @@ BaseModelResource two_meshes() {
     // Vertex 2: all four weights.
     first.vertices[2].word = std::uint64_t{0x7F} << 56 | std::uint64_t{0x9} << 28 | std::uint64_t{0x6} << 24;
     first.blend_shapes = {
-        {.name = "smile", .deltas = {{3, {kOne, kMinusTwo, kHalf}}, {5, {kThree, 0, kQuarter}}, {70, {kHalf, kHalf, kOne}}}},
-        {.name = "blink", .deltas = {{0, {kQuarter, kOne, 0}}, {2, {kMinusTwo, 0, 0}}, {64, {kOne, kOne, kOne}}, {71, {0, kThree, 0}}},
+        {.name = "smile",
+         .deltas = {{3, {kOne, kMinusTwo, kHalf}}, {5, {kThree, 0, kQuarter}}, {70, {kHalf, kHalf, kOne}}}},
+        {.name = "blink",
+         .deltas = {{0, {kQuarter, kOne, 0}}, {2, {kMinusTwo, 0, 0}}, {64, {kOne, kOne, kOne}}, {71, {0, kThree, 0}}},
          .wide = true},
     };
     SkinnedMesh second{.material = "models/missing", .vertices = numbered_vertices(3), .faces = {{2, 1, 0}}};
@@ -89,7 +91,8 @@ void expect_vertices(const quarn::Mesh& mesh, const SkinnedMesh& fixture, bool t
         const auto uv = [&](std::uint16_t value, float bias) {
             return float_uvs ? static_cast<float>(value) : unpack_coordinate(value, fixture.uv_scale, bias);
         };
-        EXPECT_EQ(mesh.vertices.uv(v, 0), (quarn::Vector2{uv(f.uv[0], fixture.uv_bias.x), uv(f.uv[1], fixture.uv_bias.y)}));
+        EXPECT_EQ(mesh.vertices.uv(v, 0),
+                  (quarn::Vector2{uv(f.uv[0], fixture.uv_bias.x), uv(f.uv[1], fixture.uv_bias.y)}));
         if (two_uv_layers) {
             EXPECT_EQ(mesh.vertices.uv(v, 1),
                       (quarn::Vector2{unpack_coordinate(f.uv1[0], fixture.uv_scale, fixture.uv_bias.x),
@@ -151,9 +154,9 @@ TEST_F(BaseModelTest, SkinnedMeshesWithBlendShapesOnTheirSkeleton) {
         const auto& blink = body.blend_shapes[1];
         EXPECT_EQ(blink.name, "blink");
         EXPECT_EQ(blink.offsets, (std::map<std::uint32_t, quarn::Vector3>{{0, {0.25f, 1.0f, 0.0f}},
-                                                                         {2, {-2.0f, 0.0f, 0.0f}},
-                                                                         {64, {1.0f, 1.0f, 1.0f}},
-                                                                         {71, {0.0f, 3.0f, 0.0f}}}));
+                                                                          {2, {-2.0f, 0.0f, 0.0f}},
+                                                                          {64, {1.0f, 1.0f, 1.0f}},
+                                                                          {71, {0.0f, 3.0f, 0.0f}}}));
         EXPECT_TRUE(model->meshes[1].blend_shapes.empty());
     }
 }
@@ -223,16 +226,27 @@ TEST_F(BaseModelTest, DamagedOrForeignDataIsAnError) {
     };
     const ReadError unsupported = ReadError::Unsupported{};
     const Case cases[] = {
-        {"remap value past the table", [](auto& r) { r.remap = {0, 3, 1}; }, {}, unsupported},
+        {"remap value past the table",
+         [](auto& r) {
+             r.remap = {0, 3, 1};
+         },
+         {},
+         unsupported},
         {"bone byte + base past the table", [](auto& r) { r.meshes[0].bone_base = 2; }, {}, unsupported},
         {"no skeleton of that name", [](auto& r) { r.skeleton = "skeletons/other"; }, {}, unsupported},
         {"skeleton name in other letter case", [](auto& r) { r.skeleton = "Skeletons/Base"; }, {}, unsupported},
         {"name of a material", [](auto& r) { r.skeleton = "materials/skin"; }, {}, unsupported},
         {"word before a record", [](auto& r) { r.marker = 1; }, {}, unsupported},
         {"geometry not streamed", [](auto& r) { r.streamed = false; }, {}, unsupported},
-        {"face past the vertices", [](auto& r) { r.meshes[1].faces = {{0, 1, 3}}; }, {}, IoError::unexpected_eof()},
+        {"face past the vertices",
+         [](auto& r) {
+             r.meshes[1].faces = {{0, 1, 3}};
+         },
+         {},
+         IoError::unexpected_eof()},
         {"entry cut short", {}, [](auto& b) { b.entry.resize(b.entry.size() - 9); }, IoError::unexpected_eof()},
-        {"mask index past the block", {},
+        {"mask index past the block",
+         {},
          [](auto& b) {
              // The first shape's mask index: the u32 behind its name and 2 bytes.
              const std::string_view name = "smile";

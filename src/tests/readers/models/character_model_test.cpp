@@ -23,20 +23,13 @@ TEST(CharacterRigTable, FirstRowWhosePrefixBeginsTheName) {
         std::optional<std::size_t> row;
     };
     const Case cases[] = {
-        {"priest_antonio_01", 40},   // before row 41's "priest_"
-        {"priest_02", 41},
-        {"gizeh_female_02", 31},     // "gizeh_fem_" is not its prefix
-        {"gizeh_fem_03", 30},
-        {"sukhothai_female_01", 61},
-        {"belt", 0},                 // the whole name
-        {"beltbuckle", 0},
-        {"civilian_tents", 44},
-        {"nun_", 72},
-        {"gn", std::nullopt},        // shorter than "gn_"
-        {"g", std::nullopt},
-        {"GN_soldier", std::nullopt},  // bytewise, case-sensitive
-        {"", std::nullopt},
-        {"zombie_", std::nullopt},
+        {"priest_antonio_01", 40},                                             // before row 41's "priest_"
+        {"priest_02", 41},         {"gizeh_female_02", 31},                    // "gizeh_fem_" is not its prefix
+        {"gizeh_fem_03", 30},      {"sukhothai_female_01", 61},  {"belt", 0},  // the whole name
+        {"beltbuckle", 0},         {"civilian_tents", 44},       {"nun_", 72},
+        {"gn", std::nullopt},                                     // shorter than "gn_"
+        {"g", std::nullopt},       {"GN_soldier", std::nullopt},  // bytewise, case-sensitive
+        {"", std::nullopt},        {"zombie_", std::nullopt},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -87,14 +80,14 @@ TEST(MergeSkeleton, AddsTheModelsOwnBonesUnderTheirParents) {
         bone("lost_child", 2),             // its parent was left out
         bone("extra_root", -1, 7.0f),
         bone("found", 0, 4.0f),
-        bone(std::nullopt, 5),             // the first unnamed bone, under "found"
-        bone(std::nullopt, 0),             // present: the result has an unnamed bone
-        bone("under_unnamed", 6),          // parent unnamed: the first unnamed bone of the result
+        bone(std::nullopt, 5),     // the first unnamed bone, under "found"
+        bone(std::nullopt, 0),     // present: the result has an unnamed bone
+        bone("under_unnamed", 6),  // parent unnamed: the first unnamed bone of the result
     };
     const auto merged = merge_skeleton(rig, model);
-    EXPECT_EQ(names_of(merged), (std::vector<std::optional<std::string>>{
-                                    "root", "leftleg", "leftknee_hybrid", "extra_root", "found", std::nullopt,
-                                    "under_unnamed"}));
+    EXPECT_EQ(names_of(merged),
+              (std::vector<std::optional<std::string>>{"root", "leftleg", "leftknee_hybrid", "extra_root", "found",
+                                                       std::nullopt, "under_unnamed"}));
     const std::int32_t parents[] = {-1, 0, 0, -1, 0, 4, 5};
     for (std::size_t i = 0; i < merged.bones.size(); ++i) EXPECT_EQ(merged.bones[i].parent, parents[i]) << i;
     EXPECT_EQ(merged.bones[0].local_position.x, 1.0f);
@@ -114,8 +107,10 @@ TEST(MergeSkeleton, AddsTheModelsOwnBonesUnderTheirParents) {
 
 // The seven 9-bit indices packed as the bone-index stream holds them.
 std::uint64_t bone_word(const std::array<std::uint16_t, 7>& i) {
-    const std::uint64_t lo = std::uint64_t{i[0]} << 23 | std::uint64_t{i[1]} << 14 | std::uint64_t{i[2]} << 5 | i[3] >> 4;
-    const std::uint64_t hi = std::uint64_t{i[3] & 0xFu} << 28 | std::uint64_t{i[4]} << 19 | std::uint64_t{i[5]} << 10 | i[6];
+    const std::uint64_t lo =
+        std::uint64_t{i[0]} << 23 | std::uint64_t{i[1]} << 14 | std::uint64_t{i[2]} << 5 | i[3] >> 4;
+    const std::uint64_t hi =
+        std::uint64_t{i[3] & 0xFu} << 28 | std::uint64_t{i[4]} << 19 | std::uint64_t{i[5]} << 10 | i[6];
     return hi << 32 | lo;
 }
 
@@ -142,7 +137,8 @@ protected:
 
 std::vector<quarn::VertexWeight> weights_of(const quarn::Mesh& mesh, std::uint64_t vertex) {
     std::vector<quarn::VertexWeight> weights;
-    for (std::uint64_t slot = 0; slot < mesh.vertices.max_weights(); ++slot) weights.push_back(mesh.vertices.weight(vertex, slot));
+    for (std::uint64_t slot = 0; slot < mesh.vertices.max_weights(); ++slot)
+        weights.push_back(mesh.vertices.weight(vertex, slot));
     return weights;
 }
 
@@ -158,9 +154,8 @@ TEST_F(CharacterModelTest, FourWeightsThroughTheModelsBoneNamesOnTheRig) {
     mesh.vertices[0].bytes4 = {0, 1, 2, 0};  // no weight bits: the zero slots keep their bones
     mesh.vertices[1].bytes4 = {2, 2, 0, 1};
     mesh.vertices[1].word = std::uint64_t{127} << 56 | std::uint64_t{0xF} << 24;
-    const DeformModelResource resource{.bones = {"root", "head", "spine", "leftleg"},
-                                       .meshes = {mesh},
-                                       .table = {.two_uv_layers = true}};
+    const DeformModelResource resource{
+        .bones = {"root", "head", "spine", "leftleg"}, .meshes = {mesh}, .table = {.two_uv_layers = true}};
     auto model = read(deform_model_resource(resource));
     ASSERT_TRUE(model.has_value());
 
@@ -199,8 +194,11 @@ TEST_F(CharacterModelTest, SevenWeightsOnTheMergedSkeleton) {
     const SkeletonResource embedded{.bones = {{"root"}, {"head", 0}, {"jaw", 1, {}, {1, 1, 1}, {0, 0, 2}}}};
     SkinnedMesh four{.material = "models/a", .vertices = {vertex(0)}, .faces = {}};
     four.vertices[0].bytes4 = {3, 0, 0, 0};
-    SkinnedMesh seven{.material = "models/b", .bone_base = 1, .weights_per_vertex = 7,
-                      .vertices = {vertex(1), vertex(2)}, .faces = {{1, 0, 1}}};
+    SkinnedMesh seven{.material = "models/b",
+                      .bone_base = 1,
+                      .weights_per_vertex = 7,
+                      .vertices = {vertex(1), vertex(2)},
+                      .faces = {{1, 0, 1}}};
     // Vertex 0: bone word 0, every slot names model bone 1 + 0.
     seven.vertices[0].bytes4 = {255, 0, 0, 0};
     // Vertex 1: one index per slot, the last ones at the edge of the bone names.
@@ -255,14 +253,22 @@ TEST_F(CharacterModelTest, DamagedOrForeignDataIsAnError) {
         {"no stream table", [](auto& r) { r.table_count = 0; }, unsupported},
         {"bone name the skeleton lacks", [](auto& r) { r.bones.push_back("tail"); }, unsupported},
         {"five weights per vertex", [](auto& r) { r.meshes[0].weights_per_vertex = 5; }, unsupported},
-        {"bone byte past the names", [](auto& r) { r.meshes[0].vertices[0].bytes4 = {0, 0, 0, 3}; }, unsupported},
+        {"bone byte past the names",
+         [](auto& r) {
+             r.meshes[0].vertices[0].bytes4 = {0, 0, 0, 3};
+         },
+         unsupported},
         {"seven-weight index past the names",
          [](auto& r) {
              r.meshes[0].weights_per_vertex = 7;
              r.meshes[0].vertices[0].bone_word = bone_word({0, 0, 0, 0, 0, 0, 511});
          },
          unsupported},
-        {"face past the vertices", [](auto& r) { r.meshes[0].faces = {{0, 0, 1}}; }, IoError::unexpected_eof()},
+        {"face past the vertices",
+         [](auto& r) {
+             r.meshes[0].faces = {{0, 0, 1}};
+         },
+         IoError::unexpected_eof()},
         {"embedded skeleton cut short",
          [](auto& r) {
              r.embedded = skeleton_resource(kRig).bytes;

@@ -19,8 +19,7 @@ TEST(PackedVertex, CoordinatesSpanScaleFromBias) {
         {65535, 1.0f, 0.0f, 1.0f},          // 65535 times the unit rounds to exactly 1
         {65535, 2.0f, -1.0f, 1.0f},         // so the top is bias + scale
         {32768, 1.0f, 0.0f, 0.500007629f},  // 32768 / 65535, not one half
-        {1, 1.0f, 0.0f, 1.52590219e-5f},
-        {65535, 0.0f, 3.5f, 3.5f},
+        {1, 1.0f, 0.0f, 1.52590219e-5f},   {65535, 0.0f, 3.5f, 3.5f},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.value << " * " << c.scale << " + " << c.bias);
@@ -35,14 +34,11 @@ TEST(PackedVertex, NormalBytesMapToMinusOneToOneAndAreNormalised) {
         quarn::Vector3 expected;
     };
     const Case cases[] = {
-        {0x808080, {0.0f, 0.0f, 0.0f}},       // the zero vector stays as it is
-        {0x8080FF, {1.0f, 0.0f, 0.0f}},       // 0.9921875 normalised
-        {0x808000, {-1.0f, 0.0f, 0.0f}},
-        {0x80FF80, {0.0f, 1.0f, 0.0f}},
-        {0x008080, {0.0f, 0.0f, -1.0f}},
-        {0x000000, {third, third, third}},
-        {0xFF808000, {-1.0f, 0.0f, 0.0f}},    // byte 3 is not part of the normal
-        {0x808081, {1.0f, 0.0f, 0.0f}},       // tiny but above the cut-off: still normalised
+        {0x808080, {0.0f, 0.0f, 0.0f}},  // the zero vector stays as it is
+        {0x8080FF, {1.0f, 0.0f, 0.0f}},  // 0.9921875 normalised
+        {0x808000, {-1.0f, 0.0f, 0.0f}},   {0x80FF80, {0.0f, 1.0f, 0.0f}},    {0x008080, {0.0f, 0.0f, -1.0f}},
+        {0x000000, {third, third, third}}, {0xFF808000, {-1.0f, 0.0f, 0.0f}},  // byte 3 is not part of the normal
+        {0x808081, {1.0f, 0.0f, 0.0f}},  // tiny but above the cut-off: still normalised
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << std::hex << c.word);
@@ -87,7 +83,8 @@ TEST(PackedVertex, SevenWeightsFromTheFourByteStreamAndTheNormalWord) {
         {0xFF000000, 0, {1.0f - 255.0f / 1530.0f, 0, 0, 0, 255.0f / 1530.0f, 0, 0}},
         {0, 0xFFull << 24, {1.0f - w5_max, 0, 0, 0, 0, w5_max, 0}},
         {0, 0xFFull << 56, {1.0f - w6_max, 0, 0, 0, 0, 0, w6_max}},  // bit 63 dropped
-        {0xFFFFFFFF, (0xFFull << 56) | (0xFFull << 24),
+        {0xFFFFFFFF,
+         (0xFFull << 56) | (0xFFull << 24),
          {0.0f, 0.5f, 255.0f / 765.0f, 0.25f, 255.0f / 1530.0f, w5_max, w6_max}},
     };
     for (const auto& c : cases) {
@@ -101,10 +98,10 @@ TEST(PackedVertex, NineBitBoneIndicesStraddleTheHalves) {
     // i0 at lo 23-31, i1 at lo 14-22, i2 at lo 5-13, i3 high 5 bits at lo 0-4 and low 4 bits at hi
     // 28-31, i4 at hi 19-27, i5 at hi 10-18, i6 at hi 0-8.
     const auto pack = [](const Indices& i) {
-        const std::uint64_t lo = (std::uint64_t{i[0]} << 23) | (std::uint64_t{i[1]} << 14) |
-                                 (std::uint64_t{i[2]} << 5) | (i[3] >> 4);
-        const std::uint64_t hi = (std::uint64_t{i[3] & 0xFu} << 28) | (std::uint64_t{i[4]} << 19) |
-                                 (std::uint64_t{i[5]} << 10) | i[6];
+        const std::uint64_t lo =
+            (std::uint64_t{i[0]} << 23) | (std::uint64_t{i[1]} << 14) | (std::uint64_t{i[2]} << 5) | (i[3] >> 4);
+        const std::uint64_t hi =
+            (std::uint64_t{i[3] & 0xFu} << 28) | (std::uint64_t{i[4]} << 19) | (std::uint64_t{i[5]} << 10) | i[6];
         return lo | (hi << 32);
     };
     const Indices cases[] = {

@@ -217,7 +217,7 @@ TEST(DecodeMeshStreams, PackedAndFloatStreams) {
     const std::vector<FixtureTable> tables = {{}, {.layout_id = 1, .position_kind = 1, .uv_kind = 0x8000}};
 
     auto meshes = decode_all(tables, {packed, floats});
-    ASSERT_TRUE(meshes.has_value()) ;
+    ASSERT_TRUE(meshes.has_value());
     ASSERT_EQ(meshes->size(), 2u);
 
     const auto& p = (*meshes)[0].vertices;
@@ -274,7 +274,10 @@ TEST(DecodeMeshStreams, IndexAndVertexCounts) {
     const FixtureFace face{0, 0, 0};
     const Case cases[] = {
         {"index count 2 reads no face", {.vertices = {kVertexA}, .faces = {face}, .index_count = 2}, 1, 0},
-        {"index count 7 reads two faces", {.vertices = {kVertexA}, .faces = {face, face, face}, .index_count = 7}, 1, 2},
+        {"index count 7 reads two faces",
+         {.vertices = {kVertexA}, .faces = {face, face, face}, .index_count = 7},
+         1,
+         2},
         {"empty mesh", {}, 0, 0},
     };
     for (const auto& c : cases) {

@@ -55,8 +55,11 @@ TEST_F(HairReaderTest, StrandsTakeTheirParticlesBetweenEnds) {
     const quarn::Vector3 bias{1.0f, -1.0f, 0.5f};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        auto model = read({.strand_ends = c.ends, .particles = particles(c.particle_count), .materials = {},
-                           .position_bias = bias, .position_scale = 2.0f});
+        auto model = read({.strand_ends = c.ends,
+                           .particles = particles(c.particle_count),
+                           .materials = {},
+                           .position_bias = bias,
+                           .position_scale = 2.0f});
         ASSERT_TRUE(model.has_value());
         ASSERT_EQ(model->hairs.size(), 1u);
         const auto& hair = model->hairs[0];
@@ -64,9 +67,9 @@ TEST_F(HairReaderTest, StrandsTakeTheirParticlesBetweenEnds) {
         ASSERT_EQ(hair.particles.size(), c.particles.size());
         for (std::size_t i = 0; i < c.particles.size(); ++i) {
             const auto p = c.particles[i];
-            EXPECT_EQ(hair.particles[i], (quarn::Vector3{unpack_coordinate(p, 2.0f, 1.0f),
-                                                         unpack_coordinate(65535 - p, 2.0f, -1.0f),
-                                                         unpack_coordinate(100, 2.0f, 0.5f)}));
+            EXPECT_EQ(hair.particles[i],
+                      (quarn::Vector3{unpack_coordinate(p, 2.0f, 1.0f), unpack_coordinate(65535 - p, 2.0f, -1.0f),
+                                      unpack_coordinate(100, 2.0f, 0.5f)}));
         }
         EXPECT_FALSE(hair.name.has_value());
         EXPECT_TRUE(model->meshes.empty());
@@ -74,16 +77,20 @@ TEST_F(HairReaderTest, StrandsTakeTheirParticlesBetweenEnds) {
         EXPECT_EQ(model->up_axis, quarn::UpAxis::Z);
     }
     // The extremes of the packed range: bias, and bias + scale.
-    auto model = read({.strand_ends = {2}, .particles = {{0, 0, 0}, {65535, 65535, 65535}}, .materials = {},
-                       .position_bias = bias, .position_scale = 2.0f});
+    auto model = read({.strand_ends = {2},
+                       .particles = {{0, 0, 0}, {65535, 65535, 65535}},
+                       .materials = {},
+                       .position_bias = bias,
+                       .position_scale = 2.0f});
     ASSERT_TRUE(model.has_value());
     EXPECT_EQ(model->hairs[0].particles, (std::vector<quarn::Vector3>{bias, {3.0f, 1.0f, 2.5f}}));
 }
 
 TEST_F(HairReaderTest, MaterialFromTheFirstName) {
-    assets.emplace(name_hash("hairs/hair_brown"),
-                   Asset{MaterialRecord{.location = {.name = "hair_brown", .archive = archive_handle(folder.path() / "none")},
-                                        .is_hair_material = true}});
+    assets.emplace(
+        name_hash("hairs/hair_brown"),
+        Asset{MaterialRecord{.location = {.name = "hair_brown", .archive = archive_handle(folder.path() / "none")},
+                             .is_hair_material = true}});
     assets.emplace(name_hash("hairs/hair_image"), Asset{ImageRecord{}});
     struct Case {
         const char* what;
@@ -129,7 +136,8 @@ TEST_F(HairReaderTest, Failures) {
     const Case cases[] = {
         {"decreasing end", {.strand_ends = {3, 2}, .particles = particles(4)}, ReadError::Unsupported{}},
         {"end past the particles", {.strand_ends = {2, 5}, .particles = particles(4)}, ReadError::Unsupported{}},
-        {"name that is no UTF-8", {.strand_ends = {}, .particles = {}, .materials = {"\xC0\xAF"}},
+        {"name that is no UTF-8",
+         {.strand_ends = {}, .particles = {}, .materials = {"\xC0\xAF"}},
          ReadError(IoError::invalid_data())},
     };
     for (const auto& c : cases) {

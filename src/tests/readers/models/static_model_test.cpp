@@ -107,7 +107,7 @@ TEST_F(ModelReaderTest, StreamedModelInEveryVersion) {
     };
     const Case cases[] = {
         {76, 0, 0xF000000000000001, 0x10},  // the top bits of the hash are lost
-        {78, 0x99, 2, 2 << 4},  // no key in the header before 79, whatever is written
+        {78, 0x99, 2, 2 << 4},              // no key in the header before 79, whatever is written
         {79, 0x1234, 3, 0x1234},
         {79, 0, 4, 4 << 4},
         {80, 0x5678, 5, 0x5678},
@@ -120,7 +120,8 @@ TEST_F(ModelReaderTest, StreamedModelInEveryVersion) {
         SCOPED_TRACE(c.version);
         auto meshes = three_meshes();
         if (c.version == 76) meshes[0].second_index_count = 0;  // no second set in that layout
-        const auto built = model_resource({.version = c.version, .lod_count = 5, .meshes = meshes, .lod_key = c.lod_key});
+        const auto built =
+            model_resource({.version = c.version, .lod_count = 5, .meshes = meshes, .lod_key = c.lod_key});
         auto model = read_model(context(), entry(built, c.version, c.hash, c.stream_key));
         ASSERT_TRUE(model.has_value());
         // The empty record gives no mesh but keeps its material; the third mesh has material 2.
@@ -141,7 +142,8 @@ TEST_F(ModelReaderTest, StreamedModelInEveryVersion) {
 TEST_F(ModelReaderTest, FloatStreamsAndCompressedGeometry) {
     ScopedOodleDecoder decoder(stand_in_decoder());
     auto meshes = three_meshes();
-    const auto built = model_resource({.meshes = meshes, .tables = {{.position_kind = 1, .uv_kind = 0x8000}}, .lod_key = 7});
+    const auto built =
+        model_resource({.meshes = meshes, .tables = {{.position_kind = 1, .uv_kind = 0x8000}}, .lod_key = 7});
     auto model = read_model(context(), entry(built, 82, 0, 7, false, true));
     ASSERT_TRUE(model.has_value());
     ASSERT_EQ(model->meshes.size(), 2u);

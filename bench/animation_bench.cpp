@@ -15,34 +15,34 @@ namespace {
 
 using namespace ombrel;
 
-constexpr std::uint16_t kBones = 150;
-constexpr std::uint16_t kBlocks = 10;
-constexpr std::uint16_t kBlockFrames = 30;
-constexpr std::uint64_t kSignature = 0x0123'4567'89AB'CDEF;
+constexpr std::uint16_t BONES = 150;
+constexpr std::uint16_t BLOCKS = 10;
+constexpr std::uint16_t BLOCK_FRAMES = 30;
+constexpr std::uint64_t SIGNATURE = 0x0123'4567'89AB'CDEF;
 
 fixtures::AnimResource animation_resource() {
-    std::vector<std::uint16_t> bones(kBones);
-    for (std::uint16_t i = 0; i < kBones; ++i) bones[i] = i;
+    std::vector<std::uint16_t> bones(BONES);
+    for (std::uint16_t i = 0; i < BONES; ++i) bones[i] = i;
     const auto bone_list = fixtures::index_runs(bones);
 
-    std::vector<std::uint64_t> rotations(kBlockFrames * kBones);
-    std::vector<quarn::Vector3> vectors(kBlockFrames * kBones);
+    std::vector<std::uint64_t> rotations(BLOCK_FRAMES * BONES);
+    std::vector<quarn::Vector3> vectors(BLOCK_FRAMES * BONES);
     for (std::size_t i = 0; i < rotations.size(); ++i) {
         rotations[i] = 0x4000'4000'4000 + (i % 977) * 0x0001'0003'0005;
         vectors[i] = {float(i), float(i) * 0.5f, -float(i)};
     }
-    const std::vector<std::uint64_t> first_rotations(rotations.begin(), rotations.begin() + kBones);
-    const std::vector<quarn::Vector3> first_vectors(vectors.begin(), vectors.begin() + kBones);
+    const std::vector<std::uint64_t> first_rotations(rotations.begin(), rotations.begin() + BONES);
+    const std::vector<quarn::Vector3> first_vectors(vectors.begin(), vectors.begin() + BONES);
     // Every frame of the block keyed: 30 set flags, then 2 unused bits.
-    const std::vector<fixtures::AnimBytes> masks(kBones, fixtures::AnimBytes{0xFF, 0xFF, 0xFF, 0xFC});
+    const std::vector<fixtures::AnimBytes> masks(BONES, fixtures::AnimBytes{0xFF, 0xFF, 0xFF, 0xFC});
 
-    fixtures::AnimResource anim{.skeleton = "bench", .frame_count = kBlocks * kBlockFrames};
-    anim.bindings = {{.signature = kSignature,
+    fixtures::AnimResource anim{.skeleton = "bench", .frame_count = BLOCKS * BLOCK_FRAMES};
+    anim.bindings = {{.signature = SIGNATURE,
                       .lists = {fixtures::AnimBytes{}, fixtures::AnimBytes{}, fixtures::AnimBytes{}, bone_list,
                                 bone_list, bone_list}}};
-    for (std::uint16_t b = 0; b < kBlocks; ++b) {
-        fixtures::AnimBlock block{.first_frame = static_cast<std::uint16_t>(b * kBlockFrames),
-                                  .frame_count = kBlockFrames};
+    for (std::uint16_t b = 0; b < BLOCKS; ++b) {
+        fixtures::AnimBlock block{.first_frame = static_cast<std::uint16_t>(b * BLOCK_FRAMES),
+                                  .frame_count = BLOCK_FRAMES};
         block.properties[0] = {masks, fixtures::packed_rotations(first_rotations),
                                fixtures::packed_rotations(rotations)};
         block.properties[1] = {masks, fixtures::vector3_values(first_vectors), fixtures::vector3_values(vectors)};
@@ -54,9 +54,9 @@ fixtures::AnimResource animation_resource() {
 
 void decode_animation_300_frames_150_bones(benchmark::State& state) {
     LoadedSkeleton skeleton;
-    skeleton.signature = kSignature;
-    skeleton.skeleton.bones.resize(kBones);
-    for (std::uint16_t i = 0; i < kBones; ++i) skeleton.skeleton.bones[i].name = fmt::format("bone_{}", i);
+    skeleton.signature = SIGNATURE;
+    skeleton.skeleton.bones.resize(BONES);
+    for (std::uint16_t i = 0; i < BONES; ++i) skeleton.skeleton.bones[i].name = fmt::format("bone_{}", i);
     quarn::ByteCursor data(fixtures::anim_resource(animation_resource()).entry);
     const std::uint64_t head = 4 + 5;  // behind the name "bench"
     const AnimationRecord record;

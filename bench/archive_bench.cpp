@@ -18,9 +18,9 @@ using ombrel::fixtures::ArchiveBuilder;
 using ombrel::fixtures::GameFolder;
 using ombrel::fixtures::StreamDbBuilder;
 
-constexpr std::size_t kEntries = 500'000;
-constexpr std::size_t kStreamDbFiles = 10;
-constexpr std::uint64_t kKeysPerFile = 200'000;
+constexpr std::size_t ENTRIES = 500'000;
+constexpr std::size_t STREAM_DB_FILES = 10;
+constexpr std::uint64_t KEYS_PER_FILE = 200'000;
 
 // 60 bytes, unique per entry, as game paths look.
 std::string entry_name(std::size_t i) {
@@ -33,13 +33,13 @@ const GameFolder& game() {
     static const auto folder = [] {
         auto made = std::make_unique<GameFolder>();
         ArchiveBuilder archive;
-        for (std::size_t i = 0; i < kEntries; ++i) {
+        for (std::size_t i = 0; i < ENTRIES; ++i) {
             archive.add({.type = i % 3 == 0 ? "image" : "model", .name = entry_name(i), .raw_size = 64});
         }
         archive.write(made->path() / "gameresources_pc.resources");
-        for (std::size_t f = 0; f < kStreamDbFiles; ++f) {
+        for (std::size_t f = 0; f < STREAM_DB_FILES; ++f) {
             StreamDbBuilder streamdb;
-            for (std::uint64_t k = 0; k < kKeysPerFile; ++k) streamdb.add(f * kKeysPerFile + k, {});
+            for (std::uint64_t k = 0; k < KEYS_PER_FILE; ++k) streamdb.add(f * KEYS_PER_FILE + k, {});
             streamdb.write(made->path() / ("part" + std::to_string(f) + ".streamdb"));
         }
         return made;
@@ -51,10 +51,10 @@ void read_index(benchmark::State& state) {
     const auto path = game().path() / "gameresources_pc.resources";
     for (auto _ : state) {
         auto index = ombrel::ResourceFile::read_index(path);
-        if (!index || index->entries().size() != kEntries) state.SkipWithError("read_index failed");
+        if (!index || index->entries().size() != ENTRIES) state.SkipWithError("read_index failed");
         benchmark::DoNotOptimize(index);
     }
-    state.SetItemsProcessed(std::int64_t(state.iterations() * kEntries));
+    state.SetItemsProcessed(std::int64_t(state.iterations() * ENTRIES));
 }
 BENCHMARK(read_index)->Unit(benchmark::kMillisecond);
 
@@ -69,7 +69,7 @@ void read_index_and_locations(benchmark::State& state) {
         for (const auto& entry : index->entries()) locations.push_back(index->location(entry));
         benchmark::DoNotOptimize(locations.data());
     }
-    state.SetItemsProcessed(std::int64_t(state.iterations() * kEntries));
+    state.SetItemsProcessed(std::int64_t(state.iterations() * ENTRIES));
 }
 BENCHMARK(read_index_and_locations)->Unit(benchmark::kMillisecond);
 
@@ -78,8 +78,8 @@ void mount_streamdb(benchmark::State& state) {
     for (auto _ : state) {
         if (!cache.mount(game().path())) state.SkipWithError("mount failed");
     }
-    if (!cache.contains(kStreamDbFiles * kKeysPerFile - 1)) state.SkipWithError("keys missing");
-    state.SetItemsProcessed(std::int64_t(state.iterations() * kStreamDbFiles * kKeysPerFile));
+    if (!cache.contains(STREAM_DB_FILES * KEYS_PER_FILE - 1)) state.SkipWithError("keys missing");
+    state.SetItemsProcessed(std::int64_t(state.iterations() * STREAM_DB_FILES * KEYS_PER_FILE));
 }
 BENCHMARK(mount_streamdb)->Unit(benchmark::kMillisecond);
 

@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr std::uint64_t data_size = 100 * 1024 * 1024;
+constexpr std::uint64_t DATA_SIZE = 100 * 1024 * 1024;
 
 struct Position {
     float x, y, z;
@@ -20,19 +20,19 @@ struct PackedRotation {
 };
 
 std::vector<std::uint8_t> pattern() {
-    std::vector<std::uint8_t> bytes(data_size);
-    for (std::uint64_t i = 0; i < data_size; ++i) bytes[i] = std::uint8_t(i * 131 + 7);
+    std::vector<std::uint8_t> bytes(DATA_SIZE);
+    for (std::uint64_t i = 0; i < DATA_SIZE; ++i) bytes[i] = std::uint8_t(i * 131 + 7);
     return bytes;
 }
 
 void copy_baseline(benchmark::State& state) {
     auto source = pattern();
     for (auto _ : state) {
-        std::vector<std::uint8_t> copy(data_size);
-        std::memcpy(copy.data(), source.data(), data_size);
+        std::vector<std::uint8_t> copy(DATA_SIZE);
+        std::memcpy(copy.data(), source.data(), DATA_SIZE);
         benchmark::DoNotOptimize(copy.data());
     }
-    state.SetBytesProcessed(std::int64_t(state.iterations() * data_size));
+    state.SetBytesProcessed(std::int64_t(state.iterations() * DATA_SIZE));
 }
 
 template <class Record>
@@ -40,10 +40,10 @@ void read_array(benchmark::State& state) {
     quarn::ByteCursor cursor(pattern());
     for (auto _ : state) {
         (void)cursor.seek(quarn::SeekFrom::Start, 0);
-        auto records = cursor.read_array<Record>(data_size / sizeof(Record));
+        auto records = cursor.read_array<Record>(DATA_SIZE / sizeof(Record));
         benchmark::DoNotOptimize(records->data());
     }
-    state.SetBytesProcessed(std::int64_t(state.iterations() * (data_size / sizeof(Record)) * sizeof(Record)));
+    state.SetBytesProcessed(std::int64_t(state.iterations() * (DATA_SIZE / sizeof(Record)) * sizeof(Record)));
 }
 
 // Element by element, for comparison: what the array read must not degrade to.
@@ -52,10 +52,10 @@ void read_u32_each(benchmark::State& state) {
     for (auto _ : state) {
         (void)cursor.seek(quarn::SeekFrom::Start, 0);
         std::uint32_t sum = 0;
-        for (std::uint64_t i = 0; i < data_size / 4; ++i) sum += *cursor.read_u32();
+        for (std::uint64_t i = 0; i < DATA_SIZE / 4; ++i) sum += *cursor.read_u32();
         benchmark::DoNotOptimize(sum);
     }
-    state.SetBytesProcessed(std::int64_t(state.iterations() * data_size));
+    state.SetBytesProcessed(std::int64_t(state.iterations() * DATA_SIZE));
 }
 
 BENCHMARK(copy_baseline)->Unit(benchmark::kMillisecond);

@@ -27,8 +27,8 @@ namespace fs = std::filesystem;
 using quarn::ImageFileType;
 using quarn::ImageFormat;
 
-constexpr std::uint32_t kSide = 1024;
-constexpr std::size_t kImageCount = 200;
+constexpr std::uint32_t SIDE = 1024;
+constexpr std::size_t IMAGE_COUNT = 200;
 
 struct Folder {
     fs::path path = fs::temp_directory_path() / ("export_bench_" + std::to_string(::getpid()));
@@ -39,7 +39,7 @@ struct Folder {
 // A frame of smooth gradients (compressible as real textures are); block formats get blocks
 // of one valid mode each.
 quarn::Image test_image(ImageFormat format) {
-    auto image = quarn::Image::create(format, kSide, kSide, 1);
+    auto image = quarn::Image::create(format, SIDE, SIDE, 1);
     auto frame = image->create_frame();
     auto& bytes = *frame;
     for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<std::uint8_t>((i / 4 + i / 4096) % 256);
@@ -60,8 +60,8 @@ void images(benchmark::State& state, ImageFormat format, ImageFileType type) {
     ombrel::ExportContext context;
     context.settings.output_directory = folder.path;
     context.settings.image_file_type = type;
-    std::vector<ombrel::ImageRecord> records(kImageCount);
-    for (std::size_t i = 0; i < kImageCount; ++i) records[i].location.name = "textures/t" + std::to_string(i);
+    std::vector<ombrel::ImageRecord> records(IMAGE_COUNT);
+    for (std::size_t i = 0; i < IMAGE_COUNT; ++i) records[i].location.name = "textures/t" + std::to_string(i);
 
     std::atomic<bool> failed{false};
     const auto export_one = [&](std::size_t i) {
@@ -70,13 +70,13 @@ void images(benchmark::State& state, ImageFormat format, ImageFileType type) {
     };
     for (auto _ : state) {
         if (parallel) {
-            quarn::worker_arena().execute([&] { tbb::parallel_for(std::size_t{0}, kImageCount, export_one); });
+            quarn::worker_arena().execute([&] { tbb::parallel_for(std::size_t{0}, IMAGE_COUNT, export_one); });
         } else {
-            for (std::size_t i = 0; i < kImageCount; ++i) export_one(i);
+            for (std::size_t i = 0; i < IMAGE_COUNT; ++i) export_one(i);
         }
     }
     if (failed) state.SkipWithError("an export failed");
-    state.SetItemsProcessed(std::int64_t(state.iterations() * kImageCount));
+    state.SetItemsProcessed(std::int64_t(state.iterations() * IMAGE_COUNT));
 }
 
 void model_formats(benchmark::State& state) {

@@ -15,16 +15,16 @@ namespace {
 
 using namespace ombrel;
 
-constexpr std::uint32_t kJoints = 200;
-constexpr std::uint32_t kDepth = 30;
-constexpr std::uint32_t kOpcodes = 1000;
-constexpr std::uint16_t kFloats = 100;
-constexpr std::uint16_t kAngles = 50;
+constexpr std::uint32_t JOINTS = 200;
+constexpr std::uint32_t DEPTH = 30;
+constexpr std::uint32_t OPCODES = 1000;
+constexpr std::uint16_t FLOATS = 100;
+constexpr std::uint16_t ANGLES = 50;
 
 // Variable ids: positions, then orientations, then floats, then angles.
-constexpr std::uint16_t kFirstOrientation = kJoints;
-constexpr std::uint16_t kFirstFloat = 2 * kJoints;
-constexpr std::uint16_t kFirstAngle = kFirstFloat + kFloats;
+constexpr std::uint16_t FIRST_ORIENTATION = JOINTS;
+constexpr std::uint16_t FIRST_FLOAT = 2 * JOINTS;
+constexpr std::uint16_t FIRST_ANGLE = FIRST_FLOAT + FLOATS;
 
 struct OpcodeShape {
     std::uint32_t hash;
@@ -32,7 +32,7 @@ struct OpcodeShape {
     const char* operands;  // v Vector3, q Quaternion, f Float, a Angle
 };
 
-const OpcodeShape kShapes[] = {
+const OpcodeShape SHAPES[] = {
     {0xCC713F4C, {}, "vv"},
     {0x5215AAEF, {}, "qq"},
     {0xE511BEA8, {0.1f, 0.2f, 0.3f}, "v"},
@@ -54,10 +54,10 @@ const OpcodeShape kShapes[] = {
 };
 
 std::vector<quarn::Bone> skeleton() {
-    std::vector<quarn::Bone> bones(kJoints);
-    for (std::uint32_t i = 0; i < kJoints; ++i) {
+    std::vector<quarn::Bone> bones(JOINTS);
+    for (std::uint32_t i = 0; i < JOINTS; ++i) {
         bones[i].name = "joint_" + std::to_string(i);
-        bones[i].parent = i % kDepth == 0 ? -1 : static_cast<std::int32_t>(i - 1);
+        bones[i].parent = i % DEPTH == 0 ? -1 : static_cast<std::int32_t>(i - 1);
         bones[i].local_position = {0, 1, 0};
     }
     return bones;
@@ -65,29 +65,29 @@ std::vector<quarn::Bone> skeleton() {
 
 std::vector<std::uint8_t> graph_resource() {
     fixtures::GeistGraph graph;
-    for (std::uint16_t i = 0; i < kJoints; ++i) {
+    for (std::uint16_t i = 0; i < JOINTS; ++i) {
         graph.variables.push_back({0x10000u + i, 3, i});
-        graph.variables.push_back({0x20000u + i, 4, static_cast<std::uint16_t>(kFirstOrientation + i)});
-        graph.joints.push_back({"Joint_" + std::to_string(i), i, 0xFFFFFFF4, std::uint32_t(kFirstOrientation + i)});
+        graph.variables.push_back({0x20000u + i, 4, static_cast<std::uint16_t>(FIRST_ORIENTATION + i)});
+        graph.joints.push_back({"Joint_" + std::to_string(i), i, 0xFFFFFFF4, std::uint32_t(FIRST_ORIENTATION + i)});
     }
-    for (std::uint16_t i = 0; i < kFloats; ++i)
-        graph.variables.push_back({0x30000u + i, 1, std::uint16_t(kFirstFloat + i)});
-    for (std::uint16_t i = 0; i < kAngles; ++i)
-        graph.variables.push_back({0x40000u + i, 2, std::uint16_t(kFirstAngle + i)});
+    for (std::uint16_t i = 0; i < FLOATS; ++i)
+        graph.variables.push_back({0x30000u + i, 1, std::uint16_t(FIRST_FLOAT + i)});
+    for (std::uint16_t i = 0; i < ANGLES; ++i)
+        graph.variables.push_back({0x40000u + i, 2, std::uint16_t(FIRST_ANGLE + i)});
 
     std::mt19937 random(7);
     auto pick = [&random](std::uint32_t first, std::uint32_t count) {
         return first + std::uniform_int_distribution<std::uint32_t>(0, count - 1)(random);
     };
-    for (std::uint32_t i = 0; i < kOpcodes; ++i) {
-        const OpcodeShape& shape = kShapes[i % std::size(kShapes)];
+    for (std::uint32_t i = 0; i < OPCODES; ++i) {
+        const OpcodeShape& shape = SHAPES[i % std::size(SHAPES)];
         fixtures::GeistGraphOpcode opcode{shape.hash, shape.constants, {}};
         for (const char* kind = shape.operands; *kind; ++kind) {
             switch (*kind) {
-                case 'v': opcode.operands.push_back(pick(0, kJoints)); break;
-                case 'q': opcode.operands.push_back(pick(kFirstOrientation, kJoints)); break;
-                case 'f': opcode.operands.push_back(pick(kFirstFloat, kFloats)); break;
-                case 'a': opcode.operands.push_back(pick(kFirstAngle, kAngles)); break;
+                case 'v': opcode.operands.push_back(pick(0, JOINTS)); break;
+                case 'q': opcode.operands.push_back(pick(FIRST_ORIENTATION, JOINTS)); break;
+                case 'f': opcode.operands.push_back(pick(FIRST_FLOAT, FLOATS)); break;
+                case 'a': opcode.operands.push_back(pick(FIRST_ANGLE, ANGLES)); break;
             }
         }
         graph.opcodes.push_back(std::move(opcode));
@@ -100,7 +100,7 @@ GeistEmulator loaded_emulator() {
     emulator.set_skeleton(skeleton());
     quarn::ByteCursor cursor(graph_resource());
     if (!emulator.load_graph(cursor)) std::abort();
-    for (std::uint16_t i = 0; i < kFloats; ++i) emulator.set_float_key(0, 0x30000u + i, 0.5f);
+    for (std::uint16_t i = 0; i < FLOATS; ++i) emulator.set_float_key(0, 0x30000u + i, 0.5f);
     return emulator;
 }
 
@@ -113,35 +113,35 @@ void geist_execute_1000_opcodes_200_joints(benchmark::State& state) {
         benchmark::ClobberMemory();
     }
     state.counters["ns_per_opcode"] = benchmark::Counter(
-        static_cast<double>(kOpcodes), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+        static_cast<double>(OPCODES), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(geist_execute_1000_opcodes_200_joints);
 
 void geist_run_10000_frames(benchmark::State& state) {
-    constexpr std::uint32_t kFrames = 10000;
+    constexpr std::uint32_t FRAMES = 10000;
     GeistEmulator emulator = loaded_emulator();
-    for (std::uint32_t f = 0; f < kFrames; f += 8) {
-        for (std::uint16_t i = 0; i < kJoints; i += 4) emulator.set_vector3_key(f, 0x10000u + i, {float(f), 0, 0});
+    for (std::uint32_t f = 0; f < FRAMES; f += 8) {
+        for (std::uint16_t i = 0; i < JOINTS; i += 4) emulator.set_vector3_key(f, 0x10000u + i, {float(f), 0, 0});
     }
     emulator.interpolate_keys();
-    emulator.frame_count = kFrames;
+    emulator.frame_count = FRAMES;
     for (auto _ : state) {
         quarn::Animation animation = emulator.run();
         benchmark::DoNotOptimize(animation);
     }
     state.counters["ns_per_frame"] = benchmark::Counter(
-        static_cast<double>(kFrames), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+        static_cast<double>(FRAMES), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(geist_run_10000_frames)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 void geist_interpolate_2000_variables_20000_frames(benchmark::State& state) {
-    constexpr std::uint32_t kVariables = 2000;
-    constexpr std::uint32_t kFrames = 20000;
+    constexpr std::uint32_t VARIABLES = 2000;
+    constexpr std::uint32_t FRAMES = 20000;
     for (auto _ : state) {
         state.PauseTiming();
         GeistEmulator emulator;
-        for (std::uint32_t f = 0; f <= kFrames; f += 8) {
-            for (std::uint32_t v = 0; v < kVariables; ++v) {
+        for (std::uint32_t f = 0; f <= FRAMES; f += 8) {
+            for (std::uint32_t v = 0; v < VARIABLES; ++v) {
                 if (v % 2 == 0) {
                     emulator.set_float_key(f, v, float(f + v));
                 } else {

@@ -12,11 +12,11 @@
 
 namespace {
 
-constexpr std::uint32_t kSide = 2048;
+constexpr std::uint32_t SIDE = 2048;
 
 const std::vector<std::uint8_t>& bc7_frame() {
     static const std::vector<std::uint8_t> frame = [] {
-        std::vector<std::uint8_t> bytes(std::size_t{kSide / 4} * (kSide / 4) * 16);
+        std::vector<std::uint8_t> bytes(std::size_t{SIDE / 4} * (SIDE / 4) * 16);
         std::mt19937 random(1);
         for (auto& byte : bytes) byte = static_cast<std::uint8_t>(random());
         // A first byte of 0 names no BC7 mode; keep every block a valid one.
@@ -34,14 +34,14 @@ void BM_Bc7ToRgba8(benchmark::State& state) {
     }
     const auto& frame = bc7_frame();
     // Untimed first call: with the cache on, the timed calls find their pipeline built.
-    if (!quarn::gpu_convert_frame({}, VK_FORMAT_BC7_UNORM_BLOCK, VK_FORMAT_R8G8B8A8_UNORM, kSide, kSide, frame)) {
+    if (!quarn::gpu_convert_frame({}, VK_FORMAT_BC7_UNORM_BLOCK, VK_FORMAT_R8G8B8A8_UNORM, SIDE, SIDE, frame)) {
         state.SkipWithError("conversion failed");
         return;
     }
     for (auto _ : state) {
         if (!cached) quarn::gpu_converter_clear_cache();
         auto pixels =
-            quarn::gpu_convert_frame({}, VK_FORMAT_BC7_UNORM_BLOCK, VK_FORMAT_R8G8B8A8_UNORM, kSide, kSide, frame);
+            quarn::gpu_convert_frame({}, VK_FORMAT_BC7_UNORM_BLOCK, VK_FORMAT_R8G8B8A8_UNORM, SIDE, SIDE, frame);
         if (!pixels) {
             state.SkipWithError("conversion failed");
             break;

@@ -11,10 +11,10 @@ namespace {
 using quarn::Image;
 using quarn::ImageFormat;
 
-constexpr std::uint32_t kSide = 4096;
+constexpr std::uint32_t SIDE = 4096;
 
 Image noise_image(ImageFormat format) {
-    Image image = *Image::create(format, kSide, kSide, 1);
+    Image image = *Image::create(format, SIDE, SIDE, 1);
     auto frame = *image.create_frame();
     std::uint32_t state = 12345;
     for (auto& byte : frame) {

@@ -15,10 +15,10 @@ using quarn::Image;
 using quarn::ImageFileType;
 using quarn::ImageFormat;
 
-constexpr std::uint32_t kSide = 4096;
+constexpr std::uint32_t SIDE = 4096;
 
 Image image_of(ImageFormat format, std::size_t frames, bool noise) {
-    Image image = *Image::create(format, kSide, kSide, 1);
+    Image image = *Image::create(format, SIDE, SIDE, 1);
     std::uint32_t state = 12345;
     for (std::size_t f = 0; f < frames; ++f) {
         auto frame = *image.create_frame();

@@ -12,13 +12,13 @@
 
 namespace {
 
-constexpr std::uint32_t vertex_count = 1'000'000;
-constexpr std::uint32_t face_count = 2'000'000;
-constexpr std::size_t bone_count = 300;
+constexpr std::uint32_t VERTEX_COUNT = 1'000'000;
+constexpr std::uint32_t FACE_COUNT = 2'000'000;
+constexpr std::size_t BONE_COUNT = 300;
 
 quarn::Model large_model() {
     quarn::Model model;
-    for (std::size_t i = 0; i < bone_count; ++i) {
+    for (std::size_t i = 0; i < BONE_COUNT; ++i) {
         auto& bone = model.skeleton.bones.emplace_back();
         bone.parent = std::int32_t(i) - 1;
     }
@@ -27,22 +27,22 @@ quarn::Model large_model() {
     mesh.material = 0;
     mesh.vertices = quarn::VertexBuffer(1, 2, 4);
     auto& vertices = mesh.vertices;
-    vertices.data().resize(std::uint64_t(vertex_count) * vertices.stride());
-    for (std::uint32_t v = 0; v < vertex_count; ++v) {
+    vertices.data().resize(std::uint64_t(VERTEX_COUNT) * vertices.stride());
+    for (std::uint32_t v = 0; v < VERTEX_COUNT; ++v) {
         const float f = float(v);
         vertices.set_position(v, {f, f * 0.5f, -f});
         vertices.set_normal(v, {0.0f, 0.0f, 1.0f});
         vertices.set_uv(v, 0, {f * 0.001f, 0.5f});
         vertices.set_uv(v, 1, {0.25f, f * 0.002f});
         for (std::uint64_t slot = 0; slot < 4; ++slot) {
-            vertices.set_weight(v, slot, {std::uint16_t((v + slot) % bone_count), 0.25f});
+            vertices.set_weight(v, slot, {std::uint16_t((v + slot) % BONE_COUNT), 0.25f});
         }
         vertices.set_colour(v, 0, {255, 128, std::uint8_t(v), 255});
     }
-    mesh.faces.reserve(face_count);
-    for (std::uint32_t f = 0; f < face_count; ++f) {
+    mesh.faces.reserve(FACE_COUNT);
+    for (std::uint32_t f = 0; f < FACE_COUNT; ++f) {
         const std::uint32_t a = f / 2;
-        mesh.faces.push_back({a, (a + 1) % vertex_count, (a + 2) % vertex_count});
+        mesh.faces.push_back({a, (a + 1) % VERTEX_COUNT, (a + 2) % VERTEX_COUNT});
     }
     return model;
 }

@@ -11,8 +11,8 @@
 
 namespace bench {
 
-inline constexpr std::uint64_t vertex_count = 1'000'000;
-inline constexpr std::uint64_t face_count = 2'000'000;
+inline constexpr std::uint64_t VERTEX_COUNT = 1'000'000;
+inline constexpr std::uint64_t FACE_COUNT = 2'000'000;
 
 inline quarn::Model large_model(std::size_t bones) {
     using namespace quarn;
@@ -25,8 +25,8 @@ inline quarn::Model large_model(std::size_t bones) {
     model.skeleton.generate_world_transforms();
     Mesh mesh;
     mesh.material = 0;
-    mesh.vertices = VertexBuffer::with_capacity(vertex_count, 1, 1, 4);
-    for (std::uint64_t v = 0; v < vertex_count; ++v) {
+    mesh.vertices = VertexBuffer::with_capacity(VERTEX_COUNT, 1, 1, 4);
+    for (std::uint64_t v = 0; v < VERTEX_COUNT; ++v) {
         mesh.vertices.push();
         const float f = float(v) * 0.001f;
         mesh.vertices.set_position(v, {f, f * 0.5f, -f});
@@ -37,9 +37,9 @@ inline quarn::Model large_model(std::size_t bones) {
         }
         mesh.vertices.set_colour(v, 0, {255, std::uint8_t(v), 0, 255});
     }
-    mesh.faces.reserve(face_count);
-    for (std::uint64_t f = 0; f < face_count; ++f) {
-        const auto a = std::uint32_t(f % (vertex_count - 2));
+    mesh.faces.reserve(FACE_COUNT);
+    for (std::uint64_t f = 0; f < FACE_COUNT; ++f) {
+        const auto a = std::uint32_t(f % (VERTEX_COUNT - 2));
         mesh.faces.push_back({a, a + 1, a + 2});
     }
     model.meshes.push_back(std::move(mesh));

@@ -30,9 +30,9 @@ namespace {
 
 using namespace ombrel::fixtures;
 
-constexpr std::size_t kEntries = 500'000;
-constexpr std::uint32_t kLoadSettings = 0x1F;
-constexpr double kMiB = 1024.0 * 1024.0;
+constexpr std::size_t ENTRIES = 500'000;
+constexpr std::uint32_t LOAD_SETTINGS = 0x1F;
+constexpr double MI_B = 1024.0 * 1024.0;
 
 struct GeneratedGame {
     std::unique_ptr<GameFolder> folder;
@@ -54,8 +54,8 @@ std::vector<std::uint8_t> payload(std::size_t i, std::string& type) {
 // Writes the game; gives the size of the archive indexes.
 std::uint64_t write_game(const GameFolder& folder) {
     std::uint64_t index_bytes = 0;
-    const std::size_t per_archive = kEntries / ombrel::kBaseArchives.size();
-    for (std::size_t a = 0; a < ombrel::kBaseArchives.size(); ++a) {
+    const std::size_t per_archive = ENTRIES / ombrel::BASE_ARCHIVES.size();
+    for (std::size_t a = 0; a < ombrel::BASE_ARCHIVES.size(); ++a) {
         ArchiveBuilder archive;
         for (std::size_t k = 0; k < per_archive; ++k) {
             const std::size_t i = a * per_archive + k;
@@ -70,7 +70,7 @@ std::uint64_t write_game(const GameFolder& folder) {
             }
         }
         index_bytes += archive.layout().entry_data.front();
-        folder.write(ombrel::kBaseArchives[a], archive);
+        folder.write(ombrel::BASE_ARCHIVES[a], archive);
     }
     StreamDbBuilder streamdb;
     for (std::uint64_t key = 0; key < 1000; ++key) streamdb.add(key, {1, 2, 3, 4});
@@ -93,7 +93,7 @@ const GeneratedGame& game() {
         }
         close(pipe_ends[1]);
         if (child > 0 && read(pipe_ends[0], &made.index_bytes, sizeof made.index_bytes) == sizeof made.index_bytes) {
-            made.picked = made.folder->path() / ombrel::kBaseArchives.front();
+            made.picked = made.folder->path() / ombrel::BASE_ARCHIVES.front();
         }
         close(pipe_ends[0]);
         if (child > 0) waitpid(child, nullptr, 0);
@@ -106,13 +106,13 @@ double resident_mib() {
     std::ifstream statm("/proc/self/statm");
     std::uint64_t size = 0, resident = 0;
     statm >> size >> resident;
-    return double(resident) * double(sysconf(_SC_PAGESIZE)) / kMiB;
+    return double(resident) * double(sysconf(_SC_PAGESIZE)) / MI_B;
 }
 
 double peak_resident_mib() {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
-    return double(usage.ru_maxrss) * 1024.0 / kMiB;
+    return double(usage.ru_maxrss) * 1024.0 / MI_B;
 }
 
 void load_game(benchmark::State& state) {
@@ -125,14 +125,14 @@ void load_game(benchmark::State& state) {
     const double before = resident_mib();
     auto catalogue = ombrel::Catalogue::create();
     for (auto _ : state) {
-        if (ombrel::load_files(catalogue, kLoadSettings, {generated.picked})) state.SkipWithError("load failed");
+        if (ombrel::load_files(catalogue, LOAD_SETTINGS, {generated.picked})) state.SkipWithError("load failed");
     }
-    if (catalogue.visible_list->read()->size() != kEntries) state.SkipWithError("entries missing");
-    state.SetItemsProcessed(std::int64_t(state.iterations() * kEntries));
-    state.counters["index_mb"] = double(generated.index_bytes) / kMiB;
+    if (catalogue.visible_list->read()->size() != ENTRIES) state.SkipWithError("entries missing");
+    state.SetItemsProcessed(std::int64_t(state.iterations() * ENTRIES));
+    state.counters["index_mb"] = double(generated.index_bytes) / MI_B;
     state.counters["rss_before_mb"] = before;
     state.counters["peak_rss_mb"] = peak_resident_mib();
-    state.counters["peak_over_index"] = peak_resident_mib() / (double(generated.index_bytes) / kMiB);
+    state.counters["peak_over_index"] = peak_resident_mib() / (double(generated.index_bytes) / MI_B);
 }
 BENCHMARK(load_game)->Unit(benchmark::kMillisecond)->UseRealTime();
 

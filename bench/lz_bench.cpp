@@ -14,20 +14,20 @@
 
 namespace {
 
-constexpr std::size_t copy_size = std::size_t{256} << 20;
+constexpr std::size_t COPY_SIZE = std::size_t{256} << 20;
 
 // Bytes per second of the best of several 256 MB copies, measured once per run.
 double copy_rate() {
     static const double rate = [] {
-        std::vector<std::uint8_t> from(copy_size, 1);
-        std::vector<std::uint8_t> to(copy_size, 2);
+        std::vector<std::uint8_t> from(COPY_SIZE, 1);
+        std::vector<std::uint8_t> to(COPY_SIZE, 2);
         double best = 0;
         for (int i = 0; i < 8; ++i) {
             const auto t0 = std::chrono::steady_clock::now();
-            std::memcpy(to.data(), from.data(), copy_size);
+            std::memcpy(to.data(), from.data(), COPY_SIZE);
             benchmark::ClobberMemory();
             const std::chrono::duration<double> t = std::chrono::steady_clock::now() - t0;
-            best = std::max(best, static_cast<double>(copy_size) / t.count());
+            best = std::max(best, static_cast<double>(COPY_SIZE) / t.count());
         }
         return best;
     }();
@@ -35,14 +35,14 @@ double copy_rate() {
 }
 
 void memory_copy(benchmark::State& state) {
-    std::vector<std::uint8_t> from(copy_size, 1);
-    std::vector<std::uint8_t> to(copy_size, 2);
+    std::vector<std::uint8_t> from(COPY_SIZE, 1);
+    std::vector<std::uint8_t> to(COPY_SIZE, 2);
     for (auto _ : state) {
-        std::memcpy(to.data(), from.data(), copy_size);
+        std::memcpy(to.data(), from.data(), COPY_SIZE);
         benchmark::ClobberMemory();
     }
     state.counters["copied"] =
-        benchmark::Counter(static_cast<double>(copy_size), benchmark::Counter::kIsIterationInvariantRate,
+        benchmark::Counter(static_cast<double>(COPY_SIZE), benchmark::Counter::kIsIterationInvariantRate,
                            benchmark::Counter::OneK::kIs1000);
 }
 

@@ -12,13 +12,13 @@
 
 namespace {
 
-constexpr std::uint32_t vertex_count = 100'000;
-constexpr std::uint32_t face_count = 200'000;
-constexpr std::uint16_t influence_count = 64;
+constexpr std::uint32_t VERTEX_COUNT = 100'000;
+constexpr std::uint32_t FACE_COUNT = 200'000;
+constexpr std::uint16_t INFLUENCE_COUNT = 64;
 
 quarn::Model skinned_mesh() {
     quarn::Model model;
-    for (std::uint16_t i = 0; i < influence_count; ++i) {
+    for (std::uint16_t i = 0; i < INFLUENCE_COUNT; ++i) {
         auto& bone = model.skeleton.bones.emplace_back();
         bone.name = "bone_" + std::to_string(i);
         bone.parent = std::int32_t(i) - 1;
@@ -28,21 +28,21 @@ quarn::Model skinned_mesh() {
     mesh.material = 0;
     mesh.vertices = quarn::VertexBuffer(1, 1, 4);
     auto& vertices = mesh.vertices;
-    vertices.data().resize(std::uint64_t(vertex_count) * vertices.stride());
-    for (std::uint32_t v = 0; v < vertex_count; ++v) {
+    vertices.data().resize(std::uint64_t(VERTEX_COUNT) * vertices.stride());
+    for (std::uint32_t v = 0; v < VERTEX_COUNT; ++v) {
         const float f = float(v);
         vertices.set_position(v, {f * 0.01f, f * 0.5f, -f});
         vertices.set_normal(v, {0.0f, 0.0f, 1.0f});
         vertices.set_uv(v, 0, {f * 0.00001f, 0.5f});
         vertices.set_colour(v, 0, {255, 128, std::uint8_t(v), 255});
         for (std::uint64_t slot = 0; slot < 4; ++slot) {
-            vertices.set_weight(v, slot, {std::uint16_t((v + slot) % influence_count), 0.25f});
+            vertices.set_weight(v, slot, {std::uint16_t((v + slot) % INFLUENCE_COUNT), 0.25f});
         }
     }
-    mesh.faces.reserve(face_count);
-    for (std::uint32_t f = 0; f < face_count; ++f) {
+    mesh.faces.reserve(FACE_COUNT);
+    for (std::uint32_t f = 0; f < FACE_COUNT; ++f) {
         const std::uint32_t a = f / 2;
-        mesh.faces.push_back({a, (a + 1) % vertex_count, (a + 2) % vertex_count});
+        mesh.faces.push_back({a, (a + 1) % VERTEX_COUNT, (a + 2) % VERTEX_COUNT});
     }
     return model;
 }

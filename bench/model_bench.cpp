@@ -9,12 +9,12 @@
 
 namespace {
 
-constexpr std::uint64_t vertex_count = 1'000'000;
+constexpr std::uint64_t VERTEX_COUNT = 1'000'000;
 
 // Sizes `buffer` once, as the readers do, and fills every vertex.
 void fill(quarn::VertexBuffer& buffer) {
-    buffer.data().resize(vertex_count * buffer.stride());
-    for (std::uint64_t v = 0; v < vertex_count; ++v) {
+    buffer.data().resize(VERTEX_COUNT * buffer.stride());
+    for (std::uint64_t v = 0; v < VERTEX_COUNT; ++v) {
         float f = float(v);
         buffer.set_position(v, {f, f * 0.5f, -f});
         buffer.set_normal(v, {0.0f, 0.0f, 1.0f});
@@ -26,7 +26,7 @@ void fill(quarn::VertexBuffer& buffer) {
 }
 
 quarn::VertexBuffer filled_buffer() {
-    auto buffer = quarn::VertexBuffer::with_capacity(vertex_count, 2, 2, 2);
+    auto buffer = quarn::VertexBuffer::with_capacity(VERTEX_COUNT, 2, 2, 2);
     fill(buffer);
     return buffer;
 }
@@ -39,7 +39,7 @@ void fill_vertex_buffer(benchmark::State& state) {
         fill(buffer);
         benchmark::DoNotOptimize(buffer.data().data());
     }
-    state.SetItemsProcessed(std::int64_t(state.iterations() * vertex_count));
+    state.SetItemsProcessed(std::int64_t(state.iterations() * VERTEX_COUNT));
 }
 
 void scale_model(benchmark::State& state) {
@@ -49,7 +49,7 @@ void scale_model(benchmark::State& state) {
         model.scale(1.0001f);
         benchmark::DoNotOptimize(model.meshes[0].vertices.data().data());
     }
-    state.SetItemsProcessed(std::int64_t(state.iterations() * vertex_count));
+    state.SetItemsProcessed(std::int64_t(state.iterations() * VERTEX_COUNT));
 }
 
 BENCHMARK(fill_vertex_buffer)->Unit(benchmark::kMillisecond);

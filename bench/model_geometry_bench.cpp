@@ -19,21 +19,21 @@ namespace {
 
 using namespace ombrel;
 
-constexpr std::uint32_t vertex_count = 1'000'000;
+constexpr std::uint32_t VERTEX_COUNT = 1'000'000;
 
 fixtures::FixtureMesh large_mesh() {
     fixtures::FixtureMesh mesh;
     mesh.position_scale = 3.0f;
     mesh.uv_scale = 2.0f;
-    mesh.vertices.resize(vertex_count);
-    for (std::uint32_t i = 0; i < vertex_count; ++i) {
+    mesh.vertices.resize(VERTEX_COUNT);
+    for (std::uint32_t i = 0; i < VERTEX_COUNT; ++i) {
         const auto low = static_cast<std::uint16_t>(i);
         mesh.vertices[i] = {{low, static_cast<std::uint16_t>(i * 7), static_cast<std::uint16_t>(i >> 4)},
                             {static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(i >> 8), 200},
                             {low, static_cast<std::uint16_t>(~i)},
                             {1, 2, 3, 4}};
     }
-    for (std::uint32_t f = 0; f + 2 < vertex_count; f += 3) {
+    for (std::uint32_t f = 0; f + 2 < VERTEX_COUNT; f += 3) {
         mesh.faces.push_back(
             {static_cast<std::uint16_t>(f), static_cast<std::uint16_t>(f + 1), static_cast<std::uint16_t>(f + 2)});
     }
@@ -45,7 +45,7 @@ void static_mesh(benchmark::State& state) {
     const auto geometry = fixtures::geometry_streams({{}}, {fixture});
     quarn::ByteCursor table_bytes(geometry.tables[0]);
     const auto table = read_stream_table(table_bytes, ModelResourceKind::Model);
-    const MeshRecord record{.vertex_count = vertex_count,
+    const MeshRecord record{.vertex_count = VERTEX_COUNT,
                             .index_count = static_cast<std::uint32_t>(fixture.faces.size() * 3),
                             .position_scale = fixture.position_scale,
                             .uv_scale = fixture.uv_scale};
@@ -55,7 +55,7 @@ void static_mesh(benchmark::State& state) {
         if (!mesh) state.SkipWithError("decode failed");
         benchmark::DoNotOptimize(mesh->vertices.data().data());
     }
-    state.SetItemsProcessed(std::int64_t(state.iterations()) * vertex_count);
+    state.SetItemsProcessed(std::int64_t(state.iterations()) * VERTEX_COUNT);
 }
 
 template <class T>
@@ -67,8 +67,8 @@ T load(const std::uint8_t* at) {
 
 void skinned_vertices(benchmark::State& state) {
     // Stream by stream, as the skinned readers lay them out.
-    std::vector<std::uint8_t> positions(std::size_t{vertex_count} * 8), normals(std::size_t{vertex_count} * 8),
-        uv0(std::size_t{vertex_count} * 4), uv1(std::size_t{vertex_count} * 4), bones(std::size_t{vertex_count} * 4);
+    std::vector<std::uint8_t> positions(std::size_t{VERTEX_COUNT} * 8), normals(std::size_t{VERTEX_COUNT} * 8),
+        uv0(std::size_t{VERTEX_COUNT} * 4), uv1(std::size_t{VERTEX_COUNT} * 4), bones(std::size_t{VERTEX_COUNT} * 4);
     for (std::size_t i = 0; i < positions.size(); ++i) positions[i] = static_cast<std::uint8_t>(i * 31);
     for (std::size_t i = 0; i < normals.size(); ++i) normals[i] = static_cast<std::uint8_t>(i * 17 + 3);
     for (std::size_t i = 0; i < uv0.size(); ++i) uv0[i] = uv1[i] = bones[i] = static_cast<std::uint8_t>(i * 13);
@@ -76,21 +76,21 @@ void skinned_vertices(benchmark::State& state) {
     const float scale = 2.0f, bias = -1.0f;
     for (auto _ : state) {
         quarn::VertexBuffer vertices(0, 2, 4);
-        vertices.data().resize(std::size_t{vertex_count} * vertices.stride());
-        for (std::uint64_t v = 0; v < vertex_count; ++v) {
+        vertices.data().resize(std::size_t{VERTEX_COUNT} * vertices.stride());
+        for (std::uint64_t v = 0; v < VERTEX_COUNT; ++v) {
             const std::uint8_t* p = positions.data() + v * 8;
             vertices.set_position(v, {unpack_coordinate(load<std::uint16_t>(p), scale, bias),
                                       unpack_coordinate(load<std::uint16_t>(p + 2), scale, bias),
                                       unpack_coordinate(load<std::uint16_t>(p + 4), scale, bias)});
         }
-        for (std::uint64_t v = 0; v < vertex_count; ++v) {
+        for (std::uint64_t v = 0; v < VERTEX_COUNT; ++v) {
             const auto word = load<std::uint64_t>(normals.data() + v * 8);
             vertices.set_normal(v, unpack_normal(static_cast<std::uint32_t>(word)));
             const auto weights = unpack_weights(word);
             const std::uint8_t* b = bones.data() + v * 4;
             for (std::uint64_t slot = 0; slot < 4; ++slot) vertices.set_weight(v, slot, {b[slot], weights[slot]});
         }
-        for (std::uint64_t v = 0; v < vertex_count; ++v) {
+        for (std::uint64_t v = 0; v < VERTEX_COUNT; ++v) {
             const std::uint8_t* a = uv0.data() + v * 4;
             const std::uint8_t* c = uv1.data() + v * 4;
             vertices.set_uv(v, 0,
@@ -102,7 +102,7 @@ void skinned_vertices(benchmark::State& state) {
         }
         benchmark::DoNotOptimize(vertices.data().data());
     }
-    state.SetItemsProcessed(std::int64_t(state.iterations()) * vertex_count);
+    state.SetItemsProcessed(std::int64_t(state.iterations()) * VERTEX_COUNT);
 }
 
 }  // namespace

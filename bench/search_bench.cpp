@@ -16,9 +16,9 @@
 namespace ombrel {
 namespace {
 
-constexpr std::size_t kListed = 500'000;
-constexpr std::uint32_t kListEverything = 0x2F;
-constexpr std::uint64_t kScreenRows = 50;
+constexpr std::size_t LISTED = 500'000;
+constexpr std::uint32_t LIST_EVERYTHING = 0x2F;
+constexpr std::uint64_t SCREEN_ROWS = 50;
 
 ResourceLocation named(std::string name) {
     ResourceLocation location;
@@ -34,8 +34,8 @@ Catalogue large_catalogue() {
                              "anims/npc/walk",    "fx/sparks",           "materials/metal/rust", "textures/env/grass"};
     Catalogue catalogue = Catalogue::create();
     auto table = catalogue.asset_table->write();
-    table->reserve(kListed);
-    for (std::size_t i = 0; table->size() < kListed; ++i) {
+    table->reserve(LISTED);
+    for (std::size_t i = 0; table->size() < LISTED; ++i) {
         const std::string stem = fmt::format("{}_{:x}_{}", folders[random() % std::size(folders)], random() % 4096, i);
         const auto count = static_cast<std::uint16_t>(random() % 200);
         Asset asset{SkeletonRecord{}};
@@ -59,7 +59,7 @@ Catalogue large_catalogue() {
         const std::uint64_t id = asset.id();
         table->emplace(id, std::move(asset));
     }
-    *catalogue.visible_list->write() = build_visible_list(*table, kListEverything);
+    *catalogue.visible_list->write() = build_visible_list(*table, LIST_EVERYTHING);
     return catalogue;
 }
 
@@ -79,7 +79,7 @@ void BM_SearchThreeTermsAndARange(benchmark::State& state) {
         search_catalogue(catalogue, query);
     }
     state.counters["matches"] = static_cast<double>(catalogue.search_result->read()->value().size());
-    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(kListed));
+    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(LISTED));
 }
 BENCHMARK(BM_SearchThreeTermsAndARange)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -88,12 +88,12 @@ void BM_RowInfoScreenful(benchmark::State& state) {
     search_catalogue(catalogue, std::nullopt);
     std::uint64_t first = 0;
     for (auto _ : state) {
-        for (std::uint64_t row = first; row < first + kScreenRows; ++row) {
+        for (std::uint64_t row = first; row < first + SCREEN_ROWS; ++row) {
             benchmark::DoNotOptimize(row_info(catalogue, row));
         }
-        first = (first + 7919) % (kListed - kScreenRows);
+        first = (first + 7919) % (LISTED - SCREEN_ROWS);
     }
-    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(kScreenRows));
+    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(SCREEN_ROWS));
 }
 BENCHMARK(BM_RowInfoScreenful)->Unit(benchmark::kMicrosecond);
 

@@ -20,9 +20,9 @@ namespace {
 using namespace ombrel;
 using namespace ombrel::fixtures;
 
-constexpr std::size_t kModels = 1000;
-constexpr std::size_t kStaticInstances = 100'000;
-constexpr std::size_t kEntities = 50'000;
+constexpr std::size_t MODELS = 1000;
+constexpr std::size_t STATIC_INSTANCES = 100'000;
+constexpr std::size_t ENTITIES = 50'000;
 
 std::string model_name(std::size_t i) {
     return "models/props/set_" + std::to_string(i % 10) + "/prop_" + std::to_string(i) + ".lwo";
@@ -30,7 +30,7 @@ std::string model_name(std::size_t i) {
 
 AssetTable model_table() {
     AssetTable table;
-    for (std::size_t i = 0; i < kModels; ++i) {
+    for (std::size_t i = 0; i < MODELS; ++i) {
         ModelRecord model;
         model.location.name = model_name(i);
         table.emplace(lowercase_name_hash(model.location.name), Asset{model});
@@ -40,11 +40,11 @@ AssetTable model_table() {
 
 std::vector<std::uint8_t> level_resource() {
     StaticInstancesFields fields;
-    for (std::size_t i = 0; i < kModels; ++i) fields.model_names.push_back(model_name(i));
-    fields.instances.reserve(kStaticInstances);
-    for (std::size_t i = 0; i < kStaticInstances; ++i) {
+    for (std::size_t i = 0; i < MODELS; ++i) fields.model_names.push_back(model_name(i));
+    fields.instances.reserve(STATIC_INSTANCES);
+    for (std::size_t i = 0; i < STATIC_INSTANCES; ++i) {
         const float f = static_cast<float>(i);
-        fields.instances.push_back({.model_index = static_cast<std::uint16_t>(i % kModels),
+        fields.instances.push_back({.model_index = static_cast<std::uint16_t>(i % MODELS),
                                     .name = "instance_" + std::to_string(i),
                                     .position = {f, -f, 0.5f * f},
                                     .rotation = {0, 0, 0.70710677f, 0.70710677f}});
@@ -54,10 +54,10 @@ std::vector<std::uint8_t> level_resource() {
 
 std::string level_entities() {
     std::vector<EntityFields> entities;
-    entities.reserve(kEntities);
-    for (std::size_t i = 0; i < kEntities; ++i) {
+    entities.reserve(ENTITIES);
+    for (std::size_t i = 0; i < ENTITIES; ++i) {
         // Names without extension: each entity resolves through its ".lwo" candidate.
-        std::string model = model_name(i % kModels);
+        std::string model = model_name(i % MODELS);
         model.resize(model.size() - 4);
         entities.push_back({.model = std::move(model),
                             .edit = "spawnPosition = { x = " + std::to_string(i) + "; y = 2.5; z = -3; }\n"});
@@ -82,7 +82,7 @@ void BM_ReadStaticInstances(benchmark::State& state) {
         if (!instances) state.SkipWithError("the resource did not read");
         benchmark::DoNotOptimize(instances);
     }
-    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * kStaticInstances));
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * STATIC_INSTANCES));
 }
 BENCHMARK(BM_ReadStaticInstances)->Unit(benchmark::kMillisecond);
 
@@ -95,7 +95,7 @@ void BM_ExportWorld(benchmark::State& state) {
     for (auto _ : state) {
         if (!export_world_asset(context, Asset{world}, assets)) state.SkipWithError("the world did not export");
     }
-    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * kStaticInstances));
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * STATIC_INSTANCES));
 }
 BENCHMARK(BM_ExportWorld)->Unit(benchmark::kMillisecond);
 
@@ -111,7 +111,7 @@ void BM_ExportWorldEntities(benchmark::State& state) {
             state.SkipWithError("the entities did not export");
         }
     }
-    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * kEntities));
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * ENTITIES));
 }
 BENCHMARK(BM_ExportWorldEntities)->Unit(benchmark::kMillisecond);
 

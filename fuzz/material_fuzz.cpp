@@ -10,7 +10,7 @@ namespace {
 
 using namespace ombrel;
 
-const char* const kDeclaration =
+const char* const DECLARATION =
     "inherit = \"parent\"\n"
     "albedo = {\n filePath = \"tex/a.tga\";\n}\n"
     "rockbase1smoothness = {\n filePath = \"tex/s.tga\";\n}\n"
@@ -47,5 +47,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 }
 
 std::vector<std::vector<std::uint8_t>> fuzz_seeds() {
-    return {seed(0, kDeclaration), seed(1, "hairalbedomap = {\n filePath = \"tex/h.tga\";\n}\n")};
+    return {seed(0, DECLARATION), seed(1, "hairalbedomap = {\n filePath = \"tex/h.tga\";\n}\n")};
 }

@@ -25,7 +25,7 @@ struct Kind {
     Reader read;
 };
 
-const std::array<Kind, 5> kinds = {{
+const std::array<Kind, 5> KINDS = {{
     {ModelResourceKind::Model, read_model},
     {ModelResourceKind::BaseModel, read_base_model},
     {ModelResourceKind::DeformModel, read_deform_model},
@@ -43,7 +43,7 @@ const ReadContext& context() {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size == 0) return 0;
-    const Kind& kind = kinds[data[0] % kinds.size()];
+    const Kind& kind = KINDS[data[0] % KINDS.size()];
     auto record = probe_model(fuzz::stored_entry({data + 1, size - 1}), kind.kind);
     if (record) (void)kind.read(context(), *record);
     return 0;

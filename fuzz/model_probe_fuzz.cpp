@@ -9,7 +9,7 @@ namespace {
 
 using ombrel::ModelResourceKind;
 
-const std::array<ModelResourceKind, 5> kinds = {
+const std::array<ModelResourceKind, 5> KINDS = {
     ModelResourceKind::Model, ModelResourceKind::BaseModel, ModelResourceKind::DeformModel,
     ModelResourceKind::Hair,  ModelResourceKind::Breakable,
 };
@@ -18,7 +18,7 @@ const std::array<ModelResourceKind, 5> kinds = {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size == 0) return 0;
-    (void)ombrel::probe_model(ombrel::fuzz::stored_entry({data + 1, size - 1}), kinds[data[0] % kinds.size()]);
+    (void)ombrel::probe_model(ombrel::fuzz::stored_entry({data + 1, size - 1}), KINDS[data[0] % KINDS.size()]);
     return 0;
 }
 

@@ -52,7 +52,7 @@ bool Preview::show(PreviewContent content) {
             text_.assign(bytes->data.begin(), bytes->data.end());
             tab_ = PreviewTab::Text;
         } else {
-            text_ = kNotText;
+            text_ = NOT_TEXT;
             tab_ = PreviewTab::Binary;
         }
         name_ = std::move(bytes->title);

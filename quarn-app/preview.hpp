@@ -26,7 +26,7 @@ float effective_far_clip(std::uint32_t far_clip);
 bool is_text(const std::vector<std::uint8_t>& data);
 
 // The text view's content for raw data that is not text.
-inline constexpr std::string_view kNotText = "<This asset can't be represented as text>";
+inline constexpr std::string_view NOT_TEXT = "<This asset can't be represented as text>";
 
 class Preview {
 public:

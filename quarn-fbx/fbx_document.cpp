@@ -6,24 +6,24 @@
 namespace quarn {
 namespace {
 
-constexpr std::array<std::uint8_t, fbx_header_size> header{
+constexpr std::array<std::uint8_t, FBX_HEADER_SIZE> HEADER{
     'K', 'a', 'y', 'd', 'a', 'r', 'a',  ' ',  'F',  'B',  'X',  ' ',  'B', 'i',
     'n', 'a', 'r', 'y', ' ', ' ', 0x00, 0x1A, 0x00, 0xE8, 0x1C, 0x00, 0x00};  // the last four: u32 7400
 
-constexpr std::array<std::uint8_t, 16> footer_id{0xfa, 0xbc, 0xab, 0x09, 0xd0, 0xc8, 0xd4, 0x66,
+constexpr std::array<std::uint8_t, 16> FOOTER_ID{0xfa, 0xbc, 0xab, 0x09, 0xd0, 0xc8, 0xd4, 0x66,
                                                  0xb1, 0x76, 0xfb, 0x83, 0x1c, 0xf7, 0x26, 0x7e};
-constexpr std::array<std::uint8_t, 16> footer_magic{0xf8, 0x5a, 0x8c, 0x6a, 0xde, 0xf5, 0xd9, 0x7e,
+constexpr std::array<std::uint8_t, 16> FOOTER_MAGIC{0xf8, 0x5a, 0x8c, 0x6a, 0xde, 0xf5, 0xd9, 0x7e,
                                                     0xec, 0xe9, 0x0c, 0xe3, 0x75, 0x8f, 0x29, 0x0b};
-constexpr std::array<std::uint8_t, 16> file_id{0x28, 0xb3, 0x2a, 0xeb, 0xb6, 0x24, 0xcc, 0xc2,
+constexpr std::array<std::uint8_t, 16> FILE_ID{0x28, 0xb3, 0x2a, 0xeb, 0xb6, 0x24, 0xcc, 0xc2,
                                                0xbf, 0xc8, 0xb0, 0x2a, 0xa9, 0x2b, 0xfc, 0xf1};
 
-std::array<std::uint8_t, fbx_footer_size> footer() {
-    std::array<std::uint8_t, fbx_footer_size> bytes{};
-    std::copy(footer_id.begin(), footer_id.end(), bytes.begin());
+std::array<std::uint8_t, FBX_FOOTER_SIZE> footer() {
+    std::array<std::uint8_t, FBX_FOOTER_SIZE> bytes{};
+    std::copy(FOOTER_ID.begin(), FOOTER_ID.end(), bytes.begin());
     // 10 zero bytes (no alignment to 16), the version, 120 zero bytes, the closing magic.
-    bytes[26] = std::uint8_t(fbx_version & 0xFF);
-    bytes[27] = std::uint8_t(fbx_version >> 8);
-    std::copy(footer_magic.begin(), footer_magic.end(), bytes.end() - 16);
+    bytes[26] = std::uint8_t(FBX_VERSION & 0xFF);
+    bytes[27] = std::uint8_t(FBX_VERSION >> 8);
+    std::copy(FOOTER_MAGIC.begin(), FOOTER_MAGIC.end(), bytes.end() - 16);
     return bytes;
 }
 
@@ -32,7 +32,7 @@ struct ObjectTypeDefinition {
     std::string_view type;
     std::string_view template_class;  // empty: no "PropertyTemplate"
 };
-constexpr std::array<ObjectTypeDefinition, 8> object_types{{
+constexpr std::array<ObjectTypeDefinition, 8> OBJECT_TYPES{{
     {"GlobalSettings", ""},
     {"NodeAttribute", ""},
     {"Geometry", "FbxMesh"},
@@ -63,7 +63,7 @@ FbxDocument::FbxDocument() : counter_(std::make_shared<std::atomic<std::uint64_t
 
     auto& header_extension = add("FBXHeaderExtension");
     header_extension.add_child("FBXHeaderVersion").add_int(1003);
-    header_extension.add_child("FBXVersion").add_int(std::int32_t(fbx_version));
+    header_extension.add_child("FBXVersion").add_int(std::int32_t(FBX_VERSION));
     header_extension.add_child("EncryptionType").add_int(0);
 
     auto& time_stamp = add("CreationTimeStamp");
@@ -79,7 +79,7 @@ FbxDocument::FbxDocument() : counter_(std::make_shared<std::atomic<std::uint64_t
     }};
     for (auto [name, value] : stamp) time_stamp.add_child(name).add_int(value);
 
-    add("FileId").add_raw(file_id);
+    add("FileId").add_raw(FILE_ID);
     add("CreationTime").add_text("1970-01-01 10:00:00:000");
     add("Creator").add_text("Exported by QuarnLib");
 
@@ -103,8 +103,8 @@ FbxDocument::FbxDocument() : counter_(std::make_shared<std::atomic<std::uint64_t
 
     auto& definitions = add("Definitions");
     definitions.add_child("Version").add_int(100);
-    definitions.add_child("Count").add_int(std::int32_t(object_types.size()));
-    for (auto [type, template_class] : object_types) {
+    definitions.add_child("Count").add_int(std::int32_t(OBJECT_TYPES.size()));
+    for (auto [type, template_class] : OBJECT_TYPES) {
         auto& object_type = definitions.add_child("ObjectType").add_text(type);
         object_type.add_child("Count").add_int(1);
         if (!template_class.empty()) object_type.add_child("PropertyTemplate").add_text(template_class);
@@ -120,7 +120,7 @@ FbxDocument::FbxDocument() : counter_(std::make_shared<std::atomic<std::uint64_t
 std::uint64_t FbxDocument::seal() {
     if (file_size_ != 0) return file_size_;
     for (auto& record : records_) record.add_terminators();
-    file_size_ = fbx_header_size + fbx_record_head_size + fbx_footer_size;
+    file_size_ = FBX_HEADER_SIZE + FBX_RECORD_HEAD_SIZE + FBX_FOOTER_SIZE;
     for (auto& record : records_) file_size_ += record.measure();
     return file_size_;
 }
@@ -130,14 +130,14 @@ WriteResult<> FbxDocument::write(OutputFile& out) {
         return std::unexpected(WriteError::too_large("the FBX file would reach 4 GiB"));
     }
     auto io = [](const IoError& error) { return std::unexpected(WriteError::from_io(error)); };
-    if (auto written = out.write(header); !written) return io(written.error());
-    std::uint64_t offset = fbx_header_size;
+    if (auto written = out.write(HEADER); !written) return io(written.error());
+    std::uint64_t offset = FBX_HEADER_SIZE;
     for (const auto& record : records_) {
         auto next = record.write(out, offset);
         if (!next) return io(next.error());
         offset = *next;
     }
-    constexpr std::array<std::uint8_t, fbx_record_head_size> null_record{};
+    constexpr std::array<std::uint8_t, FBX_RECORD_HEAD_SIZE> null_record{};
     if (auto written = out.write(null_record); !written) return io(written.error());
     if (auto written = out.write(footer()); !written) return io(written.error());
     return {};

@@ -21,9 +21,9 @@
 
 namespace quarn {
 
-inline constexpr std::uint32_t fbx_version = 7400;
-inline constexpr std::uint64_t fbx_header_size = 27;
-inline constexpr std::uint64_t fbx_footer_size = 166;
+inline constexpr std::uint32_t FBX_VERSION = 7400;
+inline constexpr std::uint64_t FBX_HEADER_SIZE = 27;
+inline constexpr std::uint64_t FBX_FOOTER_SIZE = 166;
 
 class FbxDocument {
 public:

@@ -16,9 +16,9 @@ void put(std::uint8_t*& at, T value) {
 }  // namespace
 
 const FbxTypeCode& fbx_type_code(char code) {
-    auto found = std::find_if(fbx_type_codes.begin(), fbx_type_codes.end(),
+    auto found = std::find_if(FBX_TYPE_CODES.begin(), FBX_TYPE_CODES.end(),
                               [code](const FbxTypeCode& type) { return type.code == code; });
-    if (found == fbx_type_codes.end()) std::abort();  // only our own writers name codes
+    if (found == FBX_TYPE_CODES.end()) std::abort();  // only our own writers name codes
     return *found;
 }
 
@@ -94,7 +94,7 @@ void FbxNode::add_terminators() {
 }
 
 std::uint64_t FbxNode::measure() {
-    size_ = fbx_record_head_size + name_.size();
+    size_ = FBX_RECORD_HEAD_SIZE + name_.size();
     for (const auto& property : properties_) size_ += property.encoded_size();
     for (auto& child : children_) size_ += child.measure();
     return size_;
@@ -106,7 +106,7 @@ IoResult<std::uint64_t> FbxNode::write(OutputFile& out, std::uint64_t offset) co
 
     std::uint64_t property_bytes = 0;
     for (const auto& property : properties_) property_bytes += property.encoded_size();
-    std::array<std::uint8_t, fbx_record_head_size + 255> head{};
+    std::array<std::uint8_t, FBX_RECORD_HEAD_SIZE + 255> head{};
     std::uint8_t* at = head.data();
     if (!is_null_record()) {
         put(at, std::uint32_t(end));
@@ -115,7 +115,7 @@ IoResult<std::uint64_t> FbxNode::write(OutputFile& out, std::uint64_t offset) co
         put(at, std::uint8_t(name_.size()));
         at = std::copy(name_.begin(), name_.begin() + std::min<std::size_t>(name_.size(), 255), at);
     } else {
-        at += fbx_record_head_size;
+        at += FBX_RECORD_HEAD_SIZE;
     }
     if (auto written = out.write(std::span<const std::uint8_t>(head.data(), at)); !written)
         return std::unexpected(written.error());

@@ -39,7 +39,7 @@ struct FbxTypeCode {
 };
 
 // The sixteen type codes of binary FBX.
-inline constexpr std::array<FbxTypeCode, 16> fbx_type_codes{{
+inline constexpr std::array<FbxTypeCode, 16> FBX_TYPE_CODES{{
     {'C', 1, FbxTypeKind::Scalar},  // boolean byte, 1 or 0
     {'B', 1, FbxTypeKind::Scalar},  // unsigned byte
     {'Y', 2, FbxTypeKind::Scalar},  // i16
@@ -149,6 +149,6 @@ private:
 };
 
 // Head of every record: end offset, property count, property list length (u32 each), name length.
-inline constexpr std::uint64_t fbx_record_head_size = 13;
+inline constexpr std::uint64_t FBX_RECORD_HEAD_SIZE = 13;
 
 }  // namespace quarn

@@ -11,7 +11,7 @@
 namespace quarn {
 namespace {
 
-constexpr std::array<std::uint8_t, 16> file_header{'k', 'e', 'l', 'p', 1, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0};
+constexpr std::array<std::uint8_t, 16> FILE_HEADER{'k', 'e', 'l', 'p', 1, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0};
 
 // Every size and element count is at most the root's size, so checking that is enough for them.
 std::optional<std::string> too_large(const KelpNode& node) {
@@ -36,7 +36,7 @@ WriteResult<void> write_kelp_file(std::filesystem::path path, const KelpNode& ro
 
     auto file = OutputFile::create(path.replace_extension("kelp"));
     if (!file) return std::unexpected(WriteError::from_io(file.error()));
-    if (auto written = file->write(file_header); !written) return std::unexpected(WriteError::from_io(written.error()));
+    if (auto written = file->write(FILE_HEADER); !written) return std::unexpected(WriteError::from_io(written.error()));
     if (auto written = root.write(*file); !written) return std::unexpected(WriteError::from_io(written.error()));
     if (auto done = file->commit(); !done) return std::unexpected(WriteError::from_io(done.error()));
     return {};

@@ -12,7 +12,7 @@ void put(std::array<std::uint8_t, N>& record, std::size_t offset, T value) {
 }
 
 IoResult<void> write_property(const KelpProperty& property, OutputFile& output) {
-    std::array<std::uint8_t, KelpNode::property_header_size> header{};
+    std::array<std::uint8_t, KelpNode::PROPERTY_HEADER_SIZE> header{};
     put(header, 0, static_cast<std::uint16_t>(property.type()));
     put(header, 2, static_cast<std::uint16_t>(property.name().size()));
     put(header, 4, static_cast<std::uint32_t>(property.element_count()));
@@ -30,8 +30,8 @@ IoResult<void> write_property(const KelpProperty& property, OutputFile& output) 
 }  // namespace
 
 KelpNode KelpNode::new_root(KelpIdentifier identifier) {
-    return KelpNode(identifier.value(), kelp_first_hash,
-                    std::make_shared<std::atomic<std::uint64_t>>(kelp_first_hash + 1));
+    return KelpNode(identifier.value(), KELP_FIRST_HASH,
+                    std::make_shared<std::atomic<std::uint64_t>>(KELP_FIRST_HASH + 1));
 }
 
 KelpNode& KelpNode::add_child(KelpIdentifier identifier) {
@@ -62,16 +62,16 @@ std::pair<KelpProperty&, KelpProperty&> KelpNode::add_property_pair(KelpProperty
 }
 
 std::uint64_t KelpNode::size() const {
-    std::uint64_t size = header_size;
+    std::uint64_t size = HEADER_SIZE;
     for (const auto& property : properties_) {
-        size += property_header_size + property->name().size() + property->value_size();
+        size += PROPERTY_HEADER_SIZE + property->name().size() + property->value_size();
     }
     for (const auto& child : children_) size += child->size();
     return size;
 }
 
 IoResult<void> KelpNode::write(OutputFile& output) const {
-    std::array<std::uint8_t, header_size> header{};
+    std::array<std::uint8_t, HEADER_SIZE> header{};
     put(header, 0, identifier_);
     put(header, 4, static_cast<std::uint32_t>(size()));
     put(header, 8, hash_);

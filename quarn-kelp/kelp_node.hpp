@@ -35,12 +35,12 @@ private:
     std::uint32_t value_;
 };
 
-inline constexpr std::uint64_t kelp_first_hash = 0x5344494E52415551;  // "QUARNIDS"
+inline constexpr std::uint64_t KELP_FIRST_HASH = 0x5344494E52415551;  // "QUARNIDS"
 
 class KelpNode {
 public:
-    static constexpr std::uint64_t header_size = 24;
-    static constexpr std::uint64_t property_header_size = 8;
+    static constexpr std::uint64_t HEADER_SIZE = 24;
+    static constexpr std::uint64_t PROPERTY_HEADER_SIZE = 8;
 
     // The root of a new tree, with the counter's start value as its hash.
     static KelpNode new_root(KelpIdentifier identifier);

@@ -8,17 +8,17 @@ namespace quarn::lz {
 
 namespace {
 
-constexpr std::uint8_t long_form_flag = 0x80;
+constexpr std::uint8_t LONG_FORM_FLAG = 0x80;
 
 // RLE command bytes, read from the back of the command buffer.
-constexpr std::uint8_t rle_short_run_min = 0x30;  // and 0: literals then a run, one byte
-constexpr std::uint8_t rle_medium_min = 0x10;     // 0x10..0x2F: literals then a run, two bytes
-constexpr std::uint8_t rle_set_run_byte = 1;
-constexpr std::uint8_t rle_long_run_min = 9;  // 9..15: a long run, two bytes
-constexpr std::uint32_t rle_long_run_bias = 0x8FF;
-constexpr std::uint32_t rle_long_run_unit = 128;
-constexpr std::uint32_t rle_long_literal_bias = 511;  // 2..8: long literals, two bytes
-constexpr std::uint32_t rle_long_literal_unit = 64;
+constexpr std::uint8_t RLE_SHORT_RUN_MIN = 0x30;  // and 0: literals then a run, one byte
+constexpr std::uint8_t RLE_MEDIUM_MIN = 0x10;     // 0x10..0x2F: literals then a run, two bytes
+constexpr std::uint8_t RLE_SET_RUN_BYTE = 1;
+constexpr std::uint8_t RLE_LONG_RUN_MIN = 9;  // 9..15: a long run, two bytes
+constexpr std::uint32_t RLE_LONG_RUN_BIAS = 0x8FF;
+constexpr std::uint32_t RLE_LONG_RUN_UNIT = 128;
+constexpr std::uint32_t RLE_LONG_LITERAL_BIAS = 511;  // 2..8: long literals, two bytes
+constexpr std::uint32_t RLE_LONG_LITERAL_UNIT = 64;
 
 Result<void> decode_rle(Bytes payload, std::uint8_t* dst, std::size_t size, ArrayBudget& budget, int depth) {
     if (payload.empty()) return std::unexpected(Error::bad_entropy);
@@ -31,7 +31,7 @@ Result<void> decode_rle(Bytes payload, std::uint8_t* dst, std::size_t size, Arra
     Bytes k = payload.subspan(1);
     if (payload[0] != 0) {
         std::vector<std::uint8_t> prefix;
-        auto nested = decode_array(payload, work_area, prefix, budget, depth + 1);
+        auto nested = decode_array(payload, WORK_AREA, prefix, budget, depth + 1);
         if (!nested) return std::unexpected(nested.error());
         joined.assign(prefix.begin(), prefix.begin() + static_cast<std::ptrdiff_t>(nested->size));
         joined.insert(joined.end(), payload.begin() + static_cast<std::ptrdiff_t>(nested->consumed), payload.end());
@@ -47,11 +47,11 @@ Result<void> decode_rle(Bytes payload, std::uint8_t* dst, std::size_t size, Arra
         const std::uint8_t c = k[back - 1];
         std::size_t literals = 0;
         std::size_t run = 0;
-        if (c == 0 || c >= rle_short_run_min) {
+        if (c == 0 || c >= RLE_SHORT_RUN_MIN) {
             back -= 1;
             literals = 15 - (c & 15);
             run = c >> 4;
-        } else if (c == rle_set_run_byte) {
+        } else if (c == RLE_SET_RUN_BYTE) {
             back -= 1;
             if (front >= back) return std::unexpected(Error::bad_entropy);
             run_byte = k[front++];
@@ -60,14 +60,14 @@ Result<void> decode_rle(Bytes payload, std::uint8_t* dst, std::size_t size, Arra
             if (back - front < 2) return std::unexpected(Error::bad_entropy);
             const std::uint32_t low = k[back - 2];
             back -= 2;
-            if (c >= rle_medium_min) {
-                const std::uint32_t w = low + 256 * (c - rle_medium_min);
+            if (c >= RLE_MEDIUM_MIN) {
+                const std::uint32_t w = low + 256 * (c - RLE_MEDIUM_MIN);
                 literals = w & 63;
                 run = w >> 6;
-            } else if (c >= rle_long_run_min) {
-                run = (low + 256 * c - rle_long_run_bias) * rle_long_run_unit;
+            } else if (c >= RLE_LONG_RUN_MIN) {
+                run = (low + 256 * c - RLE_LONG_RUN_BIAS) * RLE_LONG_RUN_UNIT;
             } else {
-                literals = (low + 256 * c - rle_long_literal_bias) * rle_long_literal_unit;
+                literals = (low + 256 * c - RLE_LONG_LITERAL_BIAS) * RLE_LONG_LITERAL_UNIT;
             }
         }
         if (literals > back - front || literals + run > size - written) return std::unexpected(Error::bad_entropy);
@@ -117,7 +117,7 @@ Result<ArrayHeader> read_array_header(Bytes in) {
     ArrayHeader h{};
     if (type == 0) {
         h.type = ArrayType::stored;
-        if (b0 & long_form_flag) {
+        if (b0 & LONG_FORM_FLAG) {
             h.header_size = 2;
             h.decoded_size = (b0 << 8 | in[1]) & 0xFFF;
         } else {
@@ -131,7 +131,7 @@ Result<ArrayHeader> read_array_header(Bytes in) {
     } else {
         if (type > static_cast<unsigned>(ArrayType::recursive)) return std::unexpected(Error::bad_entropy);
         h.type = static_cast<ArrayType>(type);
-        if (b0 & long_form_flag) {
+        if (b0 & LONG_FORM_FLAG) {
             if (in.size() < 3) return std::unexpected(Error::truncated);
             const std::uint32_t v = u24be(in.data());
             h.header_size = 3;
@@ -153,7 +153,7 @@ Result<ArrayHeader> read_array_header(Bytes in) {
 
 Result<DecodedArray> decode_array(Bytes in, std::size_t capacity, std::vector<std::uint8_t>& storage,
                                   ArrayBudget& budget, int depth) {
-    if (depth > max_nesting) return std::unexpected(Error::bad_entropy);
+    if (depth > MAX_NESTING) return std::unexpected(Error::bad_entropy);
     auto header = read_array_header(in);
     if (!header) return std::unexpected(header.error());
     const ArrayHeader& h = *header;
@@ -180,7 +180,7 @@ Result<ArrayView> view_array(Bytes in, const std::uint8_t* readable_end, std::si
     const ArrayHeader& h = *header;
     const std::uint8_t* const payload = in.data() + h.header_size;
     if (h.type == ArrayType::stored &&
-        static_cast<std::size_t>(readable_end - payload) >= h.payload_size + read_slack) {
+        static_cast<std::size_t>(readable_end - payload) >= h.payload_size + READ_SLACK) {
         if (h.decoded_size > capacity || !budget.spend(h.decoded_size)) return std::unexpected(Error::bad_entropy);
         return ArrayView{h.header_size + h.payload_size, Bytes{payload, h.payload_size}};
     }

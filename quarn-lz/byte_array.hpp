@@ -29,12 +29,12 @@ struct DecodedArray {
 };
 
 // Nested arrays are data driven; deeper nesting than this is refused.
-inline constexpr int max_nesting = 16;
+inline constexpr int MAX_NESTING = 16;
 
 // Decoded bytes all arrays of one chunk may produce, nested ones and RLE command buffers
 // included. A few input bytes can expand into a large intermediate buffer that yields almost no
 // output; the budget keeps the work linear in the output. Real chunks stay far below it.
-inline constexpr std::size_t chunk_array_budget = 32 * chunk_size;
+inline constexpr std::size_t CHUNK_ARRAY_BUDGET = 32 * CHUNK_SIZE;
 
 class ArrayBudget {
 public:
@@ -45,7 +45,7 @@ public:
     }
 
 private:
-    std::size_t left_ = chunk_array_budget;
+    std::size_t left_ = CHUNK_ARRAY_BUDGET;
 };
 
 // Decodes the array at the start of `in` (which ends where the enclosing region ends) into
@@ -66,9 +66,9 @@ Result<ArrayView> view_array(Bytes in, const std::uint8_t* readable_end, std::si
 
 // The outputs of a multi-array, back to back in `bytes`: output k is [bounds[k], bounds[k + 1]).
 struct MultiArray {
-    static constexpr std::size_t max_outputs = 16;
+    static constexpr std::size_t MAX_OUTPUTS = 16;
     std::vector<std::uint8_t> bytes;
-    std::array<std::size_t, max_outputs + 1> bounds{};
+    std::array<std::size_t, MAX_OUTPUTS + 1> bounds{};
 
     Bytes output(std::size_t k) const { return {bytes.data() + bounds[k], bounds[k + 1] - bounds[k]}; }
 };

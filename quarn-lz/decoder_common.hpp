@@ -17,15 +17,15 @@ using Result = std::expected<T, Error>;
 
 using Bytes = std::span<const std::uint8_t>;
 
-inline constexpr std::size_t block_size = 0x40000;
-inline constexpr std::size_t chunk_size = 0x20000;
+inline constexpr std::size_t BLOCK_SIZE = 0x40000;
+inline constexpr std::size_t CHUNK_SIZE = 0x20000;
 // The first LZ chunk of a stream starts with this many output bytes stored verbatim.
-inline constexpr std::size_t initial_verbatim = 8;
-inline constexpr std::uint64_t initial_distance = 8;
+inline constexpr std::size_t INITIAL_VERBATIM = 8;
+inline constexpr std::uint64_t INITIAL_DISTANCE = 8;
 // Helper arrays of one chunk never need more than the vendor decoder's work area.
-inline constexpr std::size_t work_area = 0x6C000;
+inline constexpr std::size_t WORK_AREA = 0x6C000;
 // Decoded arrays keep this many readable bytes after their end, so copies may run 16 bytes wide.
-inline constexpr std::size_t read_slack = 32;
+inline constexpr std::size_t READ_SLACK = 32;
 
 inline std::uint32_t u16le(const std::uint8_t* p) { return p[0] | p[1] << 8; }
 inline std::uint32_t u24le(const std::uint8_t* p) { return p[0] | p[1] << 8 | p[2] << 16; }
@@ -33,7 +33,7 @@ inline std::uint32_t u24be(const std::uint8_t* p) { return p[0] << 16 | p[1] << 
 
 // Makes `buffer` hold `size` bytes plus the read slack; keeps its capacity between chunks.
 inline std::uint8_t* reserve_decoded(std::vector<std::uint8_t>& buffer, std::size_t size) {
-    if (buffer.size() < size + read_slack) buffer.resize(size + read_slack);
+    if (buffer.size() < size + READ_SLACK) buffer.resize(size + READ_SLACK);
     return buffer.data();
 }
 

@@ -13,8 +13,8 @@ namespace quarn::lz {
 
 namespace {
 
-constexpr unsigned max_code_length = 11;
-constexpr unsigned table_size = 1u << max_code_length;
+constexpr unsigned MAX_CODE_LENGTH = 11;
+constexpr unsigned TABLE_SIZE = 1u << MAX_CODE_LENGTH;
 
 struct CodeEntry {
     std::uint8_t symbol;
@@ -29,7 +29,7 @@ struct CodeList {
 
 // Decoding table indexed by the next 11 bits, first bit lowest: length | symbol << 8. The length
 // sits in the low byte so it serves as the shift count as it stands.
-using DecodeTable = std::array<std::uint16_t, table_size>;
+using DecodeTable = std::array<std::uint16_t, TABLE_SIZE>;
 
 Result<void> fail() { return std::unexpected(Error::bad_entropy); }
 
@@ -42,7 +42,7 @@ Result<void> read_sparse_form(MsbForward& r, CodeList& code) {
     for (unsigned i = 0; i < n; ++i) {
         const unsigned symbol = r.read(8);
         const unsigned length = r.read(length_bits) + 1;
-        if (length > max_code_length) return fail();
+        if (length > MAX_CODE_LENGTH) return fail();
         code.entries[code.count++] = {static_cast<std::uint8_t>(symbol), static_cast<std::uint8_t>(length)};
     }
     return {};
@@ -74,7 +74,7 @@ Result<void> read_gamma_form(MsbForward& r, CodeList& code) {
                 const std::uint32_t w = r.read(z + 1 + forced);
                 const std::uint32_t v = (z << forced) + (w - (1u << forced));
                 const int length = unzigzag(v) + (avg + 2) / 4;
-                if (length < 1 || length > static_cast<int>(max_code_length)) return fail();
+                if (length < 1 || length > static_cast<int>(MAX_CODE_LENGTH)) return fail();
                 avg = length + (3 * avg + 2) / 4;
                 code.entries[code.count++] = {static_cast<std::uint8_t>(symbol), static_cast<std::uint8_t>(length)};
                 ++symbol;
@@ -103,7 +103,7 @@ Result<void> read_new_form(MsbForward& r, CodeList& code) {
     for (unsigned i = 0; i < n; ++i) {
         const int d = unzigzag(u[i]);
         const int length = d + run / 4 + 1;
-        if (length < 1 || length > static_cast<int>(max_code_length)) return fail();
+        if (length < 1 || length > static_cast<int>(MAX_CODE_LENGTH)) return fail();
         lengths[i] = static_cast<std::uint8_t>(length);
         run += d;
     }
@@ -125,17 +125,17 @@ constexpr unsigned reverse_bits(unsigned v, unsigned n) {
     return out;
 }
 
-constexpr std::array<std::uint16_t, table_size> reversed_index = [] {
-    std::array<std::uint16_t, table_size> r{};
-    for (unsigned i = 0; i < table_size; ++i) r[i] = static_cast<std::uint16_t>(reverse_bits(i, max_code_length));
+constexpr std::array<std::uint16_t, TABLE_SIZE> REVERSED_INDEX = [] {
+    std::array<std::uint16_t, TABLE_SIZE> r{};
+    for (unsigned i = 0; i < TABLE_SIZE; ++i) r[i] = static_cast<std::uint16_t>(reverse_bits(i, MAX_CODE_LENGTH));
     return r;
 }();
 
 // Canonical code: lengths ascending, equal lengths in description order; must be complete.
 Result<void> build_table(const CodeList& code, DecodeTable& table) {
-    std::array<unsigned, max_code_length + 2> first_of_length{};
+    std::array<unsigned, MAX_CODE_LENGTH + 2> first_of_length{};
     for (unsigned i = 0; i < code.count; ++i) ++first_of_length[code.entries[i].length + 1];
-    for (unsigned l = 1; l <= max_code_length + 1; ++l) first_of_length[l] += first_of_length[l - 1];
+    for (unsigned l = 1; l <= MAX_CODE_LENGTH + 1; ++l) first_of_length[l] += first_of_length[l - 1];
     std::array<CodeEntry, 256> sorted;
     for (unsigned i = 0; i < code.count; ++i) sorted[first_of_length[code.entries[i].length]++] = code.entries[i];
 
@@ -147,17 +147,17 @@ Result<void> build_table(const CodeList& code, DecodeTable& table) {
     unsigned filled = 1;
     unsigned i = 0;
     table[0] = 0;
-    for (unsigned length = 1; length <= max_code_length; ++length) {
+    for (unsigned length = 1; length <= MAX_CODE_LENGTH; ++length) {
         std::memcpy(table.data() + filled, table.data(), filled * sizeof(table[0]));
         filled *= 2;
-        const unsigned span = 1u << (max_code_length - length);
+        const unsigned span = 1u << (MAX_CODE_LENGTH - length);
         for (; i < first_of_length[length]; ++i) {
-            if (slot >= table_size) return fail();
-            table[reversed_index[slot]] = static_cast<std::uint16_t>(length | sorted[i].symbol << 8);
+            if (slot >= TABLE_SIZE) return fail();
+            table[REVERSED_INDEX[slot]] = static_cast<std::uint16_t>(length | sorted[i].symbol << 8);
             slot += span;
         }
     }
-    if (slot != table_size) return fail();
+    if (slot != TABLE_SIZE) return fail();
     return {};
 }
 
@@ -191,7 +191,7 @@ public:
     }
 
     [[gnu::always_inline]] std::uint8_t decode(const DecodeTable& table) {
-        const unsigned e = table[bits_ & (table_size - 1)];
+        const unsigned e = table[bits_ & (TABLE_SIZE - 1)];
         bits_ >>= e & 63;
         return static_cast<std::uint8_t>(e >> 8);
     }
@@ -272,7 +272,7 @@ private:
 };
 
 // Five symbols of at most 11 bits fit in one refill: fifteen output bytes per group and round.
-constexpr std::size_t round_bytes = 15;
+constexpr std::size_t ROUND_BYTES = 15;
 
 // Decodes the groups side by side: each stream waits on its own table lookups, so the streams of
 // two groups in one loop keep twice as many lookups in flight as those of one.
@@ -280,9 +280,9 @@ template <typename... Decoders>
 Result<void> decode_groups(const DecodeTable& table, Decoders&... d) {
     const std::size_t common = std::min({d.count()...});
     std::size_t i = 0;
-    for (; common - i >= round_bytes; i += round_bytes) {
+    for (; common - i >= ROUND_BYTES; i += ROUND_BYTES) {
         (d.refill(), ...);
-        for (std::size_t k = 0; k < round_bytes; k += 3) (d.step(table, i + k), ...);
+        for (std::size_t k = 0; k < ROUND_BYTES; k += 3) (d.step(table, i + k), ...);
     }
     if (!(d.finish(table, i) && ...)) return fail();
     return {};

@@ -8,9 +8,9 @@ namespace quarn::lz {
 
 namespace {
 
-constexpr std::size_t min_payload = 13;
-constexpr unsigned mode_subtract = 0;
-constexpr unsigned mode_raw = 1;
+constexpr std::size_t MIN_PAYLOAD = 13;
+constexpr unsigned MODE_SUBTRACT = 0;
+constexpr unsigned MODE_RAW = 1;
 
 template <bool Subtract>
 Result<void> run_commands(const ChunkOutput& out, std::size_t p, Bytes literals, Bytes commands,
@@ -23,9 +23,9 @@ Result<void> run_commands(const ChunkOutput& out, std::size_t p, Bytes literals,
     const std::uint64_t* const off_end = off + distances.size();
     const std::uint32_t* len = lengths.data();
     const std::uint32_t* const len_end = len + lengths.size();
-    std::uint64_t r0 = initial_distance;
-    std::uint64_t r1 = initial_distance;
-    std::uint64_t r2 = initial_distance;
+    std::uint64_t r0 = INITIAL_DISTANCE;
+    std::uint64_t r1 = INITIAL_DISTANCE;
+    std::uint64_t r2 = INITIAL_DISTANCE;
 
     auto literal_run = [&](std::size_t n) {
         if constexpr (Subtract)
@@ -86,8 +86,8 @@ Result<void> run_commands(const ChunkOutput& out, std::size_t p, Bytes literals,
 
 Result<void> decode_kraken_chunk(ChunkReader in, unsigned mode, const ChunkOutput& out, ChunkScratch& s) {
     const Bytes payload = in.payload;
-    if (mode != mode_subtract && mode != mode_raw) return std::unexpected(Error::bad_header);
-    if (payload.size() < min_payload) return std::unexpected(Error::truncated);
+    if (mode != MODE_SUBTRACT && mode != MODE_RAW) return std::unexpected(Error::bad_header);
+    if (payload.size() < MIN_PAYLOAD) return std::unexpected(Error::truncated);
     const std::size_t chunk = out.c1 - out.c0;
     std::size_t& pos = in.pos;
     std::size_t p = in.start(out);
@@ -104,7 +104,7 @@ Result<void> decode_kraken_chunk(ChunkReader in, unsigned mode, const ChunkOutpu
     const OffsetCodes& codes = *offset_codes;
 
     if (auto ok = decode_offset_bits(payload.subspan(pos), codes, s.distances, s.lengths); !ok) return ok;
-    if (mode == mode_subtract) return run_commands<true>(out, p, *literals, *commands, s.distances, s.lengths);
+    if (mode == MODE_SUBTRACT) return run_commands<true>(out, p, *literals, *commands, s.distances, s.lengths);
     return run_commands<false>(out, p, *literals, *commands, s.distances, s.lengths);
 }
 

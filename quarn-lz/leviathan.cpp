@@ -12,13 +12,13 @@ namespace quarn::lz {
 
 namespace {
 
-constexpr std::size_t min_payload = 13;
-constexpr unsigned max_mode = 5;
-constexpr std::array<std::size_t, max_mode + 1> literal_streams_of_mode = {1, 1, 2, 4, 16, 16};
-constexpr std::uint8_t multi_command_marker = 0x83;
-constexpr std::size_t command_streams = 8;
-constexpr std::size_t recent_count = 7;
-constexpr std::size_t long_match_bias = 6;
+constexpr std::size_t MIN_PAYLOAD = 13;
+constexpr unsigned MAX_MODE = 5;
+constexpr std::array<std::size_t, MAX_MODE + 1> LITERAL_STREAMS_OF_MODE = {1, 1, 2, 4, 16, 16};
+constexpr std::uint8_t MULTI_COMMAND_MARKER = 0x83;
+constexpr std::size_t COMMAND_STREAMS = 8;
+constexpr std::size_t RECENT_COUNT = 7;
+constexpr std::size_t LONG_MATCH_BIAS = 6;
 
 enum Mode : unsigned {
     subtract = 0,
@@ -46,13 +46,13 @@ Result<void> run_commands(const ChunkOutput& out, const MultiArray& literal_stre
     std::uint8_t* const base = out.begin;
     const std::size_t c0 = out.c0;
     const std::size_t c1 = out.c1;
-    std::array<Cursor, MultiArray::max_outputs> lit{};
+    std::array<Cursor, MultiArray::MAX_OUTPUTS> lit{};
     for (std::size_t k = 0; k < stream_count; ++k) {
         const Bytes b = literal_streams.output(k);
         lit[k] = {b.data(), b.data() + b.size()};
     }
-    std::array<std::uint64_t, recent_count + 1> recent;
-    recent.fill(initial_distance);
+    std::array<std::uint64_t, RECENT_COUNT + 1> recent;
+    recent.fill(INITIAL_DISTANCE);
 
     auto stream_for = [&](std::size_t q) -> std::size_t {
         switch (LiteralMode) {
@@ -106,7 +106,7 @@ Result<void> run_commands(const ChunkOutput& out, const MultiArray& literal_stre
         }
     };
 
-    std::array<Cursor, command_streams> cmd{};
+    std::array<Cursor, COMMAND_STREAMS> cmd{};
     std::copy(commands.begin(), commands.end(), cmd.begin());
     const std::uint64_t* off = distances.data();
     const std::uint64_t* const off_end = off + distances.size();
@@ -115,7 +115,7 @@ Result<void> run_commands(const ChunkOutput& out, const MultiArray& literal_stre
     const bool interleaved = commands.size() > 1;
 
     for (std::size_t i = 0; i < command_count; ++i) {
-        Cursor& source = cmd[interleaved ? (p - c0) % command_streams : 0];
+        Cursor& source = cmd[interleaved ? (p - c0) % COMMAND_STREAMS : 0];
         if (source.at == source.end) return bad();
         const std::uint8_t c = *source.at++;
         std::size_t n = (c >> 3) & 3;
@@ -129,17 +129,17 @@ Result<void> run_commands(const ChunkOutput& out, const MultiArray& literal_stre
         // those before it move back one. Selects instead of a loop of variable length keep this
         // free of mispredicted branches; the list of distances has a spare entry to read at its end.
         const unsigned oi = c >> 5;
-        recent[recent_count] = *off;
-        off += oi == recent_count;
+        recent[RECENT_COUNT] = *off;
+        off += oi == RECENT_COUNT;
         const std::uint64_t d = recent[oi];
-        for (unsigned j = recent_count - 1; j > 0; --j) recent[j] = j <= oi ? recent[j - 1] : recent[j];
+        for (unsigned j = RECENT_COUNT - 1; j > 0; --j) recent[j] = j <= oi ? recent[j - 1] : recent[j];
         recent[0] = d;
         if ((off > off_end) | (d - 1 >= p)) return bad();
 
         std::size_t m = (c & 7) + 2;
         if ((c & 7) == 7) {
             if (front == back) return bad();
-            m = *--back + long_match_bias;
+            m = *--back + LONG_MATCH_BIAS;
         }
         if (m > c1 - p) return bad();
         copy_match(base + p, d, m, out.end);
@@ -153,8 +153,8 @@ Result<void> run_commands(const ChunkOutput& out, const MultiArray& literal_stre
 
 Result<void> decode_leviathan_chunk(ChunkReader in, unsigned mode, const ChunkOutput& out, ChunkScratch& s) {
     const Bytes payload = in.payload;
-    if (mode > max_mode) return std::unexpected(Error::bad_header);
-    if (payload.size() < min_payload) return std::unexpected(Error::truncated);
+    if (mode > MAX_MODE) return std::unexpected(Error::bad_header);
+    if (payload.size() < MIN_PAYLOAD) return std::unexpected(Error::truncated);
     const std::size_t chunk = out.c1 - out.c0;
     std::size_t& pos = in.pos;
     std::size_t p = in.start(out);
@@ -163,7 +163,7 @@ Result<void> decode_leviathan_chunk(ChunkReader in, unsigned mode, const ChunkOu
     if (!offset_codes) return std::unexpected(offset_codes.error());
     const OffsetCodes& codes = *offset_codes;
 
-    const std::size_t literal_streams = literal_streams_of_mode[mode];
+    const std::size_t literal_streams = LITERAL_STREAMS_OF_MODE[mode];
     MultiArray& literals = s.literal_streams;
     if (literal_streams == 1) {
         auto decoded = decode_array(payload.subspan(pos), chunk, literals.bytes, in.budget);
@@ -178,7 +178,7 @@ Result<void> decode_leviathan_chunk(ChunkReader in, unsigned mode, const ChunkOu
     }
 
     if (payload.size() - pos < 1) return std::unexpected(Error::truncated);
-    std::array<Cursor, command_streams> commands;
+    std::array<Cursor, COMMAND_STREAMS> commands;
     std::size_t command_sources = 1;
     std::size_t command_count = 0;
     if (!(payload[pos] & 0x80)) {
@@ -187,13 +187,13 @@ Result<void> decode_leviathan_chunk(ChunkReader in, unsigned mode, const ChunkOu
         commands[0] = {single->data(), single->data() + single->size()};
         command_count = single->size();
     } else {
-        if (payload[pos] != multi_command_marker) return std::unexpected(Error::bad_header);
+        if (payload[pos] != MULTI_COMMAND_MARKER) return std::unexpected(Error::bad_header);
         ++pos;
-        auto used = decode_multi_array(payload.subspan(pos), command_streams, chunk, s.command_streams, in.budget);
+        auto used = decode_multi_array(payload.subspan(pos), COMMAND_STREAMS, chunk, s.command_streams, in.budget);
         if (!used) return std::unexpected(used.error());
         pos += *used;
-        command_sources = command_streams;
-        for (std::size_t k = 0; k < command_streams; ++k) {
+        command_sources = COMMAND_STREAMS;
+        for (std::size_t k = 0; k < COMMAND_STREAMS; ++k) {
             const Bytes b = s.command_streams.output(k);
             commands[k] = {b.data(), b.data() + b.size()};
             command_count += b.size();

@@ -14,23 +14,23 @@ namespace quarn::lz {
 namespace {
 
 // Block header.
-constexpr std::uint8_t block_magic_mask = 0x3F;  // low nibble 0xC, bits 4-5 zero
-constexpr std::uint8_t block_magic = 0x0C;
-constexpr std::uint8_t block_uncompressed = 0x40;
-constexpr std::uint8_t block_decoder_mask = 0x7F;
-constexpr std::uint8_t block_checksums = 0x80;
+constexpr std::uint8_t BLOCK_MAGIC_MASK = 0x3F;  // low nibble 0xC, bits 4-5 zero
+constexpr std::uint8_t BLOCK_MAGIC = 0x0C;
+constexpr std::uint8_t BLOCK_UNCOMPRESSED = 0x40;
+constexpr std::uint8_t BLOCK_DECODER_MASK = 0x7F;
+constexpr std::uint8_t BLOCK_CHECKSUMS = 0x80;
 
 enum class Format : std::uint8_t { kraken = 6, mermaid = 10, leviathan = 12 };
 
 // Quantum header.
-constexpr std::uint32_t quantum_size_mask = 0x3FFFF;
-constexpr std::uint32_t quantum_memset = 1;
-constexpr std::size_t checksum_size = 3;
+constexpr std::uint32_t QUANTUM_SIZE_MASK = 0x3FFFF;
+constexpr std::uint32_t QUANTUM_MEMSET = 1;
+constexpr std::size_t CHECKSUM_SIZE = 3;
 
 // Chunk header.
-constexpr std::uint32_t chunk_lz_flag = 0x800000;
-constexpr std::uint32_t chunk_payload_mask = 0x7FFFF;
-constexpr std::size_t chunk_min_bytes = 4;
+constexpr std::uint32_t CHUNK_LZ_FLAG = 0x800000;
+constexpr std::uint32_t CHUNK_PAYLOAD_MASK = 0x7FFFF;
+constexpr std::size_t CHUNK_MIN_BYTES = 4;
 
 Result<void> decode_chunk(Format format, const ChunkReader& in, unsigned mode, const ChunkOutput& out,
                           ChunkScratch& s) {
@@ -48,10 +48,10 @@ Result<void> decode_quantum(Format format, Bytes data, const std::uint8_t* input
                             std::size_t b0, std::size_t b1, ChunkScratch& s) {
     std::size_t pos = 0;
     for (std::size_t c0 = b0; c0 < b1;) {
-        const std::size_t c1 = std::min(c0 + chunk_size, b1);
-        if (data.size() - pos < chunk_min_bytes) return std::unexpected(Error::truncated);
+        const std::size_t c1 = std::min(c0 + CHUNK_SIZE, b1);
+        if (data.size() - pos < CHUNK_MIN_BYTES) return std::unexpected(Error::truncated);
         const std::uint32_t h = u24be(data.data() + pos);
-        if (!(h & chunk_lz_flag)) {
+        if (!(h & CHUNK_LZ_FLAG)) {
             ArrayBudget budget;
             auto decoded = decode_array(data.subspan(pos), c1 - c0, s.literals, budget);
             if (!decoded) return std::unexpected(decoded.error());
@@ -59,13 +59,13 @@ Result<void> decode_quantum(Format format, Bytes data, const std::uint8_t* input
             std::memcpy(out.data() + c0, s.literals.data(), decoded->size);
             pos += decoded->consumed;
         } else {
-            const std::size_t size = h & chunk_payload_mask;
+            const std::size_t size = h & CHUNK_PAYLOAD_MASK;
             const unsigned mode = (h >> 19) & 0xF;
             pos += 3;
             if (data.size() - pos < size) return std::unexpected(Error::truncated);
             const Bytes payload = data.subspan(pos, size);
             if (size < c1 - c0) {
-                if (c0 == 0 && c1 < initial_verbatim) return std::unexpected(Error::bad_header);
+                if (c0 == 0 && c1 < INITIAL_VERBATIM) return std::unexpected(Error::bad_header);
                 const ChunkOutput target{out.data(), out.data() + out.size(), c0, c1};
                 if (auto ok = decode_chunk(format, ChunkReader{payload, input_end}, mode, target, s); !ok) return ok;
             } else if (size > c1 - c0 || mode != 0) {
@@ -90,12 +90,12 @@ Result<void> decode_block(Bytes compressed, std::size_t& in, std::span<std::uint
     const std::uint8_t h0 = compressed[in];
     const std::uint8_t h1 = compressed[in + 1];
     in += 2;
-    if ((h0 & block_magic_mask) != block_magic) return std::unexpected(Error::bad_header);
-    const auto format = static_cast<Format>(h1 & block_decoder_mask);
+    if ((h0 & BLOCK_MAGIC_MASK) != BLOCK_MAGIC) return std::unexpected(Error::bad_header);
+    const auto format = static_cast<Format>(h1 & BLOCK_DECODER_MASK);
     if (format != Format::kraken && format != Format::mermaid && format != Format::leviathan)
         return std::unexpected(Error::bad_header);
 
-    if (h0 & block_uncompressed) {
+    if (h0 & BLOCK_UNCOMPRESSED) {
         if (compressed.size() - in < size) return std::unexpected(Error::truncated);
         std::memcpy(out.data() + b0, compressed.data() + in, size);
         in += size;
@@ -104,18 +104,18 @@ Result<void> decode_block(Bytes compressed, std::size_t& in, std::span<std::uint
     if (compressed.size() - in < 3) return std::unexpected(Error::truncated);
     const std::uint32_t v = u24be(compressed.data() + in);
     in += 3;
-    if ((v & quantum_size_mask) == quantum_size_mask) {
-        if ((v >> 18) != quantum_memset) return std::unexpected(Error::bad_header);
+    if ((v & QUANTUM_SIZE_MASK) == QUANTUM_SIZE_MASK) {
+        if ((v >> 18) != QUANTUM_MEMSET) return std::unexpected(Error::bad_header);
         if (compressed.size() - in < 1) return std::unexpected(Error::truncated);
         std::memset(out.data() + b0, compressed[in], size);
         in += 1;
         return {};
     }
-    const std::size_t quantum = (v & quantum_size_mask) + 1;
-    if (h1 & block_checksums) {
+    const std::size_t quantum = (v & QUANTUM_SIZE_MASK) + 1;
+    if (h1 & BLOCK_CHECKSUMS) {
         // The checksum algorithm is unknown; the field is skipped.
-        if (compressed.size() - in < checksum_size) return std::unexpected(Error::truncated);
-        in += checksum_size;
+        if (compressed.size() - in < CHECKSUM_SIZE) return std::unexpected(Error::truncated);
+        in += CHECKSUM_SIZE;
     }
     if (compressed.size() - in < quantum) return std::unexpected(Error::truncated);
     if (quantum > size) return std::unexpected(Error::bad_header);
@@ -136,7 +136,7 @@ std::expected<std::size_t, Error> decode_stream(Bytes compressed, std::size_t ra
     ChunkScratch scratch;
     std::size_t in = 0;
     for (std::size_t b0 = 0; b0 < raw_size;) {
-        const std::size_t b1 = std::min(b0 + block_size, raw_size);
+        const std::size_t b1 = std::min(b0 + BLOCK_SIZE, raw_size);
         if (auto ok = decode_block(compressed, in, reach(b1), b0, b1, scratch); !ok) return std::unexpected(ok.error());
         b0 = b1;
     }

@@ -49,9 +49,9 @@ struct ChunkReader {
     // left to decode. The caller has checked that the payload holds them.
     std::size_t start(const ChunkOutput& out) {
         if (out.c0 != 0) return out.c0;
-        std::memcpy(out.begin, payload.data(), initial_verbatim);
-        pos = initial_verbatim;
-        return initial_verbatim;
+        std::memcpy(out.begin, payload.data(), INITIAL_VERBATIM);
+        pos = INITIAL_VERBATIM;
+        return INITIAL_VERBATIM;
     }
 
     // The next entropy-coded array, at most `capacity` bytes, decoded into `storage`.

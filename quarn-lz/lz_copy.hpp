@@ -10,7 +10,7 @@
 
 namespace quarn::lz {
 
-inline constexpr std::size_t wide = 16;
+inline constexpr std::size_t WIDE = 16;
 
 typedef std::uint8_t Lanes __attribute__((vector_size(16)));
 
@@ -42,11 +42,11 @@ inline void copy_short_match(std::uint8_t* dst, std::size_t d, std::size_t n) {
 }
 
 inline bool wide_fits(const std::uint8_t* dst, std::size_t n, const std::uint8_t* end) {
-    return static_cast<std::size_t>(end - dst) >= n + wide;
+    return static_cast<std::size_t>(end - dst) >= n + WIDE;
 }
 
 // Up to this many bytes go in inline wide steps; longer runs go to the library copy.
-inline constexpr std::size_t inline_copy = 64;
+inline constexpr std::size_t INLINE_COPY = 64;
 
 // OUT[p + i] = OUT[p + i - d] in increasing i, so a short distance repeats its pattern.
 inline void copy_match(std::uint8_t* dst, std::size_t d, std::size_t n, const std::uint8_t* end) {
@@ -59,7 +59,7 @@ inline void copy_match(std::uint8_t* dst, std::size_t d, std::size_t n, const st
                 copy16(dst + 16, src + 16);
                 return;
             }
-            if (n > inline_copy && d >= n) {
+            if (n > INLINE_COPY && d >= n) {
                 std::memcpy(dst, src, n);
                 return;
             }
@@ -76,7 +76,7 @@ inline void copy_match(std::uint8_t* dst, std::size_t d, std::size_t n, const st
 
 // Raw literals.
 inline void copy_literals(std::uint8_t* dst, const std::uint8_t* lit, std::size_t n, const std::uint8_t* end) {
-    if (n <= inline_copy && wide_fits(dst, n, end)) {
+    if (n <= INLINE_COPY && wide_fits(dst, n, end)) {
         // At least one step even for none, so runs of 0 to 16 bytes all take the same path.
         std::size_t i = 0;
         do {

@@ -11,26 +11,26 @@ namespace quarn::lz {
 
 namespace {
 
-constexpr std::size_t min_payload = 10;
-constexpr unsigned mode_subtract = 0;
-constexpr unsigned mode_raw = 1;
-constexpr std::size_t half_size = 0x10000;
-constexpr std::uint32_t near_arrays_marker = 0xFFFF;
-constexpr std::uint32_t far_count_escape = 4095;
+constexpr std::size_t MIN_PAYLOAD = 10;
+constexpr unsigned MODE_SUBTRACT = 0;
+constexpr unsigned MODE_RAW = 1;
+constexpr std::size_t HALF_SIZE = 0x10000;
+constexpr std::uint32_t NEAR_ARRAYS_MARKER = 0xFFFF;
+constexpr std::uint32_t FAR_COUNT_ESCAPE = 4095;
 // Far sources in a half starting at or beyond 12 MiB may need a fourth byte.
-constexpr std::uint64_t wide_far_base = 0xBFFFFF;
-constexpr std::uint32_t wide_far_min = 0xC00000;
+constexpr std::uint64_t WIDE_FAR_BASE = 0xBFFFFF;
+constexpr std::uint32_t WIDE_FAR_MIN = 0xC00000;
 
 // Command bytes.
-constexpr std::uint8_t first_short_token = 24;
-constexpr std::uint8_t first_far_match = 3;
-constexpr std::uint8_t long_literals = 0;
-constexpr std::uint8_t long_near_match = 1;
-constexpr std::size_t long_literal_bias = 64;
-constexpr std::size_t long_near_bias = 91;
-constexpr std::size_t long_far_bias = 29;
-constexpr std::size_t far_match_bias = 5;
-constexpr std::uint8_t long_length_escape = 251;
+constexpr std::uint8_t FIRST_SHORT_TOKEN = 24;
+constexpr std::uint8_t FIRST_FAR_MATCH = 3;
+constexpr std::uint8_t LONG_LITERALS = 0;
+constexpr std::uint8_t LONG_NEAR_MATCH = 1;
+constexpr std::size_t LONG_LITERAL_BIAS = 64;
+constexpr std::size_t LONG_NEAR_BIAS = 91;
+constexpr std::size_t LONG_FAR_BIAS = 29;
+constexpr std::size_t FAR_MATCH_BIAS = 5;
+constexpr std::uint8_t LONG_LENGTH_ESCAPE = 251;
 
 Result<void> bad() { return std::unexpected(Error::bad_command); }
 
@@ -45,7 +45,7 @@ Result<void> read_far_sources(Bytes payload, std::size_t& pos, std::size_t count
         if (payload.size() - pos < 3) return std::unexpected(Error::truncated);
         std::uint64_t e = u24le(payload.data() + pos);
         pos += 3;
-        if (base >= wide_far_base && e >= wide_far_min) {
+        if (base >= WIDE_FAR_BASE && e >= WIDE_FAR_MIN) {
             if (payload.size() - pos < 1) return std::unexpected(Error::truncated);
             e += std::uint64_t{payload[pos++]} << 22;
         }
@@ -62,20 +62,20 @@ struct Streams {
     const std::uint32_t* near_end;
     const std::uint8_t* lengths;
     const std::uint8_t* lengths_end;
-    std::size_t last_distance = initial_distance;
+    std::size_t last_distance = INITIAL_DISTANCE;
 };
 
 // A short command advances at most 7 + 15 bytes and a short far match 28; their wide steps write
 // at most 32 bytes.
-constexpr std::size_t fast_advance = 28;
-constexpr std::size_t fast_reach = 32;
-constexpr std::size_t short_literals = 7;
-constexpr std::size_t short_advance = 22;
+constexpr std::size_t FAST_ADVANCE = 28;
+constexpr std::size_t FAST_REACH = 32;
+constexpr std::size_t SHORT_LITERALS = 7;
+constexpr std::size_t SHORT_ADVANCE = 22;
 // Short commands run in batches of this many once the output and the streams hold enough for a
 // whole batch, whatever the commands say.
-constexpr std::size_t batch = 16;
+constexpr std::size_t BATCH = 16;
 // Near distances are 16-bit: past this position every nonzero one is valid.
-constexpr std::size_t max_near_distance = 0xFFFF;
+constexpr std::size_t MAX_NEAR_DISTANCE = 0xFFFF;
 
 // A short command takes the next near distance unless its top bit keeps the last one. Either is
 // as likely, so the pick is arithmetic rather than a branch; the near list has a spare entry to
@@ -98,7 +98,7 @@ Result<void> run_half(const ChunkOutput& out, Streams& s, std::size_t p, std::si
     std::uint8_t* dst = base + p;
     std::uint8_t* const end = base + a1;
     const std::size_t size = static_cast<std::size_t>(out.end - base);
-    std::uint8_t* const fast_end = base + std::min(a1 - std::min(a1, fast_advance), size - std::min(size, fast_reach));
+    std::uint8_t* const fast_end = base + std::min(a1 - std::min(a1, FAST_ADVANCE), size - std::min(size, FAST_REACH));
     const std::uint8_t* lit = s.lit;
     const std::uint8_t* const lit_end = s.lit_end;
     const std::uint32_t* near = s.near;
@@ -133,7 +133,7 @@ Result<void> run_half(const ChunkOutput& out, Streams& s, std::size_t p, std::si
     auto long_length = [&]() -> std::optional<std::size_t> {
         if (lengths == lengths_end) return std::nullopt;
         const std::size_t b = *lengths++;
-        if (b <= long_length_escape) return b;
+        if (b <= LONG_LENGTH_ESCAPE) return b;
         if (lengths_end - lengths < 2) return std::nullopt;
         const std::size_t v = u16le(lengths);
         lengths += 2;
@@ -152,12 +152,12 @@ Result<void> run_half(const ChunkOutput& out, Streams& s, std::size_t p, std::si
         }
     };
     const std::size_t fast_pos = static_cast<std::size_t>(fast_end - base);
-    std::uint8_t* const batch_end = base + (fast_pos - std::min(fast_pos, batch * short_advance));
+    std::uint8_t* const batch_end = base + (fast_pos - std::min(fast_pos, BATCH * SHORT_ADVANCE));
     auto batch_fits = [&](const std::uint8_t* cmd, const std::uint8_t* cmd_end) {
-        return static_cast<std::size_t>(cmd_end - cmd) >= batch &&
-               dst<batch_end&& static_cast<std::size_t>(dst - base)> max_near_distance &&
-               static_cast<std::size_t>(lit_end - lit) >= batch * short_literals &&
-               static_cast<std::size_t>(near_end - near) >= batch;
+        return static_cast<std::size_t>(cmd_end - cmd) >= BATCH &&
+               dst<batch_end&& static_cast<std::size_t>(dst - base)> MAX_NEAR_DISTANCE &&
+               static_cast<std::size_t>(lit_end - lit) >= BATCH * SHORT_LITERALS &&
+               static_cast<std::size_t>(near_end - near) >= BATCH;
     };
 
     const std::uint8_t* cmd = commands.data();
@@ -166,8 +166,8 @@ Result<void> run_half(const ChunkOutput& out, Streams& s, std::size_t p, std::si
         if (batch_fits(cmd, cmd_end)) {
             // No stream or output check: the batch bounds them all. Every near distance but 0 is
             // valid this far into the output, and a far one was checked when it was read.
-            const std::uint8_t* const stop = cmd + batch;
-            for (; cmd != stop && *cmd >= first_short_token; ++cmd) {
+            const std::uint8_t* const stop = cmd + BATCH;
+            for (; cmd != stop && *cmd >= FIRST_SHORT_TOKEN; ++cmd) {
                 const std::uint8_t c = *cmd;
                 const std::size_t n = c & 7;
                 short_literals_step(n);
@@ -182,7 +182,7 @@ Result<void> run_half(const ChunkOutput& out, Streams& s, std::size_t p, std::si
             if (cmd == stop) continue;
         }
         const std::uint8_t c = *cmd++;
-        if (c >= first_short_token) {
+        if (c >= FIRST_SHORT_TOKEN) {
             const std::size_t n = c & 7;
             if (dst < fast_end) {
                 // The literal stream keeps read_slack bytes after its end and the near list one
@@ -204,24 +204,24 @@ Result<void> run_half(const ChunkOutput& out, Streams& s, std::size_t p, std::si
             continue;
         }
         std::size_t length = 0;
-        if (c >= first_far_match) {
-            length = c + far_match_bias;
+        if (c >= FIRST_FAR_MATCH) {
+            length = c + FAR_MATCH_BIAS;
         } else {
             auto l = long_length();
             if (!l) return bad();
-            if (c == long_literals) {
-                if (!literals(*l + long_literal_bias)) return bad();
+            if (c == LONG_LITERALS) {
+                if (!literals(*l + LONG_LITERAL_BIAS)) return bad();
                 continue;
             }
-            length = *l + (c == long_near_match ? long_near_bias : long_far_bias);
+            length = *l + (c == LONG_NEAR_MATCH ? LONG_NEAR_BIAS : LONG_FAR_BIAS);
         }
-        if (c == long_near_match) {
+        if (c == LONG_NEAR_MATCH) {
             if (!take_near()) return bad();
         } else {
             const std::size_t p_now = static_cast<std::size_t>(dst - base);
             if (far == far_end || *far >= p_now) return bad();
             last = p_now - *far++;
-            if (c >= first_far_match && dst < fast_end && last >= 16) {
+            if (c >= FIRST_FAR_MATCH && dst < fast_end && last >= 16) {
                 copy16(dst, dst - last);
                 copy16(dst + 16, dst - last + 16);
                 dst += length;
@@ -241,7 +241,7 @@ Result<void> run_half(const ChunkOutput& out, Streams& s, std::size_t p, std::si
 template <bool Subtract>
 Result<void> run_halves(const ChunkOutput& out, std::size_t start, Streams& streams, Bytes commands, std::size_t split,
                         const std::vector<std::uint64_t>& far, std::size_t far1_count) {
-    const std::size_t a1 = std::min(out.c1, out.c0 + half_size);
+    const std::size_t a1 = std::min(out.c1, out.c0 + HALF_SIZE);
     const std::uint64_t* const far_split = far.data() + far1_count;
     if (auto ok = run_half<Subtract>(out, streams, start, a1, commands.first(split), far.data(), far_split); !ok)
         return ok;
@@ -253,8 +253,8 @@ Result<void> run_halves(const ChunkOutput& out, std::size_t start, Streams& stre
 
 Result<void> decode_mermaid_chunk(ChunkReader in, unsigned mode, const ChunkOutput& out, ChunkScratch& s) {
     const Bytes payload = in.payload;
-    if (mode != mode_subtract && mode != mode_raw) return std::unexpected(Error::bad_header);
-    if (payload.size() < min_payload) return std::unexpected(Error::truncated);
+    if (mode != MODE_SUBTRACT && mode != MODE_RAW) return std::unexpected(Error::bad_header);
+    if (payload.size() < MIN_PAYLOAD) return std::unexpected(Error::truncated);
     const std::size_t chunk = out.c1 - out.c0;
     std::size_t& pos = in.pos;
     std::size_t p = in.start(out);
@@ -266,7 +266,7 @@ Result<void> decode_mermaid_chunk(ChunkReader in, unsigned mode, const ChunkOutp
     if (!commands) return std::unexpected(commands.error());
 
     std::size_t split = commands->size();
-    if (chunk > half_size) {
+    if (chunk > HALF_SIZE) {
         if (!need(2)) return std::unexpected(Error::truncated);
         split = u16le(payload.data() + pos);
         pos += 2;
@@ -276,7 +276,7 @@ Result<void> decode_mermaid_chunk(ChunkReader in, unsigned mode, const ChunkOutp
     if (!need(2)) return std::unexpected(Error::truncated);
     const std::uint32_t near_count = u16le(payload.data() + pos);
     pos += 2;
-    if (near_count == near_arrays_marker) {
+    if (near_count == NEAR_ARRAYS_MARKER) {
         auto high = in.next_array(chunk / 2, s.near_high);
         if (!high) return std::unexpected(high.error());
         auto low = in.next_array(chunk / 2, s.near_low);
@@ -296,26 +296,26 @@ Result<void> decode_mermaid_chunk(ChunkReader in, unsigned mode, const ChunkOutp
     pos += 3;
     std::size_t far1 = t >> 12;
     std::size_t far2 = t & 0xFFF;
-    if (far1 == far_count_escape) {
+    if (far1 == FAR_COUNT_ESCAPE) {
         if (!need(2)) return std::unexpected(Error::truncated);
         far1 = u16le(payload.data() + pos);
         pos += 2;
     }
-    if (far2 == far_count_escape) {
+    if (far2 == FAR_COUNT_ESCAPE) {
         if (!need(2)) return std::unexpected(Error::truncated);
         far2 = u16le(payload.data() + pos);
         pos += 2;
     }
     s.far_sources.clear();
     if (auto ok = read_far_sources(payload, pos, far1, out.c0, s.far_sources); !ok) return ok;
-    if (auto ok = read_far_sources(payload, pos, far2, out.c0 + half_size, s.far_sources); !ok) return ok;
+    if (auto ok = read_far_sources(payload, pos, far2, out.c0 + HALF_SIZE, s.far_sources); !ok) return ok;
 
     const std::size_t near_total = s.near_distances.size();
     s.near_distances.push_back(0);  // the spare entry the fast path may read
     Streams streams{literals->data(),        literals->data() + literals->size(),
                     s.near_distances.data(), s.near_distances.data() + near_total,
                     payload.data() + pos,    payload.data() + payload.size()};
-    const Result<void> done = mode == mode_subtract
+    const Result<void> done = mode == MODE_SUBTRACT
                                   ? run_halves<true>(out, p, streams, *commands, split, s.far_sources, far1)
                                   : run_halves<false>(out, p, streams, *commands, split, s.far_sources, far1);
     if (!done) return done;

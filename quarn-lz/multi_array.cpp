@@ -9,12 +9,12 @@ namespace quarn::lz {
 
 namespace {
 
-constexpr std::uint8_t multi_flag = 0x80;
-constexpr std::uint8_t source_count_mask = 0x3F;
-constexpr std::uint32_t packed_index_flag = 0x8000;
-constexpr std::uint32_t bit_region_mask = 0x3FFF;
-constexpr unsigned max_length_bits = 16;
-constexpr unsigned max_sources = source_count_mask;
+constexpr std::uint8_t MULTI_FLAG = 0x80;
+constexpr std::uint8_t SOURCE_COUNT_MASK = 0x3F;
+constexpr std::uint32_t PACKED_INDEX_FLAG = 0x8000;
+constexpr std::uint32_t BIT_REGION_MASK = 0x3FFF;
+constexpr unsigned MAX_LENGTH_BITS = 16;
+constexpr unsigned MAX_SOURCES = SOURCE_COUNT_MASK;
 
 Result<std::size_t> fail() { return std::unexpected(Error::bad_entropy); }
 
@@ -44,18 +44,18 @@ Result<std::size_t> decode_direct(Bytes in, std::size_t outputs, std::size_t cap
 
 Result<std::size_t> decode_multi_array(Bytes in, std::size_t outputs, std::size_t capacity, MultiArray& out,
                                        ArrayBudget& budget, int depth) {
-    if (depth > max_nesting) return fail();
-    if (in.size() < 4 || !(in[0] & multi_flag)) return fail();
+    if (depth > MAX_NESTING) return fail();
+    if (in.size() < 4 || !(in[0] & MULTI_FLAG)) return fail();
     out.bounds[0] = 0;
-    const unsigned source_count = in[0] & source_count_mask;
+    const unsigned source_count = in[0] & SOURCE_COUNT_MASK;
     if (source_count == 0) return decode_direct(in, outputs, capacity, out, budget, depth);
 
-    std::array<std::vector<std::uint8_t>, max_sources> sources;
-    std::array<std::size_t, max_sources> source_size{};
+    std::array<std::vector<std::uint8_t>, MAX_SOURCES> sources;
+    std::array<std::size_t, MAX_SOURCES> source_size{};
     std::size_t pos = 1;
     std::size_t total_sources = 0;
     for (unsigned i = 0; i < source_count; ++i) {
-        auto decoded = decode_array(in.subspan(pos), work_area - total_sources, sources[i], budget, depth + 1);
+        auto decoded = decode_array(in.subspan(pos), WORK_AREA - total_sources, sources[i], budget, depth + 1);
         if (!decoded) return std::unexpected(decoded.error());
         source_size[i] = decoded->size;
         total_sources += decoded->size;
@@ -66,8 +66,8 @@ Result<std::size_t> decode_multi_array(Bytes in, std::size_t outputs, std::size_
     if (in.size() - pos < 3) return std::unexpected(Error::truncated);
     const std::uint32_t q = u16le(in.data() + pos);
     pos += 2;
-    const bool packed = q & packed_index_flag;
-    const std::size_t region_size = q & bit_region_mask;
+    const bool packed = q & PACKED_INDEX_FLAG;
+    const std::size_t region_size = q & BIT_REGION_MASK;
     auto index_header = read_array_header(in.subspan(pos));
     if (!index_header) return std::unexpected(index_header.error());
     const std::size_t index_count = index_header->decoded_size;
@@ -93,7 +93,7 @@ Result<std::size_t> decode_multi_array(Bytes in, std::size_t outputs, std::size_
         if (decoded->size != length_count) return fail();
         pos += decoded->consumed;
         for (std::size_t j = 0; j < length_count; ++j)
-            if (length_bits[j] > max_length_bits) return fail();
+            if (length_bits[j] > MAX_LENGTH_BITS) return fail();
     }
 
     if (in.size() - pos < region_size) return std::unexpected(Error::truncated);
@@ -108,7 +108,7 @@ Result<std::size_t> decode_multi_array(Bytes in, std::size_t outputs, std::size_
     pos += region_size;
     if (index[index_count - 1] != 0) return fail();
 
-    std::array<std::size_t, max_sources> source_pos{};
+    std::array<std::size_t, MAX_SOURCES> source_pos{};
     std::size_t next_index = 0;
     std::size_t next_length = 0;
     std::size_t total = 0;

@@ -8,20 +8,20 @@ namespace quarn::lz {
 
 namespace {
 
-constexpr unsigned max_count_zeros = 18;
-constexpr std::uint32_t max_long_lengths = 512;
-constexpr unsigned max_length_zeros = 12;
-constexpr std::uint32_t long_length_bias = 64;
-constexpr std::uint8_t first_far_code = 240;
-constexpr std::uint64_t far_distance_base = 0x7EFF00;
-constexpr unsigned max_scaled_bits = 26;
-constexpr std::uint8_t long_length_code = 255;
-constexpr std::uint32_t long_length_base = 258;
-constexpr std::uint32_t length_code_bias = 3;
+constexpr unsigned MAX_COUNT_ZEROS = 18;
+constexpr std::uint32_t MAX_LONG_LENGTHS = 512;
+constexpr unsigned MAX_LENGTH_ZEROS = 12;
+constexpr std::uint32_t LONG_LENGTH_BIAS = 64;
+constexpr std::uint8_t FIRST_FAR_CODE = 240;
+constexpr std::uint64_t FAR_DISTANCE_BASE = 0x7EFF00;
+constexpr unsigned MAX_SCALED_BITS = 26;
+constexpr std::uint8_t LONG_LENGTH_CODE = 255;
+constexpr std::uint32_t LONG_LENGTH_BASE = 258;
+constexpr std::uint32_t LENGTH_CODE_BIAS = 3;
 
 template <typename Reader>
 std::uint64_t plain_distance(Reader& r, std::uint8_t c) {
-    if (c < first_far_code) {
+    if (c < FIRST_FAR_CODE) {
         const unsigned n = (c >> 4) + 4;
         const std::uint64_t q = r.read(n);
         return 16 * ((std::uint64_t{1} << n) + q) + (c & 15) - 248;
@@ -29,23 +29,23 @@ std::uint64_t plain_distance(Reader& r, std::uint8_t c) {
     const unsigned n = c - 236u;
     const std::uint64_t q = r.read(n);
     const std::uint64_t y = r.read(12);
-    return far_distance_base + 4096 * ((std::uint64_t{1} << n) + q) + y;
+    return FAR_DISTANCE_BASE + 4096 * ((std::uint64_t{1} << n) + q) + y;
 }
 
 template <typename Reader>
 Result<std::uint64_t> scaled_distance(Reader& r, std::uint8_t c, unsigned scale, std::uint8_t low) {
     const unsigned nb = c >> 3;
-    if (nb > max_scaled_bits) return std::unexpected(Error::bad_command);
+    if (nb > MAX_SCALED_BITS) return std::unexpected(Error::bad_command);
     const std::uint64_t raw = ((8u + (c & 7)) * (std::uint64_t{1} << nb)) + r.read(nb);
     return scale * (raw - 8) + (scale >= 2 ? low : 0);
 }
 
 template <typename Reader>
 Result<std::uint32_t> long_length(Reader& r) {
-    const unsigned z = r.leading_zeros(max_length_zeros);
-    if (z > max_length_zeros) return std::unexpected(Error::bad_command);
+    const unsigned z = r.leading_zeros(MAX_LENGTH_ZEROS);
+    if (z > MAX_LENGTH_ZEROS) return std::unexpected(Error::bad_command);
     r.consume(z);
-    return r.read(z + 7) - long_length_bias;
+    return r.read(z + 7) - LONG_LENGTH_BIAS;
 }
 
 }  // namespace
@@ -55,11 +55,11 @@ Result<void> decode_offset_bits(Bytes region, const OffsetCodes& codes, std::vec
     MsbForward forward(region.data(), region.size());
     MsbBackward backward(region.data(), region.size());
 
-    const unsigned z = backward.leading_zeros(max_count_zeros);
-    if (z > max_count_zeros) return std::unexpected(Error::bad_command);
+    const unsigned z = backward.leading_zeros(MAX_COUNT_ZEROS);
+    if (z > MAX_COUNT_ZEROS) return std::unexpected(Error::bad_command);
     backward.consume(z);
     const std::uint32_t long_count = backward.read(z + 1) - 1;
-    if (long_count > max_long_lengths) return std::unexpected(Error::bad_command);
+    if (long_count > MAX_LONG_LENGTHS) return std::unexpected(Error::bad_command);
 
     const std::size_t count = codes.codes.size();
     distances.resize(count);
@@ -83,7 +83,7 @@ Result<void> decode_offset_bits(Bytes region, const OffsetCodes& codes, std::vec
         }
     }
 
-    std::array<std::uint32_t, max_long_lengths> extra;
+    std::array<std::uint32_t, MAX_LONG_LENGTHS> extra;
     for (std::uint32_t j = 0; j < long_count; ++j) {
         auto v = (j & 1) ? long_length(backward) : long_length(forward);
         if (!v) return std::unexpected(v.error());
@@ -96,11 +96,11 @@ Result<void> decode_offset_bits(Bytes region, const OffsetCodes& codes, std::vec
     std::uint32_t next_extra = 0;
     for (std::size_t i = 0; i < codes.length_codes.size(); ++i) {
         const std::uint8_t c = codes.length_codes[i];
-        if (c != long_length_code) {
-            lengths[i] = c + length_code_bias;
+        if (c != LONG_LENGTH_CODE) {
+            lengths[i] = c + LENGTH_CODE_BIAS;
         } else {
             if (next_extra == long_count) return std::unexpected(Error::bad_command);
-            lengths[i] = long_length_base + extra[next_extra++];
+            lengths[i] = LONG_LENGTH_BASE + extra[next_extra++];
         }
     }
     if (next_extra != long_count) return std::unexpected(Error::bad_command);

@@ -11,9 +11,9 @@ namespace quarn::lz {
 
 namespace {
 
-constexpr unsigned min_state_bits = 8;
-constexpr unsigned state_count = 5;
-constexpr std::size_t min_payload = 8;
+constexpr unsigned MIN_STATE_BITS = 8;
+constexpr unsigned STATE_COUNT = 5;
+constexpr std::size_t MIN_PAYLOAD = 8;
 
 struct State {
     std::uint8_t symbol;
@@ -116,10 +116,10 @@ Result<void> build_states(const Weights& weights, unsigned state_bits, std::arra
 }  // namespace
 
 Result<void> decode_tans(Bytes payload, std::uint8_t* dst, std::size_t size) {
-    if (payload.size() < min_payload || size < state_count) return fail();
+    if (payload.size() < MIN_PAYLOAD || size < STATE_COUNT) return fail();
     MsbForward r(payload.data(), payload.size());
     if (r.read(1) != 0) return fail();
-    const unsigned state_bits = r.read(2) + min_state_bits;
+    const unsigned state_bits = r.read(2) + MIN_STATE_BITS;
     const std::uint32_t total = 1u << state_bits;
     Weights weights{};
     const bool golomb = r.read(1) == 1;
@@ -134,7 +134,7 @@ Result<void> decode_tans(Bytes payload, std::uint8_t* dst, std::size_t size) {
     const std::size_t data_size = payload.size() - r.consumed_bytes();
     LsbForward front(data, data_size);
     LsbBackward back(data, data_size);
-    std::array<std::uint32_t, state_count> s;
+    std::array<std::uint32_t, STATE_COUNT> s;
     s[0] = front.read(state_bits);
     s[1] = back.read(state_bits);
     s[2] = front.read(state_bits);
@@ -147,7 +147,7 @@ Result<void> decode_tans(Bytes payload, std::uint8_t* dst, std::size_t size) {
         state = e.base + reader.peek(e.bits);
         reader.consume(e.bits);
     };
-    const std::size_t coded = size - state_count;
+    const std::size_t coded = size - STATE_COUNT;
     std::size_t i = 0;
     // Five reads of at most 11 bits fit in one refill.
     for (; coded - i >= 10; i += 10) {
@@ -165,7 +165,7 @@ Result<void> decode_tans(Bytes payload, std::uint8_t* dst, std::size_t size) {
             step(back, s[i % 5], dst[i]);
         }
     }
-    for (unsigned k = 0; k < state_count; ++k) {
+    for (unsigned k = 0; k < STATE_COUNT; ++k) {
         if (s[k] >= 256) return fail();
         dst[coded + k] = static_cast<std::uint8_t>(s[k]);
     }

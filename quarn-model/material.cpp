@@ -8,7 +8,7 @@ namespace quarn {
 namespace {
 
 // Display texts, by usage value.
-constexpr std::array<std::string_view, 15> usage_texts = {
+constexpr std::array<std::string_view, 15> USAGE_TEXTS = {
     "Albedo", "Diffuse",   "Specular",          "Normal",     "Emissive", "Emissive Mask", "Emissive Strength",
     "Gloss",  "Roughness", "Ambient Occlusion", "Anisotropy", "Cavity",   "Metalness",     "Unknown",
     "Count",
@@ -26,7 +26,7 @@ void insert_by_usage(std::vector<Entry>& list, Entry entry) {
 
 std::string_view usage_text(MaterialTextureRefUsage usage) {
     auto index = static_cast<std::uint32_t>(usage);
-    return index < usage_texts.size() ? usage_texts[index] : "Unknown";
+    return index < USAGE_TEXTS.size() ? USAGE_TEXTS[index] : "Unknown";
 }
 
 std::size_t MaterialTextureRefHash::operator()(const MaterialTextureRef& reference) const {

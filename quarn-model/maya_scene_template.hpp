@@ -7,7 +7,7 @@
 
 namespace quarn {
 
-inline constexpr std::string_view maya_scene_template = R"maya(requires maya "8.5";
+inline constexpr std::string_view MAYA_SCENE_TEMPLATE = R"maya(requires maya "8.5";
 currentUnit -l centimeter -a degree -t film;
 fileInfo "application" "maya";
 fileInfo "product" "Maya Unlimited 8.5";

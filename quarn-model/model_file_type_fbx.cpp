@@ -21,11 +21,11 @@
 namespace quarn {
 namespace {
 
-constexpr float degrees_per_radian = 57.29578f;
+constexpr float DEGREES_PER_RADIAN = 57.29578f;
 
 // The -90° X pre-rotation fbx_object_node gives "Joints" and the whole-model null: it stands our
 // Z-up model in the file's Y-up scene. Rows are the images of the X, Y and Z axes.
-constexpr Matrix4x4 null_pre_rotation{{1, 0, 0, 0, 0, 0, -1, 0, 0, 1, 0, 0, 0, 0, 0, 1}};
+constexpr Matrix4x4 NULL_PRE_ROTATION{{1, 0, 0, 0, 0, 0, -1, 0, 0, 1, 0, 0, 0, 0, 0, 1}};
 
 void add_vector(FbxNode& entry, const Vector3& v) {
     entry.add_double(double(v.x)).add_double(double(v.y)).add_double(double(v.z));
@@ -62,7 +62,7 @@ std::vector<std::int64_t> skeleton_nodes(FbxDocument& document, std::span<const 
         add_vector(add_p(properties, "Lcl Translation", "Lcl Translation", "", "A"), bone.local_position);
         const Vector3 radians = euler_angles(bone.local_rotation);
         add_vector(add_p(properties, "Lcl Rotation", "Lcl Rotation", "", "A"),
-                   {radians.x * degrees_per_radian, radians.y * degrees_per_radian, radians.z * degrees_per_radian});
+                   {radians.x * DEGREES_PER_RADIAN, radians.y * DEGREES_PER_RADIAN, radians.z * DEGREES_PER_RADIAN});
         add_vector(add_p(properties, "Lcl Scaling", "Lcl Scaling", "", "A"), bone.local_scale);
         add_p(properties, "lockInfluenceWeights", "Bool", "", "A+U").add_int(0);
 
@@ -123,7 +123,7 @@ WriteResult<> save_fbx_model(const Model& model, const std::filesystem::path& pa
         const Mesh& mesh = model.meshes[n];
         const FbxMeshIds ids = fbx_mesh_nodes(document, mesh, n, whole.object_id(), material_ids);
         if (mesh.vertices.max_weights() > 0) {
-            fbx_skin_nodes(document, mesh, n, ids, model.skeleton.bones, bone_ids, null_pre_rotation);
+            fbx_skin_nodes(document, mesh, n, ids, model.skeleton.bones, bone_ids, NULL_PRE_ROTATION);
         }
     }
 

@@ -21,7 +21,7 @@ namespace {
 using Type = KelpPropertyType;
 
 // Fixed slot names by usage value, Albedo to Metalness; the later usages are "extra" names.
-constexpr std::array<std::string_view, 13> slot_names{
+constexpr std::array<std::string_view, 13> SLOT_NAMES{
     "albedo", "diffuse",   "specular", "normal", "emissive", "emask", "estrength",
     "gloss",  "roughness", "ao",       "aniso",  "cavity",   "metal",
 };
@@ -192,11 +192,11 @@ WriteResult<void> add_mesh(KelpNode& node, const Mesh& mesh, std::size_t bone_co
     add_byte(node, "mi", std::uint8_t(vertices.max_weights()));
     add_byte(node, "cl", std::uint8_t(vertices.colour_layers()));
     add_text(node, "sm", mesh.skinning_method == SkinningMethod::Quaternion ? "quaternion" : "linear");
-    if (auto added = add_vertex_stream(node, Type::Vector3, "vp", vertices, VertexBuffer::position_offset, 12);
+    if (auto added = add_vertex_stream(node, Type::Vector3, "vp", vertices, VertexBuffer::POSITION_OFFSET, 12);
         !added) {
         return added;
     }
-    if (auto added = add_vertex_stream(node, Type::Vector3, "vn", vertices, VertexBuffer::normal_offset, 12); !added) {
+    if (auto added = add_vertex_stream(node, Type::Vector3, "vn", vertices, VertexBuffer::NORMAL_OFFSET, 12); !added) {
         return added;
     }
     for (std::uint64_t k = 0; k < vertices.colour_layers(); ++k) {
@@ -292,8 +292,8 @@ WriteResult<KelpNode> model_tree(const Model& model) {
 std::string material_slot_name(std::uint32_t& extra_counter, std::unordered_set<std::string>& used_names,
                                MaterialTextureRefUsage usage) {
     const auto index = static_cast<std::uint32_t>(usage);
-    if (index < slot_names.size()) {
-        std::string name(slot_names[index]);
+    if (index < SLOT_NAMES.size()) {
+        std::string name(SLOT_NAMES[index]);
         if (used_names.insert(name).second) return name;
     }
     return fmt::format("extra{}", extra_counter++);

@@ -25,7 +25,7 @@ namespace quarn {
 namespace {
 
 // The float nearest to 180 / pi, as the angles are converted in single precision.
-constexpr float degrees_per_radian = 57.29578f;
+constexpr float DEGREES_PER_RADIAN = 57.29578f;
 
 using F = ShortestFloat;
 
@@ -155,7 +155,7 @@ void write_material_nodes(OutputFile& out, const Material& material, const std::
 }
 
 // The 2-D placement attributes that feed the file texture, placement side first.
-constexpr std::pair<std::string_view, std::string_view> placement_links[] = {
+constexpr std::pair<std::string_view, std::string_view> PLACEMENT_LINKS[] = {
     {"c", "c"},     {"tf", "tf"},   {"rf", "rf"},   {"mu", "mu"},   {"mv", "mv"}, {"s", "s"},
     {"wu", "wu"},   {"wv", "wv"},   {"re", "re"},   {"of", "of"},   {"r", "ro"},  {"n", "n"},
     {"vt1", "vt1"}, {"vt2", "vt2"}, {"vt3", "vt3"}, {"vc1", "vc1"}, {"o", "uv"},  {"ofs", "fs"},
@@ -174,7 +174,7 @@ void write_material_links(OutputFile& out, const Material& material, const std::
     const bool textured = texture_path(material).has_value();
     if (textured) {
         out.print("connectAttr \"{0}FILE.msg\" \"{0}MI.t\" -na;\nconnectAttr \"{0}FILE.oc\" \"{0}.c\";\n", n);
-        for (const auto& [from, to] : placement_links) {
+        for (const auto& [from, to] : PLACEMENT_LINKS) {
             out.print("connectAttr \"{0}P2DT.{1}\" \"{0}FILE.{2}\";\n", n, from, to);
         }
     }
@@ -205,14 +205,14 @@ void write_joints(OutputFile& out, const Skeleton& skeleton, const SceneNames& n
             "\tsetAttr \".radi\"   1.0;\n"
             "\tsetAttr \".r\" -type \"double3\" {} {} {};\n"
             "\tsetAttr \".scale\" -type \"double3\" {} {} {};\n",
-            F{t.x}, F{t.y}, F{t.z}, F{r.x * degrees_per_radian}, F{r.y * degrees_per_radian},
-            F{r.z * degrees_per_radian}, F{s.x}, F{s.y}, F{s.z});
+            F{t.x}, F{t.y}, F{t.z}, F{r.x * DEGREES_PER_RADIAN}, F{r.y * DEGREES_PER_RADIAN},
+            F{r.z * DEGREES_PER_RADIAN}, F{s.x}, F{s.y}, F{s.z});
     }
 }
 
 void write_scene(OutputFile& out, const Model& model, const SceneNames& names) {
-    out.print("//Maya ASCII 8.5 scene\n\n// {}\n// {}\n\n", credit_lines[0], credit_lines[1]);
-    out.write(maya_scene_template);
+    out.print("//Maya ASCII 8.5 scene\n\n// {}\n// {}\n\n", CREDIT_LINES[0], CREDIT_LINES[1]);
+    out.write(MAYA_SCENE_TEMPLATE);
     out.print("createNode transform -n \"{}\";\n\tsetAttr \".ove\" yes;\n", names.model);
     for (std::size_t i = 0; i < model.meshes.size(); ++i) write_mesh(out, model.meshes[i], i, names);
     for (std::size_t m = 0; m < model.materials.size(); ++m) {
@@ -271,7 +271,7 @@ void write_weight_matrix(OutputFile& out, const VertexBuffer& vertices, const st
 }
 
 void write_bind_script(OutputFile& out, const Model& model, const SceneNames& names) {
-    out.print("/*\n* Autodesk Maya Bind Script\n* {}\n*/\n\n", credit_lines[0]);
+    out.print("/*\n* Autodesk Maya Bind Script\n* {}\n*/\n\n", CREDIT_LINES[0]);
     const auto bone_count = model.skeleton.bones.size();
     for (std::size_t i = 0; i < model.meshes.size(); ++i) {
         const auto& vertices = model.meshes[i].vertices;

@@ -18,13 +18,13 @@ namespace quarn {
 namespace {
 
 // MTL keyword per texture usage, by usage value; Count has none.
-constexpr std::array<std::string_view, 14> mtl_keywords{
+constexpr std::array<std::string_view, 14> MTL_KEYWORDS{
     "map_Kd", "map_Kd", "map_Ks",  "norm",  "map_Ke", "emask",  "estrength",
     "map_Pr", "map_Pr", "map_RMA", "aniso", "detail", "map_Pm", "map_Unk",
 };
 
 void write_obj(const Model& model, const std::filesystem::path& path, OutputFile& obj) {
-    obj.print("# {}\n# {}\n\nmtllib {}.mtl\n\n", credit_lines[0], credit_lines[1], file_stem_text(path));
+    obj.print("# {}\n# {}\n\nmtllib {}.mtl\n\n", CREDIT_LINES[0], CREDIT_LINES[1], file_stem_text(path));
 
     for (const auto& mesh : model.meshes) {
         const auto& vertices = mesh.vertices;
@@ -86,9 +86,9 @@ void write_mtl(const Model& model, OutputFile& mtl) {
         for (const auto& reference : material.textures) {
             if (reference.name.empty() && reference.hash == 0) continue;
             const auto usage = std::size_t(reference.usage);
-            if (usage >= mtl_keywords.size()) continue;
+            if (usage >= MTL_KEYWORDS.size()) continue;
             // Albedo and Diffuse share a keyword, as do Gloss and Roughness: the first one wins.
-            const auto keyword = mtl_keywords[usage];
+            const auto keyword = MTL_KEYWORDS[usage];
             if (std::find(written.begin(), written.end(), keyword) != written.end()) continue;
             written.push_back(keyword);
             mtl.print("{} {}\n", keyword, reference.file_name);

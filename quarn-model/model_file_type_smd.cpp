@@ -28,7 +28,7 @@ std::string smd_bone_name(const Bone& bone, std::size_t index) {
 
 void write_smd(const Model& model, OutputFile& smd) {
     const auto& bones = model.skeleton.bones;
-    smd.print("version 1\n// {}\n// {}\nnodes\n", credit_lines[0], credit_lines[1]);
+    smd.print("version 1\n// {}\n// {}\nnodes\n", CREDIT_LINES[0], CREDIT_LINES[1]);
     for (std::size_t i = 0; i < bones.size(); ++i) {
         smd.print("{} \"{}\" {}\n", i, smd_bone_name(bones[i], i), written_parent(bones, i));
     }

@@ -15,7 +15,7 @@ namespace quarn {
 namespace {
 
 // Everything of a material line after its texture text.
-constexpr std::string_view material_block =
+constexpr std::string_view MATERIAL_BLOCK =
     "\"\n"
     "COLOR 0.000000 0.000000 0.000000 1.000000\n"
     "TRANSPARENCY 0.000000 0.000000 0.000000 1.000000\n"
@@ -31,13 +31,13 @@ constexpr std::string_view material_block =
     "PHONG 20.000000\n";
 
 // The importer's texture string holds at most this much of a file name.
-constexpr std::size_t max_texture_name = 121;
+constexpr std::size_t MAX_TEXTURE_NAME = 121;
 
 std::string color_texture(const Material& material) {
     for (auto usage : {MaterialTextureRefUsage::Albedo, MaterialTextureRefUsage::Diffuse}) {
         for (const auto& reference : material.textures) {
             if (reference.usage != usage) continue;
-            return reference.file_name.size() <= max_texture_name ? "color:" + reference.file_name : std::string();
+            return reference.file_name.size() <= MAX_TEXTURE_NAME ? "color:" + reference.file_name : std::string();
         }
     }
     return {};
@@ -45,7 +45,7 @@ std::string color_texture(const Material& material) {
 
 void write_xmodel(const Model& model, OutputFile& out) {
     const auto& bones = model.skeleton.bones;
-    out.print("// {}\n// {}\nMODEL\nVERSION 6\nNUMBONES {}\n", credit_lines[0], credit_lines[1], bones.size());
+    out.print("// {}\n// {}\nMODEL\nVERSION 6\nNUMBONES {}\n", CREDIT_LINES[0], CREDIT_LINES[1], bones.size());
     for (std::size_t i = 0; i < bones.size(); ++i) {
         const std::string name = bones[i].name ? alphanumeric_name(*bones[i].name) : fmt::format("quarn_bone_{}", i);
         out.print("BONE {} {} \"{}\"\n", i, written_parent(bones, i), name);
@@ -130,9 +130,9 @@ void write_xmodel(const Model& model, OutputFile& out) {
     for (std::size_t i = 0; i < model.materials.size(); ++i) {
         const auto& material = model.materials[i];
         out.print("MATERIAL {} \"{}\" \"Phong\" \"{}{}", i, alphanumeric_name(material.name), color_texture(material),
-                  material_block);
+                  MATERIAL_BLOCK);
     }
-    if (uses_default) out.print("MATERIAL {} \"default_material\" \"Phong\" \"{}", default_material, material_block);
+    if (uses_default) out.print("MATERIAL {} \"default_material\" \"Phong\" \"{}", default_material, MATERIAL_BLOCK);
 }
 
 }  // namespace

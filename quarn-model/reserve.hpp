@@ -8,12 +8,12 @@
 
 namespace quarn {
 
-inline constexpr std::uint64_t max_reserved_bytes = std::uint64_t{1} << 30;
+inline constexpr std::uint64_t MAX_RESERVED_BYTES = std::uint64_t{1} << 30;
 
 template <class T>
 void reserve_hint(std::vector<T>& list, std::uint64_t count, std::uint64_t bytes_each = sizeof(T)) {
     std::uint64_t bytes = 0;
-    if (__builtin_mul_overflow(count, bytes_each, &bytes) || bytes > max_reserved_bytes) return;
+    if (__builtin_mul_overflow(count, bytes_each, &bytes) || bytes > MAX_RESERVED_BYTES) return;
     list.reserve(bytes / sizeof(T));
 }
 

@@ -25,6 +25,6 @@ inline std::filesystem::path with_extension(std::filesystem::path path, const ch
 }
 
 // The two credit lines of the text formats, after the comment marker of the format.
-inline constexpr const char* credit_lines[2] = {"Exported by QuarnLib", "Please credit Kavrin for use of this asset!"};
+inline constexpr const char* CREDIT_LINES[2] = {"Exported by QuarnLib", "Please credit Kavrin for use of this asset!"};
 
 }  // namespace quarn

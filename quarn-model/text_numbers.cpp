@@ -22,7 +22,7 @@ char* special_text(float value, char* out) {
 char* six_decimal_text(float value, char* out) {
     if (char* end = special_text(value, out)) return end;
     // The standard library's fixed form is exact and rounds ties to even.
-    return std::to_chars(out, out + max_float_text, value, std::chars_format::fixed, 6).ptr;
+    return std::to_chars(out, out + MAX_FLOAT_TEXT, value, std::chars_format::fixed, 6).ptr;
 }
 
 char* shortest_text(float value, char* out) {

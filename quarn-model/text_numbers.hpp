@@ -13,7 +13,7 @@
 namespace quarn {
 
 // Room for the longest text of either form (the smallest subnormal in full, with its sign).
-inline constexpr std::size_t max_float_text = 64;
+inline constexpr std::size_t MAX_FLOAT_TEXT = 64;
 
 // Fixed point with six decimals, rounded from the exact value with ties to even; a negative value
 // that rounds to zero keeps its sign (-0.000000).
@@ -34,7 +34,7 @@ struct FloatTextFormatter {
     constexpr auto parse(fmt::format_parse_context& context) { return context.begin(); }
     template <class Number>
     auto format(Number number, fmt::format_context& context) const {
-        char buffer[max_float_text];
+        char buffer[MAX_FLOAT_TEXT];
         return std::copy(buffer, text(number.value, buffer), context.out());
     }
 };

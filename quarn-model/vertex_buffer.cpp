@@ -10,7 +10,7 @@ VertexBuffer::VertexBuffer(std::uint64_t colour_layers, std::uint64_t uv_layers,
     : colour_layers_(colour_layers),
       uv_layers_(uv_layers),
       max_weights_(max_weights),
-      stride_(uv_base + uv_size * uv_layers + weight_size * max_weights + colour_size * colour_layers) {}
+      stride_(UV_BASE + UV_SIZE * uv_layers + WEIGHT_SIZE * max_weights + COLOUR_SIZE * colour_layers) {}
 
 VertexBuffer VertexBuffer::with_capacity(std::uint64_t vertex_count, std::uint64_t colour_layers,
                                          std::uint64_t uv_layers, std::uint64_t max_weights) {

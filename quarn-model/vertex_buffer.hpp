@@ -33,12 +33,12 @@ using VertexColour = std::array<std::uint8_t, 4>;  // red, green, blue, alpha
 
 class VertexBuffer {
 public:
-    static constexpr std::uint64_t position_offset = 0;
-    static constexpr std::uint64_t normal_offset = 12;
-    static constexpr std::uint64_t uv_base = 24;
-    static constexpr std::uint64_t uv_size = 8;
-    static constexpr std::uint64_t weight_size = 6;
-    static constexpr std::uint64_t colour_size = 4;
+    static constexpr std::uint64_t POSITION_OFFSET = 0;
+    static constexpr std::uint64_t NORMAL_OFFSET = 12;
+    static constexpr std::uint64_t UV_BASE = 24;
+    static constexpr std::uint64_t UV_SIZE = 8;
+    static constexpr std::uint64_t WEIGHT_SIZE = 6;
+    static constexpr std::uint64_t COLOUR_SIZE = 4;
 
     VertexBuffer() : VertexBuffer(0, 0, 0) {}
     VertexBuffer(std::uint64_t colour_layers, std::uint64_t uv_layers, std::uint64_t max_weights);
@@ -54,12 +54,12 @@ public:
     std::uint64_t stride() const { return stride_; }
 
     // Byte offsets within one vertex.
-    std::uint64_t uv_offset(std::uint64_t layer) const { return uv_base + uv_size * layer; }
+    std::uint64_t uv_offset(std::uint64_t layer) const { return UV_BASE + UV_SIZE * layer; }
     std::uint64_t weight_offset(std::uint64_t slot) const {
-        return uv_base + uv_size * uv_layers_ + weight_size * slot;
+        return UV_BASE + UV_SIZE * uv_layers_ + WEIGHT_SIZE * slot;
     }
     std::uint64_t colour_offset(std::uint64_t layer) const {
-        return uv_base + uv_size * uv_layers_ + weight_size * max_weights_ + colour_size * layer;
+        return UV_BASE + UV_SIZE * uv_layers_ + WEIGHT_SIZE * max_weights_ + COLOUR_SIZE * layer;
     }
 
     // Appends one all-zero vertex and returns its index. Inline: readers call it once per vertex.
@@ -73,10 +73,10 @@ public:
     std::vector<std::uint8_t>& data() { return data_; }
     const std::vector<std::uint8_t>& data() const { return data_; }
 
-    Vector3 position(std::uint64_t vertex) const { return load<Vector3>(vertex, position_offset); }
-    void set_position(std::uint64_t vertex, const Vector3& value) { store(vertex, position_offset, value); }
-    Vector3 normal(std::uint64_t vertex) const { return load<Vector3>(vertex, normal_offset); }
-    void set_normal(std::uint64_t vertex, const Vector3& value) { store(vertex, normal_offset, value); }
+    Vector3 position(std::uint64_t vertex) const { return load<Vector3>(vertex, POSITION_OFFSET); }
+    void set_position(std::uint64_t vertex, const Vector3& value) { store(vertex, POSITION_OFFSET, value); }
+    Vector3 normal(std::uint64_t vertex) const { return load<Vector3>(vertex, NORMAL_OFFSET); }
+    void set_normal(std::uint64_t vertex, const Vector3& value) { store(vertex, NORMAL_OFFSET, value); }
     Vector2 uv(std::uint64_t vertex, std::uint64_t layer) const { return load<Vector2>(vertex, uv_offset(layer)); }
     void set_uv(std::uint64_t vertex, std::uint64_t layer, const Vector2& value) {
         store(vertex, uv_offset(layer), value);

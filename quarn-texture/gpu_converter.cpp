@@ -101,7 +101,7 @@ const char* fragment_entry(ImageConvertOptions::Kind kind, VkFormat source) {
 }
 
 // A conversion that does not finish in this time is given up.
-constexpr auto kWaitLimit = std::chrono::seconds(60);
+constexpr auto WAIT_LIMIT = std::chrono::seconds(60);
 
 // Objects every conversion shares, whatever its formats.
 struct SharedObjects {
@@ -307,7 +307,7 @@ TextureResult<std::vector<std::uint8_t>> run(const GpuInstance& gpu, const Optio
     std::unique_ptr<Conversion> conversion =
         prepare(gpu, uniform, source, target, width, height, top_level, result_bytes, entry_point);
     std::vector<std::uint8_t> result(result_bytes);
-    if (!conversion->commands.submit_and_wait(kWaitLimit)) {
+    if (!conversion->commands.submit_and_wait(WAIT_LIMIT)) {
         abandon(std::move(conversion));
         return std::unexpected(TextureError::ConversionFailed{});
     }

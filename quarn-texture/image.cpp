@@ -9,14 +9,14 @@ namespace quarn {
 namespace {
 
 // Frames are held in memory whole; a chain of 4 GiB or more comes from a broken or hostile header.
-constexpr std::uint64_t kMaxFrameBytes = std::numeric_limits<std::uint32_t>::max();
+constexpr std::uint64_t MAX_FRAME_BYTES = std::numeric_limits<std::uint32_t>::max();
 
 }  // namespace
 
 TextureResult<Image> Image::create(ImageFormat format, std::uint32_t width, std::uint32_t height,
                                    std::uint32_t mip_count) {
     if (format == ImageFormat::Unknown) return std::unexpected(TextureError::InvalidFormat{format});
-    if (width == 0 || height == 0 || mip_chain_size(format, width, height, mip_count) > kMaxFrameBytes) {
+    if (width == 0 || height == 0 || mip_chain_size(format, width, height, mip_count) > MAX_FRAME_BYTES) {
         return std::unexpected(TextureError::InvalidDimensions{width, height});
     }
     Image image;
@@ -42,7 +42,7 @@ std::uint64_t Image::frame_size() const { return mip_chain_size(format, width, h
 
 TextureResult<std::span<std::uint8_t>> Image::create_frame() {
     const std::uint64_t size = frame_size();
-    if (size > kMaxFrameBytes) return std::unexpected(TextureError::InvalidDimensions{width, height});
+    if (size > MAX_FRAME_BYTES) return std::unexpected(TextureError::InvalidDimensions{width, height});
     try {
         std::vector<std::uint8_t> frame(size, 0);
         frames.push_back(std::move(frame));

@@ -13,10 +13,10 @@ namespace {
 
 using F = ImageFormat;
 
-constexpr std::array<std::uint8_t, 4> kFillOnes{0xFF, 0xFF, 0xFF, 0xFF};
-constexpr std::array<std::uint8_t, 4> kFillFloatOne{0x00, 0x00, 0x80, 0x3F};  // 1.0f
-constexpr std::array<std::uint8_t, 4> kFillSint{0x80, 0x80, 0x80, 0x80};
-constexpr std::array<std::uint8_t, 1> kFillOpaque{0xFF};
+constexpr std::array<std::uint8_t, 4> FILL_ONES{0xFF, 0xFF, 0xFF, 0xFF};
+constexpr std::array<std::uint8_t, 4> FILL_FLOAT_ONE{0x00, 0x00, 0x80, 0x3F};  // 1.0f
+constexpr std::array<std::uint8_t, 4> FILL_SINT{0x80, 0x80, 0x80, 0x80};
+constexpr std::array<std::uint8_t, 1> FILL_OPAQUE{0xFF};
 
 struct WideningRoute {
     ImageFormat source;
@@ -25,17 +25,17 @@ struct WideningRoute {
     std::span<const std::uint8_t> fill;
 };
 
-constexpr std::array kWideningRoutes{
-    WideningRoute{F::R32G32B32Typeless, F::R32G32B32A32Typeless, 12, kFillOnes},
-    WideningRoute{F::R32G32B32Float, F::R32G32B32A32Float, 12, kFillFloatOne},
-    WideningRoute{F::R32G32B32Uint, F::R32G32B32A32Uint, 12, kFillOnes},
-    WideningRoute{F::R32G32B32Sint, F::R32G32B32A32Sint, 12, kFillSint},
-    WideningRoute{F::R8G8B8, F::R8G8B8A8Unorm, 3, kFillOpaque},
-    WideningRoute{F::B8G8R8, F::B8G8R8A8Unorm, 3, kFillOpaque},
+constexpr std::array WIDENING_ROUTES{
+    WideningRoute{F::R32G32B32Typeless, F::R32G32B32A32Typeless, 12, FILL_ONES},
+    WideningRoute{F::R32G32B32Float, F::R32G32B32A32Float, 12, FILL_FLOAT_ONE},
+    WideningRoute{F::R32G32B32Uint, F::R32G32B32A32Uint, 12, FILL_ONES},
+    WideningRoute{F::R32G32B32Sint, F::R32G32B32A32Sint, 12, FILL_SINT},
+    WideningRoute{F::R8G8B8, F::R8G8B8A8Unorm, 3, FILL_OPAQUE},
+    WideningRoute{F::B8G8R8, F::B8G8R8A8Unorm, 3, FILL_OPAQUE},
 };
 
 const WideningRoute* find_widening(ImageFormat source) {
-    for (const WideningRoute& route : kWideningRoutes) {
+    for (const WideningRoute& route : WIDENING_ROUTES) {
         if (route.source == source) return &route;
     }
     return nullptr;

@@ -13,7 +13,7 @@ namespace quarn {
 StackedPicture stacked_picture(const Image& image) {
     StackedPicture picture;
     picture.width = image.width;
-    picture.frame_count = std::min(image.frames.size(), kMaxStackedFrames);
+    picture.frame_count = std::min(image.frames.size(), MAX_STACKED_FRAMES);
     picture.height = std::uint64_t{image.height} * picture.frame_count;
     picture.frame_bytes = surface_size(image.format, image.width, image.height);
     return picture;
@@ -29,8 +29,8 @@ TextureResult<void> check_stacked_frames(const Image& image, const StackedPictur
 }
 
 TextureError stacked_dimensions_error(const StackedPicture& picture) {
-    constexpr std::uint64_t kMax = std::numeric_limits<std::uint32_t>::max();
-    return TextureError::InvalidDimensions{picture.width, static_cast<std::uint32_t>(std::min(picture.height, kMax))};
+    constexpr std::uint64_t MAX = std::numeric_limits<std::uint32_t>::max();
+    return TextureError::InvalidDimensions{picture.width, static_cast<std::uint32_t>(std::min(picture.height, MAX))};
 }
 
 TextureResult<void> Image::save(OutputFile& file, ImageFileType type) const {

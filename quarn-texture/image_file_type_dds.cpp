@@ -57,25 +57,25 @@ struct DdsHeaderDx10 {
 };
 static_assert(sizeof(DdsHeaderDx10) == 20);
 
-constexpr std::uint32_t kFlagsAlways = 0x1007;  // caps, height, width, pixel format
-constexpr std::uint32_t kFlagPitch = 0x8;
-constexpr std::uint32_t kFlagMipMapCount = 0x20000;
-constexpr std::uint32_t kFlagLinearSize = 0x80000;
-constexpr std::uint32_t kFourCc = 0x4;
-constexpr std::uint32_t kRgb = 0x40;
-constexpr std::uint32_t kCapsComplex = 0x8;
-constexpr std::uint32_t kCapsTexture = 0x1000;
-constexpr std::uint32_t kCapsMipMap = 0x400000;
-constexpr std::uint32_t kCaps2CubeMapAllFaces = 0xFE00;
-constexpr std::uint32_t kMiscTextureCube = 4;
-constexpr std::size_t kCubeFaces = 6;
+constexpr std::uint32_t FLAGS_ALWAYS = 0x1007;  // caps, height, width, pixel format
+constexpr std::uint32_t FLAG_PITCH = 0x8;
+constexpr std::uint32_t FLAG_MIP_MAP_COUNT = 0x20000;
+constexpr std::uint32_t FLAG_LINEAR_SIZE = 0x80000;
+constexpr std::uint32_t FOUR_CC = 0x4;
+constexpr std::uint32_t RGB = 0x40;
+constexpr std::uint32_t CAPS_COMPLEX = 0x8;
+constexpr std::uint32_t CAPS_TEXTURE = 0x1000;
+constexpr std::uint32_t CAPS_MIP_MAP = 0x400000;
+constexpr std::uint32_t CAPS2_CUBE_MAP_ALL_FACES = 0xFE00;
+constexpr std::uint32_t MISC_TEXTURE_CUBE = 4;
+constexpr std::size_t CUBE_FACES = 6;
 
 // The formats the classic header names without DX10; 1024 is described by its masks instead.
 struct LegacyFourCc {
     ImageFormat format;
     std::uint32_t four_cc;
 };
-constexpr LegacyFourCc kLegacyFourCcs[] = {
+constexpr LegacyFourCc LEGACY_FOUR_CCS[] = {
     {ImageFormat::Bc1Unorm, four_cc("DXT1")}, {ImageFormat::Bc2Unorm, four_cc("DXT3")},
     {ImageFormat::Bc3Unorm, four_cc("DXT5")}, {ImageFormat::Bc4Unorm, four_cc("ATI1")},
     {ImageFormat::Bc5Unorm, four_cc("ATI2")},
@@ -84,7 +84,7 @@ constexpr LegacyFourCc kLegacyFourCcs[] = {
 // Fills the classic pixel format; false when the format needs the DX10 header.
 bool describe_legacy(ImageFormat format, DdsPixelFormat& pixel_format) {
     if (format == ImageFormat::R8G8B8) {
-        pixel_format.flags = kRgb;
+        pixel_format.flags = RGB;
         pixel_format.rgb_bit_count = 24;
         // Bytes R, G, B: red is the lowest byte of the little-endian pixel.
         pixel_format.r_mask = 0x000000FF;
@@ -92,9 +92,9 @@ bool describe_legacy(ImageFormat format, DdsPixelFormat& pixel_format) {
         pixel_format.b_mask = 0x00FF0000;
         return true;
     }
-    for (const LegacyFourCc& legacy : kLegacyFourCcs) {
+    for (const LegacyFourCc& legacy : LEGACY_FOUR_CCS) {
         if (legacy.format == format) {
-            pixel_format.flags = kFourCc;
+            pixel_format.flags = FOUR_CC;
             pixel_format.four_cc = legacy.four_cc;
             return true;
         }
@@ -122,31 +122,31 @@ TextureResult<void> write_dds(const Image& image, OutputFile& file) {
     }
 
     const std::size_t frame_count = image.frames.size();
-    const bool cube = frame_count == kCubeFaces;
+    const bool cube = frame_count == CUBE_FACES;
     const bool array = !cube && frame_count > 1;
     const bool has_mips = image.mip_count != 0;
 
     DdsHeader header;
-    header.flags = kFlagsAlways | (is_block_compressed(image.format) ? kFlagLinearSize : kFlagPitch) |
-                   (has_mips ? kFlagMipMapCount : 0u);
+    header.flags = FLAGS_ALWAYS | (is_block_compressed(image.format) ? FLAG_LINEAR_SIZE : FLAG_PITCH) |
+                   (has_mips ? FLAG_MIP_MAP_COUNT : 0u);
     header.height = image.height;
     header.width = image.width;
     header.pitch_or_linear_size = pitch_or_linear_size(image);
     header.mip_map_count = image.mip_count;
     header.caps =
-        has_mips ? kCapsComplex | kCapsTexture | kCapsMipMap : (cube ? kCapsComplex | kCapsTexture : kCapsTexture);
-    header.caps2 = cube ? kCaps2CubeMapAllFaces : 0;
+        has_mips ? CAPS_COMPLEX | CAPS_TEXTURE | CAPS_MIP_MAP : (cube ? CAPS_COMPLEX | CAPS_TEXTURE : CAPS_TEXTURE);
+    header.caps2 = cube ? CAPS2_CUBE_MAP_ALL_FACES : 0;
 
     const bool dx10 = array || !describe_legacy(image.format, header.pixel_format);
     std::uint8_t bytes[sizeof(DdsHeader) + sizeof(DdsHeaderDx10)];
     std::size_t size = sizeof(DdsHeader);
     if (dx10) {
         header.pixel_format = {};
-        header.pixel_format.flags = kFourCc;
+        header.pixel_format.flags = FOUR_CC;
         header.pixel_format.four_cc = four_cc("DX10");
         DdsHeaderDx10 extension;
         extension.dxgi_format = static_cast<std::uint32_t>(image.format);
-        extension.misc_flag = cube ? kMiscTextureCube : 0;
+        extension.misc_flag = cube ? MISC_TEXTURE_CUBE : 0;
         // A cube map counts cubes, not faces.
         extension.array_size = cube ? 1 : static_cast<std::uint32_t>(frame_count);
         std::memcpy(bytes + size, &extension, sizeof(extension));

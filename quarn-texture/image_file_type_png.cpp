@@ -19,7 +19,7 @@ struct PngLayout {
     int color_type;
     int bit_depth;
 };
-constexpr PngLayout kPngLayouts[] = {
+constexpr PngLayout PNG_LAYOUTS[] = {
     {ImageFormat::R16G16B16A16Unorm, PNG_COLOR_TYPE_RGB_ALPHA, 16},
     {ImageFormat::R8G8B8A8Unorm, PNG_COLOR_TYPE_RGB_ALPHA, 8},
     {ImageFormat::R8G8B8A8UnormSrgb, PNG_COLOR_TYPE_RGB_ALPHA, 8},
@@ -57,7 +57,7 @@ struct PngPicture {
     std::size_t row_bytes = 0;
     std::uint32_t frame_rows = 0;
     std::size_t frame_count = 0;
-    const std::uint8_t* frames[kMaxStackedFrames] = {};
+    const std::uint8_t* frames[MAX_STACKED_FRAMES] = {};
 };
 
 void on_png_write(png_structp png, png_bytep data, std::size_t size) {
@@ -102,10 +102,10 @@ bool encode_png(PngContext& context, const PngPicture& picture) {
     png_text texts[2] = {};
     texts[0].compression = PNG_TEXT_COMPRESSION_NONE;
     texts[0].key = const_cast<char*>("Software");
-    texts[0].text = const_cast<char*>(kCreditSoftware.data());
+    texts[0].text = const_cast<char*>(CREDIT_SOFTWARE.data());
     texts[1].compression = PNG_TEXT_COMPRESSION_NONE;
     texts[1].key = const_cast<char*>("Author");
-    texts[1].text = const_cast<char*>(kCreditAuthor.data());
+    texts[1].text = const_cast<char*>(CREDIT_AUTHOR.data());
     png_set_text(png, info, texts, 2);
     png_write_info(png, info);
 
@@ -125,8 +125,8 @@ bool encode_png(PngContext& context, const PngPicture& picture) {
 }  // namespace
 
 TextureResult<void> write_png(const Image& image, OutputFile& file) {
-    const auto* layout = std::ranges::find(kPngLayouts, image.format, &PngLayout::format);
-    if (layout == std::end(kPngLayouts)) {
+    const auto* layout = std::ranges::find(PNG_LAYOUTS, image.format, &PngLayout::format);
+    if (layout == std::end(PNG_LAYOUTS)) {
         return std::unexpected(TextureError::UnsupportedFileFormat{ImageFileType::Png, image.format});
     }
     const StackedPicture stacked = stacked_picture(image);

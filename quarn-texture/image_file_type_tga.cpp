@@ -16,17 +16,17 @@ struct TgaLayout {
     std::uint8_t image_type;
     std::uint8_t pixel_bytes;
 };
-constexpr TgaLayout kTgaLayouts[] = {
+constexpr TgaLayout TGA_LAYOUTS[] = {
     {ImageFormat::R8Unorm, 11, 1},        // run-length grey
     {ImageFormat::B8G8R8A8Unorm, 10, 4},  // run-length true colour, bytes B, G, R, A
     {ImageFormat::B8G8R8A8UnormSrgb, 10, 4},
 };
 
-constexpr std::size_t kHeaderBytes = 18;
-constexpr std::uint8_t kDescriptorTopDown = 0x20;
-constexpr std::uint32_t kMaxSide = 0xFFFF;
-constexpr std::size_t kMaxPacketPixels = 128;
-constexpr std::uint8_t kRunPacket = 0x80;
+constexpr std::size_t HEADER_BYTES = 18;
+constexpr std::uint8_t DESCRIPTOR_TOP_DOWN = 0x20;
+constexpr std::uint32_t MAX_SIDE = 0xFFFF;
+constexpr std::size_t MAX_PACKET_PIXELS = 128;
+constexpr std::uint8_t RUN_PACKET = 0x80;
 
 // Packs one row into run and raw packets, none spanning two rows: a run starts once two equal
 // pixels meet, and a raw packet may end in two equal neighbours.
@@ -58,7 +58,7 @@ public:
             }
             std::memcpy(pending(count_), pixel, PixelBytes);
             ++count_;
-            if (count_ == kMaxPacketPixels) {
+            if (count_ == MAX_PACKET_PIXELS) {
                 if (auto written = run_ ? write_run(pixel) : write_raw(count_); !written) return written;
                 count_ = 0;
                 run_ = true;
@@ -74,7 +74,7 @@ private:
 
     IoResult<void> write_run(const std::uint8_t* pixel) {
         std::uint8_t run[1 + PixelBytes];
-        run[0] = static_cast<std::uint8_t>(kRunPacket | (count_ - 1));
+        run[0] = static_cast<std::uint8_t>(RUN_PACKET | (count_ - 1));
         std::memcpy(run + 1, pixel, PixelBytes);
         return file_.write(std::span<const std::uint8_t>(run, sizeof(run)));
     }
@@ -88,7 +88,7 @@ private:
     bool run_ = true;
     std::size_t count_ = 0;
     // Packet header, then the pending pixels.
-    std::array<std::uint8_t, 1 + kMaxPacketPixels * PixelBytes> packet_{};
+    std::array<std::uint8_t, 1 + MAX_PACKET_PIXELS * PixelBytes> packet_{};
 };
 
 template <std::size_t PixelBytes>
@@ -112,22 +112,22 @@ void put_u16(std::uint8_t* at, std::uint32_t value) {
 }  // namespace
 
 TextureResult<void> write_tga(const Image& image, OutputFile& file) {
-    const auto* layout = std::ranges::find(kTgaLayouts, image.format, &TgaLayout::format);
-    if (layout == std::end(kTgaLayouts)) {
+    const auto* layout = std::ranges::find(TGA_LAYOUTS, image.format, &TgaLayout::format);
+    if (layout == std::end(TGA_LAYOUTS)) {
         return std::unexpected(TextureError::UnsupportedFileFormat{ImageFileType::Tga, image.format});
     }
     const StackedPicture picture = stacked_picture(image);
-    if (picture.width > kMaxSide || picture.height > kMaxSide) {
+    if (picture.width > MAX_SIDE || picture.height > MAX_SIDE) {
         return std::unexpected(stacked_dimensions_error(picture));
     }
     if (auto complete = check_stacked_frames(image, picture); !complete) return complete;
 
-    std::uint8_t header[kHeaderBytes] = {};
+    std::uint8_t header[HEADER_BYTES] = {};
     header[2] = layout->image_type;
     put_u16(header + 12, picture.width);
     put_u16(header + 14, static_cast<std::uint32_t>(picture.height));
     header[16] = static_cast<std::uint8_t>(layout->pixel_bytes * 8);
-    header[17] = kDescriptorTopDown;
+    header[17] = DESCRIPTOR_TOP_DOWN;
     auto written = file.write(std::span<const std::uint8_t>(header, sizeof(header)));
     if (written && picture.width != 0) {
         written = layout->pixel_bytes == 4 ? write_rows<4>(image, picture, file) : write_rows<1>(image, picture, file);

@@ -24,7 +24,7 @@ struct TiffLayout {
     std::uint16_t bits;
     std::uint16_t sample_format;
 };
-constexpr TiffLayout kTiffLayouts[] = {
+constexpr TiffLayout TIFF_LAYOUTS[] = {
     {ImageFormat::R32G32B32A32Float, PHOTOMETRIC_RGB, 4, 32, SAMPLEFORMAT_IEEEFP},
     {ImageFormat::R16G16B16A16Unorm, PHOTOMETRIC_RGB, 4, 16, SAMPLEFORMAT_UINT},
     {ImageFormat::R8G8B8A8Unorm, PHOTOMETRIC_RGB, 4, 8, SAMPLEFORMAT_UINT},
@@ -34,13 +34,13 @@ constexpr TiffLayout kTiffLayouts[] = {
     {ImageFormat::R8Unorm, PHOTOMETRIC_MINISBLACK, 1, 8, SAMPLEFORMAT_UINT},
 };
 
-constexpr unsigned char kSrgbProfile[] = {
+constexpr unsigned char SRGB_PROFILE[] = {
 #include "quarn-texture/srgb_profile.inc"
 };
-static_assert(sizeof(kSrgbProfile) == 3144);
+static_assert(sizeof(SRGB_PROFILE) == 3144);
 
 // About a megabyte per strip: few deflate streams, and readers never hold much at once.
-constexpr std::uint64_t kStripBytes = 1 << 20;
+constexpr std::uint64_t STRIP_BYTES = 1 << 20;
 
 // libtiff's client I/O on our file. The TIFF is new, so its offsets are the file's.
 struct TiffSink {
@@ -117,8 +117,8 @@ TextureError encoder_error(const TiffSink& sink) {
 }  // namespace
 
 TextureResult<void> Image::save_tiff(OutputFile& file) const {
-    const auto* layout = std::ranges::find(kTiffLayouts, format, &TiffLayout::format);
-    if (layout == std::end(kTiffLayouts)) {
+    const auto* layout = std::ranges::find(TIFF_LAYOUTS, format, &TiffLayout::format);
+    if (layout == std::end(TIFF_LAYOUTS)) {
         return std::unexpected(TextureError::UnsupportedFileFormat{ImageFileType::Tiff, format});
     }
     // An empty page is no TIFF a reader opens, so no frames is refused like a zero side.
@@ -141,7 +141,7 @@ TextureResult<void> Image::save_tiff(OutputFile& file) const {
     TIFF* t = tiff.get();
     const std::uint64_t row_bytes = stacked.frame_bytes / height;
     const auto rows_per_strip =
-        static_cast<std::uint32_t>(std::clamp<std::uint64_t>(kStripBytes / row_bytes, 1, stacked.height));
+        static_cast<std::uint32_t>(std::clamp<std::uint64_t>(STRIP_BYTES / row_bytes, 1, stacked.height));
     bool ok = TIFFSetField(t, TIFFTAG_IMAGEWIDTH, stacked.width) &&
               TIFFSetField(t, TIFFTAG_IMAGELENGTH, static_cast<std::uint32_t>(stacked.height)) &&
               TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, layout->bits) &&
@@ -153,15 +153,15 @@ TextureResult<void> Image::save_tiff(OutputFile& file) const {
               TIFFSetField(t, TIFFTAG_YRESOLUTION, 72.0) && TIFFSetField(t, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH) &&
               TIFFSetField(t, TIFFTAG_COMPRESSION, COMPRESSION_ADOBE_DEFLATE) &&
               TIFFSetField(t, TIFFTAG_ZIPQUALITY, 1) && TIFFSetField(t, TIFFTAG_PREDICTOR, PREDICTOR_NONE) &&
-              TIFFSetField(t, TIFFTAG_SOFTWARE, kCreditSoftware.data()) &&
-              TIFFSetField(t, TIFFTAG_ARTIST, kCreditAuthor.data());
+              TIFFSetField(t, TIFFTAG_SOFTWARE, CREDIT_SOFTWARE.data()) &&
+              TIFFSetField(t, TIFFTAG_ARTIST, CREDIT_AUTHOR.data());
     if (ok && layout->samples == 4) {
         // Without it readers take the fourth sample for something else and drop the alpha.
         const std::uint16_t extra[] = {EXTRASAMPLE_UNASSALPHA};
         ok = TIFFSetField(t, TIFFTAG_EXTRASAMPLES, 1, extra);
     }
     if (ok && format == ImageFormat::R8G8B8A8UnormSrgb) {
-        ok = TIFFSetField(t, TIFFTAG_ICCPROFILE, static_cast<std::uint32_t>(sizeof(kSrgbProfile)), kSrgbProfile);
+        ok = TIFFSetField(t, TIFFTAG_ICCPROFILE, static_cast<std::uint32_t>(sizeof(SRGB_PROFILE)), SRGB_PROFILE);
     }
     std::uint32_t row = 0;
     for (std::size_t frame = 0; ok && frame < stacked.frame_count; ++frame) {

@@ -11,11 +11,11 @@
 
 namespace quarn {
 
-inline constexpr std::string_view kCreditSoftware = "Exported by QuarnLib";
-inline constexpr std::string_view kCreditAuthor = "Kavrin";
+inline constexpr std::string_view CREDIT_SOFTWARE = "Exported by QuarnLib";
+inline constexpr std::string_view CREDIT_AUTHOR = "Kavrin";
 
 // A flat picture holds at most six frames (the faces of a cube map); later frames are left out.
-inline constexpr std::size_t kMaxStackedFrames = 6;
+inline constexpr std::size_t MAX_STACKED_FRAMES = 6;
 
 struct StackedPicture {
     std::uint32_t width = 0;

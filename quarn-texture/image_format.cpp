@@ -8,16 +8,16 @@
 namespace quarn {
 namespace {
 
-constexpr std::uint64_t kSaturated = std::numeric_limits<std::uint64_t>::max();
+constexpr std::uint64_t SATURATED = std::numeric_limits<std::uint64_t>::max();
 
 std::uint64_t saturating_mul(std::uint64_t a, std::uint64_t b) {
     std::uint64_t product = 0;
-    return __builtin_mul_overflow(a, b, &product) ? kSaturated : product;
+    return __builtin_mul_overflow(a, b, &product) ? SATURATED : product;
 }
 
 std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b) {
     std::uint64_t sum = 0;
-    return __builtin_add_overflow(a, b, &sum) ? kSaturated : sum;
+    return __builtin_add_overflow(a, b, &sum) ? SATURATED : sum;
 }
 
 }  // namespace
@@ -49,7 +49,7 @@ std::uint64_t surface_size(ImageFormat format, std::uint32_t width, std::uint32_
     }
     // w * h < 2^64, so only the multiplication by the bits can overflow.
     const std::uint64_t bits = saturating_mul(std::uint64_t{width} * height, bits_per_pixel(format));
-    return bits == kSaturated ? kSaturated : bits / 8 + (bits % 8 != 0);
+    return bits == SATURATED ? SATURATED : bits / 8 + (bits % 8 != 0);
 }
 
 std::uint32_t mip_dimension(std::uint32_t size, std::uint32_t level) {

@@ -16,9 +16,9 @@ namespace quarn {
 enum class GpuNumber : std::uint8_t { None, Unorm, Snorm, Float, Integer, Depth };
 
 // Bits of ImageFormatFacts::flags.
-inline constexpr std::uint8_t kIntegerFormat = 1;  // UINT, SINT, or a depth format with an integer stencil
-inline constexpr std::uint8_t kSrgbFormat = 2;
-inline constexpr std::uint8_t kOneChannelFormat = 4;  // its GPU format has a single channel
+inline constexpr std::uint8_t INTEGER_FORMAT = 1;  // UINT, SINT, or a depth format with an integer stencil
+inline constexpr std::uint8_t SRGB_FORMAT = 2;
+inline constexpr std::uint8_t ONE_CHANNEL_FORMAT = 4;  // its GPU format has a single channel
 
 struct ImageFormatFacts {
     ImageFormat format;
@@ -29,9 +29,9 @@ struct ImageFormatFacts {
     std::uint8_t flags;
     ImageFormat srgb_form = ImageFormat::Unknown;  // the sRGB variant of a linear format
 
-    bool integer() const { return (flags & kIntegerFormat) != 0; }
-    bool srgb() const { return (flags & kSrgbFormat) != 0; }
-    bool one_channel() const { return (flags & kOneChannelFormat) != 0; }
+    bool integer() const { return (flags & INTEGER_FORMAT) != 0; }
+    bool srgb() const { return (flags & SRGB_FORMAT) != 0; }
+    bool one_channel() const { return (flags & ONE_CHANNEL_FORMAT) != 0; }
 };
 
 // The row of a format; numbers that are no ImageFormat get the empty row of format 0.

@@ -41,7 +41,7 @@ struct SwizzlePair {
 
 using F = ImageFormat;
 
-constexpr std::array kSwizzlePairs{
+constexpr std::array SWIZZLE_PAIRS{
     SwizzlePair{F::R8G8B8A8Typeless, F::B8G8R8A8Typeless, permute_pixels<2, 1, 0, 3>},
     SwizzlePair{F::B8G8R8A8Typeless, F::R8G8B8A8Typeless, permute_pixels<2, 1, 0, 3>},
     SwizzlePair{F::R8G8B8A8Unorm, F::B8G8R8A8Unorm, permute_pixels<2, 1, 0, 3>},
@@ -57,7 +57,7 @@ constexpr std::array kSwizzlePairs{
 };
 
 const SwizzlePair* find_pair(ImageFormat source, ImageFormat target) {
-    for (const SwizzlePair& pair : kSwizzlePairs) {
+    for (const SwizzlePair& pair : SWIZZLE_PAIRS) {
         if (pair.source == source && pair.target == target) return &pair;
     }
     return nullptr;

@@ -13,8 +13,8 @@
 namespace quarn {
 namespace {
 
-constexpr std::string_view thread_prefix = "quarn-thread";
-constexpr std::size_t os_name_limit = 15;  // bytes, without the terminating 0
+constexpr std::string_view THREAD_PREFIX = "quarn-thread";
+constexpr std::size_t OS_NAME_LIMIT = 15;  // bytes, without the terminating 0
 
 // Names each pool thread the first time it joins the arena. Indices come from a counter, not
 // from the arena slot, so they run 0, 1, 2... however oneTBB assigns slots.
@@ -62,16 +62,16 @@ tbb::task_arena& worker_arena() {
 }
 
 std::string worker_thread_name(std::size_t index) {
-    return std::string(thread_prefix) + "[" + std::to_string(index) + "]";
+    return std::string(THREAD_PREFIX) + "[" + std::to_string(index) + "]";
 }
 
 std::string os_thread_name(std::size_t index) {
     std::string suffix = "[";
     suffix += std::to_string(index);
     suffix += ']';
-    auto room = os_name_limit - std::min(os_name_limit, suffix.size());
+    auto room = OS_NAME_LIMIT - std::min(OS_NAME_LIMIT, suffix.size());
     // Only an index of 14 digits or more would not fit whole; it keeps its leading digits.
-    return (std::string(thread_prefix.substr(0, room)) + suffix).substr(0, os_name_limit);
+    return (std::string(THREAD_PREFIX.substr(0, room)) + suffix).substr(0, OS_NAME_LIMIT);
 }
 
 }  // namespace quarn

@@ -15,7 +15,7 @@ namespace quarn {
 template <class T, std::size_t ChunkBits = 12>
 class ChunkedVector {
 public:
-    static constexpr std::size_t kChunkSize = std::size_t{1} << ChunkBits;
+    static constexpr std::size_t CHUNK_SIZE = std::size_t{1} << ChunkBits;
 
     template <bool Const>
     class Iterator {
@@ -72,14 +72,14 @@ public:
     std::size_t size() const { return size_; }
     bool empty() const { return size_ == 0; }
 
-    T& operator[](std::size_t i) { return chunks_[i >> ChunkBits].get()[i & (kChunkSize - 1)]; }
-    const T& operator[](std::size_t i) const { return chunks_[i >> ChunkBits].get()[i & (kChunkSize - 1)]; }
+    T& operator[](std::size_t i) { return chunks_[i >> ChunkBits].get()[i & (CHUNK_SIZE - 1)]; }
+    const T& operator[](std::size_t i) const { return chunks_[i >> ChunkBits].get()[i & (CHUNK_SIZE - 1)]; }
     T& back() { return (*this)[size_ - 1]; }
 
     template <class... Args>
     T& emplace_back(Args&&... args) {
-        if (size_ == chunks_.size() * kChunkSize) {
-            chunks_.emplace_back(std::allocator<T>().allocate(kChunkSize));
+        if (size_ == chunks_.size() * CHUNK_SIZE) {
+            chunks_.emplace_back(std::allocator<T>().allocate(CHUNK_SIZE));
         }
         T* slot = &(*this)[size_];
         std::construct_at(slot, std::forward<Args>(args)...);
@@ -90,11 +90,11 @@ public:
     // Room for `count` elements past the end, not yet constructed: the caller constructs them in
     // place at raw_slot(i), from any threads, then counts them in with adopt_constructed.
     void make_room(std::size_t count) {
-        while (chunks_.size() * kChunkSize < size_ + count) {
-            chunks_.emplace_back(std::allocator<T>().allocate(kChunkSize));
+        while (chunks_.size() * CHUNK_SIZE < size_ + count) {
+            chunks_.emplace_back(std::allocator<T>().allocate(CHUNK_SIZE));
         }
     }
-    T* raw_slot(std::size_t i) { return chunks_[i >> ChunkBits].get() + (i & (kChunkSize - 1)); }
+    T* raw_slot(std::size_t i) { return chunks_[i >> ChunkBits].get() + (i & (CHUNK_SIZE - 1)); }
     // The `count` slots past the end now hold constructed elements.
     void adopt_constructed(std::size_t count) { size_ += count; }
 
@@ -104,7 +104,7 @@ public:
             std::destroy_at(&back());
             --size_;
         }
-        chunks_.resize((size_ + kChunkSize - 1) >> ChunkBits);
+        chunks_.resize((size_ + CHUNK_SIZE - 1) >> ChunkBits);
     }
     void clear() { truncate(0); }
 
@@ -115,7 +115,7 @@ public:
 
 private:
     struct FreeChunk {
-        void operator()(T* chunk) const { std::allocator<T>().deallocate(chunk, kChunkSize); }
+        void operator()(T* chunk) const { std::allocator<T>().deallocate(chunk, CHUNK_SIZE); }
     };
 
     std::vector<std::unique_ptr<T, FreeChunk>> chunks_;

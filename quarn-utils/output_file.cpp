@@ -12,8 +12,8 @@
 namespace quarn {
 namespace {
 
-constexpr std::uint64_t no_fault = std::numeric_limits<std::uint64_t>::max();
-std::atomic<std::uint64_t> fault_after_bytes{no_fault};
+constexpr std::uint64_t NO_FAULT = std::numeric_limits<std::uint64_t>::max();
+std::atomic<std::uint64_t> fault_after_bytes{NO_FAULT};
 
 int seek_to(std::FILE* file, std::uint64_t position) {
 #ifdef _WIN32
@@ -59,7 +59,7 @@ IoResult<OutputFile> OutputFile::create(std::filesystem::path target) {
 
 OutputFile::OutputFile(std::FILE* file, std::filesystem::path temporary, std::filesystem::path target)
     : file_(file), temporary_(std::move(temporary)), target_(std::move(target)) {
-    buffer_.reserve(buffer_size * 2);
+    buffer_.reserve(BUFFER_SIZE * 2);
 }
 
 OutputFile::OutputFile(OutputFile&& other) noexcept
@@ -106,7 +106,7 @@ IoResult<void> OutputFile::write_through(std::string_view bytes) {
     if (bytes.empty()) return {};
     const std::uint64_t limit = fault_after_bytes.load(std::memory_order_relaxed);
     std::size_t allowed = bytes.size();
-    if (limit != no_fault)
+    if (limit != NO_FAULT)
         allowed = bytes_written_ >= limit ? 0 : std::min<std::uint64_t>(allowed, limit - bytes_written_);
     errno = 0;
     const std::size_t written = std::fwrite(bytes.data(), 1, allowed, file_);
@@ -118,12 +118,12 @@ IoResult<void> OutputFile::write_through(std::string_view bytes) {
 
 IoResult<void> OutputFile::write(std::string_view text) {
     if (error_) return std::unexpected(*error_);
-    if (buffer_.size() + text.size() <= buffer_size) {
+    if (buffer_.size() + text.size() <= BUFFER_SIZE) {
         buffer_.append(text);
-        return buffer_.size() == buffer_size ? flush() : IoResult<void>{};
+        return buffer_.size() == BUFFER_SIZE ? flush() : IoResult<void>{};
     }
     if (auto flushed = flush(); !flushed) return flushed;
-    if (text.size() >= buffer_size) return write_through(text);
+    if (text.size() >= BUFFER_SIZE) return write_through(text);
     buffer_.append(text);
     return {};
 }
@@ -180,6 +180,6 @@ IoResult<void> OutputFile::commit() {
 
 ScopedWriteFault::ScopedWriteFault(std::uint64_t bytes) { fault_after_bytes.store(bytes); }
 
-ScopedWriteFault::~ScopedWriteFault() { fault_after_bytes.store(no_fault); }
+ScopedWriteFault::~ScopedWriteFault() { fault_after_bytes.store(NO_FAULT); }
 
 }  // namespace quarn

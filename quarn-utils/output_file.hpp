@@ -27,7 +27,7 @@ namespace quarn {
 
 class OutputFile {
 public:
-    static constexpr std::size_t buffer_size = 8192;
+    static constexpr std::size_t BUFFER_SIZE = 8192;
 
     // Creates the temporary file in the folder of `target`, which must exist.
     static IoResult<OutputFile> create(std::filesystem::path target);
@@ -46,7 +46,7 @@ public:
     IoResult<void> print(fmt::format_string<Args...> format, Args&&... args) {
         if (error_) return std::unexpected(*error_);
         fmt::format_to(std::back_inserter(buffer_), format, std::forward<Args>(args)...);
-        return buffer_.size() >= buffer_size ? flush() : IoResult<void>{};
+        return buffer_.size() >= BUFFER_SIZE ? flush() : IoResult<void>{};
     }
 
     IoResult<void> flush();

@@ -18,7 +18,7 @@ SharedText::SharedText(std::string_view text) : SharedText(std::string(text)) {}
 
 SharedText::SharedText(std::string&& text) {
     if (text.empty()) return;
-    if (text.size() > kMaxSize) throw std::length_error("SharedText: text too long");
+    if (text.size() > MAX_SIZE) throw std::length_error("SharedText: text too long");
     block_ = new Block{1, std::move(text)};
     size_ = static_cast<std::uint32_t>(block_->text.size());
 }

@@ -18,10 +18,10 @@ namespace quarn {
 class SharedText {
 public:
     // The largest text one allocation holds: offsets and sizes are 32 bits.
-    static constexpr std::size_t kMaxSize = UINT32_MAX;
+    static constexpr std::size_t MAX_SIZE = UINT32_MAX;
 
     SharedText() noexcept = default;
-    // Copies `text` into an allocation of its own. Throws std::length_error above kMaxSize: whoever
+    // Copies `text` into an allocation of its own. Throws std::length_error above MAX_SIZE: whoever
     // builds a text from untrusted data checks its size first.
     SharedText(std::string_view text);
     SharedText(const char* text) : SharedText(std::string_view(text)) {}

@@ -5,12 +5,12 @@
 namespace quarn {
 namespace {
 
-constexpr float kPi = 3.14159265f;
-constexpr float kEpsilon = 1.1920929e-7f;
-constexpr float kNear = 0.1f;
-constexpr float kTanHalfFov = 0.6370703f;  // tan(32.5 degrees): a 65 degree vertical view
-constexpr float kFocalY = 1.5696855f;      // 1 / tan(32.5 degrees)
-constexpr float kThroughTargetDistance = 30.0f;
+constexpr float PI = 3.14159265f;
+constexpr float EPSILON = 1.1920929e-7f;
+constexpr float NEAR = 0.1f;
+constexpr float TAN_HALF_FOV = 0.6370703f;  // tan(32.5 degrees): a 65 degree vertical view
+constexpr float FOCAL_Y = 1.5696855f;       // 1 / tan(32.5 degrees)
+constexpr float THROUGH_TARGET_DISTANCE = 30.0f;
 
 Vector3 add(Vector3 a, Vector3 b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
 Vector3 sub(Vector3 a, Vector3 b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
@@ -21,7 +21,7 @@ Vector3 cross(Vector3 a, Vector3 b) { return {a.y * b.z - a.z * b.y, a.z * b.x -
 // Divides only by a length that is not too small; a near-zero vector stays as it is.
 Vector3 normal(Vector3 v) {
     const float length = std::sqrt(dot(v, v));
-    return length > kEpsilon ? scale(v, 1.0f / length) : v;
+    return length > EPSILON ? scale(v, 1.0f / length) : v;
 }
 
 Vector3 orbit_direction(float yaw, float pitch) {
@@ -40,8 +40,8 @@ Matrix4x4 look_at(Vector3 eye, Vector3 target, float up_sign) {
 
 Matrix4x4 perspective(float aspect, float far_clip) {
     const float f = far_clip;
-    const float n = kNear;
-    return columns({1.0f / (aspect * kTanHalfFov), 0.0f, 0.0f, 0.0f, 0.0f, kFocalY, 0.0f, 0.0f, 0.0f, 0.0f,
+    const float n = NEAR;
+    return columns({1.0f / (aspect * TAN_HALF_FOV), 0.0f, 0.0f, 0.0f, 0.0f, FOCAL_Y, 0.0f, 0.0f, 0.0f, 0.0f,
                     -(f + n) / (f - n), -1.0f, 0.0f, 0.0f, -2.0f * f * n / (f - n), 0.0f});
 }
 
@@ -51,9 +51,9 @@ Vector3 ViewportCamera::eye() const { return add(target, scale(orbit_direction(y
 
 void ViewportCamera::reset_orbit() {
     if (mode != CameraMode::Orbit) return;
-    yaw = kDefaultYaw;
-    pitch = kDefaultPitch;
-    distance = kDefaultDistance;
+    yaw = DEFAULT_YAW;
+    pitch = DEFAULT_PITCH;
+    distance = DEFAULT_DISTANCE;
     up_sign = 1.0f;
     target = {};
 }
@@ -61,12 +61,12 @@ void ViewportCamera::reset_orbit() {
 void ViewportCamera::orbit(float dx, float dy) {
     yaw += up_sign > 0.0f ? dx / 200.0f : -dx / 200.0f;
     pitch += dy / 200.0f;
-    if (pitch > kPi) {
-        pitch -= 2.0f * kPi;
-    } else if (pitch < -2.0f * kPi) {
-        pitch += 2.0f * kPi;
+    if (pitch > PI) {
+        pitch -= 2.0f * PI;
+    } else if (pitch < -2.0f * PI) {
+        pitch += 2.0f * PI;
     }
-    const bool upright = (pitch > 0.0f && pitch < kPi) || (pitch > -2.0f * kPi && pitch < -kPi);
+    const bool upright = (pitch > 0.0f && pitch < PI) || (pitch > -2.0f * PI && pitch < -PI);
     up_sign = upright ? 1.0f : -1.0f;
 }
 
@@ -75,9 +75,9 @@ namespace {
 // Passing through the target: the camera jumps past it and the eye stands where it was.
 void dolly_limit(ViewportCamera& camera) {
     if (camera.distance > 0.0f) return;
-    camera.distance = kThroughTargetDistance;
-    const Vector3 eye30 = add(camera.target, scale(orbit_direction(camera.yaw, camera.pitch), kThroughTargetDistance));
-    camera.target = add(camera.target, scale(normal(sub(camera.target, eye30)), kThroughTargetDistance));
+    camera.distance = THROUGH_TARGET_DISTANCE;
+    const Vector3 eye30 = add(camera.target, scale(orbit_direction(camera.yaw, camera.pitch), THROUGH_TARGET_DISTANCE));
+    camera.target = add(camera.target, scale(normal(sub(camera.target, eye30)), THROUGH_TARGET_DISTANCE));
 }
 
 }  // namespace

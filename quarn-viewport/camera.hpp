@@ -31,17 +31,17 @@ static_assert(offsetof(CameraUniform, view_matrix) == 16);
 static_assert(offsetof(CameraUniform, model_matrix) == 208);
 static_assert(offsetof(CameraUniform, default_shaded) == 336);
 
-inline constexpr float kDefaultYaw = 1.5707964f;    // pi / 2
-inline constexpr float kDefaultPitch = 1.4137167f;  // 0.45 pi
-inline constexpr float kDefaultDistance = 100.0f;
+inline constexpr float DEFAULT_YAW = 1.5707964f;    // pi / 2
+inline constexpr float DEFAULT_PITCH = 1.4137167f;  // 0.45 pi
+inline constexpr float DEFAULT_DISTANCE = 100.0f;
 
 struct ViewportCamera {
     CameraMode mode = CameraMode::Orbit;
     Vector2 image_size;           // pixels of the shown image; (0, 0) when it failed or is missing
     float zoom = 1.0f;            // image zoom, 1 = 100 %
-    float yaw = kDefaultYaw;      // about +Y
-    float pitch = kDefaultPitch;  // from +Y; 0 looks straight down
-    float distance = kDefaultDistance;
+    float yaw = DEFAULT_YAW;      // about +Y
+    float pitch = DEFAULT_PITCH;  // from +Y; 0 looks straight down
+    float distance = DEFAULT_DISTANCE;
     float up_sign = 1.0f;
     Vector3 target;
     Matrix4x4 model_matrix;  // set by the model preview from the model's up axis

@@ -8,7 +8,7 @@ std::array<GridVertex, 244> grid_vertices() {
     std::size_t next = 0;
     for (int step = 0; step <= 60; ++step) {
         const float x = static_cast<float>(-120 + 4 * step);
-        const Vector3 color = step == 30 ? kAxisBlue : grey;
+        const Vector3 color = step == 30 ? AXIS_BLUE : grey;
         vertices[next++] = {{x, 0.0f, 120.0f}, color};
         vertices[next++] = {{x, 0.0f, -120.0f}, color};
         vertices[next++] = {{120.0f, 0.0f, x}, color};

@@ -14,7 +14,7 @@ struct GridVertex {
 };
 static_assert(sizeof(GridVertex) == 24);
 
-inline constexpr Vector3 kAxisBlue{0.153f, 0.608f, 0.831f};
+inline constexpr Vector3 AXIS_BLUE{0.153f, 0.608f, 0.831f};
 
 // Per x = -120, -116, ..., 120: a line along Z at x and a line along X at z = x.
 std::array<GridVertex, 244> grid_vertices();

@@ -11,7 +11,7 @@
 namespace quarn {
 namespace {
 
-constexpr std::uint8_t kDefaultGrey = 161;
+constexpr std::uint8_t DEFAULT_GREY = 161;
 
 // The 4 x 4 grey every mesh without a usable texture shows.
 std::optional<Image> default_albedo() {
@@ -20,7 +20,7 @@ std::optional<Image> default_albedo() {
     auto frame = image->create_frame();
     if (!frame) return std::nullopt;
     for (std::size_t i = 0; i < frame->size(); i += 4) {
-        (*frame)[i] = (*frame)[i + 1] = (*frame)[i + 2] = kDefaultGrey;
+        (*frame)[i] = (*frame)[i + 1] = (*frame)[i + 2] = DEFAULT_GREY;
         (*frame)[i + 3] = 255;
     }
     return std::move(*image);

@@ -8,15 +8,15 @@
 namespace quarn {
 namespace {
 
-constexpr float kEpsilon = 1.1920929e-7f;
-constexpr Vector3 kRibbonWidth{0.0f, 0.0f, 0.01f};
+constexpr float EPSILON = 1.1920929e-7f;
+constexpr Vector3 RIBBON_WIDTH{0.0f, 0.0f, 0.01f};
 
 Vector3 add(Vector3 a, Vector3 b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
 Vector3 sub(Vector3 a, Vector3 b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
 Vector3 cross(Vector3 a, Vector3 b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
 Vector3 normalise(Vector3 v) {
     const float length = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
-    return length > kEpsilon ? Vector3{v.x / length, v.y / length, v.z / length} : v;
+    return length > EPSILON ? Vector3{v.x / length, v.y / length, v.z / length} : v;
 }
 
 }  // namespace
@@ -35,8 +35,8 @@ std::optional<std::vector<PreviewVertex>> preview_vertices(const VertexBuffer& v
     for (std::uint64_t i = 0; i < count; ++i) {
         const std::uint8_t* vertex = data + i * stride;
         std::memcpy(&out[i].position, vertex, 12);
-        std::memcpy(&out[i].normal, vertex + VertexBuffer::normal_offset, 12);
-        if (has_uv) std::memcpy(&out[i].uv, vertex + VertexBuffer::uv_base, 8);
+        std::memcpy(&out[i].normal, vertex + VertexBuffer::NORMAL_OFFSET, 12);
+        if (has_uv) std::memcpy(&out[i].uv, vertex + VertexBuffer::UV_BASE, 8);
     }
     return out;
 }
@@ -78,9 +78,9 @@ std::optional<Mesh> hair_strands_geometry(const Hair& hair) {
             const Vector3 p0 = hair.particles[p];
             const Vector3 p1 = hair.particles[p + 1];
             const Vector3 t = normalise(sub(p1, p0));
-            const Vector3 na = normalise(cross(sub(add(p0, kRibbonWidth), p0), t));
-            const Vector3 nb = normalise(cross(sub(add(p1, kRibbonWidth), p0), t));
-            const Vector3 positions[6] = {p0, p1, add(p0, kRibbonWidth), p0, p1, add(p1, kRibbonWidth)};
+            const Vector3 na = normalise(cross(sub(add(p0, RIBBON_WIDTH), p0), t));
+            const Vector3 nb = normalise(cross(sub(add(p1, RIBBON_WIDTH), p0), t));
+            const Vector3 positions[6] = {p0, p1, add(p0, RIBBON_WIDTH), p0, p1, add(p1, RIBBON_WIDTH)};
             const auto first = static_cast<std::uint32_t>(mesh.vertices.len());
             for (int i = 0; i < 6; ++i) {
                 const std::uint64_t v = mesh.vertices.push();

@@ -19,7 +19,7 @@
 namespace quarn {
 
 // The format of an image whose upload failed; no ImageFormat has this value.
-inline constexpr std::uint32_t kNoPreviewImage = 1027;
+inline constexpr std::uint32_t NO_PREVIEW_IMAGE = 1027;
 
 struct PreviewImageObjects {
     GpuTexture texture;
@@ -39,9 +39,9 @@ struct PreviewImage {
     std::unique_ptr<PreviewImageObjects> objects;  // none when the upload failed
     std::uint32_t width = 0;
     std::uint32_t height = 0;
-    std::uint32_t format = kNoPreviewImage;  // ImageFormat value
+    std::uint32_t format = NO_PREVIEW_IMAGE;  // ImageFormat value
 
-    bool uploaded() const { return format != kNoPreviewImage; }
+    bool uploaded() const { return format != NO_PREVIEW_IMAGE; }
 };
 
 // Uploads the top level of the image's first frame and builds its quad and pipeline for

@@ -8,18 +8,18 @@ namespace quarn {
 
 vk::raii::RenderPass make_preview_render_pass(const vk::raii::Device& device) {
     const std::array attachments{
-        vk::AttachmentDescription({}, kPreviewColorFormat, kPreviewSamples, vk::AttachmentLoadOp::eClear,
+        vk::AttachmentDescription({}, PREVIEW_COLOR_FORMAT, PREVIEW_SAMPLES, vk::AttachmentLoadOp::eClear,
                                   vk::AttachmentStoreOp::eDontCare, vk::AttachmentLoadOp::eDontCare,
                                   vk::AttachmentStoreOp::eDontCare, vk::ImageLayout::eUndefined,
                                   vk::ImageLayout::eColorAttachmentOptimal),
-        vk::AttachmentDescription({}, kPreviewDepthFormat, kPreviewSamples, vk::AttachmentLoadOp::eClear,
+        vk::AttachmentDescription({}, PREVIEW_DEPTH_FORMAT, PREVIEW_SAMPLES, vk::AttachmentLoadOp::eClear,
                                   vk::AttachmentStoreOp::eDontCare, vk::AttachmentLoadOp::eDontCare,
                                   vk::AttachmentStoreOp::eDontCare, vk::ImageLayout::eUndefined,
                                   vk::ImageLayout::eDepthStencilAttachmentOptimal),
-        vk::AttachmentDescription({}, kPreviewColorFormat, vk::SampleCountFlagBits::e1, vk::AttachmentLoadOp::eDontCare,
-                                  vk::AttachmentStoreOp::eStore, vk::AttachmentLoadOp::eDontCare,
-                                  vk::AttachmentStoreOp::eDontCare, vk::ImageLayout::eUndefined,
-                                  vk::ImageLayout::eTransferSrcOptimal),
+        vk::AttachmentDescription({}, PREVIEW_COLOR_FORMAT, vk::SampleCountFlagBits::e1,
+                                  vk::AttachmentLoadOp::eDontCare, vk::AttachmentStoreOp::eStore,
+                                  vk::AttachmentLoadOp::eDontCare, vk::AttachmentStoreOp::eDontCare,
+                                  vk::ImageLayout::eUndefined, vk::ImageLayout::eTransferSrcOptimal),
     };
     const vk::AttachmentReference color(0, vk::ImageLayout::eColorAttachmentOptimal);
     const vk::AttachmentReference depth(1, vk::ImageLayout::eDepthStencilAttachmentOptimal);
@@ -52,7 +52,7 @@ vk::raii::Pipeline make_preview_pipeline(const GpuInstance& gpu, vk::RenderPass 
     const vk::PipelineViewportStateCreateInfo viewport({}, 1, nullptr, 1, nullptr);
     const vk::PipelineRasterizationStateCreateInfo raster({}, false, false, desc.polygon_mode, desc.cull,
                                                           desc.front_face, false, 0.0f, 0.0f, 0.0f, 1.0f);
-    const vk::PipelineMultisampleStateCreateInfo multisample({}, kPreviewSamples);
+    const vk::PipelineMultisampleStateCreateInfo multisample({}, PREVIEW_SAMPLES);
     const vk::PipelineDepthStencilStateCreateInfo depth({}, true, true, desc.depth_compare);
     // Blending off: every fragment replaces what the target held, alpha included.
     const vk::PipelineColorBlendAttachmentState blend(

@@ -13,9 +13,9 @@
 
 namespace quarn {
 
-inline constexpr vk::Format kPreviewColorFormat = vk::Format::eR8G8B8A8Unorm;
-inline constexpr vk::Format kPreviewDepthFormat = vk::Format::eD32Sfloat;
-inline constexpr vk::SampleCountFlagBits kPreviewSamples = vk::SampleCountFlagBits::e4;
+inline constexpr vk::Format PREVIEW_COLOR_FORMAT = vk::Format::eR8G8B8A8Unorm;
+inline constexpr vk::Format PREVIEW_DEPTH_FORMAT = vk::Format::eD32Sfloat;
+inline constexpr vk::SampleCountFlagBits PREVIEW_SAMPLES = vk::SampleCountFlagBits::e4;
 
 // One subpass drawing into the multisampled colour and depth targets, resolved at its end into
 // the single-sample colour target, which is left ready to be copied.

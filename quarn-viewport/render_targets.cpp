@@ -11,14 +11,14 @@ RenderTargets RenderTargets::create(const GpuInstance& gpu, vk::RenderPass rende
                                     std::uint32_t height) {
     using Usage = vk::ImageUsageFlagBits;
     GpuTexture color =
-        GpuTexture::create(gpu, {kPreviewColorFormat, width, height, Usage::eTransferSrc | Usage::eColorAttachment});
+        GpuTexture::create(gpu, {PREVIEW_COLOR_FORMAT, width, height, Usage::eTransferSrc | Usage::eColorAttachment});
     GpuBuffer readback =
         GpuBuffer::create(gpu, padded_row_bytes(width) * height, vk::BufferUsageFlagBits::eTransferDst);
     GpuTexture depth =
-        GpuTexture::create(gpu, {kPreviewDepthFormat, width, height, Usage::eSampled | Usage::eDepthStencilAttachment,
-                                 kPreviewSamples, vk::ImageAspectFlagBits::eDepth});
+        GpuTexture::create(gpu, {PREVIEW_DEPTH_FORMAT, width, height, Usage::eSampled | Usage::eDepthStencilAttachment,
+                                 PREVIEW_SAMPLES, vk::ImageAspectFlagBits::eDepth});
     GpuTexture msaa =
-        GpuTexture::create(gpu, {kPreviewColorFormat, width, height, Usage::eColorAttachment, kPreviewSamples});
+        GpuTexture::create(gpu, {PREVIEW_COLOR_FORMAT, width, height, Usage::eColorAttachment, PREVIEW_SAMPLES});
     // Attachment order of the render pass: multisampled colour, depth, resolve target.
     const std::array views{*msaa.view, *depth.view, *color.view};
     vk::raii::Framebuffer framebuffer(gpu.device, vk::FramebufferCreateInfo({}, render_pass, views, width, height, 1));

@@ -3,8 +3,8 @@
 namespace quarn {
 
 DragAction drag_action(PreviewControls controls, std::optional<MouseButton> button, std::uint8_t modifiers) {
-    const bool shift = (modifiers & kShift) != 0;
-    const bool alt_or_ctrl = (modifiers & (kAlt | kCtrl)) != 0;
+    const bool shift = (modifiers & SHIFT) != 0;
+    const bool alt_or_ctrl = (modifiers & (ALT | CTRL)) != 0;
     if (!button) return DragAction::Ignored;
     if (controls == PreviewControls::Maya) {
         if (!alt_or_ctrl) return DragAction::Ignored;

@@ -17,7 +17,7 @@ namespace quarn {
 enum class MouseButton : std::uint16_t { Left = 0, Right = 1, Middle = 2 };
 
 // Held modifier keys, as bits.
-enum KeyModifier : std::uint8_t { kShift = 1, kCtrl = 2, kAlt = 4 };
+enum KeyModifier : std::uint8_t { SHIFT = 1, CTRL = 2, ALT = 4 };
 
 using ViewportTime = std::chrono::steady_clock::time_point;
 // The widget's picture of a rendered frame; shared so the widget and the viewport hold one copy.

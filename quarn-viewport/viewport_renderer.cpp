@@ -15,8 +15,8 @@
 namespace quarn {
 namespace {
 
-constexpr std::uint32_t kStartSize = 256;
-constexpr std::array<float, 4> kBackground{0.066f, 0.066f, 0.066f, 1.0f};
+constexpr std::uint32_t START_SIZE = 256;
+constexpr std::array<float, 4> BACKGROUND{0.066f, 0.066f, 0.066f, 1.0f};
 
 vk::raii::DescriptorSetLayout make_camera_layout(const vk::raii::Device& device) {
     const vk::DescriptorSetLayoutBinding binding(0, vk::DescriptorType::eUniformBuffer, 1,
@@ -84,7 +84,7 @@ ViewportRenderer::ViewportRenderer(const GpuInstance& gpu)
       camera_set_(gpu.device, vk::DescriptorSetAllocateInfo(*camera_pool_, *camera_layout_)),
       grid_buffer_(make_grid_buffer(gpu)),
       grid_pipeline_(make_grid_pipeline(gpu, *render_pass_, *camera_pipeline_layout_)),
-      targets_(RenderTargets::create(gpu, *render_pass_, kStartSize, kStartSize)),
+      targets_(RenderTargets::create(gpu, *render_pass_, START_SIZE, START_SIZE)),
       commands_(gpu) {
     const vk::DescriptorBufferInfo buffer(*uniform_buffer_.buffer, 0, VK_WHOLE_SIZE);
     gpu.device.updateDescriptorSets(
@@ -245,9 +245,9 @@ ViewportFrame ViewportRenderer::render() {
         const std::uint32_t height = targets_.height();
         const vk::raii::CommandBuffer& commands = commands_.begin();
         const std::array clear_values{
-            vk::ClearValue(vk::ClearColorValue(kBackground)),
+            vk::ClearValue(vk::ClearColorValue(BACKGROUND)),
             vk::ClearValue(vk::ClearDepthStencilValue(1.0f, 0)),
-            vk::ClearValue(vk::ClearColorValue(kBackground)),
+            vk::ClearValue(vk::ClearColorValue(BACKGROUND)),
         };
         const vk::Rect2D area({0, 0}, {width, height});
         commands.beginRenderPass(vk::RenderPassBeginInfo(*render_pass_, *targets_.framebuffer, area, clear_values),

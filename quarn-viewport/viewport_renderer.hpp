@@ -30,7 +30,7 @@ namespace quarn {
 
 class ViewportRenderer {
 public:
-    static constexpr float kDefaultFarClip = 10000.0f;
+    static constexpr float DEFAULT_FAR_CLIP = 10000.0f;
 
     // A renderer of 256 x 256 pixels showing the grid only, on the shared GPU instance (created
     // on first use). Fails when there is no GPU or it cannot build its objects. The camera
@@ -104,7 +104,7 @@ private:
     ViewportContent content_;
     std::optional<std::string> content_name_;
     Vector2 size_{256.0f, 256.0f};
-    float far_clip_ = kDefaultFarClip;
+    float far_clip_ = DEFAULT_FAR_CLIP;
 };
 
 }  // namespace quarn

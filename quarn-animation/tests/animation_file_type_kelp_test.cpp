@@ -21,8 +21,8 @@ using Names = std::vector<std::string>;
 using Integers = std::vector<std::uint64_t>;
 using Floats = std::vector<float>;
 
-constexpr std::uint16_t byte_type = 0x0062, short_type = 0x0068, integer32_type = 0x0069, float_type = 0x0066,
-                        vector4_type = 0x7634;
+constexpr std::uint16_t BYTE_TYPE = 0x0062, SHORT_TYPE = 0x0068, INTEGER32_TYPE = 0x0069, FLOAT_TYPE = 0x0066,
+                        VECTOR4_TYPE = 0x7634;
 
 ParsedKelpNode written_root(const Animation& animation) {
     fixtures::TempFolder folder;
@@ -56,7 +56,7 @@ TEST(KelpAnimationFile, CurvesThenNotificationsThenOverridesInCreationOrder) {
     expected.insert(expected.end(), {"ntif", "ntif", "CMOV", "CMOV"});
     EXPECT_EQ(identifiers(anim), expected);
     const auto nodes = fixtures::depth_first(root);
-    for (std::size_t i = 0; i < nodes.size(); ++i) EXPECT_EQ(nodes[i]->hash, kelp_first_hash + i) << i;
+    for (std::size_t i = 0; i < nodes.size(); ++i) EXPECT_EQ(nodes[i]->hash, KELP_FIRST_HASH + i) << i;
 }
 
 TEST(KelpAnimationFile, EveryCurveComponentWithItsFramesAndValues) {
@@ -70,26 +70,26 @@ TEST(KelpAnimationFile, EveryCurveComponentWithItsFramesAndValues) {
         Floats float_values;
         Integers byte_values;
     } expected[] = {
-        {"pelvis", "absolute", "tx", byte_type, {0, 10, 20}, float_type, {0.0f, 0.5f, 1.0f}, {}},
-        {"pelvis", "absolute", "ty", byte_type, {0, 10, 20}, float_type, {0.0f, 0.25f, -0.5f}, {}},
-        {"pelvis", "absolute", "tz", byte_type, {0, 10, 20}, float_type, {1.0f, 1.0f, 1.5f}, {}},
+        {"pelvis", "absolute", "tx", BYTE_TYPE, {0, 10, 20}, FLOAT_TYPE, {0.0f, 0.5f, 1.0f}, {}},
+        {"pelvis", "absolute", "ty", BYTE_TYPE, {0, 10, 20}, FLOAT_TYPE, {0.0f, 0.25f, -0.5f}, {}},
+        {"pelvis", "absolute", "tz", BYTE_TYPE, {0, 10, 20}, FLOAT_TYPE, {1.0f, 1.0f, 1.5f}, {}},
         {"arm_l",
          "additive",
          "rq",
-         byte_type,
+         BYTE_TYPE,
          {0, 255},
-         vector4_type,
+         VECTOR4_TYPE,
          {0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.70710677f, 0.70710677f},
          {}},
-        {"arm_l", "relative", "sx", short_type, {0, 256}, float_type, {1.0f, 2.0f}, {}},
-        {"arm_l", "relative", "sy", short_type, {0, 256}, float_type, {1.0f, 0.5f}, {}},
-        {"arm_l", "relative", "sz", short_type, {0, 256}, float_type, {1.0f, 1.0f}, {}},
-        {"pelvis", "absolute", "vb", byte_type, {0, 5}, byte_type, {}, {1, 0}},
-        {"smile", "absolute", "bs", integer32_type, {0, 65536}, float_type, {0.0f, 1.0f}, {}},
-        {"arm_l", "absolute", "tx", byte_type, {}, float_type, {}, {}},
-        {"arm_l", "absolute", "ty", byte_type, {}, float_type, {}, {}},
-        {"arm_l", "absolute", "tz", byte_type, {}, float_type, {}, {}},
-        {"pelvis", "relative", "rq", short_type, {65535}, vector4_type, {0.5f, 0.5f, 0.5f, 0.5f}, {}},
+        {"arm_l", "relative", "sx", SHORT_TYPE, {0, 256}, FLOAT_TYPE, {1.0f, 2.0f}, {}},
+        {"arm_l", "relative", "sy", SHORT_TYPE, {0, 256}, FLOAT_TYPE, {1.0f, 0.5f}, {}},
+        {"arm_l", "relative", "sz", SHORT_TYPE, {0, 256}, FLOAT_TYPE, {1.0f, 1.0f}, {}},
+        {"pelvis", "absolute", "vb", BYTE_TYPE, {0, 5}, BYTE_TYPE, {}, {1, 0}},
+        {"smile", "absolute", "bs", INTEGER32_TYPE, {0, 65536}, FLOAT_TYPE, {0.0f, 1.0f}, {}},
+        {"arm_l", "absolute", "tx", BYTE_TYPE, {}, FLOAT_TYPE, {}, {}},
+        {"arm_l", "absolute", "ty", BYTE_TYPE, {}, FLOAT_TYPE, {}, {}},
+        {"arm_l", "absolute", "tz", BYTE_TYPE, {}, FLOAT_TYPE, {}, {}},
+        {"pelvis", "relative", "rq", SHORT_TYPE, {65535}, VECTOR4_TYPE, {0.5f, 0.5f, 0.5f, 0.5f}, {}},
     };
     const auto root = written_root(fixtures::fixture_animation());
     const auto curves = root.children.at(1).children_with("curv");
@@ -117,7 +117,7 @@ TEST(KelpAnimationFile, NotificationsAndModeOverrides) {
     ASSERT_EQ(notifications.size(), 2u);
     EXPECT_EQ(notifications[0]->property_names(), (Names{"n", "kb"}));
     EXPECT_EQ(property(*notifications[0], "n").strings, Names{"footstep_l"});
-    EXPECT_EQ(property(*notifications[0], "kb").type, integer32_type);
+    EXPECT_EQ(property(*notifications[0], "kb").type, INTEGER32_TYPE);
     EXPECT_EQ(property(*notifications[0], "kb").integers(), (Integers{3, 12}));
     EXPECT_EQ(property(*notifications[1], "n").strings, Names{"cue"});
     EXPECT_EQ(property(*notifications[1], "kb").integers(), Integers{1});

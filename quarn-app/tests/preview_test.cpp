@@ -127,7 +127,7 @@ TEST(Preview, RawContentIsShownAsTextOrForTheHexView) {
         Preview preview(fake(log));
         EXPECT_TRUE(preview.show(bytes(c.data))) << c.data;
         EXPECT_EQ(preview.tab(), c.text ? PreviewTab::Text : PreviewTab::Binary) << c.data;
-        EXPECT_EQ(preview.text(), c.text ? c.data : std::string(kNotText)) << c.data;
+        EXPECT_EQ(preview.text(), c.text ? c.data : std::string(NOT_TEXT)) << c.data;
         EXPECT_EQ(preview.name(), "notes.txt");
         ASSERT_TRUE(preview.raw().has_value());
         EXPECT_EQ(preview.raw()->size(), c.data.size());

@@ -60,7 +60,7 @@ TEST(FbxProperty, EveryTypeCodeTakesTheBytesOfItsTable) {
         }
         EXPECT_EQ(property.encoded_size(), c.size);
     }
-    EXPECT_EQ(fbx_type_codes.size(), 16u);
+    EXPECT_EQ(FBX_TYPE_CODES.size(), 16u);
 }
 
 TEST(FbxDocument, ArraysAndTextsAreWrittenWithTheirHeads) {

@@ -60,13 +60,13 @@ TEST(KelpContainer, HashesFollowCreationOrderAcrossTheTree) {
     const auto parsed = parsed_root(root);
     ASSERT_EQ(parsed.children.size(), 2u);
     ASSERT_EQ(parsed.children[0].children.size(), 1u);
-    EXPECT_EQ(parsed.hash, kelp_first_hash);
-    EXPECT_EQ(parsed.children[0].hash, kelp_first_hash + 1);
-    EXPECT_EQ(parsed.children[0].children[0].hash, kelp_first_hash + 2);
-    EXPECT_EQ(parsed.children[1].hash, kelp_first_hash + 3);
+    EXPECT_EQ(parsed.hash, KELP_FIRST_HASH);
+    EXPECT_EQ(parsed.children[0].hash, KELP_FIRST_HASH + 1);
+    EXPECT_EQ(parsed.children[0].children[0].hash, KELP_FIRST_HASH + 2);
+    EXPECT_EQ(parsed.children[1].hash, KELP_FIRST_HASH + 3);
     EXPECT_EQ(parsed.children[1].identifier, "scnd");
     // Every tree starts again from the same value.
-    EXPECT_EQ(KelpNode::new_root("root").add_child("next").hash(), kelp_first_hash + 1);
+    EXPECT_EQ(KelpNode::new_root("root").add_child("next").hash(), KELP_FIRST_HASH + 1);
 }
 
 TEST(KelpContainer, PropertyRecordsOfTheEdgeCases) {

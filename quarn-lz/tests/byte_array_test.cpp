@@ -46,10 +46,10 @@ ByteString concatenated(int count, const ByteString& part, std::uint64_t part_si
 }
 
 // Huffman table, old sparse form: two symbols 'a' and 'b' of length 1 (codes 0 and 1).
-const ByteString two_symbol_table = {0x00, 0x83, 0x0B, 0x10};
+const ByteString TWO_SYMBOL_TABLE = {0x00, 0x83, 0x0B, 0x10};
 // "aabbabbbaabaabb" in three streams: A (bytes 0, 3, ...) = 0 1 1 0 0, B (1, 4, ...) = 0 0 1 1 1,
 // M (2, 5, ...) = 1 1 0 0 1; A's size, then A, M, and B (read from the end).
-const ByteString three_streams = {0x01, 0x00, 0x06, 0x13, 0x1C};
+const ByteString THREE_STREAMS = {0x01, 0x00, 0x06, 0x13, 0x1C};
 
 struct ArrayCase {
     const char* name;
@@ -61,16 +61,16 @@ void PrintTo(const ArrayCase& c, std::ostream* os) { *os << c.name; }
 
 std::string nested_text(int depth) { return "A" + std::string(100u * depth, 'B'); }
 
-const std::vector<ArrayCase> array_cases = {
-    {"sparse_huffman_three_streams", cat({short_header(2, 9, 15), two_symbol_table, three_streams}),
+const std::vector<ArrayCase> ARRAY_CASES = {
+    {"sparse_huffman_three_streams", cat({short_header(2, 9, 15), TWO_SYMBOL_TABLE, THREE_STREAMS}),
      text("aabbabbbaabaabb")},
     // The vendor's decoder never accepts a one-symbol table.
     {"single_symbol_huffman_table", cat({short_header(2, 3, 5), {0x00, 0x58, 0x40}}),
      std::unexpected(Error::bad_entropy)},
-    {"huffman_streams_not_meeting", cat({short_header(2, 10, 15), two_symbol_table, three_streams, {0}}),
+    {"huffman_streams_not_meeting", cat({short_header(2, 10, 15), TWO_SYMBOL_TABLE, THREE_STREAMS, {0}}),
      std::unexpected(Error::bad_entropy)},
-    {"nesting_at_the_limit", nested(max_nesting), text(nested_text(max_nesting))},
-    {"nesting_beyond_the_limit", nested(max_nesting + 1), std::unexpected(Error::bad_entropy)},
+    {"nesting_at_the_limit", nested(MAX_NESTING), text(nested_text(MAX_NESTING))},
+    {"nesting_beyond_the_limit", nested(MAX_NESTING + 1), std::unexpected(Error::bad_entropy)},
     {"nesting_far_beyond_the_limit", nested(2000), std::unexpected(Error::bad_entropy)},
     {"expanding_rle", expanding_rle(), ByteString(60, 0)},
     {"few_expanding_rle_arrays", concatenated(4, expanding_rle(), 60), ByteString(240, 0)},
@@ -96,7 +96,7 @@ TEST_P(ByteArray, DecodesOrRejects) {
               *GetParam().decoded);
 }
 
-INSTANTIATE_TEST_SUITE_P(All, ByteArray, ::testing::ValuesIn(array_cases),
+INSTANTIATE_TEST_SUITE_P(All, ByteArray, ::testing::ValuesIn(ARRAY_CASES),
                          [](const auto& info) { return info.param.name; });
 
 // Multi-array with one output assembled from sources "hello" and "world": pieces (1, 2 bytes),
@@ -111,20 +111,20 @@ struct MultiCase {
 
 void PrintTo(const MultiCase& c, std::ostream* os) { *os << c.name; }
 
-const ByteString two_sources = cat({{0x82}, stored(text("hello")), stored(text("world"))});
-const ByteString length_bits = {0x40, 0x40};
+const ByteString TWO_SOURCES = cat({{0x82}, stored(text("hello")), stored(text("world"))});
+const ByteString LENGTH_BITS = {0x40, 0x40};
 
-const std::vector<MultiCase> multi_cases = {
-    {"separate_index_and_exponents", cat({{0x02, 0x00}, stored({1, 2, 1, 0}), stored({1, 2, 1}), length_bits}), {}},
+const std::vector<MultiCase> MULTI_CASES = {
+    {"separate_index_and_exponents", cat({{0x02, 0x00}, stored({1, 2, 1, 0}), stored({1, 2, 1}), LENGTH_BITS}), {}},
     // Every entry, the terminator too, has a length; the terminator's exponent is 0 (no bits).
-    {"packed_index", cat({{0x02, 0x80}, stored({0x11, 0x22, 0x11, 0x00}), length_bits}), {}},
-    {"index_names_a_missing_source", cat({{0x02, 0x00}, stored({1, 3, 1, 0}), stored({1, 2, 1}), length_bits}),
+    {"packed_index", cat({{0x02, 0x80}, stored({0x11, 0x22, 0x11, 0x00}), LENGTH_BITS}), {}},
+    {"index_names_a_missing_source", cat({{0x02, 0x00}, stored({1, 3, 1, 0}), stored({1, 2, 1}), LENGTH_BITS}),
      std::unexpected(Error::bad_entropy)},
-    {"last_index_not_terminator", cat({{0x02, 0x00}, stored({1, 2, 0, 1}), stored({1, 2, 1}), length_bits}),
+    {"last_index_not_terminator", cat({{0x02, 0x00}, stored({1, 2, 0, 1}), stored({1, 2, 1}), LENGTH_BITS}),
      std::unexpected(Error::bad_entropy)},
-    {"source_left_unused", cat({{0x02, 0x00}, stored({1, 2, 0}), stored({1, 2}), length_bits}),
+    {"source_left_unused", cat({{0x02, 0x00}, stored({1, 2, 0}), stored({1, 2}), LENGTH_BITS}),
      std::unexpected(Error::bad_entropy)},
-    {"exponent_above_16", cat({{0x02, 0x00}, stored({1, 2, 1, 0}), stored({1, 17, 1}), length_bits}),
+    {"exponent_above_16", cat({{0x02, 0x00}, stored({1, 2, 1, 0}), stored({1, 17, 1}), LENGTH_BITS}),
      std::unexpected(Error::bad_entropy)},
     {"bit_region_overrun", cat({{0x01, 0x00}, stored({1, 2, 1, 0}), stored({1, 2, 1}), {0x40}}),
      std::unexpected(Error::bad_entropy)},
@@ -133,7 +133,7 @@ const std::vector<MultiCase> multi_cases = {
 class MultiArrayForm : public ::testing::TestWithParam<MultiCase> {};
 
 TEST_P(MultiArrayForm, AssemblesOrRejects) {
-    const ByteString in = cat({two_sources, GetParam().index_part});
+    const ByteString in = cat({TWO_SOURCES, GetParam().index_part});
     MultiArray out;
     ArrayBudget budget;
     const auto used = decode_multi_array(in, 1, 100, out, budget);
@@ -147,7 +147,7 @@ TEST_P(MultiArrayForm, AssemblesOrRejects) {
     EXPECT_EQ(ByteString(output.begin(), output.end()), text("heworldllo"));
 }
 
-INSTANTIATE_TEST_SUITE_P(All, MultiArrayForm, ::testing::ValuesIn(multi_cases),
+INSTANTIATE_TEST_SUITE_P(All, MultiArrayForm, ::testing::ValuesIn(MULTI_CASES),
                          [](const auto& info) { return info.param.name; });
 
 TEST(ByteArray, DecodedSizeAboveCapacityIsRejected) {

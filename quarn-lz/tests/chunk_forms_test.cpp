@@ -22,8 +22,8 @@ std::optional<ByteString> decode(const ByteString& stream, std::size_t raw) {
 // Commands: 2 literals + 15 bytes at a new near distance (8); a long near match of
 // 252 + 4 * 1 + 91 bytes at near distance 3; 1 literal + 4 bytes at the same distance; a far
 // match of 10 bytes from position 0; then 2 final literals.
-const ByteString mermaid_commands = {0x7A, 0x01, 0xA1, 0x05};
-const ByteString mermaid_long_lengths = {252, 0x01, 0x00};
+const ByteString MERMAID_COMMANDS = {0x7A, 0x01, 0xA1, 0x05};
+const ByteString MERMAID_LONG_LENGTHS = {252, 0x01, 0x00};
 
 ByteString mermaid_expected() {
     ByteString out = text("abcdefghVW");
@@ -38,23 +38,23 @@ ByteString mermaid_expected() {
 }
 
 ByteString mermaid_stream(const ByteString& near, const ByteString& far) {
-    return block(mermaid, lz_chunk(1, cat({text("abcdefgh"), stored(text("VWXYZ")), stored(mermaid_commands), near, far,
-                                           mermaid_long_lengths})));
+    return block(MERMAID, lz_chunk(1, cat({text("abcdefgh"), stored(text("VWXYZ")), stored(MERMAID_COMMANDS), near, far,
+                                           MERMAID_LONG_LENGTHS})));
 }
 
-const ByteString near_raw = {0x02, 0x00, 0x08, 0x00, 0x03, 0x00};
-const ByteString near_arrays = cat({{0xFF, 0xFF}, stored({0, 0}), stored({8, 3})});
+const ByteString NEAR_RAW = {0x02, 0x00, 0x08, 0x00, 0x03, 0x00};
+const ByteString NEAR_ARRAYS = cat({{0xFF, 0xFF}, stored({0, 0}), stored({8, 3})});
 // One far entry (0) for the first half, none for the second.
-const ByteString far_plain = {0x00, 0x10, 0x00, 0x00, 0x00, 0x00};
+const ByteString FAR_PLAIN = {0x00, 0x10, 0x00, 0x00, 0x00, 0x00};
 // Both counts given as 4095, so both follow as u16.
-const ByteString far_escaped = {0xFF, 0xFF, 0xFF, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00};
+const ByteString FAR_ESCAPED = {0xFF, 0xFF, 0xFF, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00};
 
 TEST(MermaidChunk, NearAndFarFormsDecodeAlike) {
     const ByteString expected = mermaid_expected();
-    for (const auto& near : {near_raw, near_arrays}) {
-        for (const auto& far : {far_plain, far_escaped}) {
+    for (const auto& near : {NEAR_RAW, NEAR_ARRAYS}) {
+        for (const auto& far : {FAR_PLAIN, FAR_ESCAPED}) {
             EXPECT_EQ(decode(mermaid_stream(near, far), expected.size()), expected)
-                << "near arrays " << (near == near_arrays) << ", far escaped " << (far == far_escaped);
+                << "near arrays " << (near == NEAR_ARRAYS) << ", far escaped " << (far == FAR_ESCAPED);
         }
     }
 }
@@ -62,14 +62,14 @@ TEST(MermaidChunk, NearAndFarFormsDecodeAlike) {
 TEST(MermaidChunk, NearArraysOfUnequalSizeAreRejected) {
     const ByteString uneven = cat({{0xFF, 0xFF}, stored({0}), stored({8, 3})});
     ByteString out(mermaid_expected().size());
-    EXPECT_EQ(outcome(decompress(mermaid_stream(uneven, far_plain), out)), outcome(Error::bad_header));
+    EXPECT_EQ(outcome(decompress(mermaid_stream(uneven, FAR_PLAIN), out)), outcome(Error::bad_header));
 }
 
 // ---- Mermaid: short commands far into the output ----
 
 // A block filled with one byte, so the next block starts 256 KiB into the output.
-const ByteString filled_block = {block_first, mermaid, 0x07, 0xFF, 0xFF, 'q'};
-constexpr std::size_t filled_size = 0x40000;
+const ByteString FILLED_BLOCK = {BLOCK_FIRST, MERMAID, 0x07, 0xFF, 0xFF, 'q'};
+constexpr std::size_t FILLED_SIZE = 0x40000;
 
 // Sixty short commands (7 literals, then 15 bytes at a new near distance, or at the last one when
 // bit 7 is set), then 10 final literals. Distances below 8 overlap the bytes they copy.
@@ -82,7 +82,7 @@ ShortRun short_run(const std::vector<std::uint16_t>& near) {
     ByteString commands;
     ByteString literals;
     ByteString near_bytes = {static_cast<std::uint8_t>(near.size()), static_cast<std::uint8_t>(near.size() >> 8)};
-    ByteString out(filled_size, 'q');
+    ByteString out(FILLED_SIZE, 'q');
     std::size_t next_near = 0;
     std::size_t last = 0;
     for (std::size_t i = 0; i < 60; ++i) {
@@ -104,7 +104,7 @@ ShortRun short_run(const std::vector<std::uint16_t>& near) {
         near_bytes.push_back(static_cast<std::uint8_t>(d >> 8));
     }
     const ByteString chunk = lz_chunk(1, cat({stored(literals), stored(commands), near_bytes, {0, 0, 0}}));
-    return {cat({filled_block, block(mermaid, chunk)}), out};
+    return {cat({FILLED_BLOCK, block(MERMAID, chunk)}), out};
 }
 
 TEST(MermaidChunk, ShortCommandsFarIntoTheOutput) {
@@ -129,27 +129,27 @@ TEST(MermaidChunk, ShortCommandsFarIntoTheOutput) {
 // Chunk at position 0: no offset codes, one length code (250: LEN = 253), literals and commands
 // as given, and a bit region holding only the count of long lengths (zero).
 ByteString leviathan_stream(unsigned mode, const ByteString& literals, const ByteString& commands) {
-    return block(leviathan,
+    return block(LEVIATHAN,
                  lz_chunk(mode, cat({text("abcdefgh"), stored({}), stored({250}), literals, commands, {0x80}})));
 }
 
-constexpr std::size_t first_match = 253 + 6;  // command 0x07: match length from the back of LEN
-constexpr std::size_t final_literals = 12;
+constexpr std::size_t FIRST_MATCH = 253 + 6;  // command 0x07: match length from the back of LEN
+constexpr std::size_t FINAL_LITERALS = 12;
 
 // Literal stream k holds ((k + 1) mod 16) * 16 + j: under the order-1 context mode each literal
 // selects the next stream.
 ByteString literal_stream(std::size_t k) {
     ByteString s;
-    for (std::size_t j = 0; j < final_literals; ++j) s.push_back(static_cast<std::uint8_t>((k + 1) % 16 * 16 + j));
+    for (std::size_t j = 0; j < FINAL_LITERALS; ++j) s.push_back(static_cast<std::uint8_t>((k + 1) % 16 * 16 + j));
     return s;
 }
 
 // One 0x07 command (a 259-byte match at distance 8), then 12 final literals by the mode's rule.
 ByteString leviathan_literals_expected(unsigned mode) {
     ByteString out = text("abcdefgh");
-    append_match(out, first_match, 8);
+    append_match(out, FIRST_MATCH, 8);
     std::array<std::size_t, 16> used{};
-    for (std::size_t i = 0; i < final_literals; ++i) {
+    for (std::size_t i = 0; i < FINAL_LITERALS; ++i) {
         const std::size_t p = out.size();
         const std::size_t k = mode == 2   ? (i == 0 ? 1 : 0)
                               : mode == 3 ? p % 4
@@ -183,11 +183,11 @@ TEST_P(LeviathanLiteralMode, TakesLiteralsFromTheModesStreams) {
 INSTANTIATE_TEST_SUITE_P(All, LeviathanLiteralMode, ::testing::Range(0u, 6u));
 
 // Commands after the first: literal count in bits 3-4, match length - 2 in bits 0-2, distance 8.
-const ByteString later_commands = {0x08, 0x11, 0x03, 0x0A, 0x10, 0x0C, 0x02, 0x09, 0x15, 0x0E};
+const ByteString LATER_COMMANDS = {0x08, 0x11, 0x03, 0x0A, 0x10, 0x0C, 0x02, 0x09, 0x15, 0x0E};
 
 TEST(LeviathanCommands, EightStreamsDecodeLikeOne) {
     ByteString commands = {0x07};
-    commands.insert(commands.end(), later_commands.begin(), later_commands.end());
+    commands.insert(commands.end(), LATER_COMMANDS.begin(), LATER_COMMANDS.end());
     std::array<ByteString, 8> streams;
     std::size_t p = 8;
     std::size_t literal_count = 3;  // final run
@@ -195,7 +195,7 @@ TEST(LeviathanCommands, EightStreamsDecodeLikeOne) {
     for (const std::uint8_t c : commands) {
         streams[p % 8].push_back(c);
         const std::size_t n = (c >> 3) & 3;
-        const std::size_t m = (c & 7) == 7 ? first_match : (c & 7) + 2u;
+        const std::size_t m = (c & 7) == 7 ? FIRST_MATCH : (c & 7) + 2u;
         literal_count += n;
         p += n + m;
         raw += n + m;

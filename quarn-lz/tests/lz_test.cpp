@@ -37,7 +37,7 @@ TEST_P(VendorStream, DecodesToPublishedDigest) {
     const auto result = decompress(container_.stream, out);
     ASSERT_TRUE(result.has_value()) << to_string(result.error());
     EXPECT_EQ(*result, out.size());
-    EXPECT_EQ(sha256_hex(out), decoded_sha256);
+    EXPECT_EQ(sha256_hex(out), DECODED_SHA256);
 }
 
 TEST_P(VendorStream, GrowingOutputDecodesToPublishedDigest) {
@@ -45,7 +45,7 @@ TEST_P(VendorStream, GrowingOutputDecodesToPublishedDigest) {
     const auto result = decompress_growing(container_.stream, container_.raw_size, out);
     ASSERT_TRUE(result.has_value()) << to_string(result.error());
     EXPECT_EQ(out.size(), container_.raw_size);
-    EXPECT_EQ(sha256_hex(out), decoded_sha256);
+    EXPECT_EQ(sha256_hex(out), DECODED_SHA256);
 }
 
 // One real block claiming 64 MiB: the output grows only to the block after the one that
@@ -97,7 +97,7 @@ TEST_P(VendorStream, FlippedBytesNeverBreakTheDecoder) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(All, VendorStream, ::testing::ValuesIn(test_streams),
+INSTANTIATE_TEST_SUITE_P(All, VendorStream, ::testing::ValuesIn(TEST_STREAMS),
                          [](const auto& info) { return info.param.file.substr(4); });
 
 // ---- Hand-made streams for what the vendor streams never use ----
@@ -115,20 +115,20 @@ void PrintTo(const Decodes& c, std::ostream* os) { *os << c.name; }
 ByteString kraken_chunk(unsigned mode, const ByteString& offsets, const ByteString& bit_region) {
     const ByteString command = {0xFC};     // 0 literals, length from LEN, new distance
     const ByteString length_code = {100};  // LEN = 103, match = 14 + 103
-    return block(kraken, lz_chunk(mode, cat({text("abcdefgh"), stored(text("123456")), stored(command), offsets,
+    return block(KRAKEN, lz_chunk(mode, cat({text("abcdefgh"), stored(text("123456")), stored(command), offsets,
                                              stored(length_code), bit_region})));
 }
 
 // Scale byte 0x80 (scale 1) with code 3: distance 3, no bits. Bit region: only the count of
 // long lengths (zero), one bit from the back.
-const ByteString distance_3 = cat({{0x80}, stored({3})});
-const ByteString count_only = {0x80};
+const ByteString DISTANCE_3 = cat({{0x80}, stored({3})});
+const ByteString COUNT_ONLY = {0x80};
 // Scale byte 0x81 (scale 2), code 1 (raw 9, no bits) and low byte 1: distance 2 * (9 - 8) + 1 = 3.
-const ByteString scaled_3 = cat({{0x81}, stored({1}), stored({1})});
+const ByteString SCALED_3 = cat({{0x81}, stored({1}), stored({1})});
 // Plain code 0 reads four bits q: distance 16 * (16 + q) - 248, so q = 0 gives 8 and q = 1 gives 24.
-const ByteString plain_code = stored({0});
-const ByteString q0 = {0x00, 0x80};
-const ByteString q1 = {0x10, 0x80};
+const ByteString PLAIN_CODE = stored({0});
+const ByteString Q0 = {0x00, 0x80};
+const ByteString Q1 = {0x10, 0x80};
 
 // What the Kraken chunk must decode to, byte by byte.
 ByteString kraken_expected(std::size_t distance, bool subtract) {
@@ -147,19 +147,19 @@ ByteString counting(std::size_t n) {
     return out;
 }
 
-const std::vector<Decodes> decodes = {
-    {"uncompressed_block", cat({{0x4C, kraken}, text("hello")}), text("hello")},
-    {"memset_quantum", {block_first, kraken, 0x07, 0xFF, 0xFF, 0xAB}, repeated(300, 0xAB)},
+const std::vector<Decodes> DECODES = {
+    {"uncompressed_block", cat({{0x4C, KRAKEN}, text("hello")}), text("hello")},
+    {"memset_quantum", {BLOCK_FIRST, KRAKEN, 0x07, 0xFF, 0xFF, 0xAB}, repeated(300, 0xAB)},
     {"stored_quantum_with_checksum",
-     cat({{block_first, 0x80 | kraken, 0x00, 0x00, 0x09, 0xDE, 0xAD, 0x00}, counting(10)}), counting(10)},
+     cat({{BLOCK_FIRST, 0x80 | KRAKEN, 0x00, 0x00, 0x09, 0xDE, 0xAD, 0x00}, counting(10)}), counting(10)},
     // A raw chunk, then an entropy-only chunk holding an RLE array of one repeated byte.
     {"raw_then_entropy_only_chunk",
-     block(kraken, cat({be24(0x800000 | 0x20000), counting(0x20000), {0x30, 0x00, 0x3C, 0x00, 0x01, 0x5A}})),
+     block(KRAKEN, cat({be24(0x800000 | 0x20000), counting(0x20000), {0x30, 0x00, 0x3C, 0x00, 0x01, 0x5A}})),
      cat({counting(0x20000), repeated(16, 0x5A)})},
-    {"overlapping_match_raw_literals", kraken_chunk(1, distance_3, count_only), kraken_expected(3, false)},
-    {"overlapping_match_subtract_literals", kraken_chunk(0, distance_3, count_only), kraken_expected(3, true)},
-    {"scaled_distance_with_low_byte", kraken_chunk(1, scaled_3, count_only), kraken_expected(3, false)},
-    {"match_reaching_position_zero", kraken_chunk(1, plain_code, q0), kraken_expected(8, false)},
+    {"overlapping_match_raw_literals", kraken_chunk(1, DISTANCE_3, COUNT_ONLY), kraken_expected(3, false)},
+    {"overlapping_match_subtract_literals", kraken_chunk(0, DISTANCE_3, COUNT_ONLY), kraken_expected(3, true)},
+    {"scaled_distance_with_low_byte", kraken_chunk(1, SCALED_3, COUNT_ONLY), kraken_expected(3, false)},
+    {"match_reaching_position_zero", kraken_chunk(1, PLAIN_CODE, Q0), kraken_expected(8, false)},
 };
 
 class HandMadeStream : public ::testing::TestWithParam<Decodes> {};
@@ -171,7 +171,7 @@ TEST_P(HandMadeStream, Decodes) {
     EXPECT_EQ(out, GetParam().expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(All, HandMadeStream, ::testing::ValuesIn(decodes),
+INSTANTIATE_TEST_SUITE_P(All, HandMadeStream, ::testing::ValuesIn(DECODES),
                          [](const auto& info) { return info.param.name; });
 
 struct Rejects {
@@ -183,23 +183,23 @@ struct Rejects {
 
 void PrintTo(const Rejects& c, std::ostream* os) { *os << c.name; }
 
-const std::vector<Rejects> rejects = {
+const std::vector<Rejects> REJECTS = {
     {"empty_input", 1, {}, Error::truncated},
-    {"wrong_block_magic", 300, {0x8D, kraken, 0x07, 0xFF, 0xFF, 0xAB}, Error::bad_header},
-    {"reserved_block_bits", 300, {0x9C, kraken, 0x07, 0xFF, 0xFF, 0xAB}, Error::bad_header},
-    {"other_kit_format", 300, {block_first, 5, 0x07, 0xFF, 0xFF, 0xAB}, Error::bad_header},
-    {"unknown_decoder_type", 300, {block_first, 7, 0x07, 0xFF, 0xFF, 0xAB}, Error::bad_header},
-    {"unknown_special_quantum", 300, {block_first, kraken, 0x0B, 0xFF, 0xFF, 0xAB}, Error::bad_header},
-    {"quantum_larger_than_block", 5, cat({{block_first, kraken, 0x00, 0x00, 0x09}, counting(10)}), Error::bad_header},
-    {"input_ends_inside_block", 6, cat({{0x4C, kraken}, text("hello")}), Error::truncated},
-    {"bytes_after_the_end", 5, cat({{0x4C, kraken}, text("hello!")}), Error::output_mismatch},
-    {"distance_beyond_output_start", 131, kraken_chunk(1, plain_code, q1), Error::bad_command},
-    {"more_low_bytes_than_codes", 131, kraken_chunk(1, cat({{0x81}, stored({1}), stored({1, 1})}), count_only),
+    {"wrong_block_magic", 300, {0x8D, KRAKEN, 0x07, 0xFF, 0xFF, 0xAB}, Error::bad_header},
+    {"reserved_block_bits", 300, {0x9C, KRAKEN, 0x07, 0xFF, 0xFF, 0xAB}, Error::bad_header},
+    {"other_kit_format", 300, {BLOCK_FIRST, 5, 0x07, 0xFF, 0xFF, 0xAB}, Error::bad_header},
+    {"unknown_decoder_type", 300, {BLOCK_FIRST, 7, 0x07, 0xFF, 0xFF, 0xAB}, Error::bad_header},
+    {"unknown_special_quantum", 300, {BLOCK_FIRST, KRAKEN, 0x0B, 0xFF, 0xFF, 0xAB}, Error::bad_header},
+    {"quantum_larger_than_block", 5, cat({{BLOCK_FIRST, KRAKEN, 0x00, 0x00, 0x09}, counting(10)}), Error::bad_header},
+    {"input_ends_inside_block", 6, cat({{0x4C, KRAKEN}, text("hello")}), Error::truncated},
+    {"bytes_after_the_end", 5, cat({{0x4C, KRAKEN}, text("hello!")}), Error::output_mismatch},
+    {"distance_beyond_output_start", 131, kraken_chunk(1, PLAIN_CODE, Q1), Error::bad_command},
+    {"more_low_bytes_than_codes", 131, kraken_chunk(1, cat({{0x81}, stored({1}), stored({1, 1})}), COUNT_ONLY),
      Error::bad_entropy},
-    {"zero_distance", 131, kraken_chunk(1, cat({{0x80}, stored({0})}), count_only), Error::bad_command},
-    {"match_past_chunk_end", 100, kraken_chunk(1, distance_3, count_only), Error::bad_command},
-    {"bit_region_not_used_exactly", 131, kraken_chunk(1, distance_3, {0x00, 0x80}), Error::bad_command},
-    {"lz_mode_unknown_to_kraken", 131, kraken_chunk(2, distance_3, count_only), Error::bad_header},
+    {"zero_distance", 131, kraken_chunk(1, cat({{0x80}, stored({0})}), COUNT_ONLY), Error::bad_command},
+    {"match_past_chunk_end", 100, kraken_chunk(1, DISTANCE_3, COUNT_ONLY), Error::bad_command},
+    {"bit_region_not_used_exactly", 131, kraken_chunk(1, DISTANCE_3, {0x00, 0x80}), Error::bad_command},
+    {"lz_mode_unknown_to_kraken", 131, kraken_chunk(2, DISTANCE_3, COUNT_ONLY), Error::bad_header},
 };
 
 class MalformedStream : public ::testing::TestWithParam<Rejects> {};
@@ -209,7 +209,7 @@ TEST_P(MalformedStream, IsRejected) {
     EXPECT_EQ(outcome(decompress(GetParam().stream, out)), outcome(GetParam().error));
 }
 
-INSTANTIATE_TEST_SUITE_P(All, MalformedStream, ::testing::ValuesIn(rejects),
+INSTANTIATE_TEST_SUITE_P(All, MalformedStream, ::testing::ValuesIn(REJECTS),
                          [](const auto& info) { return info.param.name; });
 
 }  // namespace

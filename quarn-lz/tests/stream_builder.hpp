@@ -22,14 +22,14 @@ inline ByteString be24(std::uint32_t v) {
     return {static_cast<std::uint8_t>(v >> 16), static_cast<std::uint8_t>(v >> 8), static_cast<std::uint8_t>(v)};
 }
 
-inline constexpr std::uint8_t kraken = 6;
-inline constexpr std::uint8_t mermaid = 10;
-inline constexpr std::uint8_t leviathan = 12;
-inline constexpr std::uint8_t block_first = 0x8C;  // restart flag, compressed
+inline constexpr std::uint8_t KRAKEN = 6;
+inline constexpr std::uint8_t MERMAID = 10;
+inline constexpr std::uint8_t LEVIATHAN = 12;
+inline constexpr std::uint8_t BLOCK_FIRST = 0x8C;  // restart flag, compressed
 
 // A compressed block: block header, quantum header, quantum.
 inline ByteString block(std::uint8_t type, const ByteString& quantum) {
-    return cat({{block_first, type}, be24(static_cast<std::uint32_t>(quantum.size() - 1)), quantum});
+    return cat({{BLOCK_FIRST, type}, be24(static_cast<std::uint32_t>(quantum.size() - 1)), quantum});
 }
 
 // An LZ chunk: header with the LZ flag, mode and payload size, then the payload.

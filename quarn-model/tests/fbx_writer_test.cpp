@@ -217,7 +217,7 @@ TEST_F(FbxWriter, TheSharedModelInFull) {
 
 TEST_F(FbxWriter, FaultsOfTheSharedModel) {
     using fixtures::ModelFault;
-    for (auto fault : fixtures::all_model_faults) {
+    for (auto fault : fixtures::ALL_MODEL_FAULTS) {
         SCOPED_TRACE(fixtures::fault_name(fault));
         const Model model = fixtures::fixture_model(fault);
         if (fault == ModelFault::FacePastVertexCount) {

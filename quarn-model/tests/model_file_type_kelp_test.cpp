@@ -26,7 +26,7 @@ using Names = std::vector<std::string>;
 using Integers = std::vector<std::uint64_t>;
 using Floats = std::vector<float>;
 
-constexpr std::uint16_t byte_type = 0x0062, short_type = 0x0068, integer32_type = 0x0069;
+constexpr std::uint16_t BYTE_TYPE = 0x0062, SHORT_TYPE = 0x0068, INTEGER32_TYPE = 0x0069;
 
 // The "root" of the file written for `model`; fails the test when the save or the parse does.
 ParsedKelpNode written_root(const Model& model) {
@@ -69,7 +69,7 @@ TEST(KelpModelFile, TreeFollowsCreationOrderAndHashesCountUpAlongIt) {
     EXPECT_EQ(identifiers(modl(root).children[0].children),
               (Names{"bone", "bone", "bone", "bone", "ikhd", "ikhd", "cnst", "cnst", "cnst", "cnst"}));
     const auto nodes = fixtures::depth_first(root);
-    for (std::size_t i = 0; i < nodes.size(); ++i) EXPECT_EQ(nodes[i]->hash, kelp_first_hash + i) << i;
+    for (std::size_t i = 0; i < nodes.size(); ++i) EXPECT_EQ(nodes[i]->hash, KELP_FIRST_HASH + i) << i;
 }
 
 TEST(KelpModelFile, BonesWithTheirNamesParentsAndTransforms) {
@@ -119,8 +119,8 @@ TEST(KelpModelFile, HandlesAndConstraintsReferToBoneNodes) {
         const char* offset;
         std::uint16_t offset_type;
     } expected[] = {
-        {{"n", "ct", "cb", "tb", "mo", "wt", "sx", "sy", "sz"}, "pt", "mo", byte_type},
-        {{"ct", "cb", "tb", "mo", "wt", "sx", "sy", "sz"}, "or", "mo", byte_type},
+        {{"n", "ct", "cb", "tb", "mo", "wt", "sx", "sy", "sz"}, "pt", "mo", BYTE_TYPE},
+        {{"ct", "cb", "tb", "mo", "wt", "sx", "sy", "sz"}, "or", "mo", BYTE_TYPE},
         {{"n", "ct", "cb", "tb", "co", "wt", "sx", "sy", "sz"}, "sc", "co", 0x7633},
         {{"n", "ct", "cb", "tb", "co", "wt", "sx", "sy", "sz"}, "or", "co", 0x7634},
     };
@@ -201,10 +201,10 @@ TEST(KelpModelFile, MeshesWithEveryVertexStreamFacesReversedAndTheirMaterial) {
     // Colour layer 1 of vertex 2: red 36, green 37, blue 38, alpha 255, packed little-endian.
     EXPECT_EQ(integers(body, "c1").at(2), 0xFF262524u);
     EXPECT_EQ(floats(body, "u1"), (Floats{0.5f, 0.0f, 0.5f, 0.25f, 0.5f, 0.5f, 0.5f, 0.75f}));
-    EXPECT_EQ(property(body, "wb").type, byte_type);
+    EXPECT_EQ(property(body, "wb").type, BYTE_TYPE);
     EXPECT_EQ(integers(body, "wb"), (Integers{0, 0, 0, 2, 2, 1, 3, 0}));
     EXPECT_EQ(floats(body, "wv"), (Floats{1.0f, 0.0f, 0.75f, 0.25f, 0.5f, 0.5f, 1.0f, 0.0f}));
-    EXPECT_EQ(property(body, "f").type, byte_type);
+    EXPECT_EQ(property(body, "f").type, BYTE_TYPE);
     EXPECT_EQ(integers(body, "f"), (Integers{2, 1, 0, 3, 2, 0}));
     EXPECT_EQ(integers(body, "m"), Integers{materials[0]->hash});
 
@@ -227,10 +227,10 @@ TEST(KelpModelFile, BlendShapesFollowTheirMeshWithAbsolutePositions) {
     EXPECT_EQ(texts(smile, "n"), Names{"smile"});
     EXPECT_EQ(integers(smile, "b"), Integers{mesh.hash});
     EXPECT_EQ(floats(smile, "ts"), Floats{1.0f});
-    EXPECT_EQ(property(smile, "vi").type, byte_type);
+    EXPECT_EQ(property(smile, "vi").type, BYTE_TYPE);
     EXPECT_EQ(integers(smile, "vi"), (Integers{1, 3}));
     EXPECT_EQ(floats(smile, "vp"), (Floats{1.0f, 0.0f, 0.5f, 0.0f, 1.25f, 0.0f}));
-    EXPECT_EQ(property(blank, "vi").type, byte_type);
+    EXPECT_EQ(property(blank, "vi").type, BYTE_TYPE);
     EXPECT_EQ(property(blank, "vi").count, 0u);
     EXPECT_EQ(property(blank, "vp").count, 0u);
     EXPECT_EQ(floats(blank, "ts"), Floats{0.5f});
@@ -252,7 +252,7 @@ TEST(KelpModelFile, ModelWithoutBonesHasNoSkeletonAndNoSkinning) {
     const auto& model_node = modl(root);
     EXPECT_TRUE(model_node.children_with("skel").empty());
     EXPECT_EQ(model_node.children.at(0).identifier, "matl");
-    EXPECT_EQ(model_node.children.at(0).hash, kelp_first_hash + 3);
+    EXPECT_EQ(model_node.children.at(0).hash, KELP_FIRST_HASH + 3);
     for (const auto* mesh : model_node.children_with("mesh")) {
         EXPECT_EQ(mesh->property("wb"), nullptr);
         EXPECT_EQ(mesh->property("wv"), nullptr);
@@ -280,11 +280,11 @@ TEST(KelpModelFile, IndexTypesFromCountsAndFromLargestValues) {
         std::size_t bones;
         std::uint16_t faces, weight_bones, shape_indices, segments;
     } cases[] = {
-        {255, 255, byte_type, byte_type, byte_type, byte_type},
-        {256, 256, short_type, short_type, byte_type, byte_type},  // largest index 255
-        {257, 1, short_type, byte_type, short_type, short_type},
-        {65536, 1, integer32_type, byte_type, short_type, short_type},
-        {65537, 1, integer32_type, byte_type, integer32_type, integer32_type},
+        {255, 255, BYTE_TYPE, BYTE_TYPE, BYTE_TYPE, BYTE_TYPE},
+        {256, 256, SHORT_TYPE, SHORT_TYPE, BYTE_TYPE, BYTE_TYPE},  // largest index 255
+        {257, 1, SHORT_TYPE, BYTE_TYPE, SHORT_TYPE, SHORT_TYPE},
+        {65536, 1, INTEGER32_TYPE, BYTE_TYPE, SHORT_TYPE, SHORT_TYPE},
+        {65537, 1, INTEGER32_TYPE, BYTE_TYPE, INTEGER32_TYPE, INTEGER32_TYPE},
     };
     for (const auto& c : cases) {
         const auto root = written_root(sized_model(c.vertices, c.bones));

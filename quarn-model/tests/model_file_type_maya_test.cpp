@@ -86,7 +86,7 @@ Model small_skinned_model() {
 }
 
 // "rock" hashes to 868c39a7b4759511 (xxhsum -H3).
-constexpr const char* golden_scene_body = R"(createNode transform -n "rock";
+constexpr const char* GOLDEN_SCENE_BODY = R"(createNode transform -n "rock";
 	setAttr ".ove" yes;
 createNode transform -n "QuarnMesh_b4759511_0" -p "rock";
 	setAttr ".rp" -type "double3" 0.000000 0.000000 0.000000;
@@ -221,7 +221,7 @@ createNode joint -n "tip" -p "root";
 	setAttr ".scale" -type "double3" 1 1 1;
 )";
 
-constexpr const char* golden_script = R"(/*
+constexpr const char* GOLDEN_SCRIPT = R"(/*
 * Autodesk Maya Bind Script
 * Exported by QuarnLib
 */
@@ -269,10 +269,10 @@ print("The model has been binded.\n");
 )";
 
 TEST(MayaScene, TemplateIsItsFixedLengthAndLineCount) {
-    EXPECT_EQ(maya_scene_template.size(), 3916u);
-    EXPECT_EQ(std::count(maya_scene_template.begin(), maya_scene_template.end(), '\n'), 104);
-    EXPECT_TRUE(maya_scene_template.starts_with("requires maya \"8.5\";\n"));
-    EXPECT_TRUE(maya_scene_template.ends_with("connectAttr \"lightLinker1.msg\" \":lightList1.ln\" -na;\n"));
+    EXPECT_EQ(MAYA_SCENE_TEMPLATE.size(), 3916u);
+    EXPECT_EQ(std::count(MAYA_SCENE_TEMPLATE.begin(), MAYA_SCENE_TEMPLATE.end(), '\n'), 104);
+    EXPECT_TRUE(MAYA_SCENE_TEMPLATE.starts_with("requires maya \"8.5\";\n"));
+    EXPECT_TRUE(MAYA_SCENE_TEMPLATE.ends_with("connectAttr \"lightLinker1.msg\" \":lightList1.ln\" -na;\n"));
 }
 
 TEST(MayaScene, GoldenSceneAndBindScriptOfASmallSkinnedModel) {
@@ -282,15 +282,15 @@ TEST(MayaScene, GoldenSceneAndBindScriptOfASmallSkinnedModel) {
     const auto scene = text_of(folder / "rock.ma");
     const std::string head =
         "//Maya ASCII 8.5 scene\n\n// Exported by QuarnLib\n// Please credit Kavrin for use of this asset!\n\n";
-    EXPECT_EQ(scene, head + std::string(maya_scene_template) + golden_scene_body);
-    EXPECT_EQ(text_of(folder / "rock_BIND.mel"), golden_script);
+    EXPECT_EQ(scene, head + std::string(MAYA_SCENE_TEMPLATE) + GOLDEN_SCENE_BODY);
+    EXPECT_EQ(text_of(folder / "rock_BIND.mel"), GOLDEN_SCRIPT);
     EXPECT_EQ(fixtures::maya_scene_faults(scene), std::vector<std::string>{});
-    EXPECT_EQ(fixtures::mel_script_faults(golden_script, scene), std::vector<std::string>{});
+    EXPECT_EQ(fixtures::mel_script_faults(GOLDEN_SCRIPT, scene), std::vector<std::string>{});
 }
 
 TEST(MayaScene, SharedFixtureModelAndEachOfItsFaultsGiveConsistentFiles) {
     std::vector<Model> models{fixtures::fixture_model(), fixtures::fixture_model_without_bones()};
-    for (auto fault : fixtures::all_model_faults) {
+    for (auto fault : fixtures::ALL_MODEL_FAULTS) {
         if (fault != fixtures::ModelFault::FacePastVertexCount) models.push_back(fixtures::fixture_model(fault));
     }
     for (const auto& model : models) {

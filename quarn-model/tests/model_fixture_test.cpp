@@ -37,7 +37,7 @@ bool holds_reader_guarantees(const Model& model) {
 TEST(ModelFixture, CleanModelHoldsWhatReadersGuaranteeAndEveryFaultBreaksIt) {
     EXPECT_TRUE(holds_reader_guarantees(fixture_model()));
     EXPECT_TRUE(holds_reader_guarantees(fixture_model_without_bones()));
-    for (auto fault : all_model_faults) {
+    for (auto fault : ALL_MODEL_FAULTS) {
         EXPECT_FALSE(holds_reader_guarantees(fixture_model(fault))) << fault_name(fault);
     }
 }

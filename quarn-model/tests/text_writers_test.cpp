@@ -72,7 +72,7 @@ Mesh mesh_of(std::uint64_t vertices, std::uint64_t uv_layers, std::uint64_t weig
     return mesh;
 }
 
-const ModelFileType text_types[] = {ModelFileType::Obj, ModelFileType::ValveSmd, ModelFileType::XnaLara,
+const ModelFileType TEXT_TYPES[] = {ModelFileType::Obj, ModelFileType::ValveSmd, ModelFileType::XnaLara,
                                     ModelFileType::XModel};
 
 TEST_F(TextWriters, GoldenTextsOfATwoBoneModel) {
@@ -443,9 +443,9 @@ TEST_F(TextWriters, FaultsOfTheSharedModel) {
         EXPECT_NE(std::search(text.begin(), text.end(), c.lines.begin(), c.lines.end()), text.end());
     }
     // Every other fault is written like any model.
-    for (auto fault : fixtures::all_model_faults) {
+    for (auto fault : fixtures::ALL_MODEL_FAULTS) {
         if (fault == ModelFault::FacePastVertexCount) continue;
-        for (auto type : text_types) {
+        for (auto type : TEXT_TYPES) {
             EXPECT_TRUE(fixtures::fixture_model(fault).save(folder_ / "model", type).has_value())
                 << fixtures::fault_name(fault) << " " << int(type);
         }
@@ -454,7 +454,7 @@ TEST_F(TextWriters, FaultsOfTheSharedModel) {
 
 TEST_F(TextWriters, AFacePastTheVerticesRefusesTheModelBeforeAnyFile) {
     const Model model = fixtures::fixture_model(fixtures::ModelFault::FacePastVertexCount);
-    for (auto type : text_types) {
+    for (auto type : TEXT_TYPES) {
         auto saved = model.save(folder_ / "model", type);
         ASSERT_FALSE(saved.has_value());
         EXPECT_EQ(saved.error().kind, WriteErrorKind::InvalidData);
@@ -464,7 +464,7 @@ TEST_F(TextWriters, AFacePastTheVerticesRefusesTheModelBeforeAnyFile) {
 
 TEST_F(TextWriters, AFailedWriteLeavesNoFile) {
     const Model model = fixtures::two_bone_model();
-    for (auto type : text_types) {
+    for (auto type : TEXT_TYPES) {
         for (std::uint64_t bytes : {std::uint64_t{0}, std::uint64_t{100}}) {
             ScopedWriteFault fault(bytes);
             auto saved = model.save(folder_ / "model", type);

@@ -53,7 +53,7 @@ TEST(KelpWorldScene, InstancesReferToTheirFileNodes) {
     const auto& second = root.children[2];
     EXPECT_EQ(second.property_names(), (Names{"p", "r", "s", "rf"}));
 
-    const std::uint64_t h = kelp_first_hash;
+    const std::uint64_t h = KELP_FIRST_HASH;
     EXPECT_EQ(root.hash, h);
     EXPECT_EQ(meta.hash, h + 1);
     EXPECT_EQ(first.hash, h + 2);

@@ -42,7 +42,7 @@ TEST_F(OutputFileTest, NothingAtTheTargetUntilCommitThenEverything) {
     const fs::path target = folder_ / "model.obj";
     auto file = OutputFile::create(target);
     ASSERT_TRUE(file);
-    const std::string big(3 * OutputFile::buffer_size + 17, 'x');  // larger than the buffer, in one write
+    const std::string big(3 * OutputFile::BUFFER_SIZE + 17, 'x');  // larger than the buffer, in one write
     ASSERT_TRUE(file->write("head "));
     ASSERT_TRUE(file->print("{} {:.3f}\n", 12, 0.5));
     ASSERT_TRUE(file->write(big));

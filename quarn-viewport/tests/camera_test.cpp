@@ -9,7 +9,7 @@
 namespace quarn {
 namespace {
 
-constexpr float kPi = std::numbers::pi_v<float>;
+constexpr float PI = std::numbers::pi_v<float>;
 
 // Column-vector product of a matrix stored as four columns: what the shader computes.
 std::array<float, 4> apply(const Matrix4x4& columns, std::array<float, 4> v) {
@@ -83,22 +83,22 @@ TEST(ViewportCamera, OrbitTurnsByTheUpSignAndWrapsThePitch) {
     const Case cases[] = {
         // 200 pixels to the right (dx -200) turns by -1 radian, mirrored when upside down.
         {1.0f, 1.0f, -200.0f, 0.0f, -1.0f, 1.0f, 1.0f},
-        {-2.0f * kPi + 1.0f, -1.0f, -200.0f, 0.0f, 1.0f, -2.0f * kPi + 1.0f, 1.0f},
+        {-2.0f * PI + 1.0f, -1.0f, -200.0f, 0.0f, 1.0f, -2.0f * PI + 1.0f, 1.0f},
         // Above pi the pitch wraps by -2 pi and the camera turns upside down.
-        {kPi - 0.1f, 1.0f, 0.0f, 40.0f, 0.0f, kPi + 0.1f - 2.0f * kPi, -1.0f},
+        {PI - 0.1f, 1.0f, 0.0f, 40.0f, 0.0f, PI + 0.1f - 2.0f * PI, -1.0f},
         // Exactly 0 counts as upside down.
         {0.1f, 1.0f, 0.0f, -20.0f, 0.0f, 0.0f, -1.0f},
         {-1.0f, 1.0f, 0.0f, 0.0f, 0.0f, -1.0f, -1.0f},
-        {-kPi - 0.5f, 1.0f, 0.0f, 0.0f, 0.0f, -kPi - 0.5f, 1.0f},
+        {-PI - 0.5f, 1.0f, 0.0f, 0.0f, 0.0f, -PI - 0.5f, 1.0f},
         // Below -2 pi it wraps up by 2 pi.
-        {-2.0f * kPi + 0.05f, 1.0f, 0.0f, -20.0f, 0.0f, 0.05f - 0.1f, -1.0f},
+        {-2.0f * PI + 0.05f, 1.0f, 0.0f, -20.0f, 0.0f, 0.05f - 0.1f, -1.0f},
     };
     for (const Case& c : cases) {
         ViewportCamera camera;
         camera.pitch = c.pitch;
         camera.up_sign = c.up_sign;
         camera.orbit(c.dx, c.dy);
-        EXPECT_NEAR(camera.yaw - kDefaultYaw, c.yaw_change, 1e-5f) << c.pitch << " " << c.dy;
+        EXPECT_NEAR(camera.yaw - DEFAULT_YAW, c.yaw_change, 1e-5f) << c.pitch << " " << c.dy;
         EXPECT_NEAR(camera.pitch, c.pitch_after, 1e-5f) << c.pitch << " " << c.dy;
         EXPECT_EQ(camera.up_sign, c.up_sign_after) << c.pitch << " " << c.dy;
     }
@@ -126,7 +126,7 @@ TEST(ViewportCamera, PanMovesTheTargetAcrossTheView) {
     camera.pan(100.0f, 0.0f);
     // s = f x up points along -Z here: dragging right (dx > 0 is a move to the left) pans
     // the target by 0.1 * 100 * 0.01 * 100 = 10 units times |s|.
-    const float s_length = std::sin(kDefaultPitch);
+    const float s_length = std::sin(DEFAULT_PITCH);
     EXPECT_NEAR(camera.target.x, 0.0f, 1e-4f);
     EXPECT_NEAR(camera.target.y, 0.0f, 1e-4f);
     EXPECT_NEAR(camera.target.z, -10.0f * s_length, 1e-3f);
@@ -143,12 +143,12 @@ TEST(ViewportCamera, ResetOnlyInOrbitMode) {
     camera.wheel(10.0f);
     camera.mode = CameraMode::Image;
     camera.reset_orbit();
-    EXPECT_NE(camera.distance, kDefaultDistance);
+    EXPECT_NE(camera.distance, DEFAULT_DISTANCE);
     camera.mode = CameraMode::Orbit;
     camera.reset_orbit();
-    EXPECT_EQ(camera.yaw, kDefaultYaw);
-    EXPECT_EQ(camera.pitch, kDefaultPitch);
-    EXPECT_EQ(camera.distance, kDefaultDistance);
+    EXPECT_EQ(camera.yaw, DEFAULT_YAW);
+    EXPECT_EQ(camera.pitch, DEFAULT_PITCH);
+    EXPECT_EQ(camera.distance, DEFAULT_DISTANCE);
     EXPECT_EQ(camera.up_sign, 1.0f);
 }
 

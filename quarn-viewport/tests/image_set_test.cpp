@@ -42,7 +42,7 @@ TEST(ImageSet, OrderedByUsageThenUploadedLargestFirst) {
                                                                         {1, 16}, {1, 1027}, {1, 1027}};
     for (std::size_t i = 0; i < expected.size(); ++i) {
         EXPECT_EQ(mixed[i].usage, expected[i].first) << i;
-        EXPECT_EQ(mixed[i].image.uploaded() ? mixed[i].image.width : kNoPreviewImage, expected[i].second) << i;
+        EXPECT_EQ(mixed[i].image.uploaded() ? mixed[i].image.width : NO_PREVIEW_IMAGE, expected[i].second) << i;
     }
     // Failed entries keep their relative order.
     EXPECT_EQ(mixed[4].source_format, 7u);

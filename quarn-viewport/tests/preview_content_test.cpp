@@ -21,7 +21,7 @@ std::ostream& operator<<(std::ostream& out, const Rgba& p) {
     return out << "(" << p.r << ", " << p.g << ", " << p.b << ", " << p.a << ")";
 }
 
-constexpr Rgba kBackground{17, 17, 17, 255};
+constexpr Rgba BACKGROUND{17, 17, 17, 255};
 
 class PreviewContentTest : public testing::GpuTest {
 protected:
@@ -83,8 +83,8 @@ TEST_F(PreviewContentTest, ImageIsTheRightWayUpAndKeepsItsAlpha) {
     EXPECT_EQ(at(44, 20), (Rgba{0, 255, 0, 255}));
     EXPECT_EQ(at(20, 44), (Rgba{0, 0, 255, 255}));
     EXPECT_EQ(at(44, 44), (Rgba{255, 255, 255, 0}));
-    EXPECT_EQ(at(4, 4), kBackground);
-    EXPECT_EQ(at(60, 60), kBackground);
+    EXPECT_EQ(at(4, 4), BACKGROUND);
+    EXPECT_EQ(at(60, 60), BACKGROUND);
 }
 
 TEST_F(PreviewContentTest, FormatsShowTheirStoredValues) {
@@ -153,7 +153,7 @@ TEST_F(PreviewContentTest, ImageSetCyclesInOrderAndShowsNothingForAFailedEntry) 
     input(vm::CycleImage{});
     redraw();
     EXPECT_EQ(renderer().image_zoom, 100u);
-    EXPECT_EQ(at(32, 32), kBackground);
+    EXPECT_EQ(at(32, 32), BACKGROUND);
     input(vm::CycleImage{});
     redraw();
     EXPECT_EQ(at(32, 32), (Rgba{0, 0, 255, 255}));
@@ -169,7 +169,7 @@ TEST_F(PreviewContentTest, ImageSetCyclesInOrderAndShowsNothingForAFailedEntry) 
     renderer().set_image_set("empty", {});
     redraw();
     EXPECT_EQ(renderer().image_zoom, 100u);
-    EXPECT_EQ(at(32, 32), kBackground);
+    EXPECT_EQ(at(32, 32), BACKGROUND);
 }
 
 // A 40 x 40 square in the plane x = 0 facing the default camera (+X), up axis Y; clockwise on
@@ -216,7 +216,7 @@ TEST_F(PreviewContentTest, TexturedModelIsLitFromTheCameraAndCullsBackFaces) {
     EXPECT_TRUE(dominant(at(26, 26), 0)) << at(26, 26);
     EXPECT_TRUE(dominant(at(38, 26), 1)) << at(38, 26);
     EXPECT_TRUE(dominant(at(26, 38), 2)) << at(26, 38);
-    EXPECT_EQ(at(32, 2), kBackground);
+    EXPECT_EQ(at(32, 2), BACKGROUND);
 
     input(vm::ToggleShaded{});
     redraw();
@@ -228,7 +228,7 @@ TEST_F(PreviewContentTest, TexturedModelIsLitFromTheCameraAndCullsBackFaces) {
 
     ASSERT_TRUE(renderer().set_model("back", quad_model(true), {}));
     redraw();
-    EXPECT_EQ(at(32, 32), kBackground);
+    EXPECT_EQ(at(32, 32), BACKGROUND);
 }
 
 TEST_F(PreviewContentTest, WireframeBonesAndDefaultGrey) {
@@ -255,9 +255,9 @@ TEST_F(PreviewContentTest, WireframeBonesAndDefaultGrey) {
     input(vm::ToggleWireframe{});
     input(vm::ToggleBones{});
     redraw();
-    EXPECT_EQ(at(28, 40), kBackground);  // inside the square only the edges are drawn
+    EXPECT_EQ(at(28, 40), BACKGROUND);  // inside the square only the edges are drawn
     int edge = 0;
-    for (std::uint32_t x = 0; x < 64; ++x) edge += at(x, 40) != kBackground;
+    for (std::uint32_t x = 0; x < 64; ++x) edge += at(x, 40) != BACKGROUND;
     EXPECT_GE(edge, 2);
     EXPECT_LE(edge, 8);
 }

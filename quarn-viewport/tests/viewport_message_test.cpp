@@ -19,19 +19,19 @@ TEST(DragAction, EachSchemePicksItsAction) {
         DragAction action;
     };
     const Case cases[] = {
-        {PreviewControls::Maya, B::Left, kAlt, A::Orbit},
-        {PreviewControls::Maya, B::Left, kCtrl, A::Orbit},
-        {PreviewControls::Maya, B::Right, kAlt, A::Dolly},
-        {PreviewControls::Maya, B::Middle, kCtrl | kShift, A::Pan},
+        {PreviewControls::Maya, B::Left, ALT, A::Orbit},
+        {PreviewControls::Maya, B::Left, CTRL, A::Orbit},
+        {PreviewControls::Maya, B::Right, ALT, A::Dolly},
+        {PreviewControls::Maya, B::Middle, CTRL | SHIFT, A::Pan},
         {PreviewControls::Maya, B::Left, none, A::Ignored},
-        {PreviewControls::Maya, B::Middle, kShift, A::Ignored},
-        {PreviewControls::Maya, std::nullopt, kAlt, A::Ignored},
+        {PreviewControls::Maya, B::Middle, SHIFT, A::Ignored},
+        {PreviewControls::Maya, std::nullopt, ALT, A::Ignored},
         {PreviewControls::Blender, B::Middle, none, A::Orbit},
-        {PreviewControls::Blender, B::Middle, kAlt, A::Dolly},
-        {PreviewControls::Blender, B::Middle, kCtrl, A::Dolly},
-        {PreviewControls::Blender, B::Middle, kShift, A::Pan},
-        {PreviewControls::Blender, B::Middle, kShift | kCtrl | kAlt, A::Pan},
-        {PreviewControls::Blender, B::Left, kAlt, A::Ignored},
+        {PreviewControls::Blender, B::Middle, ALT, A::Dolly},
+        {PreviewControls::Blender, B::Middle, CTRL, A::Dolly},
+        {PreviewControls::Blender, B::Middle, SHIFT, A::Pan},
+        {PreviewControls::Blender, B::Middle, SHIFT | CTRL | ALT, A::Pan},
+        {PreviewControls::Blender, B::Left, ALT, A::Ignored},
         {PreviewControls::Blender, B::Right, none, A::Ignored},
         {PreviewControls::Blender, std::nullopt, none, A::Ignored},
     };
@@ -51,7 +51,7 @@ TEST(Grid, SixtyOneStepsOfTwoLinesWithBlueAxes) {
     int blue = 0;
     for (std::size_t i = 0; i < vertices.size(); ++i) {
         const bool axis = i / 4 == 30;
-        EXPECT_EQ(vertices[i].color, axis ? kAxisBlue : (Vector3{0.7f, 0.7f, 0.7f})) << i;
+        EXPECT_EQ(vertices[i].color, axis ? AXIS_BLUE : (Vector3{0.7f, 0.7f, 0.7f})) << i;
         blue += axis;
         EXPECT_EQ(vertices[i].position.y, 0.0f);
     }

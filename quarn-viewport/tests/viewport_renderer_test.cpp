@@ -17,7 +17,7 @@ struct Rgba {
     friend bool operator==(const Rgba&, const Rgba&) = default;
 };
 
-constexpr Rgba kBackground{17, 17, 17, 255};
+constexpr Rgba BACKGROUND{17, 17, 17, 255};
 
 Rgba pixel(const ViewportFrame& frame, std::uint32_t x, std::uint32_t y) {
     const std::uint8_t* p = frame.pixels.data() + (std::size_t{y} * frame.width + x) * 4;
@@ -36,7 +36,7 @@ Counts count_rows(const ViewportFrame& frame, std::uint32_t first, std::uint32_t
     for (std::uint32_t y = first; y < last; ++y) {
         for (std::uint32_t x = 0; x < frame.width; ++x) {
             const Rgba p = pixel(frame, x, y);
-            if (p == kBackground)
+            if (p == BACKGROUND)
                 ++counts.background;
             else if (is_grey(p))
                 ++counts.grey;
@@ -70,7 +70,7 @@ TEST_F(ViewportRendererTest, GridLiesBelowTheHorizonWithBlueAxes) {
     EXPECT_GT(ground.grey, 400);
     EXPECT_GT(ground.blue, 50);
     EXPECT_TRUE(is_blue(pixel(frame, 80, 90)) || is_blue(pixel(frame, 79, 90)));
-    EXPECT_EQ(pixel(frame, 0, 0), kBackground);
+    EXPECT_EQ(pixel(frame, 0, 0), BACKGROUND);
 }
 
 TEST_F(ViewportRendererTest, GridOffLeavesTheBackgroundOnly) {
@@ -116,9 +116,9 @@ TEST_F(ViewportRendererTest, DirtyUntilAFrameRequestedAfterTheLastInput) {
     // A drag the scheme ignores changes nothing; one it takes orbits and marks the viewport.
     viewport.handle_input(vm::Drag{MouseButton::Left, 10.0f, 0.0f, 0}, 10000.0f, controls, start + seconds(4));
     EXPECT_FALSE(viewport.dirty_since.has_value());
-    viewport.handle_input(vm::Drag{MouseButton::Left, 10.0f, 0.0f, kAlt}, 10000.0f, controls, start + seconds(5));
+    viewport.handle_input(vm::Drag{MouseButton::Left, 10.0f, 0.0f, ALT}, 10000.0f, controls, start + seconds(5));
     EXPECT_EQ(viewport.dirty_since, start + seconds(5));
-    EXPECT_FLOAT_EQ(viewport.renderer.camera.yaw, kDefaultYaw + 0.05f);
+    EXPECT_FLOAT_EQ(viewport.renderer.camera.yaw, DEFAULT_YAW + 0.05f);
     EXPECT_EQ(viewport.renderer.uniform().view_matrix,
               camera_uniform(viewport.renderer.camera, {32, 32}, 10000.0f, false).view_matrix);
 }
@@ -134,12 +134,12 @@ TEST_F(ViewportRendererTest, TogglesAndResetApply) {
     EXPECT_FALSE(viewport.renderer.show_bones);
     EXPECT_EQ(viewport.renderer.wireframe, 1);
     EXPECT_EQ(viewport.renderer.uniform().default_shaded, 1u);
-    apply(vm::Drag{MouseButton::Middle, 5.0f, 5.0f, kShift});
+    apply(vm::Drag{MouseButton::Middle, 5.0f, 5.0f, SHIFT});
     apply(vm::Wheel{4.0f});
     EXPECT_FLOAT_EQ(viewport.renderer.camera.distance, 98.0f);
     apply(vm::ResetView{});
     EXPECT_EQ(viewport.renderer.camera.target, Vector3{});
-    EXPECT_EQ(viewport.renderer.camera.distance, kDefaultDistance);
+    EXPECT_EQ(viewport.renderer.camera.distance, DEFAULT_DISTANCE);
     // A far clip change alone rebuilds the projection.
     viewport.handle_input(vm::Resize{0, 0, 16, 16}, 50000.0f, PreviewControls::Maya);
     EXPECT_EQ(viewport.renderer.far_clip(), 50000.0f);

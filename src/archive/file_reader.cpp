@@ -72,13 +72,13 @@ IoResult<FileReader> FileReader::open(const std::filesystem::path& path) {
 
 FileReader::FileReader(std::shared_ptr<const ArchiveFile> file)
     : file_(std::move(file)),
-      buffer_(std::make_unique<std::array<std::uint8_t, kBufferSize>>()),
+      buffer_(std::make_unique<std::array<std::uint8_t, BUFFER_SIZE>>()),
       length_(file_->length()) {}
 
 IoResult<void> FileReader::refill() {
     buffered_begin_ = 0;
     buffered_end_ = 0;
-    const auto wanted = static_cast<std::size_t>(std::min<std::uint64_t>(kBufferSize, remaining()));
+    const auto wanted = static_cast<std::size_t>(std::min<std::uint64_t>(BUFFER_SIZE, remaining()));
     if (wanted == 0) return std::unexpected(IoError::unexpected_eof());
     if (auto read = file_->read_at(position_, std::span(buffer_->data(), wanted)); !read) return read;
     buffered_end_ = wanted;
@@ -91,7 +91,7 @@ IoResult<void> FileReader::read_exact(std::span<std::uint8_t> out) {
     while (done < out.size()) {
         if (buffered_begin_ == buffered_end_) {
             const std::size_t rest = out.size() - done;
-            if (rest >= kBufferSize) {
+            if (rest >= BUFFER_SIZE) {
                 // Large reads go straight into the caller's buffer: one copy, no staging.
                 if (auto read = file_->read_at(position_, out.subspan(done)); !read) return read;
                 position_ += rest;

@@ -45,7 +45,7 @@ private:
 
 class FileReader {
 public:
-    static constexpr std::size_t kBufferSize = 8 * 1024;
+    static constexpr std::size_t BUFFER_SIZE = 8 * 1024;
 
     // Opens the file for reading. Failure: the operating system's error.
     static quarn::IoResult<FileReader> open(const std::filesystem::path& path);
@@ -74,7 +74,7 @@ private:
     // buffer_ is held by pointer so the reader can move while the buffer stays put. Its bytes
     // [buffered_begin_, buffered_end_) are those of the file from position_ on.
     std::shared_ptr<const ArchiveFile> file_;
-    std::unique_ptr<std::array<std::uint8_t, kBufferSize>> buffer_;
+    std::unique_ptr<std::array<std::uint8_t, BUFFER_SIZE>> buffer_;
     std::size_t buffered_begin_ = 0;
     std::size_t buffered_end_ = 0;
     std::uint64_t length_ = 0;

@@ -9,8 +9,8 @@ namespace {
 
 // Output block size of the stream formats, and the fewest stream bytes one block can take: a
 // 2-byte block header and a 4-byte memset quantum.
-constexpr std::uint64_t kBlockSize = 0x40000;
-constexpr std::uint64_t kMinBytesPerBlock = 6;
+constexpr std::uint64_t BLOCK_SIZE = 0x40000;
+constexpr std::uint64_t MIN_BYTES_PER_BLOCK = 6;
 
 // Empty: quarn::lz.
 OodleDecoder& installed_decoder() {
@@ -39,8 +39,8 @@ ReadResult<std::size_t> oodle_decompress_owned(std::vector<std::uint8_t> compres
 ReadResult<std::vector<std::uint8_t>> oodle_decode(std::span<const std::uint8_t> compressed, std::uint64_t raw_size,
                                                    std::uint64_t max_raw_size) {
     if (raw_size > max_raw_size) return std::unexpected(quarn::IoError::out_of_memory());
-    const std::uint64_t blocks = raw_size / kBlockSize + (raw_size % kBlockSize != 0 ? 1 : 0);
-    if (blocks > compressed.size() / kMinBytesPerBlock) return std::unexpected(ReadError::Decompression{});
+    const std::uint64_t blocks = raw_size / BLOCK_SIZE + (raw_size % BLOCK_SIZE != 0 ? 1 : 0);
+    if (blocks > compressed.size() / MIN_BYTES_PER_BLOCK) return std::unexpected(ReadError::Decompression{});
     try {
         std::vector<std::uint8_t> out;
         if (installed_decoder()) {

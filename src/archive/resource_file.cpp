@@ -15,7 +15,7 @@ using quarn::IoError;
 namespace layout = archive_layout;
 
 // Compression values 0..5 are the kinds; anything above is malformed.
-constexpr std::uint16_t kCompressionKinds = 6;
+constexpr std::uint16_t COMPRESSION_KINDS = 6;
 
 template <class T>
 T load(std::span<const std::uint8_t> bytes, std::size_t at) {
@@ -36,29 +36,29 @@ struct Header {
 
 Header parse_header(std::span<const std::uint8_t> bytes) {
     return {
-        .entry_count = load<std::uint32_t>(bytes, layout::kEntryCountAt),
-        .aux4_count = load<std::uint32_t>(bytes, layout::kAux4CountAt),
-        .string_index_count = load<std::uint32_t>(bytes, layout::kStringIndexCountAt),
-        .aux16_count = load<std::uint32_t>(bytes, layout::kAux16CountAt),
-        .string_table_offset = load<std::uint64_t>(bytes, layout::kStringTableOffsetAt),
-        .entry_table_offset = load<std::uint64_t>(bytes, layout::kEntryTableOffsetAt),
-        .aux_offset = load<std::uint64_t>(bytes, layout::kAuxOffsetAt),
+        .entry_count = load<std::uint32_t>(bytes, layout::ENTRY_COUNT_AT),
+        .aux4_count = load<std::uint32_t>(bytes, layout::AUX4_COUNT_AT),
+        .string_index_count = load<std::uint32_t>(bytes, layout::STRING_INDEX_COUNT_AT),
+        .aux16_count = load<std::uint32_t>(bytes, layout::AUX16_COUNT_AT),
+        .string_table_offset = load<std::uint64_t>(bytes, layout::STRING_TABLE_OFFSET_AT),
+        .entry_table_offset = load<std::uint64_t>(bytes, layout::ENTRY_TABLE_OFFSET_AT),
+        .aux_offset = load<std::uint64_t>(bytes, layout::AUX_OFFSET_AT),
     };
 }
 
 ResourceEntry parse_entry(std::span<const std::uint8_t> bytes) {
     return {
-        .type_index = load<std::uint64_t>(bytes, layout::kTypeIndexAt),
-        .name_index = load<std::uint64_t>(bytes, layout::kNameIndexAt),
-        .string_base = load<std::uint64_t>(bytes, layout::kStringBaseAt),
-        .data_offset = load<std::uint64_t>(bytes, layout::kDataOffsetAt),
-        .stored_size = load<std::uint64_t>(bytes, layout::kStoredSizeAt),
-        .raw_size = load<std::uint64_t>(bytes, layout::kRawSizeAt),
-        .generation = load<std::uint64_t>(bytes, layout::kGenerationAt),
-        .stream_hash = load<std::uint64_t>(bytes, layout::kStreamHashAt),
-        .version = load<std::uint32_t>(bytes, layout::kVersionAt),
-        .compression = static_cast<CompressionKind>(load<std::uint16_t>(bytes, layout::kCompressionAt)),
-        .qualifier = load<std::uint16_t>(bytes, layout::kQualifierAt),
+        .type_index = load<std::uint64_t>(bytes, layout::TYPE_INDEX_AT),
+        .name_index = load<std::uint64_t>(bytes, layout::NAME_INDEX_AT),
+        .string_base = load<std::uint64_t>(bytes, layout::STRING_BASE_AT),
+        .data_offset = load<std::uint64_t>(bytes, layout::DATA_OFFSET_AT),
+        .stored_size = load<std::uint64_t>(bytes, layout::STORED_SIZE_AT),
+        .raw_size = load<std::uint64_t>(bytes, layout::RAW_SIZE_AT),
+        .generation = load<std::uint64_t>(bytes, layout::GENERATION_AT),
+        .stream_hash = load<std::uint64_t>(bytes, layout::STREAM_HASH_AT),
+        .version = load<std::uint32_t>(bytes, layout::VERSION_AT),
+        .compression = static_cast<CompressionKind>(load<std::uint16_t>(bytes, layout::COMPRESSION_AT)),
+        .qualifier = load<std::uint16_t>(bytes, layout::QUALIFIER_AT),
     };
 }
 
@@ -108,7 +108,7 @@ ReadResult<ResourceFile> ResourceFile::read_index(const std::filesystem::path& p
     if (!open) return std::unexpected(open.error());
     FileReader file(*open);
 
-    std::array<std::uint8_t, layout::kHeaderSize> header_bytes;
+    std::array<std::uint8_t, layout::HEADER_SIZE> header_bytes;
     if (auto read = file.read_exact(header_bytes); !read) return std::unexpected(read.error());
     const Header header = parse_header(header_bytes);
     if (file.position() != header.entry_table_offset) return std::unexpected(ReadError::Unsupported{});
@@ -117,17 +117,17 @@ ReadResult<ResourceFile> ResourceFile::read_index(const std::filesystem::path& p
     index.archive_ = archive_handle(path, *open);
     index.file_ = std::move(*open);
     // The count must fit the file before it sizes anything.
-    if (std::uint64_t{header.entry_count} * layout::kEntrySize > file.remaining()) {
+    if (std::uint64_t{header.entry_count} * layout::ENTRY_SIZE > file.remaining()) {
         return std::unexpected(IoError::unexpected_eof());
     }
     if (auto reserved = reserve(index.entries_, header.entry_count); !reserved) {
         return std::unexpected(reserved.error());
     }
-    std::array<std::uint8_t, layout::kEntrySize> entry_bytes;
+    std::array<std::uint8_t, layout::ENTRY_SIZE> entry_bytes;
     for (std::uint32_t i = 0; i < header.entry_count; ++i) {
         if (auto read = file.read_exact(entry_bytes); !read) return std::unexpected(read.error());
         const ResourceEntry entry = parse_entry(entry_bytes);
-        if (static_cast<std::uint16_t>(entry.compression) >= kCompressionKinds) {
+        if (static_cast<std::uint16_t>(entry.compression) >= COMPRESSION_KINDS) {
             return std::unexpected(ReadError::Unsupported{});
         }
         index.entries_.push_back(entry);
@@ -147,7 +147,7 @@ ReadResult<ResourceFile> ResourceFile::read_index(const std::filesystem::path& p
     if (header.aux_offset > file.position() && header.aux_offset - file.position() <= file.remaining()) {
         try {
             texts.reserve(static_cast<std::size_t>(
-                std::min<std::uint64_t>(header.aux_offset - file.position(), quarn::SharedText::kMaxSize)));
+                std::min<std::uint64_t>(header.aux_offset - file.position(), quarn::SharedText::MAX_SIZE)));
         } catch (const std::bad_alloc&) {
             // It grows as it reads instead.
         }
@@ -159,7 +159,7 @@ ReadResult<ResourceFile> ResourceFile::read_index(const std::filesystem::path& p
             return std::unexpected(IoError::invalid_data());
         }
         // Names are parts of one pool, addressed in 32 bits.
-        if (texts.size() > quarn::SharedText::kMaxSize) return std::unexpected(ReadError::Unsupported{});
+        if (texts.size() > quarn::SharedText::MAX_SIZE) return std::unexpected(ReadError::Unsupported{});
         index.text_ends_.push_back(texts.size());
     }
     index.text_pool_ = quarn::SharedText(std::move(texts));

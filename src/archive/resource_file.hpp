@@ -27,30 +27,30 @@
 namespace ombrel {
 
 namespace archive_layout {
-inline constexpr std::uint64_t kHeaderSize = 136;
-inline constexpr std::uint64_t kEntrySize = 144;
+inline constexpr std::uint64_t HEADER_SIZE = 136;
+inline constexpr std::uint64_t ENTRY_SIZE = 144;
 
 // Header fields, by byte offset in the header.
-inline constexpr std::size_t kEntryCountAt = 36;         // u32
-inline constexpr std::size_t kAux4CountAt = 44;          // u32, 4-byte items at the aux offset
-inline constexpr std::size_t kStringIndexCountAt = 48;   // u32
-inline constexpr std::size_t kAux16CountAt = 52;         // u32, 16-byte items after those
-inline constexpr std::size_t kStringTableOffsetAt = 68;  // u64
-inline constexpr std::size_t kEntryTableOffsetAt = 84;   // u64
-inline constexpr std::size_t kAuxOffsetAt = 100;         // u64
+inline constexpr std::size_t ENTRY_COUNT_AT = 36;          // u32
+inline constexpr std::size_t AUX4_COUNT_AT = 44;           // u32, 4-byte items at the aux offset
+inline constexpr std::size_t STRING_INDEX_COUNT_AT = 48;   // u32
+inline constexpr std::size_t AUX16_COUNT_AT = 52;          // u32, 16-byte items after those
+inline constexpr std::size_t STRING_TABLE_OFFSET_AT = 68;  // u64
+inline constexpr std::size_t ENTRY_TABLE_OFFSET_AT = 84;   // u64
+inline constexpr std::size_t AUX_OFFSET_AT = 100;          // u64
 
 // Entry fields, by byte offset in the entry.
-inline constexpr std::size_t kTypeIndexAt = 0;      // u64
-inline constexpr std::size_t kNameIndexAt = 8;      // u64
-inline constexpr std::size_t kStringBaseAt = 32;    // u64
-inline constexpr std::size_t kDataOffsetAt = 56;    // u64
-inline constexpr std::size_t kStoredSizeAt = 64;    // u64
-inline constexpr std::size_t kRawSizeAt = 72;       // u64
-inline constexpr std::size_t kGenerationAt = 88;    // u64
-inline constexpr std::size_t kStreamHashAt = 96;    // u64
-inline constexpr std::size_t kVersionAt = 104;      // u32
-inline constexpr std::size_t kCompressionAt = 112;  // u16
-inline constexpr std::size_t kQualifierAt = 114;    // u16
+inline constexpr std::size_t TYPE_INDEX_AT = 0;     // u64
+inline constexpr std::size_t NAME_INDEX_AT = 8;     // u64
+inline constexpr std::size_t STRING_BASE_AT = 32;   // u64
+inline constexpr std::size_t DATA_OFFSET_AT = 56;   // u64
+inline constexpr std::size_t STORED_SIZE_AT = 64;   // u64
+inline constexpr std::size_t RAW_SIZE_AT = 72;      // u64
+inline constexpr std::size_t GENERATION_AT = 88;    // u64
+inline constexpr std::size_t STREAM_HASH_AT = 96;   // u64
+inline constexpr std::size_t VERSION_AT = 104;      // u32
+inline constexpr std::size_t COMPRESSION_AT = 112;  // u16
+inline constexpr std::size_t QUALIFIER_AT = 114;    // u16
 }  // namespace archive_layout
 
 // The fields of one 144-byte entry that the program uses.

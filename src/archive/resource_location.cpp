@@ -9,10 +9,10 @@ namespace ombrel {
 namespace {
 
 // Kind 4 puts a header of its own before the compressed block; nothing in it is needed.
-constexpr std::uint64_t kBlockHeaderSize = 12;
+constexpr std::uint64_t BLOCK_HEADER_SIZE = 12;
 
 ReadResult<quarn::ByteCursor> decode(std::span<const std::uint8_t> block, std::uint64_t raw_size) {
-    auto data = oodle_decode(block, raw_size, kMaxEntryRawSize);
+    auto data = oodle_decode(block, raw_size, MAX_ENTRY_RAW_SIZE);
     if (!data) return std::unexpected(data.error());
     return quarn::ByteCursor(std::move(*data));
 }
@@ -33,8 +33,8 @@ ReadResult<quarn::ByteCursor> ResourceLocation::read_data() const {
         case CompressionKind::Oodle:
         case CompressionKind::Oodle5: return decode(*stored, raw_size);
         case CompressionKind::OodleAfterHeader:
-            if (stored->size() < kBlockHeaderSize) return std::unexpected(ReadError::Decompression{});
-            return decode(std::span(*stored).subspan(kBlockHeaderSize), raw_size);
+            if (stored->size() < BLOCK_HEADER_SIZE) return std::unexpected(ReadError::Decompression{});
+            return decode(std::span(*stored).subspan(BLOCK_HEADER_SIZE), raw_size);
         case CompressionKind::Unhandled1:
         case CompressionKind::Unhandled3: break;
     }

@@ -31,16 +31,16 @@ ReadResult<void> mount_file(const std::filesystem::path& path, Entries& entries)
     auto file = FileReader::open(path);
     if (!file) return std::unexpected(file.error());
 
-    std::array<std::uint8_t, layout::kHeaderSize> header;
+    std::array<std::uint8_t, layout::HEADER_SIZE> header;
     if (auto read = file->read_exact(header); !read) return std::unexpected(read.error());
-    const std::uint32_t skip_count = load_u32(header, layout::kSkipCountAt);
-    const std::uint32_t key_count = load_u32(header, layout::kKeyCountAt);
+    const std::uint32_t skip_count = load_u32(header, layout::SKIP_COUNT_AT);
+    const std::uint32_t key_count = load_u32(header, layout::KEY_COUNT_AT);
     // In 64 bits: a skip count past the file's end fails on the next read instead of wrapping.
-    if (auto skipped = file->skip(layout::kGapAfterHeader + layout::kSkippedRecordSize * skip_count); !skipped) {
+    if (auto skipped = file->skip(layout::GAP_AFTER_HEADER + layout::SKIPPED_RECORD_SIZE * skip_count); !skipped) {
         return std::unexpected(skipped.error());
     }
 
-    if (std::uint64_t{key_count} * layout::kKeySize > file->remaining()) {
+    if (std::uint64_t{key_count} * layout::KEY_SIZE > file->remaining()) {
         return std::unexpected(IoError::unexpected_eof());
     }
     std::vector<std::uint64_t> keys(key_count);
@@ -55,12 +55,12 @@ ReadResult<void> mount_file(const std::filesystem::path& path, Entries& entries)
     } catch (const std::bad_alloc&) {
         return std::unexpected(IoError::out_of_memory());
     }
-    std::array<std::uint8_t, layout::kBlockRecordSize> record;
+    std::array<std::uint8_t, layout::BLOCK_RECORD_SIZE> record;
     for (const std::uint64_t key : keys) {
         if (auto read = file->read_exact(record); !read) return std::unexpected(read.error());
         entries.insert_or_assign(key, StreamDbEntry{
                                           .path = handle,
-                                          .offset = std::uint64_t{load_u32(record, 0)} * layout::kOffsetUnit,
+                                          .offset = std::uint64_t{load_u32(record, 0)} * layout::OFFSET_UNIT,
                                           .size = load_u32(record, 4),
                                       });
     }
@@ -116,7 +116,7 @@ ReadResult<quarn::ByteCursor> StreamDbIndex::read(std::uint64_t key, std::uint64
     // The file does not say whether a block is compressed: a stored size equal to the raw size
     // means it is not.
     if (raw_size == entry.size) return quarn::ByteCursor(std::move(*stored));
-    auto data = oodle_decompress_owned(std::move(*stored), raw_size, kMaxStreamBlockRawSize);
+    auto data = oodle_decompress_owned(std::move(*stored), raw_size, MAX_STREAM_BLOCK_RAW_SIZE);
     if (!data) return std::unexpected(data.error());
     return quarn::ByteCursor(std::move(*data));
 }

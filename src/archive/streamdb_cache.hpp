@@ -24,14 +24,14 @@
 namespace ombrel {
 
 namespace streamdb_layout {
-inline constexpr std::uint64_t kHeaderSize = 32;
-inline constexpr std::size_t kSkipCountAt = 20;  // u32
-inline constexpr std::size_t kKeyCountAt = 24;   // u32
-inline constexpr std::uint64_t kGapAfterHeader = 8;
-inline constexpr std::uint64_t kSkippedRecordSize = 24;
-inline constexpr std::uint64_t kKeySize = 8;
-inline constexpr std::uint64_t kBlockRecordSize = 12;
-inline constexpr std::uint64_t kOffsetUnit = 16;
+inline constexpr std::uint64_t HEADER_SIZE = 32;
+inline constexpr std::size_t SKIP_COUNT_AT = 20;  // u32
+inline constexpr std::size_t KEY_COUNT_AT = 24;   // u32
+inline constexpr std::uint64_t GAP_AFTER_HEADER = 8;
+inline constexpr std::uint64_t SKIPPED_RECORD_SIZE = 24;
+inline constexpr std::uint64_t KEY_SIZE = 8;
+inline constexpr std::uint64_t BLOCK_RECORD_SIZE = 12;
+inline constexpr std::uint64_t OFFSET_UNIT = 16;
 }  // namespace streamdb_layout
 
 // Where one block lives.

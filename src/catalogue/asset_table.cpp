@@ -24,20 +24,20 @@ void AssetTable::clear() {
 std::size_t AssetTable::slot_of(std::uint64_t id) const {
     const std::size_t mask = index_.size() - 1;
     for (std::size_t slot = home_slot(id, index_.size());; slot = (slot + 1) & mask) {
-        if (index_[slot] == kFree || entries_[index_[slot]].first == id) return slot;
+        if (index_[slot] == FREE || entries_[index_[slot]].first == id) return slot;
     }
 }
 
 AssetTable::iterator AssetTable::find(std::uint64_t id) {
     if (index_.empty()) return end();
     const std::uint32_t at = index_[slot_of(id)];
-    return at == kFree ? end() : iterator(&entries_, at);
+    return at == FREE ? end() : iterator(&entries_, at);
 }
 
 AssetTable::const_iterator AssetTable::find(std::uint64_t id) const {
     if (index_.empty()) return end();
     const std::uint32_t at = index_[slot_of(id)];
-    return at == kFree ? end() : const_iterator(&entries_, at);
+    return at == FREE ? end() : const_iterator(&entries_, at);
 }
 
 Asset& AssetTable::at(std::uint64_t id) {
@@ -57,7 +57,7 @@ std::pair<AssetTable::iterator, bool> AssetTable::add(std::uint64_t id, Asset&& 
         if (replace) found->second = std::move(asset);
         return {found, false};
     }
-    if (entries_.size() >= kMaxRecords) throw std::length_error("asset table full");
+    if (entries_.size() >= MAX_RECORDS) throw std::length_error("asset table full");
     reserve_index(entries_.size() + 1);
     entries_.emplace_back(id, std::move(asset));
     index_[slot_of(id)] = static_cast<std::uint32_t>(entries_.size() - 1);
@@ -78,12 +78,12 @@ void AssetTable::reserve_index(std::size_t count) {
     if (count * 2 <= index_.size()) return;
     std::size_t slots = std::max<std::size_t>(index_.size(), 16);
     while (slots < count * 2) slots *= 2;
-    index_.assign(slots, kFree);
+    index_.assign(slots, FREE);
     rebuild_index();
 }
 
 void AssetTable::rebuild_index() {
-    std::fill(index_.begin(), index_.end(), kFree);
+    std::fill(index_.begin(), index_.end(), FREE);
     for (std::size_t i = 0; i < entries_.size(); ++i) {
         index_[slot_of(entries_[i].first)] = static_cast<std::uint32_t>(i);
     }

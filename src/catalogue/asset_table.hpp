@@ -27,7 +27,7 @@ public:
     using const_iterator = Storage::const_iterator;
 
     // The most records a table holds; positions are 32-bit.
-    static constexpr std::size_t kMaxRecords = std::numeric_limits<std::uint32_t>::max() - 1;
+    static constexpr std::size_t MAX_RECORDS = std::numeric_limits<std::uint32_t>::max() - 1;
 
     std::size_t size() const { return entries_.size(); }
     bool empty() const { return entries_.empty(); }
@@ -68,12 +68,12 @@ public:
     // taken id keeps the record it has unless `replaces(incoming, kept)`. `make(i, asset)` fills
     // record i and gives its id; `run(count, call)` must call call(i) once for every i below count
     // and may do so on several threads at once (each record is its own slot). Nothing changes when
-    // making a record throws. The batch must fit kMaxRecords (the caller checks).
+    // making a record throws. The batch must fit MAX_RECORDS (the caller checks).
     template <class Run, class Make, class Replaces>
     void merge_batch(std::size_t count, Run&& run, Make&& make, Replaces&& replaces);
 
 private:
-    static constexpr std::uint32_t kFree = std::numeric_limits<std::uint32_t>::max();
+    static constexpr std::uint32_t FREE = std::numeric_limits<std::uint32_t>::max();
 
     std::pair<iterator, bool> add(std::uint64_t id, Asset&& asset, bool replace);
     // The index slot that holds `id`, or the free slot where it would go.
@@ -88,7 +88,7 @@ private:
     void fold_batch(std::size_t base, const auto& replaces);
 
     Storage entries_;
-    std::vector<std::uint32_t> index_;  // positions in entries_, or kFree; a power of two long
+    std::vector<std::uint32_t> index_;  // positions in entries_, or FREE; a power of two long
 };
 
 template <class Run, class Make, class Replaces>
@@ -123,7 +123,7 @@ void AssetTable::fold_batch(std::size_t base, const auto& replaces) {
     for (std::size_t i = base; i < end; ++i) {
         const std::uint64_t id = entries_[i].first;
         const std::size_t slot = slot_of(id);
-        if (index_[slot] != kFree) {
+        if (index_[slot] != FREE) {
             Asset& existing = entries_[index_[slot]].second;
             if (replaces(entries_[i].second, existing)) existing = std::move(entries_[i].second);
             continue;

@@ -32,7 +32,7 @@ std::vector<std::string_view> labels_in_order() {
     return labels;
 }
 
-constexpr std::uint8_t kNotListed = 0xFF;  // sorts after every label
+constexpr std::uint8_t NOT_LISTED = 0xFF;  // sorts after every label
 
 // 24 bytes, so the keys of half a million records cost little beside the table. The name is a
 // view into the record's own name, or into the text of the thread that composed it.
@@ -60,8 +60,8 @@ bool key_before(const SortKey& a, const SortKey& b) {
 class ComposedNames {
 public:
     std::string_view keep(std::string_view name) {
-        if (chunks_.empty() || name.size() > kChunkSize - used_) {
-            chunks_.push_back(std::make_unique<char[]>(std::max(kChunkSize, name.size())));
+        if (chunks_.empty() || name.size() > CHUNK_SIZE - used_) {
+            chunks_.push_back(std::make_unique<char[]>(std::max(CHUNK_SIZE, name.size())));
             used_ = 0;
         }
         char* at = chunks_.back().get() + used_;
@@ -71,7 +71,7 @@ public:
     }
 
 private:
-    static constexpr std::size_t kChunkSize = 64 * 1024;
+    static constexpr std::size_t CHUNK_SIZE = 64 * 1024;
     std::vector<std::unique_ptr<char[]>> chunks_;
     std::size_t used_ = 0;
 };
@@ -109,7 +109,7 @@ VisibleList build_visible_list(const AssetTable& table, std::uint32_t load_setti
             for (std::size_t i = range.begin(); i != range.end(); ++i) {
                 const auto& [id, asset] = table.entry(i);
                 if (!is_listed(asset, load_settings)) {
-                    keys[i] = {nullptr, 0, kNotListed, id};
+                    keys[i] = {nullptr, 0, NOT_LISTED, id};
                     continue;
                 }
                 const auto part = asset.display_name_part();
@@ -121,7 +121,7 @@ VisibleList build_visible_list(const AssetTable& table, std::uint32_t load_setti
     });
 
     const std::span<const SortKey> sorted(keys.get(), count);
-    const auto listed_end = std::ranges::find(sorted, kNotListed, &SortKey::label_rank);
+    const auto listed_end = std::ranges::find(sorted, NOT_LISTED, &SortKey::label_rank);
     VisibleList list;
     list.reserve(static_cast<std::size_t>(listed_end - sorted.begin()));
     for (auto key = sorted.begin(); key != listed_end; ++key) {

@@ -187,7 +187,7 @@ ExportResult export_raw_file(const RawFileRecord& raw_file, const ExportContext&
     if (!raw_file.is_compfile) return write_file(*path, data->data());
 
     // The raw size is game data: it is checked against any entry's cap before it sizes a buffer.
-    auto raw = unpack_compfile(*data, kMaxEntryRawSize);
+    auto raw = unpack_compfile(*data, MAX_ENTRY_RAW_SIZE);
     if (!raw) return std::unexpected(raw.error());
     return write_file(*path, *raw);
 }

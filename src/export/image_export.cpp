@@ -36,46 +36,46 @@ struct FileTypeTargets {
     std::optional<ImageFormat> fallback;
 };
 
-constexpr FormatRange kByteOrderFormats[] = {{1025, 1026}};
-constexpr FormatRange kPng16BitColour[] = {{9, 14}, {33, 38}, {94, 96}};
-constexpr FormatRange kPng16BitGrey[] = {{53, 54}, {56, 59}};
-constexpr FormatRange kGrey8Bit[] = {{60, 62}, {64, 64}, {79, 81}};
-constexpr FormatRange kOneBit[] = {{66, 66}};
-constexpr FormatRange kTiffFloatColour[] = {{2, 2}, {6, 6}, {10, 10}, {16, 16}, {34, 34}, {94, 96}};
-constexpr FormatRange kTiff16BitColour[] = {{9, 9}, {11, 14}, {33, 33}, {35, 38}};
-constexpr FormatRange kTiffFloatGrey[] = {{41, 41}, {54, 54}};
-constexpr FormatRange kTiff16BitGrey[] = {{53, 53}, {56, 59}};
-constexpr FormatRange kTgaGrey[] = {{53, 54}, {56, 62}, {64, 64}, {66, 66}, {79, 81}};
+constexpr FormatRange BYTE_ORDER_FORMATS[] = {{1025, 1026}};
+constexpr FormatRange PNG_16BIT_COLOUR[] = {{9, 14}, {33, 38}, {94, 96}};
+constexpr FormatRange PNG_16BIT_GREY[] = {{53, 54}, {56, 59}};
+constexpr FormatRange GREY_8BIT[] = {{60, 62}, {64, 64}, {79, 81}};
+constexpr FormatRange ONE_BIT[] = {{66, 66}};
+constexpr FormatRange TIFF_FLOAT_COLOUR[] = {{2, 2}, {6, 6}, {10, 10}, {16, 16}, {34, 34}, {94, 96}};
+constexpr FormatRange TIFF_16BIT_COLOUR[] = {{9, 9}, {11, 14}, {33, 33}, {35, 38}};
+constexpr FormatRange TIFF_FLOAT_GREY[] = {{41, 41}, {54, 54}};
+constexpr FormatRange TIFF_16BIT_GREY[] = {{53, 53}, {56, 59}};
+constexpr FormatRange TGA_GREY[] = {{53, 54}, {56, 62}, {64, 64}, {66, 66}, {79, 81}};
 
-constexpr TargetRule kDdsRules[] = {
-    {kByteOrderFormats, false, ImageFormat::R8G8B8A8Unorm},
+constexpr TargetRule DDS_RULES[] = {
+    {BYTE_ORDER_FORMATS, false, ImageFormat::R8G8B8A8Unorm},
 };
-constexpr TargetRule kPngRules[] = {
-    {kPng16BitColour, false, ImageFormat::R16G16B16A16Unorm},
+constexpr TargetRule PNG_RULES[] = {
+    {PNG_16BIT_COLOUR, false, ImageFormat::R16G16B16A16Unorm},
     {{}, true, ImageFormat::R8G8B8A8UnormSrgb},
-    {kPng16BitGrey, false, ImageFormat::R16Unorm},
-    {kGrey8Bit, false, ImageFormat::R8Unorm},
-    {kOneBit, false, ImageFormat::R1Unorm},
+    {PNG_16BIT_GREY, false, ImageFormat::R16Unorm},
+    {GREY_8BIT, false, ImageFormat::R8Unorm},
+    {ONE_BIT, false, ImageFormat::R1Unorm},
 };
-constexpr TargetRule kTiffRules[] = {
-    {kTiffFloatColour, false, ImageFormat::R32G32B32A32Float},
-    {kTiff16BitColour, false, ImageFormat::R16G16B16A16Unorm},
+constexpr TargetRule TIFF_RULES[] = {
+    {TIFF_FLOAT_COLOUR, false, ImageFormat::R32G32B32A32Float},
+    {TIFF_16BIT_COLOUR, false, ImageFormat::R16G16B16A16Unorm},
     {{}, true, ImageFormat::R8G8B8A8UnormSrgb},
-    {kTiffFloatGrey, false, ImageFormat::R32Float},
-    {kTiff16BitGrey, false, ImageFormat::R16Unorm},
-    {kGrey8Bit, false, ImageFormat::R8Unorm},
+    {TIFF_FLOAT_GREY, false, ImageFormat::R32Float},
+    {TIFF_16BIT_GREY, false, ImageFormat::R16Unorm},
+    {GREY_8BIT, false, ImageFormat::R8Unorm},
 };
-constexpr TargetRule kTgaRules[] = {
+constexpr TargetRule TGA_RULES[] = {
     {{}, true, ImageFormat::B8G8R8A8UnormSrgb},
-    {kTgaGrey, false, ImageFormat::R8Unorm},
+    {TGA_GREY, false, ImageFormat::R8Unorm},
 };
 
 FileTypeTargets targets_of(ImageFileType type) {
     switch (type) {
-        case ImageFileType::Dds: return {kDdsRules, std::nullopt};
-        case ImageFileType::Png: return {kPngRules, ImageFormat::R8G8B8A8Unorm};
-        case ImageFileType::Tiff: return {kTiffRules, ImageFormat::R8G8B8A8Unorm};
-        case ImageFileType::Tga: return {kTgaRules, ImageFormat::B8G8R8A8Unorm};
+        case ImageFileType::Dds: return {DDS_RULES, std::nullopt};
+        case ImageFileType::Png: return {PNG_RULES, ImageFormat::R8G8B8A8Unorm};
+        case ImageFileType::Tiff: return {TIFF_RULES, ImageFormat::R8G8B8A8Unorm};
+        case ImageFileType::Tga: return {TGA_RULES, ImageFormat::B8G8R8A8Unorm};
         case ImageFileType::Pvr: break;
     }
     return {{}, std::nullopt};

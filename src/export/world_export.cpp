@@ -17,7 +17,7 @@ namespace fs = std::filesystem;
 
 // The scale models are exported at when the settings give none: positions follow it so the placed
 // models line up with their files.
-constexpr float kDefaultWorldScale = 100.0f;
+constexpr float DEFAULT_WORLD_SCALE = 100.0f;
 
 const Asset* find_asset(const AssetTable& assets, std::string_view name) {
     const auto found = assets.find(lowercase_name_hash(name));
@@ -112,7 +112,7 @@ AssetExportResult export_world_asset(const ExportContext& context, const Asset& 
                                    .position = record.position_vector(),
                                    .scale = record.scale_vector()});
     }
-    return export_world(context, world.location().name, std::move(scene), kDefaultWorldScale);
+    return export_world(context, world.location().name, std::move(scene), DEFAULT_WORLD_SCALE);
 }
 
 AssetExportResult export_world_entities_asset(const ExportContext& context, const Asset& entities,
@@ -142,7 +142,7 @@ AssetExportResult export_world_entities_asset(const ExportContext& context, cons
                                    .position = entity.position,
                                    .scale = entity.scale});
     }
-    return export_world_entities(context, entities, std::move(scene), kDefaultWorldScale);
+    return export_world_entities(context, entities, std::move(scene), DEFAULT_WORLD_SCALE);
 }
 
 AssetExportResult export_world(const ExportContext& context, std::string_view name, quarn::WorldScene scene,

@@ -40,7 +40,7 @@ ReadResult<quarn::PreviewContent> model_content(std::string title, const ModelRe
                                                 const ReadContext& context) {
     auto model = read_any_model(record, context);
     if (!model) return std::unexpected(model.error());
-    model->scale(kPreviewModelScale);
+    model->scale(PREVIEW_MODEL_SCALE);
     // Merged first, so a texture shared by equal materials is loaded once.
     const auto textures = model->material_diffuse_textures();
     auto images = load_images_by_hash(textures, context);

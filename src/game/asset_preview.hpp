@@ -26,14 +26,14 @@
 namespace ombrel {
 
 // Models are stored in metres; the preview shows them in inches.
-inline constexpr float kPreviewModelScale = 39.3701f;
+inline constexpr float PREVIEW_MODEL_SCALE = 39.3701f;
 
 // Reads the asset of `row` and sends exactly one PreviewReady with `request_number` over the
 // sender (dropped when there is none or the channel is closed):
 // - a row or id that is gone, a Placeholder or Not Supported asset, a kind without preview
 //   (Skeleton, Animation, Animation Set, World, World Entities) and no `raw`: None;
 // - with `raw`, any kind: the entry's bytes; a Raw File: its bytes;
-// - Image: the image; Model: the model scaled by kPreviewModelScale with its materials merged and
+// - Image: the image; Model: the model scaled by PREVIEW_MODEL_SCALE with its materials merged and
 //   one optional image per merged material (Albedo, else Diffuse); Material: its texture images,
 //   then one swatch per colour value;
 // - any read error: Failed (textures that cannot be loaded only leave their image out).

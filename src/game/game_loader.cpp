@@ -24,7 +24,7 @@ struct TypedRecord {
     std::string_view type;
     PlannedRecord record;
 };
-constexpr TypedRecord kTypedRecords[] = {
+constexpr TypedRecord TYPED_RECORDS[] = {
     {"image", {.kind = AssetKind::Image}},
     {"model", {.kind = AssetKind::Model}},
     {"basemodel", {.kind = AssetKind::Model, .model_kind = ModelResourceKind::BaseModel}},
@@ -42,9 +42,9 @@ constexpr TypedRecord kTypedRecords[] = {
 };
 
 // Embedded files the animation readers need are catalogued even when raw files are not asked for.
-constexpr std::string_view kAnimationEmbedPrefixes[] = {"anim#", "geistanim#", "lipsyncanim#"};
+constexpr std::string_view ANIMATION_EMBED_PREFIXES[] = {"anim#", "geistanim#", "lipsyncanim#"};
 
-constexpr std::string_view kEntitiesSuffix = ".entities";
+constexpr std::string_view ENTITIES_SUFFIX = ".entities";
 
 // The parent as the ancestor walk sees it: "a" has the empty path as parent; "" and a bare root
 // have none (fs::path gives a root itself as its parent, which would never end the walk).
@@ -104,7 +104,7 @@ fs::path find_game_folder(const fs::path& picked) {
         return picked;
     }
     for (auto folder = own_folder; folder; folder = parent_of(*folder)) {
-        if (path_exists(*folder / kBaseArchives[0])) {
+        if (path_exists(*folder / BASE_ARCHIVES[0])) {
             return *folder;
         }
     }
@@ -112,7 +112,7 @@ fs::path find_game_folder(const fs::path& picked) {
 }
 
 std::vector<fs::path> archive_list(std::vector<fs::path> picked, const fs::path& game_folder) {
-    for (const auto name : kBaseArchives) {
+    for (const auto name : BASE_ARCHIVES) {
         auto path = game_folder / name;
         if (path_exists(path) && std::find(picked.begin(), picked.end(), path) == picked.end()) {
             picked.push_back(std::move(path));
@@ -125,19 +125,19 @@ std::vector<fs::path> archive_list(std::vector<fs::path> picked, const fs::path&
 
 EntryPlan catalogue_entry(std::string_view type, std::string_view name, std::uint32_t load_settings) {
     EntryPlan plan;
-    if (load_settings & load_bits::kRawFilesOnly) {
+    if (load_settings & load_bits::RAW_FILES_ONLY) {
         plan.add({.kind = AssetKind::RawFile});
         return plan;
     }
-    for (const auto& typed : kTypedRecords) {
+    for (const auto& typed : TYPED_RECORDS) {
         if (type == typed.type) {
             plan.add(typed.record);
             return plan;
         }
     }
-    const bool load_raw_files = load_settings & load_bits::kLoadRawFiles;
+    const bool load_raw_files = load_settings & load_bits::LOAD_RAW_FILES;
     if (type == "compfile") {
-        if (name.ends_with(kEntitiesSuffix)) {
+        if (name.ends_with(ENTITIES_SUFFIX)) {
             plan.add({.kind = AssetKind::WorldEntities});
         }
         if (load_raw_files) {
@@ -145,9 +145,9 @@ EntryPlan catalogue_entry(std::string_view type, std::string_view name, std::uin
         }
         return plan;
     }
-    const bool animation_embed =
-        type == "rs_emb_sfile" &&
-        std::ranges::any_of(kAnimationEmbedPrefixes, [&](std::string_view prefix) { return name.starts_with(prefix); });
+    const bool animation_embed = type == "rs_emb_sfile" &&
+                                 std::ranges::any_of(ANIMATION_EMBED_PREFIXES,
+                                                     [&](std::string_view prefix) { return name.starts_with(prefix); });
     if (load_raw_files || animation_embed) {
         plan.add({.kind = AssetKind::RawFile});
     }
@@ -171,7 +171,7 @@ bool catalogue_archive(const ResourceFile& archive, std::uint32_t load_settings,
             planned.push_back({&entry, record});
         }
     }
-    if (planned.size() > AssetTable::kMaxRecords - table.size()) {
+    if (planned.size() > AssetTable::MAX_RECORDS - table.size()) {
         return false;
     }
 
@@ -209,7 +209,7 @@ std::optional<std::string> load_files(const Catalogue& catalogue, std::uint32_t 
     catalogue.asset_table->write()->clear();
 
     if (paths.empty()) {
-        return std::string(kMountStreamDbFailed);
+        return std::string(MOUNT_STREAM_DB_FAILED);
     }
     const auto game_folder = find_game_folder(paths.front());
     AssetTable table;
@@ -217,14 +217,14 @@ std::optional<std::string> load_files(const Catalogue& catalogue, std::uint32_t 
         const auto archive = ResourceFile::read_index(path);
         if (!archive || !catalogue_archive(*archive, load_settings, table)) {
             *catalogue.asset_table->write() = std::move(table);
-            return std::string(kLoadArchiveFailed);
+            return std::string(LOAD_ARCHIVE_FAILED);
         }
     }
     *catalogue.asset_table->write() = std::move(table);
 
     // A bare file name's own folder is the empty path, which cannot be listed: it means here.
     if (!catalogue.stream_db.mount(game_folder.empty() ? fs::path(".") : game_folder)) {
-        return std::string(kMountStreamDbFailed);
+        return std::string(MOUNT_STREAM_DB_FAILED);
     }
 
     const auto published = catalogue.asset_table->read();

@@ -25,18 +25,18 @@ namespace ombrel {
 
 // `load_settings` bits that decide what enters the catalogue (the list bits are visible_list's).
 namespace load_bits {
-inline constexpr std::uint32_t kLoadRawFiles = 0x20;  // catalogue unknown types as raw files
-inline constexpr std::uint32_t kRawFilesOnly = 0x40;  // catalogue every entry as a raw file
+inline constexpr std::uint32_t LOAD_RAW_FILES = 0x20;  // catalogue unknown types as raw files
+inline constexpr std::uint32_t RAW_FILES_ONLY = 0x40;  // catalogue every entry as a raw file
 }  // namespace load_bits
 
 // The game's own archives, added to every load when they exist in the game folder.
-inline constexpr std::array<std::string_view, 5> kBaseArchives = {
+inline constexpr std::array<std::string_view, 5> BASE_ARCHIVES = {
     "gameresources_pc.resources",          "gameresources_patch1_pc.resources",   "gamerenderprogs_pc.resources",
     "gamerenderprogs_patch1_pc.resources", "gamerenderprogs_patch2_pc.resources",
 };
 
-inline constexpr std::string_view kLoadArchiveFailed = "Failed to load resource file!";
-inline constexpr std::string_view kMountStreamDbFailed = "Failed to mount streamdb cache!";
+inline constexpr std::string_view LOAD_ARCHIVE_FAILED = "Failed to load resource file!";
+inline constexpr std::string_view MOUNT_STREAM_DB_FAILED = "Failed to mount streamdb cache!";
 
 // The first ancestor of `picked` (its parent first) that holds "gameresources_pc.resources" (a
 // file or anything else of that name); else the picked file's own folder, so the stream database
@@ -85,11 +85,11 @@ bool catalogue_archive(const ResourceFile& archive, std::uint32_t load_settings,
 // same kind does, with a greater variation, or an equal variation and a greater generation.
 bool replaces(const Asset& incoming, const Asset& existing);
 
-// The whole load over the catalogue's stores: none on success, else kLoadArchiveFailed or
-// kMountStreamDbFailed. The search, visible list and table are emptied first; the table is built
+// The whole load over the catalogue's stores: none on success, else LOAD_ARCHIVE_FAILED or
+// MOUNT_STREAM_DB_FAILED. The search, visible list and table are emptied first; the table is built
 // apart and takes the catalogue's place whole, before the list is built. After a failed
 // archive the table keeps the archives merged before it and the list stays empty; after a failed
-// mount the table is complete and the list stays empty. No paths: kMountStreamDbFailed, with the
+// mount the table is complete and the list stays empty. No paths: MOUNT_STREAM_DB_FAILED, with the
 // stores emptied and the stream database index untouched.
 std::optional<std::string> load_files(const Catalogue& catalogue, std::uint32_t load_settings,
                                       std::vector<std::filesystem::path> paths);

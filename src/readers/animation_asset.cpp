@@ -23,15 +23,15 @@ using quarn::AnimationCurveKind;
 using quarn::ByteCursor;
 using quarn::IoError;
 
-constexpr std::uint16_t kAbsentEntry = 0xFFFF;
+constexpr std::uint16_t ABSENT_ENTRY = 0xFFFF;
 // The running total of a list is 8 bits wide and wraps, so runs alone never end a list; a list
 // longer than every bone index there can be is damaged data.
-constexpr std::size_t kMaxListEntries = 65536;
+constexpr std::size_t MAX_LIST_ENTRIES = 65536;
 // Frame blocks may share bytes, so the keys they give are not bounded by the data. A sound
 // resource reads every key's value from bytes of its own and a mask byte for every list entry of a
 // block, so list entries visited and keys made stay below its byte count; the slack covers blocks
 // of no frames, whose masks take no bytes.
-constexpr std::uint64_t kBlockWorkSlack = 1 << 20;
+constexpr std::uint64_t BLOCK_WORK_SLACK = 1 << 20;
 
 #pragma pack(push, 1)
 // Offsets from the list base of the six index lists, for one skeleton signature.
@@ -53,8 +53,8 @@ struct ChunkRecord {
 #pragma pack(pop)
 static_assert(sizeof(ListRecord) == 18 && sizeof(CompressedDescriptor) == 16 && sizeof(ChunkRecord) == 16);
 
-constexpr std::array<std::size_t, 6> kListWord = {0, 1, 2, 4, 5, 6};
-constexpr std::uint64_t kChunkTableLead = 2;  // a u16 not read, before the chunk and block counts
+constexpr std::array<std::size_t, 6> LIST_WORD = {0, 1, 2, 4, 5, 6};
+constexpr std::uint64_t CHUNK_TABLE_LEAD = 2;  // a u16 not read, before the chunk and block counts
 
 // The three properties in the order lists, tables and blocks hold them.
 struct Property {
@@ -66,17 +66,17 @@ struct Property {
     std::size_t further_keys;
     std::size_t masks;
 };
-constexpr std::array<Property, 3> kProperties = {{
-    {AnimationCurveKind::Rotation, kPackedRotationSize, kConstantRotations, 0, 8, 16},
-    {AnimationCurveKind::Scale, kVector3Size, kConstantScales, 2, 10, 18},
-    {AnimationCurveKind::Translation, kVector3Size, kConstantTranslations, 4, 12, 20},
+constexpr std::array<Property, 3> PROPERTIES = {{
+    {AnimationCurveKind::Rotation, PACKED_ROTATION_SIZE, CONSTANT_ROTATIONS, 0, 8, 16},
+    {AnimationCurveKind::Scale, VECTOR3_SIZE, CONSTANT_SCALES, 2, 10, 18},
+    {AnimationCurveKind::Translation, VECTOR3_SIZE, CONSTANT_TRANSLATIONS, 4, 12, 20},
 }};
-constexpr std::size_t kBlockFirstFrame = 34;  // u16
-constexpr std::size_t kBlockFrameCount = 36;  // u16
+constexpr std::size_t BLOCK_FIRST_FRAME = 34;  // u16
+constexpr std::size_t BLOCK_FRAME_COUNT = 36;  // u16
 
 std::uint64_t read_u48(std::span<const std::uint8_t> bytes) {
     std::uint64_t value = 0;
-    for (std::size_t i = 0; i < kPackedRotationSize; ++i) value |= std::uint64_t{bytes[i]} << (8 * i);
+    for (std::size_t i = 0; i < PACKED_ROTATION_SIZE; ++i) value |= std::uint64_t{bytes[i]} << (8 * i);
     return value;
 }
 
@@ -89,7 +89,7 @@ quarn::Vector3 read_vector3(std::span<const std::uint8_t> bytes) {
 class CurveSet {
 public:
     CurveSet(const quarn::Skeleton& skeleton, quarn::AnimationCurveMode mode)
-        : skeleton_(skeleton), mode_(mode), animated_(skeleton.bones.size() * kProperties.size(), kNone) {}
+        : skeleton_(skeleton), mode_(mode), animated_(skeleton.bones.size() * PROPERTIES.size(), NONE) {}
 
     void add_constant(quarn::Animation& animation, std::uint16_t bone, AnimationCurveKind kind,
                       std::span<const std::uint8_t> value) {
@@ -99,10 +99,10 @@ public:
 
     // The animated curve of (bone, property), made on first use.
     quarn::AnimationCurve& animated(std::uint16_t bone, std::size_t property) {
-        std::uint32_t& slot = animated_[bone * kProperties.size() + property];
-        if (slot == kNone) {
+        std::uint32_t& slot = animated_[bone * PROPERTIES.size() + property];
+        if (slot == NONE) {
             slot = static_cast<std::uint32_t>(curves_.size());
-            curves_.emplace_back(kProperties[property].kind, bone_name(bone), mode_);
+            curves_.emplace_back(PROPERTIES[property].kind, bone_name(bone), mode_);
         }
         return curves_[slot];
     }
@@ -120,7 +120,7 @@ public:
     std::vector<quarn::AnimationCurve> take_animated() && { return std::move(curves_); }
 
 private:
-    static constexpr std::uint32_t kNone = std::numeric_limits<std::uint32_t>::max();
+    static constexpr std::uint32_t NONE = std::numeric_limits<std::uint32_t>::max();
 
     std::string bone_name(std::uint16_t bone) const {
         const auto& name = skeleton_.bones[bone].name;
@@ -149,14 +149,14 @@ struct Head {
 
 ReadResult<Head> read_head(ByteCursor& data) {
     const std::uint64_t start = data.position();
-    auto bytes = data.read_view(kHeadSize);
+    auto bytes = data.read_view(HEAD_SIZE);
     if (!bytes) return std::unexpected(bytes.error());
     auto u16 = [&](std::size_t at) { return quarn::header_field<std::uint16_t>(*bytes, at); };
-    return Head{u16(kFlags),          u16(kFrameCount),
-                u16(kFrameRate),      u16(kBlockCount),
-                u16(kBlockTable),     {u16(kConstantRotations), u16(kConstantScales), u16(kConstantTranslations)},
-                u16(kSignatureCount), start + kDataBase,
-                start + kListBase};
+    return Head{u16(FLAGS),           u16(FRAME_COUNT),
+                u16(FRAME_RATE),      u16(BLOCK_COUNT),
+                u16(BLOCK_TABLE),     {u16(CONSTANT_ROTATIONS), u16(CONSTANT_SCALES), u16(CONSTANT_TRANSLATIONS)},
+                u16(SIGNATURE_COUNT), start + DATA_BASE,
+                start + LIST_BASE};
 }
 
 // The list record of the first signature that shares a 32-bit word with the skeleton's.
@@ -192,8 +192,8 @@ ReadResult<std::vector<Block>> compressed_blocks(ByteCursor& data, const Head& h
 
     auto descriptor = data.read_array<CompressedDescriptor>(1);
     if (!descriptor) return std::unexpected(descriptor.error());
-    const std::uint64_t table = head.data_base + kBlockUnit * descriptor->front().chunk_table;
-    if (auto at = quarn::seek_to(data, table + kChunkTableLead); !at) return std::unexpected(at.error());
+    const std::uint64_t table = head.data_base + BLOCK_UNIT * descriptor->front().chunk_table;
+    if (auto at = quarn::seek_to(data, table + CHUNK_TABLE_LEAD); !at) return std::unexpected(at.error());
     auto counts = data.read_array<std::uint16_t>(2);
     if (!counts) return std::unexpected(counts.error());
     const std::uint16_t chunk_count = (*counts)[0];
@@ -206,7 +206,7 @@ ReadResult<std::vector<Block>> compressed_blocks(ByteCursor& data, const Head& h
         if (auto at = quarn::seek_to(*stored, record.offset); !at) return std::unexpected(at.error());
         auto bytes = stored->read_bytes(record.stored_size);
         if (!bytes) return std::unexpected(bytes.error());
-        auto decoded = oodle_decompress_owned(std::move(*bytes), record.raw_size, kMaxAnimationChunkRawSize);
+        auto decoded = oodle_decompress_owned(std::move(*bytes), record.raw_size, MAX_ANIMATION_CHUNK_RAW_SIZE);
         if (!decoded) return std::unexpected(decoded.error());
         chunks.emplace_back(std::move(*decoded));
     }
@@ -218,7 +218,7 @@ ReadResult<std::vector<Block>> compressed_blocks(ByteCursor& data, const Head& h
 
     std::vector<Block> blocks;
     blocks.reserve(std::size_t{extra_blocks} + 1);
-    blocks.push_back({&data, head.data_base + kBlockUnit * descriptor->front().first_block});
+    blocks.push_back({&data, head.data_base + BLOCK_UNIT * descriptor->front().first_block});
     for (std::size_t i = 0; i < extra_blocks; ++i) {
         if ((*numbers)[i] >= chunk_count) return std::unexpected(ReadError::Unsupported{});
         blocks.push_back({&chunks[(*numbers)[i]], (*offsets)[i]});
@@ -231,7 +231,7 @@ ReadResult<std::vector<Block>> plain_blocks(ByteCursor& data, const Head& head) 
     if (!offsets) return std::unexpected(offsets.error());
     std::vector<Block> blocks;
     blocks.reserve(offsets->size());
-    for (std::uint32_t offset : *offsets) blocks.push_back({&data, head.data_base + kBlockUnit * offset});
+    for (std::uint32_t offset : *offsets) blocks.push_back({&data, head.data_base + BLOCK_UNIT * offset});
     return blocks;
 }
 
@@ -247,24 +247,24 @@ ReadResult<void> read_block(const Block& block, const std::array<std::vector<std
                             CurveSet& curves, std::uint64_t& budget) {
     ByteCursor& data = *block.data;
     if (auto at = quarn::seek_to(data, block.offset); !at) return std::unexpected(at.error());
-    auto header = data.read_view(kBlockHeaderSize);
+    auto header = data.read_view(BLOCK_HEADER_SIZE);
     if (!header) return std::unexpected(header.error());
     auto field = [&](std::size_t at) { return quarn::header_field<std::uint16_t>(*header, at); };
-    const std::uint32_t first_frame = field(kBlockFirstFrame);
-    const std::uint16_t frame_count = field(kBlockFrameCount);
+    const std::uint32_t first_frame = field(BLOCK_FIRST_FRAME);
+    const std::uint16_t frame_count = field(BLOCK_FRAME_COUNT);
     const auto mask_length = static_cast<std::uint16_t>((frame_count + 7u) / 8u);
-    for (std::size_t p = 0; p < kProperties.size(); ++p) {
+    for (std::size_t p = 0; p < PROPERTIES.size(); ++p) {
         const auto& list = lists[p];
-        const std::uint64_t value_size = kProperties[p].value_size;
+        const std::uint64_t value_size = PROPERTIES[p].value_size;
         if (auto spent = spend(budget, list.size()); !spent) return spent;
 
-        if (auto at = quarn::seek_to(data, block.offset + field(kProperties[p].masks)); !at) {
+        if (auto at = quarn::seek_to(data, block.offset + field(PROPERTIES[p].masks)); !at) {
             return std::unexpected(at.error());
         }
         auto masks = read_key_masks(data, list.size(), mask_length, false);
         if (!masks) return std::unexpected(masks.error());
 
-        if (auto at = quarn::seek_to(data, block.offset + field(kProperties[p].first_keys)); !at) {
+        if (auto at = quarn::seek_to(data, block.offset + field(PROPERTIES[p].first_keys)); !at) {
             return std::unexpected(at.error());
         }
         for (std::uint16_t bone : list) {
@@ -275,7 +275,7 @@ ReadResult<void> read_block(const Block& block, const std::array<std::vector<std
             CurveSet::add_key(curves.animated(bone, p), *value, first_frame);
         }
 
-        if (auto at = quarn::seek_to(data, block.offset + field(kProperties[p].further_keys)); !at) {
+        if (auto at = quarn::seek_to(data, block.offset + field(PROPERTIES[p].further_keys)); !at) {
             return std::unexpected(at.error());
         }
         for (std::size_t k = 0; k < list.size(); ++k) {
@@ -330,13 +330,13 @@ ReadResult<std::vector<std::uint16_t>> read_index_runs(ByteCursor& cursor) {
         std::uint8_t length = 0;
         if (*run & 0x80) {
             length = *run & 0x7F;
-            if (entries.size() + length > kMaxListEntries) return std::unexpected(IoError::out_of_memory());
-            entries.insert(entries.end(), length, kAbsentEntry);
+            if (entries.size() + length > MAX_LIST_ENTRIES) return std::unexpected(IoError::out_of_memory());
+            entries.insert(entries.end(), length, ABSENT_ENTRY);
         } else {
             auto base = cursor.read_u8();
             if (!base) return std::unexpected(base.error());
             length = *run;
-            if (entries.size() + length > kMaxListEntries) return std::unexpected(IoError::out_of_memory());
+            if (entries.size() + length > MAX_LIST_ENTRIES) return std::unexpected(IoError::out_of_memory());
             for (std::uint16_t i = 0; i < length; ++i) entries.push_back(static_cast<std::uint16_t>(*base + i));
         }
         total = static_cast<std::uint8_t>(total + length);
@@ -396,7 +396,7 @@ ReadResult<quarn::Animation> decode_animation(ByteCursor& data, const LoadedSkel
     std::array<std::vector<std::uint16_t>, 6> lists;
     const std::size_t list_count = head->frame_count == 0 ? 3 : 6;
     for (std::size_t i = 0; i < list_count; ++i) {
-        if (auto at = quarn::seek_to(data, head->list_base + record->words[kListWord[i]]); !at) {
+        if (auto at = quarn::seek_to(data, head->list_base + record->words[LIST_WORD[i]]); !at) {
             return std::unexpected(at.error());
         }
         auto list = read_index_runs(data);
@@ -408,29 +408,29 @@ ReadResult<quarn::Animation> decode_animation(ByteCursor& data, const LoadedSkel
     result.frame_rate = static_cast<float>(head->frame_rate);
     result.looping = false;
     result.up_axis = quarn::UpAxis::Z;
-    CurveSet curves(skeleton.skeleton, (head->flags & kAdditiveFlag) ? quarn::AnimationCurveMode::Additive
+    CurveSet curves(skeleton.skeleton, (head->flags & ADDITIVE_FLAG) ? quarn::AnimationCurveMode::Additive
                                                                      : quarn::AnimationCurveMode::Absolute);
 
-    for (std::size_t p = 0; p < kProperties.size(); ++p) {
+    for (std::size_t p = 0; p < PROPERTIES.size(); ++p) {
         if (auto at = quarn::seek_to(data, head->data_base + head->constant_tables[p]); !at) {
             return std::unexpected(at.error());
         }
         for (std::uint16_t bone : lists[p]) {
             if (!curves.has_bone(bone)) continue;
-            auto value = data.read_view(kProperties[p].value_size);
+            auto value = data.read_view(PROPERTIES[p].value_size);
             if (!value) return std::unexpected(value.error());
-            curves.add_constant(result, bone, kProperties[p].kind, *value);
+            curves.add_constant(result, bone, PROPERTIES[p].kind, *value);
         }
     }
 
     if (auto at = quarn::seek_to(data, head->data_base + head->block_table); !at) return std::unexpected(at.error());
     std::vector<ByteCursor> chunks;
-    auto blocks = (head->flags & kCompressedFlag) ? compressed_blocks(data, *head, animation, assets, chunks)
+    auto blocks = (head->flags & COMPRESSED_FLAG) ? compressed_blocks(data, *head, animation, assets, chunks)
                                                   : plain_blocks(data, *head);
     if (!blocks) return std::unexpected(blocks.error());
     const std::array<std::vector<std::uint16_t>, 3> animated_lists = {std::move(lists[3]), std::move(lists[4]),
                                                                       std::move(lists[5])};
-    std::uint64_t budget = data.length() + kBlockWorkSlack;
+    std::uint64_t budget = data.length() + BLOCK_WORK_SLACK;
     for (const auto& chunk : chunks) budget += chunk.length();
     const std::size_t block_count = std::min<std::size_t>(blocks->size(), head->block_count);
     for (std::size_t i = 0; i < block_count; ++i) {

@@ -26,24 +26,24 @@ namespace ombrel {
 
 // Offsets inside the 242-byte animation head.
 namespace anim_layout {
-inline constexpr std::uint64_t kHeadSize = 242;
-inline constexpr std::uint64_t kDataBase = 96;             // table offsets count from here, in bytes
-inline constexpr std::uint64_t kListBase = 240;            // list offsets count from here
-inline constexpr std::size_t kFlags = 110;                 // u16
-inline constexpr std::size_t kFrameCount = 112;            // u16
-inline constexpr std::size_t kFrameRate = 114;             // u16
-inline constexpr std::size_t kBlockCount = 116;            // u16
-inline constexpr std::size_t kBlockTable = 120;            // u16, from the data base
-inline constexpr std::size_t kConstantRotations = 122;     // u16, from the data base
-inline constexpr std::size_t kConstantScales = 124;        // u16, from the data base
-inline constexpr std::size_t kConstantTranslations = 126;  // u16, from the data base
-inline constexpr std::size_t kSignatureCount = 240;        // u16
-inline constexpr std::uint16_t kAdditiveFlag = 0x0001;
-inline constexpr std::uint16_t kCompressedFlag = 0x8000;
-inline constexpr std::uint64_t kBlockUnit = 16;  // block and chunk-table offsets count in these
-inline constexpr std::uint64_t kBlockHeaderSize = 38;
-inline constexpr std::uint64_t kPackedRotationSize = 6;
-inline constexpr std::uint64_t kVector3Size = 12;
+inline constexpr std::uint64_t HEAD_SIZE = 242;
+inline constexpr std::uint64_t DATA_BASE = 96;             // table offsets count from here, in bytes
+inline constexpr std::uint64_t LIST_BASE = 240;            // list offsets count from here
+inline constexpr std::size_t FLAGS = 110;                  // u16
+inline constexpr std::size_t FRAME_COUNT = 112;            // u16
+inline constexpr std::size_t FRAME_RATE = 114;             // u16
+inline constexpr std::size_t BLOCK_COUNT = 116;            // u16
+inline constexpr std::size_t BLOCK_TABLE = 120;            // u16, from the data base
+inline constexpr std::size_t CONSTANT_ROTATIONS = 122;     // u16, from the data base
+inline constexpr std::size_t CONSTANT_SCALES = 124;        // u16, from the data base
+inline constexpr std::size_t CONSTANT_TRANSLATIONS = 126;  // u16, from the data base
+inline constexpr std::size_t SIGNATURE_COUNT = 240;        // u16
+inline constexpr std::uint16_t ADDITIVE_FLAG = 0x0001;
+inline constexpr std::uint16_t COMPRESSED_FLAG = 0x8000;
+inline constexpr std::uint64_t BLOCK_UNIT = 16;  // block and chunk-table offsets count in these
+inline constexpr std::uint64_t BLOCK_HEADER_SIZE = 38;
+inline constexpr std::uint64_t PACKED_ROTATION_SIZE = 6;
+inline constexpr std::uint64_t VECTOR3_SIZE = 12;
 }  // namespace anim_layout
 
 // The Animation of the Animation asset `animation`, decoded for its skeleton (the Skeleton asset

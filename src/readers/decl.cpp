@@ -88,12 +88,12 @@ std::optional<float> parse_decimal_float(std::string_view text) {
 // Round to nearest, ties to even, also for doubles beyond the float range (which a plain
 // conversion leaves undefined).
 float narrow_to_float(double value) {
-    constexpr double kLargest = std::numeric_limits<float>::max();
-    constexpr double kRoundsToInfinity = 0x1.ffffffp+127;  // halfway past the largest float
+    constexpr double LARGEST = std::numeric_limits<float>::max();
+    constexpr double ROUNDS_TO_INFINITY = 0x1.ffffffp+127;  // halfway past the largest float
     const double magnitude = std::fabs(value);
     const float sign = std::signbit(value) ? -1.0f : 1.0f;
-    if (magnitude >= kRoundsToInfinity) return sign * std::numeric_limits<float>::infinity();
-    if (magnitude > kLargest) return sign * std::numeric_limits<float>::max();
+    if (magnitude >= ROUNDS_TO_INFINITY) return sign * std::numeric_limits<float>::infinity();
+    if (magnitude > LARGEST) return sign * std::numeric_limits<float>::max();
     return static_cast<float>(value);
 }
 
@@ -137,7 +137,7 @@ void add_item(std::vector<DeclItem>& items, Kind value, std::string_view key, st
 // lists of a large file then never regrow item by item.
 std::optional<Decl> parse_items(std::string_view& text, std::optional<std::string_view> name, unsigned depth,
                                 std::vector<DeclItem>& pending) {
-    if (depth > kMaxDeclDepth) return std::nullopt;
+    if (depth > MAX_DECL_DEPTH) return std::nullopt;
     const std::size_t first = pending.size();
     // However the block ends, its items leave the shared list, which then holds only those of
     // the enclosing blocks again.

@@ -22,7 +22,7 @@ struct DeclValue;
 struct DeclBlockParse;
 
 // Deeper nesting than this fails the block: a hostile file must not exhaust the stack.
-inline constexpr unsigned kMaxDeclDepth = 256;
+inline constexpr unsigned MAX_DECL_DEPTH = 256;
 
 // One block in braces.
 struct Decl {

@@ -13,7 +13,7 @@ namespace {
 // Entities files are nearly all ASCII: one table lookup per byte, decoding only from 0x80 up.
 enum class ByteClass : std::uint8_t { Plain, Space, Quote, Wide };
 
-constexpr std::array<ByteClass, 256> kByteClasses = [] {
+constexpr std::array<ByteClass, 256> BYTE_CLASSES = [] {
     std::array<ByteClass, 256> classes{};
     for (int b = 0x09; b <= 0x0D; ++b) classes[b] = ByteClass::Space;
     classes[' '] = ByteClass::Space;
@@ -40,7 +40,7 @@ WideChar decode_wide(std::string_view text, std::size_t at) {
 
 // The byte length of the white-space character at `at`, or 0 when it is not white space.
 std::size_t space_width(std::string_view text, std::size_t at) {
-    switch (kByteClasses[static_cast<std::uint8_t>(text[at])]) {
+    switch (BYTE_CLASSES[static_cast<std::uint8_t>(text[at])]) {
         case ByteClass::Space: return 1;
         case ByteClass::Wide: {
             const WideChar c = decode_wide(text, at);
@@ -64,7 +64,7 @@ std::optional<DeclLexer::Lexeme> DeclLexer::next_token(std::string_view text) {
 
     const std::size_t start = at;
     while (at < size) {
-        const ByteClass kind = kByteClasses[static_cast<std::uint8_t>(text[at])];
+        const ByteClass kind = BYTE_CLASSES[static_cast<std::uint8_t>(text[at])];
         if (kind == ByteClass::Plain) {
             ++at;
             continue;

@@ -6,7 +6,7 @@ namespace ombrel {
 namespace {
 
 // Rows shorter than this (2^-23) are left as they are rather than blown up by the division.
-constexpr float kShortestNormalisedRow = 1.1920929e-7f;
+constexpr float SHORTEST_NORMALISED_ROW = 1.1920929e-7f;
 
 const DeclItem* find_item(const Decl& block, std::string_view key) {
     for (const DeclItem& item : block.items) {
@@ -41,7 +41,7 @@ quarn::Vector3 read_vector(const Decl* block, quarn::Vector3 fallback) {
 
 quarn::Vector3 normalised(quarn::Vector3 row) {
     const float length = std::sqrt(row.x * row.x + row.y * row.y + row.z * row.z);
-    if (!(length > kShortestNormalisedRow)) return row;
+    if (!(length > SHORTEST_NORMALISED_ROW)) return row;
     return {row.x / length, row.y / length, row.z / length};
 }
 

@@ -11,9 +11,9 @@ namespace ombrel {
 
 namespace {
 
-constexpr std::uint32_t kCubeMapKind = 2;
-constexpr std::uint64_t kCubeFaces = 6;
-constexpr std::uint64_t kBlockSide = 4;
+constexpr std::uint32_t CUBE_MAP_KIND = 2;
+constexpr std::uint64_t CUBE_FACES = 6;
+constexpr std::uint64_t BLOCK_SIDE = 4;
 
 // Where the chosen level's pixels come from.
 struct PixelSource {
@@ -34,7 +34,7 @@ ReadResult<PixelSource> streamed_source(const std::vector<ImageMipEntry>& entrie
 ReadResult<PixelSource> inline_source(quarn::ByteCursor cursor, const ImageResourceHeader& header,
                                       const std::vector<ImageMipEntry>& entries) {
     // The pixels follow every mip entry of the resource, not only the listed ones.
-    const std::int64_t faces = header.kind == kCubeMapKind ? kCubeFaces : 1;
+    const std::int64_t faces = header.kind == CUBE_MAP_KIND ? CUBE_FACES : 1;
     const std::int64_t unread = faces * header.mip_count - static_cast<std::int64_t>(entries.size());
     // More entries listed than the resource has: the pixels would start inside the entries.
     if (unread < 0) return std::unexpected(quarn::IoError::unexpected_eof());
@@ -47,7 +47,7 @@ ReadResult<PixelSource> inline_source(quarn::ByteCursor cursor, const ImageResou
 
 std::uint64_t round_to_blocks(std::uint32_t side, bool block_compressed) {
     if (!block_compressed) return side;
-    return (std::uint64_t{side} + kBlockSide - 1) / kBlockSide * kBlockSide;
+    return (std::uint64_t{side} + BLOCK_SIDE - 1) / BLOCK_SIDE * BLOCK_SIDE;
 }
 
 std::uint32_t saturate_u32(std::uint64_t value) {
@@ -61,7 +61,7 @@ ReadResult<quarn::Image> load_image(const ImageRecord& image, const StreamDbInde
     if (!data) return std::unexpected(data.error());
     auto header = read_image_header(*data);
     if (!header) return std::unexpected(header.error());
-    if (header->kind > kCubeMapKind) return std::unexpected(ReadError::Unsupported{});
+    if (header->kind > CUBE_MAP_KIND) return std::unexpected(ReadError::Unsupported{});
 
     auto entries = data->read_array<ImageMipEntry>(std::max<std::uint32_t>(header->listed_entries, 1));
     if (!entries) return std::unexpected(entries.error());

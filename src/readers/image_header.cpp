@@ -8,8 +8,8 @@ namespace ombrel {
 
 namespace {
 
-constexpr std::uint64_t kPrefixSize = 4;
-constexpr std::size_t kVersionByte = 3;
+constexpr std::uint64_t PREFIX_SIZE = 4;
+constexpr std::size_t VERSION_BYTE = 3;
 
 // Field offsets from the first byte of the resource. Version 31 has a reserved word at 24 that
 // versions 29 and 30 lack, so everything behind it sits 4 bytes later there.
@@ -25,13 +25,13 @@ struct HeaderLayout {
     std::uint64_t listed_entries;
 };
 
-constexpr HeaderLayout kLayoutV29 = {64, 4, 8, 24, 32, 36, 41, 47, 55};
-constexpr HeaderLayout kLayoutV31 = {68, 4, 8, 28, 36, 40, 45, 51, 59};
+constexpr HeaderLayout LAYOUT_V29 = {64, 4, 8, 24, 32, 36, 41, 47, 55};
+constexpr HeaderLayout LAYOUT_V31 = {68, 4, 8, 28, 36, 40, 45, 51, 59};
 
-// header holds the resource from byte kPrefixSize on; offsets count from the resource's start.
+// header holds the resource from byte PREFIX_SIZE on; offsets count from the resource's start.
 template <class T>
 T field(std::span<const std::uint8_t> header, std::uint64_t offset) {
-    return quarn::header_field<T>(header, offset - kPrefixSize);
+    return quarn::header_field<T>(header, offset - PREFIX_SIZE);
 }
 
 struct FormatMapping {
@@ -40,7 +40,7 @@ struct FormatMapping {
 };
 
 // The pixel-format codes the game uses. Several codes share a format.
-constexpr std::array<FormatMapping, 18> kFormatTable = {{
+constexpr std::array<FormatMapping, 18> FORMAT_TABLE = {{
     {0, quarn::ImageFormat::Unknown},
     {3, quarn::ImageFormat::R8G8B8A8Unorm},
     {5, quarn::ImageFormat::R8Unorm},
@@ -64,16 +64,16 @@ constexpr std::array<FormatMapping, 18> kFormatTable = {{
 }  // namespace
 
 ReadResult<ImageResourceHeader> read_image_header(quarn::ByteCursor& cursor) {
-    auto prefix = cursor.read_view(kPrefixSize);
+    auto prefix = cursor.read_view(PREFIX_SIZE);
     if (!prefix) return std::unexpected(prefix.error());
-    const std::uint8_t version = (*prefix)[kVersionByte];
+    const std::uint8_t version = (*prefix)[VERSION_BYTE];
 
     const HeaderLayout* layout = nullptr;
-    if (version == 29 || version == 30) layout = &kLayoutV29;
-    if (version == 31) layout = &kLayoutV31;
+    if (version == 29 || version == 30) layout = &LAYOUT_V29;
+    if (version == 31) layout = &LAYOUT_V31;
     if (layout == nullptr) return std::unexpected(ReadError::Unsupported{});
 
-    auto header = cursor.read_view(layout->end - kPrefixSize);
+    auto header = cursor.read_view(layout->end - PREFIX_SIZE);
     if (!header) return std::unexpected(header.error());
 
     ImageResourceHeader result;
@@ -90,7 +90,7 @@ ReadResult<ImageResourceHeader> read_image_header(quarn::ByteCursor& cursor) {
 }
 
 quarn::ImageFormat map_image_format(std::uint32_t game_code) {
-    for (const auto& mapping : kFormatTable) {
+    for (const auto& mapping : FORMAT_TABLE) {
         if (mapping.game_code == game_code) return mapping.format;
     }
     return quarn::ImageFormat::Unknown;

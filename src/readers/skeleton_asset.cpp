@@ -16,7 +16,7 @@ using quarn::IoError;
 using quarn::SeekFrom;
 
 // Bone counts whose rounded table size still fits 16 bits.
-constexpr std::uint16_t max_bone_count = 65528;
+constexpr std::uint16_t MAX_BONE_COUNT = 65528;
 
 struct SkeletonHeader {
     std::uint32_t name_base = 0;
@@ -40,17 +40,17 @@ quarn::IoResult<T> read_at(quarn::ByteCursor& cursor, std::uint64_t at) {
 
 ReadResult<SkeletonHeader> read_header(quarn::ByteCursor& cursor) {
     namespace layout = skeleton_layout;
-    auto name_base = read_at<std::uint32_t>(cursor, layout::name_base);
+    auto name_base = read_at<std::uint32_t>(cursor, layout::NAME_BASE);
     if (!name_base) return std::unexpected(name_base.error());
-    auto transform_base = read_at<std::uint32_t>(cursor, layout::transform_base);
+    auto transform_base = read_at<std::uint32_t>(cursor, layout::TRANSFORM_BASE);
     if (!transform_base) return std::unexpected(transform_base.error());
-    auto signature = read_at<std::uint64_t>(cursor, layout::signature);
+    auto signature = read_at<std::uint64_t>(cursor, layout::SIGNATURE);
     if (!signature) return std::unexpected(signature.error());
-    auto bone_count = read_at<std::uint16_t>(cursor, layout::bone_count);
+    auto bone_count = read_at<std::uint16_t>(cursor, layout::BONE_COUNT);
     if (!bone_count) return std::unexpected(bone_count.error());
-    auto name_shift_count = read_at<std::uint16_t>(cursor, layout::name_shift_count);
+    auto name_shift_count = read_at<std::uint16_t>(cursor, layout::NAME_SHIFT_COUNT);
     if (!name_shift_count) return std::unexpected(name_shift_count.error());
-    auto parent_base = read_at<std::uint16_t>(cursor, layout::parent_base);
+    auto parent_base = read_at<std::uint16_t>(cursor, layout::PARENT_BASE);
     if (!parent_base) return std::unexpected(parent_base.error());
     return SkeletonHeader{*name_base, *transform_base, *signature, *bone_count, *name_shift_count, *parent_base};
 }
@@ -122,10 +122,10 @@ ReadResult<LoadedSkeleton> read_skeleton(quarn::ByteCursor& cursor) {
     if (!header) return std::unexpected(header.error());
     const std::uint16_t bone_count = header->bone_count;
     // Larger counts wrap the table size, and the tables could not hold their bones.
-    if (bone_count > max_bone_count) return std::unexpected(IoError::unexpected_eof());
+    if (bone_count > MAX_BONE_COUNT) return std::unexpected(IoError::unexpected_eof());
     const std::uint16_t table_size = skeleton_table_size(bone_count);
 
-    if (auto at = quarn::seek_to(cursor, std::uint64_t{header->transform_base} + skeleton_layout::table_lead); !at) {
+    if (auto at = quarn::seek_to(cursor, std::uint64_t{header->transform_base} + skeleton_layout::TABLE_LEAD); !at) {
         return std::unexpected(at.error());
     }
     auto rotations = cursor.read_array<quarn::Quaternion>(table_size);
@@ -135,14 +135,14 @@ ReadResult<LoadedSkeleton> read_skeleton(quarn::ByteCursor& cursor) {
     auto positions = cursor.read_array<quarn::Vector3>(table_size);
     if (!positions) return std::unexpected(positions.error());
 
-    if (auto at = quarn::seek_to(cursor, std::uint64_t{header->parent_base} + skeleton_layout::table_lead); !at) {
+    if (auto at = quarn::seek_to(cursor, std::uint64_t{header->parent_base} + skeleton_layout::TABLE_LEAD); !at) {
         return std::unexpected(at.error());
     }
     auto parents = cursor.read_array<std::int16_t>(table_size);
     if (!parents) return std::unexpected(parents.error());
 
     const std::uint64_t names_at =
-        std::uint64_t{header->name_base} + skeleton_layout::table_lead + skeleton_name_shift(header->name_shift_count);
+        std::uint64_t{header->name_base} + skeleton_layout::TABLE_LEAD + skeleton_name_shift(header->name_shift_count);
     if (auto at = quarn::seek_to(cursor, names_at); !at) return std::unexpected(at.error());
 
     LoadedSkeleton loaded;

@@ -24,14 +24,14 @@ namespace ombrel {
 // tables start 4 bytes behind the transform base, the parent table 4 bytes behind the parent
 // base, the names 4 bytes plus the name shift (name_table_shift) behind the name base.
 namespace skeleton_layout {
-inline constexpr std::uint64_t has_bones = 0;          // u32, 0: no bones
-inline constexpr std::uint64_t name_base = 4;          // u32
-inline constexpr std::uint64_t transform_base = 12;    // u32
-inline constexpr std::uint64_t signature = 16;         // u64
-inline constexpr std::uint64_t bone_count = 28;        // u16
-inline constexpr std::uint64_t name_shift_count = 30;  // u16
-inline constexpr std::uint64_t parent_base = 36;       // u16
-inline constexpr std::uint64_t table_lead = 4;         // bytes between a base and its table
+inline constexpr std::uint64_t HAS_BONES = 0;          // u32, 0: no bones
+inline constexpr std::uint64_t NAME_BASE = 4;          // u32
+inline constexpr std::uint64_t TRANSFORM_BASE = 12;    // u32
+inline constexpr std::uint64_t SIGNATURE = 16;         // u64
+inline constexpr std::uint64_t BONE_COUNT = 28;        // u16
+inline constexpr std::uint64_t NAME_SHIFT_COUNT = 30;  // u16
+inline constexpr std::uint64_t PARENT_BASE = 36;       // u16
+inline constexpr std::uint64_t TABLE_LEAD = 4;         // bytes between a base and its table
 }  // namespace skeleton_layout
 
 // The per-bone tables hold this many entries: the bone count rounded up to a multiple of 8, as a

@@ -10,15 +10,15 @@
 namespace ombrel {
 namespace {
 
-constexpr std::string_view kComponentEntityClass = "idComponentEntity";
+constexpr std::string_view COMPONENT_ENTITY_CLASS = "idComponentEntity";
 // From an entity's definition to the block that names its model.
-constexpr std::array<std::string_view, 5> kRenderModelPath = {"edit", "components", "item[5165463270223171527]",
-                                                              "object", "renderModelInfo"};
-constexpr std::array<std::string_view, 5> kModelExtensions = {"breakablemesh", "lwo", "bmodel", "md6mesh", "stsdk"};
-constexpr std::string_view kVertexPaintExtension = "vpaint";
-constexpr std::string_view kDefinitionPrefix = "md6def/";
-constexpr std::string_view kModelsPrefix = "models/";
-constexpr std::string_view kBreakableSuffix = "_breakable.idasset";
+constexpr std::array<std::string_view, 5> RENDER_MODEL_PATH = {"edit", "components", "item[5165463270223171527]",
+                                                               "object", "renderModelInfo"};
+constexpr std::array<std::string_view, 5> MODEL_EXTENSIONS = {"breakablemesh", "lwo", "bmodel", "md6mesh", "stsdk"};
+constexpr std::string_view VERTEX_PAINT_EXTENSION = "vpaint";
+constexpr std::string_view DEFINITION_PREFIX = "md6def/";
+constexpr std::string_view MODELS_PREFIX = "models/";
+constexpr std::string_view BREAKABLE_SUFFIX = "_breakable.idasset";
 
 // The first item with the key, when its value is a block with at least one item.
 const DeclItem* find_filled_block(const Decl& block, std::string_view key) {
@@ -34,7 +34,7 @@ bool is_component_entity(const Decl& definition) {
     for (const DeclItem& item : definition.items) {
         if (item.key != "class") continue;
         const auto* text = std::get_if<DeclValue::String>(&item.value.kind);
-        return text && text->text == kComponentEntityClass;
+        return text && text->text == COMPONENT_ENTITY_CLASS;
     }
     return false;
 }
@@ -42,7 +42,7 @@ bool is_component_entity(const Decl& definition) {
 // The lower-cased model text of the render-model block under the definition; empty when none.
 std::string render_model(const DeclItem& definition) {
     const DeclItem* item = &definition;
-    for (const std::string_view key : kRenderModelPath) {
+    for (const std::string_view key : RENDER_MODEL_PATH) {
         item = find_filled_block(*item->value.block(), key);
         if (!item) return {};
     }
@@ -66,7 +66,7 @@ std::string with_extension(std::string_view text, std::string_view extension) {
 }  // namespace
 
 ReadResult<std::string> read_entities_text(quarn::ByteCursor& data) {
-    auto text = unpack_compfile(data, kMaxEntitiesTextSize);
+    auto text = unpack_compfile(data, MAX_ENTITIES_TEXT_SIZE);
     if (!text) return std::unexpected(text.error());
     std::string result(text->begin(), text->end());
     if (!quarn::is_valid_utf8(result)) return std::unexpected(quarn::IoError::invalid_data());
@@ -92,17 +92,17 @@ std::vector<EntityModel> entity_models(const std::vector<Decl>& blocks) {
 }
 
 std::string normalize_entity_model(std::string model) {
-    if (model.starts_with(kDefinitionPrefix)) model.replace(0, kDefinitionPrefix.size(), kModelsPrefix);
-    if (model.ends_with(kBreakableSuffix)) model.resize(model.size() - kBreakableSuffix.size());
+    if (model.starts_with(DEFINITION_PREFIX)) model.replace(0, DEFINITION_PREFIX.size(), MODELS_PREFIX);
+    if (model.ends_with(BREAKABLE_SUFFIX)) model.resize(model.size() - BREAKABLE_SUFFIX.size());
     return model;
 }
 
 std::vector<std::string> entity_model_candidates(std::string_view model) {
     std::vector<std::string> candidates{std::string(model)};
-    for (const std::string_view extension : kModelExtensions) {
+    for (const std::string_view extension : MODEL_EXTENSIONS) {
         candidates.push_back(with_extension(model, extension));
         if (extension == "lwo") {
-            candidates.push_back(candidates.back() + "$vpaint=vpaint/" + with_extension(model, kVertexPaintExtension));
+            candidates.push_back(candidates.back() + "$vpaint=vpaint/" + with_extension(model, VERTEX_PAINT_EXTENSION));
         }
     }
     return candidates;

@@ -20,11 +20,11 @@
 namespace ombrel {
 
 // The most text an entities file may claim; far above any level of the game.
-inline constexpr std::uint64_t kMaxEntitiesTextSize = std::uint64_t{1} << 30;
+inline constexpr std::uint64_t MAX_ENTITIES_TEXT_SIZE = std::uint64_t{1} << 30;
 
 // The decompressed text of an entities entry's data, read from position 0. Errors: Io "failed to
 // fill whole buffer" for a header or stored bytes shorter than stated, Io out-of-memory for a raw
-// size above kMaxEntitiesTextSize, Decompression, Io invalid-data for text that is not UTF-8.
+// size above MAX_ENTITIES_TEXT_SIZE, Decompression, Io invalid-data for text that is not UTF-8.
 ReadResult<std::string> read_entities_text(quarn::ByteCursor& data);
 
 // One entity that renders a model.

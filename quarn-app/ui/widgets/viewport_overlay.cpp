@@ -31,9 +31,9 @@ std::optional<MouseButton> mouse_button(Qt::MouseButton button) {
 
 std::uint8_t drag_modifiers(Qt::KeyboardModifiers modifiers) {
     std::uint8_t bits = 0;
-    if (modifiers & Qt::ShiftModifier) bits |= kShift;
-    if (modifiers & Qt::ControlModifier) bits |= kCtrl;
-    if (modifiers & Qt::AltModifier) bits |= kAlt;
+    if (modifiers & Qt::ShiftModifier) bits |= SHIFT;
+    if (modifiers & Qt::ControlModifier) bits |= CTRL;
+    if (modifiers & Qt::AltModifier) bits |= ALT;
     return bits;
 }
 

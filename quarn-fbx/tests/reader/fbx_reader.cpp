@@ -10,7 +10,7 @@
 namespace quarn::fbx_test {
 namespace {
 
-constexpr std::array<std::uint8_t, 27> header{'K', 'a', 'y', 'd', 'a', 'r', 'a', ' ',  'F', 'B',  'X',  ' ', 'B', 'i',
+constexpr std::array<std::uint8_t, 27> HEADER{'K', 'a', 'y', 'd', 'a', 'r', 'a', ' ',  'F', 'B',  'X',  ' ', 'B', 'i',
                                               'n', 'a', 'r', 'y', ' ', ' ', 0,   0x1A, 0,   0xE8, 0x1C, 0,   0};
 
 struct Reader {
@@ -249,10 +249,10 @@ const FbxReadNode* FbxFile::record(std::string_view wanted) const {
 }
 
 std::expected<FbxFile, std::string> read_fbx(std::span<const std::uint8_t> bytes) {
-    if (bytes.size() < header.size() || !std::equal(header.begin(), header.end(), bytes.begin())) {
+    if (bytes.size() < HEADER.size() || !std::equal(HEADER.begin(), HEADER.end(), bytes.begin())) {
         return std::unexpected("not an FBX 7400 binary header");
     }
-    Reader reader{bytes, header.size(), {}};
+    Reader reader{bytes, HEADER.size(), {}};
     FbxFile file;
     for (;;) {
         FbxReadNode node;

@@ -16,9 +16,9 @@ struct TestStream {
 
 inline void PrintTo(const TestStream& s, std::ostream* os) { *os << s.file; }
 
-inline const std::string decoded_sha256 = "0e82e54e695c1938e4193448022543845b33020c8be6bf3bf3ead2224903e08c";
+inline const std::string DECODED_SHA256 = "0e82e54e695c1938e4193448022543845b33020c8be6bf3bf3ead2224903e08c";
 
-inline const std::vector<TestStream> test_streams = {
+inline const std::vector<TestStream> TEST_STREAMS = {
     {"xml.kraken", "af3b00ad19f8d649fce56027c01abc19c4021fb763aefa2d6ce4be51e1bf0cf8"},
     {"xml.mermaid", "81d96043f5771d5ae41a5e89721ceb233913745681fa67b9d6720234f5496d92"},
     {"xml.selkie", "582d66b3dc1578445305dbdf876121d6955d747d567ea617aa7eaede49209f5e"},

@@ -25,8 +25,8 @@ using namespace base_model_layout;
 using quarn::ByteCursor;
 using quarn::IoError;
 
-constexpr std::uint64_t kWeightsPerVertex = 4;
-constexpr int kNameCount = 4;  // the skeleton's name, then three the reader does not use
+constexpr std::uint64_t WEIGHTS_PER_VERTEX = 4;
+constexpr int NAME_COUNT = 4;  // the skeleton's name, then three the reader does not use
 
 struct BlendShapeEntry {
     std::string name;
@@ -42,14 +42,14 @@ struct MeshEntry {
 
 MeshRecord parse_mesh_record(std::span<const std::uint8_t> bytes) {
     MeshRecord record;
-    record.vertex_count = quarn::header_field<std::uint32_t>(bytes, kVertexCountAt);
-    record.index_count = quarn::header_field<std::uint32_t>(bytes, kFaceCountAt);
-    record.position_bias = {quarn::header_field<float>(bytes, kPositionBiasAt),
-                            quarn::header_field<float>(bytes, kPositionBiasAt + 4),
-                            quarn::header_field<float>(bytes, kPositionBiasAt + 8)};
-    record.position_scale = quarn::header_field<float>(bytes, kPositionScaleAt);
-    record.uv_bias = {quarn::header_field<float>(bytes, kUvBiasAt), quarn::header_field<float>(bytes, kUvBiasAt + 4)};
-    record.uv_scale = quarn::header_field<float>(bytes, kUvScaleAt);
+    record.vertex_count = quarn::header_field<std::uint32_t>(bytes, VERTEX_COUNT_AT);
+    record.index_count = quarn::header_field<std::uint32_t>(bytes, FACE_COUNT_AT);
+    record.position_bias = {quarn::header_field<float>(bytes, POSITION_BIAS_AT),
+                            quarn::header_field<float>(bytes, POSITION_BIAS_AT + 4),
+                            quarn::header_field<float>(bytes, POSITION_BIAS_AT + 8)};
+    record.position_scale = quarn::header_field<float>(bytes, POSITION_SCALE_AT);
+    record.uv_bias = {quarn::header_field<float>(bytes, UV_BIAS_AT), quarn::header_field<float>(bytes, UV_BIAS_AT + 4)};
+    record.uv_scale = quarn::header_field<float>(bytes, UV_SCALE_AT);
     return record;
 }
 
@@ -84,15 +84,15 @@ ReadResult<MeshEntry> read_mesh_entry(ByteCursor& cursor, std::uint32_t lod_coun
     auto material = cursor.read_sized_string();
     if (!material) return std::unexpected(material.error());
     entry.material = std::move(*material);
-    if (auto moved = quarn::skip(cursor, kGapBeforeBoneBase); !moved) return std::unexpected(moved.error());
+    if (auto moved = quarn::skip(cursor, GAP_BEFORE_BONE_BASE); !moved) return std::unexpected(moved.error());
     auto bone_base = cursor.read_u32();
     if (!bone_base) return std::unexpected(bone_base.error());
     entry.bone_base = *bone_base;
-    if (auto moved = quarn::skip(cursor, kGapBeforeMarker); !moved) return std::unexpected(moved.error());
+    if (auto moved = quarn::skip(cursor, GAP_BEFORE_MARKER); !moved) return std::unexpected(moved.error());
     auto marker = cursor.read_u32();
     if (!marker) return std::unexpected(marker.error());
     if (*marker != 0) return std::unexpected(ReadError::Unsupported{});
-    auto record = cursor.read_view(kMeshRecordSize);
+    auto record = cursor.read_view(MESH_RECORD_SIZE);
     if (!record) return std::unexpected(record.error());
     entry.record = parse_mesh_record(*record);
     auto shapes = read_blend_shape_entries(cursor);
@@ -105,10 +105,10 @@ ReadResult<MeshEntry> read_mesh_entry(ByteCursor& cursor, std::uint32_t lod_coun
         auto lod_marker = cursor.read_u32();
         if (!lod_marker) return std::unexpected(lod_marker.error());
         if (*lod_marker != 0) continue;
-        if (auto moved = quarn::skip(cursor, kMeshRecordSize); !moved) return std::unexpected(moved.error());
+        if (auto moved = quarn::skip(cursor, MESH_RECORD_SIZE); !moved) return std::unexpected(moved.error());
         if (auto skipped = skip_name_block(cursor); !skipped) return std::unexpected(skipped.error());
     }
-    if (auto moved = quarn::skip(cursor, kEntryTail); !moved) return std::unexpected(moved.error());
+    if (auto moved = quarn::skip(cursor, ENTRY_TAIL); !moved) return std::unexpected(moved.error());
     return entry;
 }
 
@@ -119,7 +119,7 @@ ReadResult<void> skip_trailing_blocks(ByteCursor& cursor) {
     for (std::uint32_t i = 0; i < *named; ++i) {
         auto length = cursor.read_u32();
         if (!length) return std::unexpected(length.error());
-        if (auto moved = quarn::skip(cursor, std::int64_t{*length} + kNamedBlockTail); !moved) return moved;
+        if (auto moved = quarn::skip(cursor, std::int64_t{*length} + NAMED_BLOCK_TAIL); !moved) return moved;
     }
     auto length = cursor.read_u32();
     if (!length) return std::unexpected(length.error());
@@ -143,16 +143,16 @@ ReadResult<void> skip_trailing_blocks(ByteCursor& cursor) {
 ReadResult<void> decode_weights(std::span<const std::uint8_t> block, StreamTable& table, const MeshEntry& entry,
                                 std::span<const std::uint16_t> remap, quarn::VertexBuffer& vertices) {
     const std::uint64_t count = entry.record.vertex_count;
-    auto bones = take_stream(block, table.byte4_offset, count, geometry_layout::kFourByteSize);
+    auto bones = take_stream(block, table.byte4_offset, count, geometry_layout::FOUR_BYTE_SIZE);
     if (!bones) return std::unexpected(bones.error());
-    auto words = take_stream(block, table.weight_offset, count, geometry_layout::kNormalSize);
+    auto words = take_stream(block, table.weight_offset, count, geometry_layout::NORMAL_SIZE);
     if (!words) return std::unexpected(words.error());
     for (std::uint64_t v = 0; v < count; ++v) {
         const auto weights =
-            unpack_weights(quarn::header_field<std::uint64_t>(*words, v * geometry_layout::kNormalSize));
-        for (std::uint64_t j = 0; j < kWeightsPerVertex; ++j) {
+            unpack_weights(quarn::header_field<std::uint64_t>(*words, v * geometry_layout::NORMAL_SIZE));
+        for (std::uint64_t j = 0; j < WEIGHTS_PER_VERTEX; ++j) {
             const std::uint64_t index =
-                std::uint64_t{(*bones)[v * geometry_layout::kFourByteSize + j]} + entry.bone_base;
+                std::uint64_t{(*bones)[v * geometry_layout::FOUR_BYTE_SIZE + j]} + entry.bone_base;
             if (index >= remap.size()) return std::unexpected(ReadError::Unsupported{});
             // Also a NaN weight takes the reset.
             if (weights[j] > 0.0f) {
@@ -170,34 +170,34 @@ ReadResult<void> decode_weights(std::span<const std::uint8_t> block, StreamTable
 ReadResult<std::vector<quarn::BlendShape>> decode_blend_shapes(std::span<const std::uint8_t> block,
                                                                std::span<const std::uint8_t> extension,
                                                                const MeshEntry& entry) {
-    const std::uint32_t mask_base = quarn::header_field<std::uint32_t>(extension, kMaskBaseAt);
-    const std::uint32_t delta_base = quarn::header_field<std::uint32_t>(extension, kDeltaBaseAt);
+    const std::uint32_t mask_base = quarn::header_field<std::uint32_t>(extension, MASK_BASE_AT);
+    const std::uint32_t delta_base = quarn::header_field<std::uint32_t>(extension, DELTA_BASE_AT);
     const std::uint64_t vertex_count = entry.record.vertex_count;
-    const std::uint64_t groups = (vertex_count + kVerticesPerMask - 1) / kVerticesPerMask;
+    const std::uint64_t groups = (vertex_count + VERTICES_PER_MASK - 1) / VERTICES_PER_MASK;
 
     std::vector<quarn::BlendShape> shapes;
     shapes.reserve(entry.blend_shapes.size());
     for (const auto& source : entry.blend_shapes) {
         quarn::BlendShape shape{.name = source.name, .offsets = {}, .target_scale = 1.0f};
-        std::uint64_t mask_at = static_cast<std::uint32_t>(source.mask_index * kMaskRecordSize + mask_base);
-        auto masks = take_stream(block, mask_at, groups, kMaskRecordSize);
+        std::uint64_t mask_at = static_cast<std::uint32_t>(source.mask_index * MASK_RECORD_SIZE + mask_base);
+        auto masks = take_stream(block, mask_at, groups, MASK_RECORD_SIZE);
         if (!masks) return std::unexpected(masks.error());
         for (std::uint64_t g = 0; g < groups; ++g) {
-            const auto record = masks->subspan(g * kMaskRecordSize, kMaskRecordSize);
+            const auto record = masks->subspan(g * MASK_RECORD_SIZE, MASK_RECORD_SIZE);
             const std::uint32_t delta_index = quarn::header_field<std::uint32_t>(record, 0);
             std::uint64_t mask = quarn::header_field<std::uint64_t>(record, 4);
             const bool wide = quarn::header_field<std::uint32_t>(record, 12) != 0;
-            const std::uint64_t first = g * kVerticesPerMask;
-            const std::uint64_t in_group = std::min(kVerticesPerMask, vertex_count - first);
-            if (in_group < kVerticesPerMask) mask &= (std::uint64_t{1} << in_group) - 1;
+            const std::uint64_t first = g * VERTICES_PER_MASK;
+            const std::uint64_t in_group = std::min(VERTICES_PER_MASK, vertex_count - first);
+            if (in_group < VERTICES_PER_MASK) mask &= (std::uint64_t{1} << in_group) - 1;
 
-            std::uint64_t at = static_cast<std::uint32_t>(delta_index * kDeltaStep + delta_base);
+            std::uint64_t at = static_cast<std::uint32_t>(delta_index * DELTA_STEP + delta_base);
             for (; mask != 0; mask &= mask - 1) {
                 // A wide entry is only read for its first 8 bytes.
                 std::uint64_t read_at = at;
-                auto delta = take_stream(block, read_at, 1, kDeltaSize);
+                auto delta = take_stream(block, read_at, 1, DELTA_SIZE);
                 if (!delta) return std::unexpected(delta.error());
-                at += wide ? kWideDeltaSize : kDeltaSize;
+                at += wide ? WIDE_DELTA_SIZE : DELTA_SIZE;
                 const auto vertex = static_cast<std::uint32_t>(first + std::countr_zero(mask));
                 shape.offsets.emplace_hint(
                     shape.offsets.end(), vertex,
@@ -215,7 +215,7 @@ ReadResult<quarn::Mesh> decode_mesh(std::span<const std::uint8_t> block, StreamT
                                     std::span<const std::uint16_t> remap, std::uint64_t mesh_index) {
     quarn::Mesh mesh;
     mesh.material = mesh_index;
-    mesh.vertices = skinned_vertex_buffer(table, kWeightsPerVertex);
+    mesh.vertices = skinned_vertex_buffer(table, WEIGHTS_PER_VERTEX);
     if (auto read = decode_skinned_vertices(block, table, entry.record, mesh.vertices); !read) {
         return std::unexpected(read.error());
     }
@@ -225,9 +225,9 @@ ReadResult<quarn::Mesh> decode_mesh(std::span<const std::uint8_t> block, StreamT
     auto faces = decode_skinned_faces(block, table, entry.record.index_count);
     if (!faces) return std::unexpected(faces.error());
     mesh.faces = std::move(*faces);
-    if (table.extensions.size() >= geometry_layout::kBaseExtensionSize) {
+    if (table.extensions.size() >= geometry_layout::BASE_EXTENSION_SIZE) {
         auto shapes =
-            decode_blend_shapes(block, std::span(table.extensions).first(geometry_layout::kBaseExtensionSize), entry);
+            decode_blend_shapes(block, std::span(table.extensions).first(geometry_layout::BASE_EXTENSION_SIZE), entry);
         if (!shapes) return std::unexpected(shapes.error());
         mesh.blend_shapes = std::move(*shapes);
     }
@@ -254,14 +254,14 @@ ReadResult<quarn::Model> read_base_model(const ReadContext& context, const Model
     ByteCursor& cursor = *data;
 
     std::string skeleton_name;
-    for (int i = 0; i < kNameCount; ++i) {
+    for (int i = 0; i < NAME_COUNT; ++i) {
         auto name = cursor.read_sized_string();
         if (!name) return std::unexpected(name.error());
         if (i == 0) skeleton_name = std::move(*name);
     }
     const auto skeleton_asset = assets.find(name_hash(skeleton_name));
     if (skeleton_asset == assets.end()) return std::unexpected(ReadError::Unsupported{});
-    if (auto moved = quarn::skip(cursor, kGapBeforeRemap); !moved) return std::unexpected(moved.error());
+    if (auto moved = quarn::skip(cursor, GAP_BEFORE_REMAP); !moved) return std::unexpected(moved.error());
     auto remap_count = cursor.read_u16();
     if (!remap_count) return std::unexpected(remap_count.error());
     if (skeleton_asset->second.kind() != AssetKind::Skeleton) return std::unexpected(ReadError::Unsupported{});
@@ -272,7 +272,7 @@ ReadResult<quarn::Model> read_base_model(const ReadContext& context, const Model
     if (!remap_values) return std::unexpected(remap_values.error());
     auto remap = bone_remap_table(*remap_values);
     if (!remap) return std::unexpected(remap.error());
-    if (auto moved = quarn::skip(cursor, kGapBehindRemap); !moved) return std::unexpected(moved.error());
+    if (auto moved = quarn::skip(cursor, GAP_BEHIND_REMAP); !moved) return std::unexpected(moved.error());
     auto lod_count = cursor.read_u32();
     if (!lod_count) return std::unexpected(lod_count.error());
     auto streamed = cursor.read_u32();

@@ -21,28 +21,28 @@
 namespace ombrel {
 
 namespace base_model_layout {
-inline constexpr std::int64_t kGapBeforeRemap = 25;  // behind the four names
-inline constexpr std::int64_t kGapBehindRemap = 24;
-inline constexpr std::int64_t kGapBeforeBoneBase = 9;
-inline constexpr std::int64_t kGapBeforeMarker = 12;
-inline constexpr std::uint64_t kMeshRecordSize = 72;
-inline constexpr std::int64_t kEntryTail = 4;
-inline constexpr std::int64_t kNamedBlockTail = 12;  // behind each sized block of item 11
+inline constexpr std::int64_t GAP_BEFORE_REMAP = 25;  // behind the four names
+inline constexpr std::int64_t GAP_BEHIND_REMAP = 24;
+inline constexpr std::int64_t GAP_BEFORE_BONE_BASE = 9;
+inline constexpr std::int64_t GAP_BEFORE_MARKER = 12;
+inline constexpr std::uint64_t MESH_RECORD_SIZE = 72;
+inline constexpr std::int64_t ENTRY_TAIL = 4;
+inline constexpr std::int64_t NAMED_BLOCK_TAIL = 12;  // behind each sized block of item 11
 // Mesh record fields.
-inline constexpr std::size_t kVertexCountAt = 0;
-inline constexpr std::size_t kFaceCountAt = 4;
-inline constexpr std::size_t kPositionBiasAt = 32;  // x, y, z
-inline constexpr std::size_t kPositionScaleAt = 44;
-inline constexpr std::size_t kUvBiasAt = 48;  // u, v
-inline constexpr std::size_t kUvScaleAt = 56;
+inline constexpr std::size_t VERTEX_COUNT_AT = 0;
+inline constexpr std::size_t FACE_COUNT_AT = 4;
+inline constexpr std::size_t POSITION_BIAS_AT = 32;  // x, y, z
+inline constexpr std::size_t POSITION_SCALE_AT = 44;
+inline constexpr std::size_t UV_BIAS_AT = 48;  // u, v
+inline constexpr std::size_t UV_SCALE_AT = 56;
 // Blend-shape data: the first extension record of the table locates it in the geometry block.
-inline constexpr std::size_t kMaskBaseAt = 4;         // u32 in the extension record
-inline constexpr std::size_t kDeltaBaseAt = 8;        // u32 in the extension record
-inline constexpr std::uint64_t kMaskRecordSize = 16;  // u32 delta index, u64 mask, u32 wide flag
-inline constexpr std::uint64_t kDeltaStep = 16;       // indices count 16-byte units
-inline constexpr std::uint64_t kDeltaSize = 8;        // three halves, 2 bytes
-inline constexpr std::uint64_t kWideDeltaSize = 16;   // three halves, 10 bytes
-inline constexpr std::uint64_t kVerticesPerMask = 64;
+inline constexpr std::size_t MASK_BASE_AT = 4;         // u32 in the extension record
+inline constexpr std::size_t DELTA_BASE_AT = 8;        // u32 in the extension record
+inline constexpr std::uint64_t MASK_RECORD_SIZE = 16;  // u32 delta index, u64 mask, u32 wide flag
+inline constexpr std::uint64_t DELTA_STEP = 16;        // indices count 16-byte units
+inline constexpr std::uint64_t DELTA_SIZE = 8;         // three halves, 2 bytes
+inline constexpr std::uint64_t WIDE_DELTA_SIZE = 16;   // three halves, 10 bytes
+inline constexpr std::uint64_t VERTICES_PER_MASK = 64;
 }  // namespace base_model_layout
 
 // The bone remap table from the resource's remap values: all entries 0, then for k in order the

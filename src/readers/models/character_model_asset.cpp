@@ -58,16 +58,16 @@ private:
 
 MeshEntry parse_mesh_record(std::span<const std::uint8_t> bytes) {
     MeshEntry entry;
-    entry.weights_per_vertex = bytes[kWeightsPerVertexAt];
-    entry.record.vertex_count = quarn::header_field<std::uint32_t>(bytes, kVertexCountAt);
-    entry.record.index_count = quarn::header_field<std::uint32_t>(bytes, kIndexCountAt);
-    entry.record.position_bias = {quarn::header_field<float>(bytes, kPositionBiasAt),
-                                  quarn::header_field<float>(bytes, kPositionBiasAt + 4),
-                                  quarn::header_field<float>(bytes, kPositionBiasAt + 8)};
-    entry.record.position_scale = quarn::header_field<float>(bytes, kPositionScaleAt);
-    entry.record.uv_bias = {quarn::header_field<float>(bytes, kUvBiasAt),
-                            quarn::header_field<float>(bytes, kUvBiasAt + 4)};
-    entry.record.uv_scale = quarn::header_field<float>(bytes, kUvScaleAt);
+    entry.weights_per_vertex = bytes[WEIGHTS_PER_VERTEX_AT];
+    entry.record.vertex_count = quarn::header_field<std::uint32_t>(bytes, VERTEX_COUNT_AT);
+    entry.record.index_count = quarn::header_field<std::uint32_t>(bytes, INDEX_COUNT_AT);
+    entry.record.position_bias = {quarn::header_field<float>(bytes, POSITION_BIAS_AT),
+                                  quarn::header_field<float>(bytes, POSITION_BIAS_AT + 4),
+                                  quarn::header_field<float>(bytes, POSITION_BIAS_AT + 8)};
+    entry.record.position_scale = quarn::header_field<float>(bytes, POSITION_SCALE_AT);
+    entry.record.uv_bias = {quarn::header_field<float>(bytes, UV_BIAS_AT),
+                            quarn::header_field<float>(bytes, UV_BIAS_AT + 4)};
+    entry.record.uv_scale = quarn::header_field<float>(bytes, UV_SCALE_AT);
     return entry;
 }
 
@@ -76,8 +76,8 @@ ReadResult<MeshEntry> read_mesh_entry(ByteCursor& cursor) {
     if (!bone_base) return std::unexpected(bone_base.error());
     auto marker = cursor.read_u8();
     if (!marker) return std::unexpected(marker.error());
-    if (*marker != kMeshRecordMarker) return std::unexpected(ReadError::Unsupported{});
-    auto record = cursor.read_view(kMeshRecordSize);
+    if (*marker != MESH_RECORD_MARKER) return std::unexpected(ReadError::Unsupported{});
+    auto record = cursor.read_view(MESH_RECORD_SIZE);
     if (!record) return std::unexpected(record.error());
     MeshEntry entry = parse_mesh_record(*record);
     entry.bone_base = *bone_base;
@@ -86,11 +86,11 @@ ReadResult<MeshEntry> read_mesh_entry(ByteCursor& cursor) {
     entry.material = std::move(*material);
     if (auto skipped = skip_name_list(cursor); !skipped) return std::unexpected(skipped.error());
 
-    for (int lod = 0; lod < kLowerLodCount; ++lod) {
+    for (int lod = 0; lod < LOWER_LOD_COUNT; ++lod) {
         auto flag = cursor.read_u8();
         if (!flag) return std::unexpected(flag.error());
-        if (*flag != kLodPresent) continue;
-        if (auto moved = quarn::skip(cursor, kMeshRecordSize); !moved) return std::unexpected(moved.error());
+        if (*flag != LOD_PRESENT) continue;
+        if (auto moved = quarn::skip(cursor, MESH_RECORD_SIZE); !moved) return std::unexpected(moved.error());
         if (auto skipped = quarn::skip_sized_string(cursor); !skipped) return std::unexpected(skipped.error());
         if (auto skipped = skip_name_list(cursor); !skipped) return std::unexpected(skipped.error());
     }
@@ -111,13 +111,13 @@ ReadResult<std::vector<std::string>> read_bone_names(ByteCursor& cursor) {
         if (!name) return std::unexpected(name.error());
         names.push_back(std::move(*name));
     }
-    if (auto moved = quarn::skip(cursor, kGapBehindBoneNames); !moved) return std::unexpected(moved.error());
+    if (auto moved = quarn::skip(cursor, GAP_BEHIND_BONE_NAMES); !moved) return std::unexpected(moved.error());
     auto blocks = cursor.read_u32();
     if (!blocks) return std::unexpected(blocks.error());
     for (std::uint32_t i = 0; i < *blocks; ++i) {
         if (auto skipped = quarn::skip_sized_string(cursor); !skipped) return std::unexpected(skipped.error());
     }
-    if (auto moved = quarn::skip(cursor, kGapBeforeMeshCount); !moved) return std::unexpected(moved.error());
+    if (auto moved = quarn::skip(cursor, GAP_BEFORE_MESH_COUNT); !moved) return std::unexpected(moved.error());
     return names;
 }
 
@@ -125,14 +125,14 @@ ReadResult<void> decode_weights(std::span<const std::uint8_t> block, StreamTable
                                 const std::vector<std::uint64_t>& bone_map, quarn::VertexBuffer& vertices) {
     using namespace geometry_layout;
     const std::uint64_t count = entry.record.vertex_count;
-    auto bytes = take_stream(block, table.byte4_offset, count, kFourByteSize);
+    auto bytes = take_stream(block, table.byte4_offset, count, FOUR_BYTE_SIZE);
     if (!bytes) return std::unexpected(bytes.error());
-    auto words = take_stream(block, table.weight_offset, count, kNormalSize);
+    auto words = take_stream(block, table.weight_offset, count, NORMAL_SIZE);
     if (!words) return std::unexpected(words.error());
     std::span<const std::uint8_t> bone_words;
     const bool seven = entry.weights_per_vertex == 7;
     if (seven) {
-        auto taken = take_stream(block, table.bone_index_offset, count, kBoneIndexSize);
+        auto taken = take_stream(block, table.bone_index_offset, count, BONE_INDEX_SIZE);
         if (!taken) return std::unexpected(taken.error());
         bone_words = *taken;
     }
@@ -147,11 +147,11 @@ ReadResult<void> decode_weights(std::span<const std::uint8_t> block, StreamTable
         return static_cast<std::uint16_t>(bone_map[local]);
     };
     for (std::uint64_t v = 0; v < count; ++v) {
-        const auto slot_bytes = quarn::header_field<std::uint32_t>(*bytes, v * kFourByteSize);
-        const auto word = quarn::header_field<std::uint64_t>(*words, v * kNormalSize);
+        const auto slot_bytes = quarn::header_field<std::uint32_t>(*bytes, v * FOUR_BYTE_SIZE);
+        const auto word = quarn::header_field<std::uint64_t>(*words, v * NORMAL_SIZE);
         if (seven) {
             const auto numbers =
-                unpack_bone_indices9(quarn::header_field<std::uint64_t>(bone_words, v * kBoneIndexSize));
+                unpack_bone_indices9(quarn::header_field<std::uint64_t>(bone_words, v * BONE_INDEX_SIZE));
             const auto weights = unpack_weights7(slot_bytes, word);
             for (std::uint64_t j = 0; j < 7; ++j) {
                 auto bone = to_bone(numbers[j]);
@@ -239,7 +239,7 @@ ReadResult<quarn::Model> read_deform_model(const ReadContext& context, const Mod
     ByteCursor& cursor = *data;
 
     std::string character;
-    for (int i = 0; i < kNameCount; ++i) {
+    for (int i = 0; i < NAME_COUNT; ++i) {
         auto name = cursor.read_sized_string();
         if (!name) return std::unexpected(name.error());
         if (i == 0) character = std::move(*name);
@@ -270,8 +270,8 @@ ReadResult<quarn::Model> read_deform_model(const ReadContext& context, const Mod
     if (!tables) return std::unexpected(tables.error());
     if (tables->empty()) return std::unexpected(ReadError::Unsupported{});
     StreamTable& table = tables->front();
-    const std::int64_t trailers = std::int64_t{static_cast<std::uint32_t>(tables->size())} * kTableTrailerSize;
-    if (auto moved = quarn::skip(cursor, kGapBehindTables + trailers); !moved) return std::unexpected(moved.error());
+    const std::int64_t trailers = std::int64_t{static_cast<std::uint32_t>(tables->size())} * TABLE_TRAILER_SIZE;
+    if (auto moved = quarn::skip(cursor, GAP_BEHIND_TABLES + trailers); !moved) return std::unexpected(moved.error());
     auto embedded = cursor.read_u32();
     if (!embedded) return std::unexpected(embedded.error());
 

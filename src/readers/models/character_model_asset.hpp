@@ -23,23 +23,23 @@
 namespace ombrel {
 
 namespace character_model_layout {
-inline constexpr int kNameCount = 3;  // the character's name, then two unused
-inline constexpr std::int64_t kGapBehindBoneNames = 4;
-inline constexpr std::int64_t kGapBeforeMeshCount = 20;
-inline constexpr std::uint8_t kMeshRecordMarker = 1;  // the byte before every mesh record
-inline constexpr std::uint8_t kLodPresent = 1;        // a lower LOD entry's flag when it has data
-inline constexpr std::uint64_t kMeshRecordSize = 85;
-inline constexpr int kLowerLodCount = 4;
-inline constexpr std::int64_t kGapBehindTables = 4;
-inline constexpr std::int64_t kTableTrailerSize = 16;  // one per stream table
+inline constexpr int NAME_COUNT = 3;  // the character's name, then two unused
+inline constexpr std::int64_t GAP_BEHIND_BONE_NAMES = 4;
+inline constexpr std::int64_t GAP_BEFORE_MESH_COUNT = 20;
+inline constexpr std::uint8_t MESH_RECORD_MARKER = 1;  // the byte before every mesh record
+inline constexpr std::uint8_t LOD_PRESENT = 1;         // a lower LOD entry's flag when it has data
+inline constexpr std::uint64_t MESH_RECORD_SIZE = 85;
+inline constexpr int LOWER_LOD_COUNT = 4;
+inline constexpr std::int64_t GAP_BEHIND_TABLES = 4;
+inline constexpr std::int64_t TABLE_TRAILER_SIZE = 16;  // one per stream table
 // Mesh record fields.
-inline constexpr std::size_t kWeightsPerVertexAt = 0;  // u8: 4 or 7
-inline constexpr std::size_t kVertexCountAt = 5;
-inline constexpr std::size_t kIndexCountAt = 9;
-inline constexpr std::size_t kPositionBiasAt = 45;  // x, y, z
-inline constexpr std::size_t kPositionScaleAt = 57;
-inline constexpr std::size_t kUvBiasAt = 61;  // u, v
-inline constexpr std::size_t kUvScaleAt = 69;
+inline constexpr std::size_t WEIGHTS_PER_VERTEX_AT = 0;  // u8: 4 or 7
+inline constexpr std::size_t VERTEX_COUNT_AT = 5;
+inline constexpr std::size_t INDEX_COUNT_AT = 9;
+inline constexpr std::size_t POSITION_BIAS_AT = 45;  // x, y, z
+inline constexpr std::size_t POSITION_SCALE_AT = 57;
+inline constexpr std::size_t UV_BIAS_AT = 61;  // u, v
+inline constexpr std::size_t UV_SCALE_AT = 69;
 }  // namespace character_model_layout
 
 // One row of the rig table: characters whose name begins with the prefix use the Skeleton asset

@@ -15,13 +15,13 @@ using namespace hair_layout;
 using quarn::ByteCursor;
 
 // Hair materials are catalogued under "hairs/" and their name.
-constexpr std::string_view kHairMaterialPrefix = "hairs/";
+constexpr std::string_view HAIR_MATERIAL_PREFIX = "hairs/";
 
 // Strand s holds the particles from the previous end up to its own; a strand of fewer than two
 // particles draws nothing and is left out.
 ReadResult<quarn::Hair> build_hair(const std::vector<std::uint32_t>& strand_ends,
                                    std::span<const std::uint8_t> particles, const quarn::Vector3& bias, float scale) {
-    const std::uint64_t particle_count = particles.size() / kParticleSize;
+    const std::uint64_t particle_count = particles.size() / PARTICLE_SIZE;
     auto hair = quarn::Hair::with_capacity(strand_ends.size());
     hair.particles.reserve(particle_count);  // backed by the particle bytes already read
     std::uint32_t start = 0;
@@ -30,7 +30,7 @@ ReadResult<quarn::Hair> build_hair(const std::vector<std::uint32_t>& strand_ends
         if (end - start >= 2) {
             hair.segments.push_back(end - start - 1);
             for (std::uint64_t p = start; p < end; ++p) {
-                const auto at = p * kParticleSize;
+                const auto at = p * PARTICLE_SIZE;
                 hair.particles.push_back({
                     unpack_coordinate(quarn::header_field<std::uint16_t>(particles, at), scale, bias.x),
                     unpack_coordinate(quarn::header_field<std::uint16_t>(particles, at + 2), scale, bias.y),
@@ -44,7 +44,7 @@ ReadResult<quarn::Hair> build_hair(const std::vector<std::uint32_t>& strand_ends
 }
 
 quarn::Material hair_material(const ReadContext& context, const std::string& name) {
-    const auto found = context.assets.find(name_hash(std::string(kHairMaterialPrefix) + name));
+    const auto found = context.assets.find(name_hash(std::string(HAIR_MATERIAL_PREFIX) + name));
     const auto* material = found == context.assets.end() ? nullptr : found->second.get<MaterialRecord>();
     if (material == nullptr) return not_found_material();
     return read_material_or_placeholder(context, *material);
@@ -57,17 +57,17 @@ ReadResult<quarn::Model> read_hair_model(const ReadContext& context, const Model
     if (!data) return std::unexpected(data.error());
     ByteCursor& cursor = *data;
 
-    auto head = cursor.read_view(kHeadSize);
+    auto head = cursor.read_view(HEAD_SIZE);
     if (!head) return std::unexpected(head.error());
-    const auto strand_count = quarn::header_field<std::uint32_t>(*head, kStrandCountAt);
-    const auto particle_count = quarn::header_field<std::uint32_t>(*head, kParticleCountAt);
-    const quarn::Vector3 bias{quarn::header_field<float>(*head, kBiasAt),
-                              quarn::header_field<float>(*head, kBiasAt + 4),
-                              quarn::header_field<float>(*head, kBiasAt + 8)};
-    const auto scale = quarn::header_field<float>(*head, kScaleAt);
+    const auto strand_count = quarn::header_field<std::uint32_t>(*head, STRAND_COUNT_AT);
+    const auto particle_count = quarn::header_field<std::uint32_t>(*head, PARTICLE_COUNT_AT);
+    const quarn::Vector3 bias{quarn::header_field<float>(*head, BIAS_AT),
+                              quarn::header_field<float>(*head, BIAS_AT + 4),
+                              quarn::header_field<float>(*head, BIAS_AT + 8)};
+    const auto scale = quarn::header_field<float>(*head, SCALE_AT);
 
     if (auto name = cursor.read_sized_string(); !name) return std::unexpected(name.error());
-    if (auto moved = cursor.skip(kUnreadBlockSize); !moved) return std::unexpected(moved.error());
+    if (auto moved = cursor.skip(UNREAD_BLOCK_SIZE); !moved) return std::unexpected(moved.error());
     auto strand_ends = cursor.read_array<std::uint32_t>(strand_count);
     if (!strand_ends) return std::unexpected(strand_ends.error());
 
@@ -81,7 +81,7 @@ ReadResult<quarn::Model> read_hair_model(const ReadContext& context, const Model
         if (!name) return std::unexpected(name.error());
         if (i == 0) material_name = std::move(*name);
     }
-    auto particles = cursor.read_view(std::uint64_t{particle_count} * kParticleSize);
+    auto particles = cursor.read_view(std::uint64_t{particle_count} * PARTICLE_SIZE);
     if (!particles) return std::unexpected(particles.error());
 
     auto hair = build_hair(*strand_ends, *particles, bias, scale);

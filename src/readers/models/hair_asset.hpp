@@ -19,14 +19,14 @@ namespace ombrel {
 namespace hair_layout {
 // Head: strand count S at 0, particle count P at 4, two counts of unread data at 8 and 12, then
 // the position bias x, y, z and the position scale.
-inline constexpr std::uint64_t kHeadSize = 32;
-inline constexpr std::size_t kStrandCountAt = 0;
-inline constexpr std::size_t kParticleCountAt = 4;
-inline constexpr std::size_t kBiasAt = 16;
-inline constexpr std::size_t kScaleAt = 28;
+inline constexpr std::uint64_t HEAD_SIZE = 32;
+inline constexpr std::size_t STRAND_COUNT_AT = 0;
+inline constexpr std::size_t PARTICLE_COUNT_AT = 4;
+inline constexpr std::size_t BIAS_AT = 16;
+inline constexpr std::size_t SCALE_AT = 28;
 // Behind the head's name: an unread block, then S strand ends, the names and P particles.
-inline constexpr std::int64_t kUnreadBlockSize = 57;
-inline constexpr std::uint64_t kParticleSize = 8;  // u16 x, y, z and 2 unused bytes
+inline constexpr std::int64_t UNREAD_BLOCK_SIZE = 57;
+inline constexpr std::uint64_t PARTICLE_SIZE = 8;  // u16 x, y, z and 2 unused bytes
 }  // namespace hair_layout
 
 // Reads a "hair" resource into a Model with one Hair and at most one material (the first name's

@@ -24,30 +24,30 @@ T load(const std::uint8_t* at) {
 
 void assign_stream(StreamTable& table, std::uint32_t kind, std::uint64_t offset) {
     switch (kind) {
-        case kPositionsFloat:
-        case kPositionsPacked:
+        case POSITIONS_FLOAT:
+        case POSITIONS_PACKED:
             table.position_kind = kind;
             table.position_offset = offset;
             break;
-        case kNormalStream:
+        case NORMAL_STREAM:
             table.normal_kind = kind;
             table.normal_offset = offset;
             table.weight_offset = offset;
             break;
-        case kUv1Packed:
+        case UV1_PACKED:
             table.uv1_kind = kind;
             table.uv1_offset = offset;
             break;
-        case kUvFloat:
-        case kUvPacked:
+        case UV_FLOAT:
+        case UV_PACKED:
             table.uv_kind = kind;
             table.uv_offset = offset;
             break;
-        case kFourByteStream:
+        case FOUR_BYTE_STREAM:
             table.byte4_kind = kind;
             table.byte4_offset = offset;
             break;
-        case kBoneIndexStream:
+        case BONE_INDEX_STREAM:
             table.bone_index_kind = kind;
             table.bone_index_offset = offset;
             break;
@@ -61,12 +61,12 @@ ReadResult<void> read_table_tail(ByteCursor& cursor, ModelResourceKind kind, Str
     if (!flag) return std::unexpected(flag.error());
     if (*flag == 0) return {};
     if (kind == ModelResourceKind::DeformModel) {
-        if (auto moved = cursor.skip(kDeformExtraSize); !moved) return std::unexpected(moved.error());
+        if (auto moved = cursor.skip(DEFORM_EXTRA_SIZE); !moved) return std::unexpected(moved.error());
         return {};
     }
     auto count = cursor.read_u32();
     if (!count) return std::unexpected(count.error());
-    std::uint64_t bytes = std::uint64_t{*count} * kBaseExtensionSize;  // u32 times 40 fits
+    std::uint64_t bytes = std::uint64_t{*count} * BASE_EXTENSION_SIZE;  // u32 times 40 fits
     auto extensions = cursor.read_bytes(bytes);
     if (!extensions) return std::unexpected(extensions.error());
     table.extensions = std::move(*extensions);
@@ -77,26 +77,26 @@ ReadResult<void> read_table_tail(ByteCursor& cursor, ModelResourceKind kind, Str
 ReadResult<void> decode_vertices(std::span<const std::uint8_t> block, StreamTable& table, const MeshRecord& record,
                                  quarn::VertexBuffer& vertices) {
     const std::uint64_t count = record.vertex_count;
-    const bool float_positions = table.position_kind == kPositionsFloat;
-    const bool float_uvs = table.uv_kind == kUvFloat;
+    const bool float_positions = table.position_kind == POSITIONS_FLOAT;
+    const bool float_uvs = table.uv_kind == UV_FLOAT;
     // Every stream is checked before the buffer is sized, so the vertex count is backed by data.
     std::uint64_t position_offset = table.position_offset;
     std::uint64_t normal_offset = table.normal_offset;
     std::uint64_t uv_offset = table.uv_offset;
     std::uint64_t colour_offset = table.byte4_offset;
     auto positions =
-        take_stream(block, position_offset, count, float_positions ? kFloatPositionSize : kPackedPositionSize);
+        take_stream(block, position_offset, count, float_positions ? FLOAT_POSITION_SIZE : PACKED_POSITION_SIZE);
     if (!positions) return std::unexpected(positions.error());
-    auto normals = take_stream(block, normal_offset, count, kNormalSize);
+    auto normals = take_stream(block, normal_offset, count, NORMAL_SIZE);
     if (!normals) return std::unexpected(normals.error());
-    auto uvs = take_stream(block, uv_offset, count, float_uvs ? kFloatUvSize : kPackedUvSize);
+    auto uvs = take_stream(block, uv_offset, count, float_uvs ? FLOAT_UV_SIZE : PACKED_UV_SIZE);
     if (!uvs) return std::unexpected(uvs.error());
-    auto colours = take_stream(block, colour_offset, count, kFourByteSize);
+    auto colours = take_stream(block, colour_offset, count, FOUR_BYTE_SIZE);
     if (!colours) return std::unexpected(colours.error());
 
     vertices.data().resize(count * vertices.stride());
     for (std::uint64_t v = 0; v < count; ++v) {
-        const std::uint8_t* at = positions->data() + v * (float_positions ? kFloatPositionSize : kPackedPositionSize);
+        const std::uint8_t* at = positions->data() + v * (float_positions ? FLOAT_POSITION_SIZE : PACKED_POSITION_SIZE);
         if (float_positions) {
             vertices.set_position(v, {load<float>(at), load<float>(at + 4), load<float>(at + 8)});
         } else {
@@ -109,21 +109,21 @@ ReadResult<void> decode_vertices(std::span<const std::uint8_t> block, StreamTabl
         }
     }
     for (std::uint64_t v = 0; v < count; ++v) {
-        vertices.set_normal(v, unpack_normal(load<std::uint32_t>(normals->data() + v * kNormalSize)));
+        vertices.set_normal(v, unpack_normal(load<std::uint32_t>(normals->data() + v * NORMAL_SIZE)));
     }
     for (std::uint64_t v = 0; v < count; ++v) {
         if (float_uvs) {
-            const std::uint8_t* at = uvs->data() + v * kFloatUvSize;
+            const std::uint8_t* at = uvs->data() + v * FLOAT_UV_SIZE;
             vertices.set_uv(v, 0, {load<float>(at), load<float>(at + 4)});
         } else {
-            const std::uint8_t* at = uvs->data() + v * kPackedUvSize;
+            const std::uint8_t* at = uvs->data() + v * PACKED_UV_SIZE;
             vertices.set_uv(v, 0,
                             {unpack_coordinate(load<std::uint16_t>(at), record.uv_scale, record.uv_bias.x),
                              unpack_coordinate(load<std::uint16_t>(at + 2), record.uv_scale, record.uv_bias.y)});
         }
     }
     for (std::uint64_t v = 0; v < count; ++v) {
-        vertices.set_colour(v, 0, load<quarn::VertexColour>(colours->data() + v * kFourByteSize));
+        vertices.set_colour(v, 0, load<quarn::VertexColour>(colours->data() + v * FOUR_BYTE_SIZE));
     }
 
     table.position_offset = position_offset;
@@ -138,17 +138,17 @@ ReadResult<void> decode_faces(std::span<const std::uint8_t> block, StreamTable& 
     std::uint64_t face_offset = table.face_offset;
     if (record.index_count >= 3) {
         const std::uint64_t count = record.index_count / 3;
-        auto stored = take_stream(block, face_offset, count, kFaceSize);
+        auto stored = take_stream(block, face_offset, count, FACE_SIZE);
         if (!stored) return std::unexpected(stored.error());
         faces.resize(count);
         for (std::uint64_t f = 0; f < count; ++f) {
-            const std::uint8_t* at = stored->data() + f * kFaceSize;
+            const std::uint8_t* at = stored->data() + f * FACE_SIZE;
             faces[f] = {load<std::uint16_t>(at), load<std::uint16_t>(at + 2), load<std::uint16_t>(at + 4)};
         }
     }
     if (record.second_index_count >= 3) {
         // Only stepped over: it may end past the block, and the next mesh's read then fails.
-        const std::uint64_t skipped = std::uint64_t{record.second_index_count / 3} * kFaceSize;
+        const std::uint64_t skipped = std::uint64_t{record.second_index_count / 3} * FACE_SIZE;
         if (__builtin_add_overflow(face_offset, skipped, &face_offset)) {
             return std::unexpected(IoError::invalid_seek());
         }
@@ -183,7 +183,7 @@ ReadResult<std::span<const std::uint8_t>> take_stream(std::span<const std::uint8
 }
 
 ReadResult<StreamTable> read_stream_table(ByteCursor& cursor, ModelResourceKind kind) {
-    auto head = cursor.read_view(kStreamTableHeadSize);
+    auto head = cursor.read_view(STREAM_TABLE_HEAD_SIZE);
     if (!head) return std::unexpected(head.error());
     StreamTable table;
     table.head = {
@@ -193,7 +193,7 @@ ReadResult<StreamTable> read_stream_table(ByteCursor& cursor, ModelResourceKind 
         .stream_count = quarn::header_field<std::uint32_t>(*head, 8),
     };
 
-    const std::uint32_t listed = std::min(table.head.stream_count, kMaxStreams);
+    const std::uint32_t listed = std::min(table.head.stream_count, MAX_STREAMS);
     auto kinds = cursor.read_array<std::uint32_t>(listed);
     if (!kinds) return std::unexpected(kinds.error());
     auto offsets = cursor.read_array<std::uint32_t>(listed);
@@ -223,10 +223,10 @@ ReadResult<std::vector<StreamTable>> read_stream_tables(ByteCursor& cursor, Mode
 }
 
 ReadResult<LodHeader> read_lod_header(ByteCursor& cursor, const ResourceLocation& location) {
-    auto fields = cursor.read_view(kLodHeaderSize);
+    auto fields = cursor.read_view(LOD_HEADER_SIZE);
     if (!fields) return std::unexpected(fields.error());
-    LodHeader header{.block_size = quarn::header_field<std::uint32_t>(*fields, kLodBlockSizeAt)};
-    if (location.version >= kFirstVersionWithLodKey) {
+    LodHeader header{.block_size = quarn::header_field<std::uint32_t>(*fields, LOD_BLOCK_SIZE_AT)};
+    if (location.version >= FIRST_VERSION_WITH_LOD_KEY) {
         auto key = cursor.read_u64();
         if (!key) return std::unexpected(key.error());
         header.geometry_key = *key;

@@ -23,31 +23,31 @@
 namespace ombrel {
 
 namespace geometry_layout {
-inline constexpr std::uint64_t kStreamTableHeadSize = 12;
-inline constexpr std::uint32_t kMaxStreams = 9;  // a table lists at most nine streams
-inline constexpr std::uint64_t kBaseExtensionSize = 40;
-inline constexpr std::int64_t kDeformExtraSize = 28;
-inline constexpr std::uint64_t kLodHeaderSize = 16;
-inline constexpr std::size_t kLodBlockSizeAt = 4;  // u32
-inline constexpr std::uint32_t kFirstVersionWithLodKey = 79;
-inline constexpr std::uint64_t kFaceSize = 6;  // three u16 indices
+inline constexpr std::uint64_t STREAM_TABLE_HEAD_SIZE = 12;
+inline constexpr std::uint32_t MAX_STREAMS = 9;  // a table lists at most nine streams
+inline constexpr std::uint64_t BASE_EXTENSION_SIZE = 40;
+inline constexpr std::int64_t DEFORM_EXTRA_SIZE = 28;
+inline constexpr std::uint64_t LOD_HEADER_SIZE = 16;
+inline constexpr std::size_t LOD_BLOCK_SIZE_AT = 4;  // u32
+inline constexpr std::uint32_t FIRST_VERSION_WITH_LOD_KEY = 79;
+inline constexpr std::uint64_t FACE_SIZE = 6;  // three u16 indices
 
 // Stream kinds as a table lists them, and what one vertex takes in each.
-inline constexpr std::uint32_t kPositionsFloat = 1;    // three f32
-inline constexpr std::uint32_t kPositionsPacked = 32;  // three u16, two bytes unused
-inline constexpr std::uint32_t kNormalStream = 20;     // packed normal and weight bits
-inline constexpr std::uint32_t kUvFloat = 0x8000;      // two f32
-inline constexpr std::uint32_t kUvPacked = 0x20000;    // two u16
-inline constexpr std::uint32_t kUv1Packed = 64;        // two u16, second UV layer
-inline constexpr std::uint32_t kFourByteStream = 8;    // colour, bone bytes or extra weights
-inline constexpr std::uint32_t kBoneIndexStream = 2;   // seven 9-bit bone indices
-inline constexpr std::uint64_t kFloatPositionSize = 12;
-inline constexpr std::uint64_t kPackedPositionSize = 8;
-inline constexpr std::uint64_t kNormalSize = 8;
-inline constexpr std::uint64_t kFloatUvSize = 8;
-inline constexpr std::uint64_t kPackedUvSize = 4;
-inline constexpr std::uint64_t kFourByteSize = 4;
-inline constexpr std::uint64_t kBoneIndexSize = 8;
+inline constexpr std::uint32_t POSITIONS_FLOAT = 1;    // three f32
+inline constexpr std::uint32_t POSITIONS_PACKED = 32;  // three u16, two bytes unused
+inline constexpr std::uint32_t NORMAL_STREAM = 20;     // packed normal and weight bits
+inline constexpr std::uint32_t UV_FLOAT = 0x8000;      // two f32
+inline constexpr std::uint32_t UV_PACKED = 0x20000;    // two u16
+inline constexpr std::uint32_t UV1_PACKED = 64;        // two u16, second UV layer
+inline constexpr std::uint32_t FOUR_BYTE_STREAM = 8;   // colour, bone bytes or extra weights
+inline constexpr std::uint32_t BONE_INDEX_STREAM = 2;  // seven 9-bit bone indices
+inline constexpr std::uint64_t FLOAT_POSITION_SIZE = 12;
+inline constexpr std::uint64_t PACKED_POSITION_SIZE = 8;
+inline constexpr std::uint64_t NORMAL_SIZE = 8;
+inline constexpr std::uint64_t FLOAT_UV_SIZE = 8;
+inline constexpr std::uint64_t PACKED_UV_SIZE = 4;
+inline constexpr std::uint64_t FOUR_BYTE_SIZE = 4;
+inline constexpr std::uint64_t BONE_INDEX_SIZE = 8;
 }  // namespace geometry_layout
 
 // The table's 12-byte head.

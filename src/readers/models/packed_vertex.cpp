@@ -8,7 +8,7 @@ namespace ombrel {
 namespace {
 
 // Below this length a normal is left as it is rather than blown up.
-constexpr float kNormalEpsilon = 1.1920929e-7f;
+constexpr float NORMAL_EPSILON = 1.1920929e-7f;
 
 float unpack_normal_component(std::uint32_t byte) { return static_cast<float>(byte) * 0.0078125f - 1.0f; }
 
@@ -26,7 +26,7 @@ quarn::Vector3 unpack_normal(std::uint32_t word) {
     quarn::Vector3 normal{unpack_normal_component(word & 0xFF), unpack_normal_component((word >> 8) & 0xFF),
                           unpack_normal_component((word >> 16) & 0xFF)};
     const float length = std::sqrt(normal.x * normal.x + normal.y * normal.y + normal.z * normal.z);
-    if (length > kNormalEpsilon) {
+    if (length > NORMAL_EPSILON) {
         normal.x /= length;
         normal.y /= length;
         normal.z /= length;

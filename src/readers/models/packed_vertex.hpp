@@ -12,11 +12,11 @@
 namespace ombrel {
 
 // The single-precision value nearest to 1/65535: a packed u16 times this lies in 0..1.
-inline constexpr float kPackedUnit = 1.5259022e-5f;
+inline constexpr float PACKED_UNIT = 1.5259022e-5f;
 
-// One packed position or UV component: value * kPackedUnit * scale + bias, in that order.
+// One packed position or UV component: value * PACKED_UNIT * scale + bias, in that order.
 inline float unpack_coordinate(std::uint16_t value, float scale, float bias) {
-    return static_cast<float>(value) * kPackedUnit * scale + bias;
+    return static_cast<float>(value) * PACKED_UNIT * scale + bias;
 }
 
 // Bytes 0-2 of the word are x, y, z as b / 128 - 1; the vector is normalised unless it is

@@ -22,7 +22,7 @@
 namespace ombrel {
 
 // Layout flag of a skinned table: the vertices carry a second UV layer.
-inline constexpr std::uint16_t kSecondUvLayerFlag = 0x40;
+inline constexpr std::uint16_t SECOND_UV_LAYER_FLAG = 0x40;
 
 // The buffer of a skinned mesh: no colour layer, two UV layers when the table says so (else one),
 // `weights` slots per vertex.

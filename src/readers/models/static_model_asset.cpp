@@ -55,16 +55,16 @@ void reserve_entries(MeshEntries& entries, std::uint32_t count, const ByteCursor
 ReadResult<MeshEntries> read_model_entries(ByteCursor& cursor, std::uint32_t mesh_count, std::uint32_t lod_count,
                                            std::uint32_t version) {
     MeshEntries entries;
-    reserve_entries(entries, mesh_count, cursor, 4 + kEntryGap + 4 + kMeshRecordSize);
-    const bool shifted_counts = version == kVersionWithShiftedCounts;
+    reserve_entries(entries, mesh_count, cursor, 4 + ENTRY_GAP + 4 + MESH_RECORD_SIZE);
+    const bool shifted_counts = version == VERSION_WITH_SHIFTED_COUNTS;
     for (std::uint32_t i = 0; i < mesh_count; ++i) {
         auto name = cursor.read_sized_string();
         if (!name) return std::unexpected(name.error());
-        if (auto moved = quarn::skip(cursor, kEntryGap); !moved) return std::unexpected(moved.error());
+        if (auto moved = quarn::skip(cursor, ENTRY_GAP); !moved) return std::unexpected(moved.error());
         auto marker = cursor.read_u32();
         if (!marker) return std::unexpected(marker.error());
         if (*marker != 0) return std::unexpected(ReadError::Unsupported{});
-        auto record = cursor.read_view(kMeshRecordSize);
+        auto record = cursor.read_view(MESH_RECORD_SIZE);
         if (!record) return std::unexpected(record.error());
         entries.names.push_back(std::move(*name));
         entries.records.push_back(parse_mesh_record(*record, shifted_counts));
@@ -75,7 +75,7 @@ ReadResult<MeshEntries> read_model_entries(ByteCursor& cursor, std::uint32_t mes
             auto lod_marker = cursor.read_u32();
             if (!lod_marker) return std::unexpected(lod_marker.error());
             if (*lod_marker == 0) {
-                if (auto moved = quarn::skip(cursor, kMeshRecordSize); !moved) return std::unexpected(moved.error());
+                if (auto moved = quarn::skip(cursor, MESH_RECORD_SIZE); !moved) return std::unexpected(moved.error());
             }
         }
     }
@@ -85,12 +85,12 @@ ReadResult<MeshEntries> read_model_entries(ByteCursor& cursor, std::uint32_t mes
 // The collision, bounds and per-LOD blocks between the mesh entries and the geometry.
 ReadResult<void> skip_trailing_blocks(ByteCursor& cursor, std::uint32_t version, std::uint32_t lod_count,
                                       std::uint32_t mesh_count) {
-    if (version <= kLastVersionWithTrailingGap) {
-        if (auto moved = quarn::skip(cursor, kTrailingGap); !moved) return moved;
+    if (version <= LAST_VERSION_WITH_TRAILING_GAP) {
+        if (auto moved = quarn::skip(cursor, TRAILING_GAP); !moved) return moved;
     }
     const std::int64_t record_sizes[] = {
-        version <= kLastVersionWithLongRecords ? kLongRecordSize : kShortRecordSize,
-        kBoundsRecordSize,
+        version <= LAST_VERSION_WITH_LONG_RECORDS ? LONG_RECORD_SIZE : SHORT_RECORD_SIZE,
+        BOUNDS_RECORD_SIZE,
         1,
     };
     for (auto size : record_sizes) {
@@ -98,7 +98,7 @@ ReadResult<void> skip_trailing_blocks(ByteCursor& cursor, std::uint32_t version,
         if (!count) return std::unexpected(count.error());
         if (auto moved = quarn::skip(cursor, size * std::int64_t{*count}); !moved) return moved;
     }
-    if (auto moved = quarn::skip(cursor, kGapBeforeLodBytes); !moved) return moved;
+    if (auto moved = quarn::skip(cursor, GAP_BEFORE_LOD_BYTES); !moved) return moved;
     return quarn::skip(cursor, std::int64_t{static_cast<std::uint32_t>(lod_count * mesh_count)});
 }
 
@@ -108,8 +108,8 @@ ReadResult<std::vector<quarn::Mesh>> read_inline_meshes(ByteCursor& cursor, cons
     meshes.reserve(records.size());
     for (std::uint64_t i = 0; i < records.size(); ++i) {
         const MeshRecord& record = records[i];
-        const bool wide = (record.layout_flags & kWideVertexFlag) != 0;
-        const std::uint64_t size = wide ? kWideVertexSize : kVertexSize;
+        const bool wide = (record.layout_flags & WIDE_VERTEX_FLAG) != 0;
+        const std::uint64_t size = wide ? WIDE_VERTEX_SIZE : VERTEX_SIZE;
         const std::uint64_t normal_at = wide ? 20 : 12;
         const std::uint64_t uv_at = wide ? 12 : 24;
         const std::uint64_t colour_at = wide ? 28 : 20;
@@ -132,11 +132,11 @@ ReadResult<std::vector<quarn::Mesh>> read_inline_meshes(ByteCursor& cursor, cons
         }
 
         const std::uint64_t face_count = record.index_count / 3;
-        auto faces = cursor.read_view(face_count * geometry_layout::kFaceSize);
+        auto faces = cursor.read_view(face_count * geometry_layout::FACE_SIZE);
         if (!faces) return std::unexpected(faces.error());
         mesh.faces.resize(face_count);
         for (std::uint64_t f = 0; f < face_count; ++f) {
-            const auto at = f * geometry_layout::kFaceSize;
+            const auto at = f * geometry_layout::FACE_SIZE;
             mesh.faces[f] = {quarn::header_field<std::uint16_t>(*faces, at),
                              quarn::header_field<std::uint16_t>(*faces, at + 2),
                              quarn::header_field<std::uint16_t>(*faces, at + 4)};
@@ -205,11 +205,11 @@ ReadResult<quarn::Model> read_model(const ReadContext& context, const ModelRecor
     if (!data) return std::unexpected(data.error());
     ByteCursor& cursor = *data;
 
-    auto head = cursor.read_view(kHeadSize);
+    auto head = cursor.read_view(HEAD_SIZE);
     if (!head) return std::unexpected(head.error());
-    const auto lod_count = quarn::header_field<std::uint32_t>(*head, kLodCountAt);
-    const auto mesh_count = quarn::header_field<std::uint32_t>(*head, kMeshCountAt);
-    const bool streamed = quarn::header_field<std::uint32_t>(*head, kStreamedAt) != 0;
+    const auto lod_count = quarn::header_field<std::uint32_t>(*head, LOD_COUNT_AT);
+    const auto mesh_count = quarn::header_field<std::uint32_t>(*head, MESH_COUNT_AT);
+    const bool streamed = quarn::header_field<std::uint32_t>(*head, STREAMED_AT) != 0;
     const std::uint32_t version = model.location.version;
 
     auto entries = read_model_entries(cursor, mesh_count, lod_count, version);
@@ -222,7 +222,7 @@ ReadResult<quarn::Model> read_model(const ReadContext& context, const ModelRecor
     if (!streamed) {
         meshes = read_inline_meshes(cursor, entries->records);
     } else {
-        auto geometry = read_streamed_geometry(cursor, model, context.stream_index(), lod_count - kFirstDiscardedLod);
+        auto geometry = read_streamed_geometry(cursor, model, context.stream_index(), lod_count - FIRST_DISCARDED_LOD);
         if (!geometry) return std::unexpected(geometry.error());
         meshes = decode_streamed_meshes(*geometry, entries->records);
     }
@@ -237,21 +237,21 @@ ReadResult<quarn::Model> read_breakable_model(const ReadContext& context, const 
 
     auto leading = cursor.read_u32();
     if (!leading) return std::unexpected(leading.error());
-    if (auto moved = quarn::skip(cursor, kBreakableLeadingRecordSize * std::int64_t{*leading} + kBreakableWordSize);
+    if (auto moved = quarn::skip(cursor, BREAKABLE_LEADING_RECORD_SIZE * std::int64_t{*leading} + BREAKABLE_WORD_SIZE);
         !moved) {
         return std::unexpected(moved.error());
     }
     auto mesh_count = cursor.read_u32();
     if (!mesh_count) return std::unexpected(mesh_count.error());
-    if (auto moved = quarn::skip(cursor, kBreakableWordSize); !moved) return std::unexpected(moved.error());
+    if (auto moved = quarn::skip(cursor, BREAKABLE_WORD_SIZE); !moved) return std::unexpected(moved.error());
 
     MeshEntries entries;
-    reserve_entries(entries, *mesh_count, cursor, 4 + kBreakableEntryGap + kBreakableRecordSize);
+    reserve_entries(entries, *mesh_count, cursor, 4 + BREAKABLE_ENTRY_GAP + BREAKABLE_RECORD_SIZE);
     for (std::uint32_t i = 0; i < *mesh_count; ++i) {
         auto name = cursor.read_sized_string();
         if (!name) return std::unexpected(name.error());
-        if (auto moved = quarn::skip(cursor, kBreakableEntryGap); !moved) return std::unexpected(moved.error());
-        auto record = cursor.read_view(kBreakableRecordSize);
+        if (auto moved = quarn::skip(cursor, BREAKABLE_ENTRY_GAP); !moved) return std::unexpected(moved.error());
+        auto record = cursor.read_view(BREAKABLE_RECORD_SIZE);
         if (!record) return std::unexpected(record.error());
         entries.names.push_back(std::move(*name));
         entries.records.push_back(parse_mesh_record(*record, false));

@@ -22,28 +22,28 @@ using fixtures::text_bytes;
 using quarn::IoError;
 using quarn::IoErrorKind;
 
-const std::vector<std::uint8_t> kRaw = text_bytes("the entry's decoded data");
+const std::vector<std::uint8_t> RAW = text_bytes("the entry's decoded data");
 
 // One archive entry of each compression kind, as the game stores it.
 ArchiveBuilder archive_of_every_kind() {
     ArchiveBuilder archive;
     // Stored: raw size deliberately wrong, it is not consulted.
-    archive.add({.type = "rawfile", .name = "stored", .stored = kRaw, .raw_size = 3});
+    archive.add({.type = "rawfile", .name = "stored", .stored = RAW, .raw_size = 3});
     archive.add({.type = "rawfile",
                  .name = "kind1",
-                 .stored = kRaw,
-                 .raw_size = kRaw.size(),
+                 .stored = RAW,
+                 .raw_size = RAW.size(),
                  .compression = CompressionKind::Unhandled1});
-    archive.add_compressed("rawfile", "kind2", fixtures::stand_in_compress(kRaw), kRaw.size(), CompressionKind::Oodle);
+    archive.add_compressed("rawfile", "kind2", fixtures::stand_in_compress(RAW), RAW.size(), CompressionKind::Oodle);
     archive.add({.type = "rawfile",
                  .name = "kind3",
-                 .stored = kRaw,
-                 .raw_size = kRaw.size(),
+                 .stored = RAW,
+                 .raw_size = RAW.size(),
                  .compression = CompressionKind::Unhandled3});
     // Kind 4: the builder puts 12 header bytes before the block; the stand-in fails on them.
-    archive.add_compressed("rawfile", "kind4", fixtures::stand_in_compress(kRaw), kRaw.size(),
+    archive.add_compressed("rawfile", "kind4", fixtures::stand_in_compress(RAW), RAW.size(),
                            CompressionKind::OodleAfterHeader);
-    archive.add_compressed("rawfile", "kind5", fixtures::stand_in_compress(kRaw), kRaw.size(), CompressionKind::Oodle5);
+    archive.add_compressed("rawfile", "kind5", fixtures::stand_in_compress(RAW), RAW.size(), CompressionKind::Oodle5);
     return archive;
 }
 
@@ -64,7 +64,7 @@ TEST(ReadData, EveryCompressionKindOnReadableAndMissingFiles) {
 
     struct Case {
         CompressionKind kind;
-        std::optional<ReadError> error;  // none: the data is kRaw
+        std::optional<ReadError> error;  // none: the data is RAW
     };
     const Case cases[] = {
         {CompressionKind::Stored, {}},
@@ -84,7 +84,7 @@ TEST(ReadData, EveryCompressionKindOnReadableAndMissingFiles) {
             EXPECT_EQ(data.error(), *cases[i].error);
         } else {
             ASSERT_TRUE(data);
-            EXPECT_EQ(std::vector(data->data().begin(), data->data().end()), kRaw);
+            EXPECT_EQ(std::vector(data->data().begin(), data->data().end()), RAW);
             EXPECT_EQ(data->position(), 0u);
         }
         // An unreadable archive is an input/output error whatever the kind.
@@ -100,7 +100,7 @@ TEST(ReadData, EveryCompressionKindOnReadableAndMissingFiles) {
 TEST(ReadData, GoesThroughTheArchiveItsIndexKeepsOpen) {
     GameFolder folder;
     ArchiveBuilder archive;
-    archive.add({.type = "rawfile", .name = "stored", .stored = kRaw, .raw_size = kRaw.size()});
+    archive.add({.type = "rawfile", .name = "stored", .stored = RAW, .raw_size = RAW.size()});
     const auto path = folder.write("a.resources", archive);
     std::optional<ResourceLocation> location;
     {
@@ -111,7 +111,7 @@ TEST(ReadData, GoesThroughTheArchiveItsIndexKeepsOpen) {
         std::filesystem::rename(path, folder.path() / "moved.resources");
         auto data = location->read_data();
         ASSERT_TRUE(data);
-        EXPECT_EQ(std::vector(data->data().begin(), data->data().end()), kRaw);
+        EXPECT_EQ(std::vector(data->data().begin(), data->data().end()), RAW);
     }
     // With the index gone the location opens its path again, which is no longer there.
     auto failed = location->read_data();
@@ -162,7 +162,7 @@ TEST(ReadData, RangesOfTheStoredBytes) {
 }
 
 TEST(ReadData, DecoderOutcomes) {
-    const auto block = fixtures::stand_in_compress(kRaw);
+    const auto block = fixtures::stand_in_compress(RAW);
     Stored file(block);
     const ReadError decompression = ReadError::Decompression{};
     struct Case {
@@ -175,15 +175,15 @@ TEST(ReadData, DecoderOutcomes) {
     };
     const Case cases[] = {
         // A decode short of the raw size must not pass for data padded with zeros.
-        {"short", fixtures::short_stand_in_decoder(kRaw.size() - 1), CompressionKind::Oodle, kRaw.size(), block.size(),
+        {"short", fixtures::short_stand_in_decoder(RAW.size() - 1), CompressionKind::Oodle, RAW.size(), block.size(),
          decompression},
-        {"failing", fixtures::failing_decoder(), CompressionKind::Oodle5, kRaw.size(), block.size(), decompression},
+        {"failing", fixtures::failing_decoder(), CompressionKind::Oodle5, RAW.size(), block.size(), decompression},
         // Far above what an entry may claim: refused before the buffer exists.
         {"absurd raw size", fixtures::stand_in_decoder(), CompressionKind::Oodle, std::uint64_t{1} << 40, block.size(),
          IoError::out_of_memory()},
-        {"kind 4 shorter than its header", fixtures::stand_in_decoder(), CompressionKind::OodleAfterHeader, kRaw.size(),
+        {"kind 4 shorter than its header", fixtures::stand_in_decoder(), CompressionKind::OodleAfterHeader, RAW.size(),
          11, decompression},
-        {"unknown kind", fixtures::stand_in_decoder(), static_cast<CompressionKind>(9), kRaw.size(), block.size(),
+        {"unknown kind", fixtures::stand_in_decoder(), static_cast<CompressionKind>(9), RAW.size(), block.size(),
          ReadError::Unsupported{}},
     };
     for (const auto& c : cases) {
@@ -200,22 +200,22 @@ TEST(ReadData, DecoderOutcomes) {
 
 TEST(OodleDecompress, WrappersReportTheDecoderResult) {
     ScopedOodleDecoder decoder(fixtures::stand_in_decoder());
-    const auto block = fixtures::stand_in_compress(kRaw);
+    const auto block = fixtures::stand_in_compress(RAW);
 
-    std::vector<std::uint8_t> out(kRaw.size());
-    EXPECT_EQ(oodle_decompress(block, out), kRaw.size());
-    EXPECT_EQ(out, kRaw);
-    EXPECT_EQ(oodle_decompress_owned(block, out), kRaw.size());
-    auto owned = oodle_decompress_owned(block, kRaw.size(), kMaxEntryRawSize);
+    std::vector<std::uint8_t> out(RAW.size());
+    EXPECT_EQ(oodle_decompress(block, out), RAW.size());
+    EXPECT_EQ(out, RAW);
+    EXPECT_EQ(oodle_decompress_owned(block, out), RAW.size());
+    auto owned = oodle_decompress_owned(block, RAW.size(), MAX_ENTRY_RAW_SIZE);
     ASSERT_TRUE(owned);
-    EXPECT_EQ(*owned, kRaw);
+    EXPECT_EQ(*owned, RAW);
 
     // Failures: a destination of the wrong size, and the compressed buffer is still released
     // (the leak checker would see it otherwise).
-    std::vector<std::uint8_t> too_long(kRaw.size() + 1);
+    std::vector<std::uint8_t> too_long(RAW.size() + 1);
     EXPECT_EQ(oodle_decompress(block, too_long), std::unexpected(ReadError(ReadError::Decompression{})));
     EXPECT_EQ(oodle_decompress_owned(block, too_long), std::unexpected(ReadError(ReadError::Decompression{})));
-    EXPECT_EQ(oodle_decompress_owned(block, kRaw.size() + 1, kMaxEntryRawSize),
+    EXPECT_EQ(oodle_decompress_owned(block, RAW.size() + 1, MAX_ENTRY_RAW_SIZE),
               std::unexpected(ReadError(ReadError::Decompression{})));
 }
 
@@ -224,12 +224,12 @@ TEST(OodleDecompress, StreamDecoderSitsBehindTheDoorByDefault) {
     // smallest stream there is, a 6-byte memset block of 256 KiB (header 0C 06, quantum
     // 07 FF FF, the byte).
     std::vector<std::uint8_t> stored = {0x4C, 0x06};
-    stored.insert(stored.end(), kRaw.begin(), kRaw.end());
-    std::vector<std::uint8_t> out(kRaw.size());
-    EXPECT_EQ(oodle_decompress(stored, out), kRaw.size());
-    EXPECT_EQ(out, kRaw);
+    stored.insert(stored.end(), RAW.begin(), RAW.end());
+    std::vector<std::uint8_t> out(RAW.size());
+    EXPECT_EQ(oodle_decompress(stored, out), RAW.size());
+    EXPECT_EQ(out, RAW);
 
-    auto memset = oodle_decompress_owned({0x0C, 0x06, 0x07, 0xFF, 0xFF, 0x2A}, 0x40000, kMaxEntryRawSize);
+    auto memset = oodle_decompress_owned({0x0C, 0x06, 0x07, 0xFF, 0xFF, 0x2A}, 0x40000, MAX_ENTRY_RAW_SIZE);
     ASSERT_TRUE(memset);
     EXPECT_EQ(std::count(memset->begin(), memset->end(), 0x2A), 0x40000);
 }
@@ -243,11 +243,11 @@ TEST(OodleDecompress, RawSizesNoStreamCanReachAreRefusedBeforeDecoding) {
     };
     const ReadError decompression = ReadError::Decompression{};
     const Case cases[] = {
-        {0, 0, kMaxEntryRawSize, {}},
-        {0x40000, 6, kMaxEntryRawSize, {}},             // one 256 KiB block in its smallest form
-        {0x40001, 6, kMaxEntryRawSize, decompression},  // a second block needs 6 bytes more
-        {0x40001, 12, kMaxEntryRawSize, {}},
-        {1, 5, kMaxEntryRawSize, decompression},
+        {0, 0, MAX_ENTRY_RAW_SIZE, {}},
+        {0x40000, 6, MAX_ENTRY_RAW_SIZE, {}},             // one 256 KiB block in its smallest form
+        {0x40001, 6, MAX_ENTRY_RAW_SIZE, decompression},  // a second block needs 6 bytes more
+        {0x40001, 12, MAX_ENTRY_RAW_SIZE, {}},
+        {1, 5, MAX_ENTRY_RAW_SIZE, decompression},
         {0x40001, 12, 0x40000, IoError::out_of_memory()},  // above the cap of its kind
         {~std::uint64_t{0}, 100, ~std::uint64_t{0}, decompression},
     };

@@ -141,7 +141,7 @@ TEST(ResourceFile, LayoutFaults) {
     archive.add_stored("model", "b", text_bytes("data of b"));
     const auto where = archive.layout();
     const auto entry = [&](std::size_t i, std::size_t field) {
-        return where.entry_table + layout::kEntrySize * i + field;
+        return where.entry_table + layout::ENTRY_SIZE * i + field;
     };
     const ReadError unsupported = ReadError::Unsupported{};
 
@@ -151,28 +151,28 @@ TEST(ResourceFile, LayoutFaults) {
         ReadError error;
     };
     const Case cases[] = {
-        {"entry table not at 136", [](auto& b) { fixtures::patch_u64(b, layout::kEntryTableOffsetAt, 144); },
+        {"entry table not at 136", [](auto& b) { fixtures::patch_u64(b, layout::ENTRY_TABLE_OFFSET_AT, 144); },
          unsupported},
         {"string block one byte late",
-         [&](auto& b) { fixtures::patch_u64(b, layout::kStringTableOffsetAt, where.string_block + 1); }, unsupported},
-        {"compression 6", [&](auto& b) { fixtures::patch_u16(b, entry(1, layout::kCompressionAt), 6); }, unsupported},
-        {"compression 7", [&](auto& b) { fixtures::patch_u16(b, entry(0, layout::kCompressionAt), 7); }, unsupported},
+         [&](auto& b) { fixtures::patch_u64(b, layout::STRING_TABLE_OFFSET_AT, where.string_block + 1); }, unsupported},
+        {"compression 6", [&](auto& b) { fixtures::patch_u16(b, entry(1, layout::COMPRESSION_AT), 6); }, unsupported},
+        {"compression 7", [&](auto& b) { fixtures::patch_u16(b, entry(0, layout::COMPRESSION_AT), 7); }, unsupported},
         {"name position past the string-index table",
-         [&](auto& b) { fixtures::patch_u64(b, entry(1, layout::kNameIndexAt), 3); }, unsupported},
+         [&](auto& b) { fixtures::patch_u64(b, entry(1, layout::NAME_INDEX_AT), 3); }, unsupported},
         {"string base plus index wraps",
-         [&](auto& b) { fixtures::patch_u64(b, entry(0, layout::kStringBaseAt), ~std::uint64_t{0}); }, unsupported},
+         [&](auto& b) { fixtures::patch_u64(b, entry(0, layout::STRING_BASE_AT), ~std::uint64_t{0}); }, unsupported},
         {"text number past the texts", [&](auto& b) { fixtures::patch_u64(b, where.string_index_table + 8, 4); },
          unsupported},
         {"text not UTF-8", [&](auto& b) { b[where.texts] = 0xFF; }, IoError::invalid_data()},
-        {"aux position wraps", [&](auto& b) { fixtures::patch_u64(b, layout::kAuxOffsetAt, ~std::uint64_t{0}); },
+        {"aux position wraps", [&](auto& b) { fixtures::patch_u64(b, layout::AUX_OFFSET_AT, ~std::uint64_t{0}); },
          IoError::invalid_seek()},
         // Counts that claim more than the file holds fail before anything is sized by them.
-        {"billions of entries", [](auto& b) { fixtures::patch_u32(b, layout::kEntryCountAt, 0xFFFFFFFF); },
+        {"billions of entries", [](auto& b) { fixtures::patch_u32(b, layout::ENTRY_COUNT_AT, 0xFFFFFFFF); },
          IoError::unexpected_eof()},
         {"billions of texts", [&](auto& b) { fixtures::patch_u64(b, where.string_block, ~std::uint64_t{0} / 8); },
          IoError::unexpected_eof()},
-        {"billions of string indices", [](auto& b) { fixtures::patch_u32(b, layout::kStringIndexCountAt, 0xFFFFFFFF); },
-         IoError::unexpected_eof()},
+        {"billions of string indices",
+         [](auto& b) { fixtures::patch_u32(b, layout::STRING_INDEX_COUNT_AT, 0xFFFFFFFF); }, IoError::unexpected_eof()},
     };
     GameFolder folder;
     for (const auto& c : cases) {
@@ -194,7 +194,7 @@ TEST(ResourceFile, TruncationInEveryRegion) {
     const std::pair<const char*, std::uint64_t> cuts[] = {
         {"empty file", 0},
         {"header", 100},
-        {"entry table", where.entry_table + layout::kEntrySize + 20},
+        {"entry table", where.entry_table + layout::ENTRY_SIZE + 20},
         {"text count", where.string_block + 4},
         {"skipped values", where.texts - 4},
         {"texts", where.texts + 3},

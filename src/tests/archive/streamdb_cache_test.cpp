@@ -125,13 +125,13 @@ TEST(StreamDb, MountFailures) {
         {"skip count past the end",
          [](GameFolder& f) {
              auto bytes = StreamDbBuilder{}.add(1, text_bytes("b")).build();
-             fixtures::patch_u32(bytes, streamdb_layout::kSkipCountAt, 0xFFFFFFFF);
+             fixtures::patch_u32(bytes, streamdb_layout::SKIP_COUNT_AT, 0xFFFFFFFF);
              f.write("s.streamdb", bytes);
          }},
         {"billions of keys",
          [](GameFolder& f) {
              auto bytes = StreamDbBuilder{}.add(1, text_bytes("b")).build();
-             fixtures::patch_u32(bytes, streamdb_layout::kKeyCountAt, 0xFFFFFFFF);
+             fixtures::patch_u32(bytes, streamdb_layout::KEY_COUNT_AT, 0xFFFFFFFF);
              f.write("s.streamdb", bytes);
          }},
     };
@@ -154,8 +154,8 @@ TEST(StreamDb, FailedMountKeepsTheKeysBeforeTheFailure) {
     const StreamDbBuilder builder = StreamDbBuilder{}.skip_count(0).add(1, text_bytes("one")).add(2, text_bytes("two"));
     auto bytes = builder.build();
     // Cut inside the second block record.
-    bytes.resize(streamdb_layout::kHeaderSize + streamdb_layout::kGapAfterHeader + 2 * streamdb_layout::kKeySize +
-                 streamdb_layout::kBlockRecordSize + 6);
+    bytes.resize(streamdb_layout::HEADER_SIZE + streamdb_layout::GAP_AFTER_HEADER + 2 * streamdb_layout::KEY_SIZE +
+                 streamdb_layout::BLOCK_RECORD_SIZE + 6);
     folder.write("cut.streamdb", bytes);
     StreamDbCache cache;
     auto mounted = cache.mount(folder.path());

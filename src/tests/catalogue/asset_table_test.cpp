@@ -74,22 +74,22 @@ TEST(AssetTable, EmplaceReadsTheIdBeforeTheRecordMoves) {
     EXPECT_TRUE(table.contains(named(1).id()));
 }
 
-const auto in_order = [](std::size_t count, const auto& call) {
+const auto IN_ORDER = [](std::size_t count, const auto& call) {
     for (std::size_t i = 0; i < count; ++i) call(i);
 };
-const auto later_wins = [](const Asset&, const Asset&) { return true; };
+const auto LATER_WINS = [](const Asset&, const Asset&) { return true; };
 
 TEST(AssetTable, BatchFoldsInReadingOrderAndKeepsNothingOnAThrow) {
     AssetTable table;
     table.emplace(5, named(50));
     const std::uint64_t ids[] = {1, 5, 1, 2};
     table.merge_batch(
-        std::size(ids), in_order,
+        std::size(ids), IN_ORDER,
         [&](std::size_t i, Asset& slot) {
             slot = named(100 + i);
             return ids[i];
         },
-        later_wins);
+        LATER_WINS);
     expect_same(table, {{1, "m102"}, {2, "m103"}, {5, "m101"}});
 
     const auto failing = [](std::size_t i, Asset& slot) -> std::uint64_t {
@@ -97,7 +97,7 @@ TEST(AssetTable, BatchFoldsInReadingOrderAndKeepsNothingOnAThrow) {
         slot = named(i);
         return 10 + i;
     };
-    EXPECT_THROW(table.merge_batch(5, in_order, failing, later_wins), std::runtime_error);
+    EXPECT_THROW(table.merge_batch(5, IN_ORDER, failing, LATER_WINS), std::runtime_error);
     expect_same(table, {{1, "m102"}, {2, "m103"}, {5, "m101"}});
 }
 

@@ -38,7 +38,7 @@ using fixtures::ExportGame;
 using nlohmann::json;
 using quarn::ModelMaterialProcessing;
 
-constexpr std::uint32_t kObjAndFbx = 0x01 | 0x80;
+constexpr std::uint32_t OBJ_AND_FBX = 0x01 | 0x80;
 
 std::vector<std::uint8_t> file_bytes(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -78,7 +78,7 @@ protected:
     ExportContext context_for(const fs::path& root, ModelMaterialProcessing mode) const {
         quarn::Settings settings;
         settings.output_directory = root;
-        settings.model_settings = kObjAndFbx;
+        settings.model_settings = OBJ_AND_FBX;
         settings.model_material_processing = mode;
         settings.image_file_type = quarn::ImageFileType::Png;
         return make_export_context(catalogue, settings);
@@ -176,9 +176,9 @@ TEST_F(ExportGameTest, ModelFilesNameTexturesThatExistInEveryMaterialMode) {
     }
 
     // The textures themselves, as libpng reads them: the stored pixels (RGBA8 needs no conversion).
-    const std::pair<const char*, std::uint8_t> images[] = {{"skin.png", ExportGame::kSkinFirst},
-                                                           {"skin_n.png", ExportGame::kNormalFirst},
-                                                           {"cloth.png", ExportGame::kClothFirst}};
+    const std::pair<const char*, std::uint8_t> images[] = {{"skin.png", ExportGame::SKIN_FIRST},
+                                                           {"skin_n.png", ExportGame::NORMAL_FIRST},
+                                                           {"cloth.png", ExportGame::CLOTH_FIRST}};
     for (const auto& [name, first] : images) {
         const auto read = quarn::test::read_png(folder.path() / "model_folder/models/props/_images" / name);
         ASSERT_TRUE(read.has_value()) << name;

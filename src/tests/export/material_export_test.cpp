@@ -68,10 +68,10 @@ TEST(MaterialImagesFolder, UnderTheRootByNameAndCreatedOnlyForExport) {
     EXPECT_FALSE(material_images_folder(blocked, material_record("m"), {.export_textures = true}).has_value());
 }
 
-const std::vector<DeclarationEntry> stone_declarations{
+const std::vector<DeclarationEntry> STONE_DECLARATIONS{
     {"mat/stone", "albedo = {\n filePath = \"tex/rock_albedo.tga\";\n"},
 };
-const std::vector<ImageEntry> stone_images{{"textures/env/rock_albedo.tga", 1},
+const std::vector<ImageEntry> STONE_IMAGES{{"textures/env/rock_albedo.tga", 1},
                                            {"tex/rock_albedo.tga$mtlkind=albedo", 1}};
 
 // The materials of a model with the given names, as the model readers give them.
@@ -100,7 +100,7 @@ TEST(ExportModelMaterials, ReferencesNameTheExportedImagesFromTheModelFolder) {
         auto settings = settings_with_root(root);
         settings.model_material_processing = c.processing;
         settings.image_file_type = c.file_type;
-        const auto assets = fixtures::declaration_catalogue(folder, stone_declarations, stone_images);
+        const auto assets = fixtures::declaration_catalogue(folder, STONE_DECLARATIONS, STONE_IMAGES);
         auto materials = read_model_materials(assets, {"mat/stone", "missing"});
 
         export_model_materials(fixtures::export_context(settings), make_read_context(assets, StreamDbCache{}),
@@ -120,7 +120,7 @@ TEST(ExportModelMaterials, ReferencesNameTheExportedImagesFromTheModelFolder) {
 TEST(ExportMaterialTextures, FolderThatCannotBeMadeGivesAnEmptyMaterialNamedAfterIt) {
     fixtures::GameFolder folder;
     folder.write("blocked", std::vector<std::uint8_t>{1});
-    const auto assets = fixtures::declaration_catalogue(folder, stone_declarations, stone_images);
+    const auto assets = fixtures::declaration_catalogue(folder, STONE_DECLARATIONS, STONE_IMAGES);
     auto settings = settings_with_root(folder.path() / "blocked");
     settings.model_material_processing = ModelMaterialProcessing::InMaterialFolder;
     auto material = read_model_materials(assets, {"mat/stone"}).at(0);
@@ -142,7 +142,7 @@ TEST(ExportMaterialAsset, WritesIntoItsOwnFolderAndReportsFailures) {
 
     // Its images cannot be read: none written is a failed export.
     fixtures::GameFolder stone_folder;
-    auto stone = fixtures::declaration_catalogue(stone_folder, stone_declarations, stone_images);
+    auto stone = fixtures::declaration_catalogue(stone_folder, STONE_DECLARATIONS, STONE_IMAGES);
     for (auto& [id, asset] : stone) {
         if (auto* image = std::get_if<ImageRecord>(&asset.record)) {
             image->location.archive = archive_handle(stone_folder.path() / "none.resources");

@@ -17,7 +17,7 @@ namespace fs = std::filesystem;
 using namespace fixtures;
 
 // Every kind listed, raw files too.
-constexpr std::uint32_t kEverything = 0x3F;
+constexpr std::uint32_t EVERYTHING = 0x3F;
 
 std::set<std::string> files_below(const fs::path& root) {
     std::set<std::string> files;
@@ -43,11 +43,11 @@ TEST(ExportAll, FixtureGameWritesItsTreeAndEveryStatus) {
     GameFolder game_folder;
     const auto game = write_fixture_game(game_folder);
     auto catalogue = Catalogue::create();
-    ASSERT_EQ(load_files(catalogue, kEverything, {game.dlc_archive}), std::nullopt);
+    ASSERT_EQ(load_files(catalogue, EVERYTHING, {game.dlc_archive}), std::nullopt);
 
     GameFolder output;
     quarn::Settings settings;
-    settings.load_settings = kEverything;
+    settings.load_settings = EVERYTHING;
     settings.output_directory = output.path();
     std::vector<std::uint64_t> rows(catalogue.visible_list->read()->size());
     for (std::uint64_t row = 0; row < rows.size(); ++row) rows[row] = row;

@@ -22,13 +22,13 @@ namespace {
 
 using namespace fixtures;
 
-constexpr std::uint32_t kDefault = 0x1F;
-constexpr std::uint32_t kRaw = 0x1F | load_bits::kLoadRawFiles;
-constexpr std::uint32_t kRawOnly = 0x1F | load_bits::kRawFilesOnly;
+constexpr std::uint32_t DEFAULT = 0x1F;
+constexpr std::uint32_t RAW = 0x1F | load_bits::LOAD_RAW_FILES;
+constexpr std::uint32_t RAW_ONLY = 0x1F | load_bits::RAW_FILES_ONLY;
 
-const PlannedRecord kRawFile{.kind = AssetKind::RawFile};
-const PlannedRecord kCompfile{.kind = AssetKind::RawFile, .is_compfile = true};
-const PlannedRecord kEntities{.kind = AssetKind::WorldEntities};
+const PlannedRecord RAW_FILE{.kind = AssetKind::RawFile};
+const PlannedRecord COMPFILE{.kind = AssetKind::RawFile, .is_compfile = true};
+const PlannedRecord ENTITIES{.kind = AssetKind::WorldEntities};
 
 TEST(LoadCatalogueEntry, TypeWordAndSettingsDecideTheRecords) {
     const struct {
@@ -37,43 +37,43 @@ TEST(LoadCatalogueEntry, TypeWordAndSettingsDecideTheRecords) {
         std::uint32_t settings;
         std::vector<PlannedRecord> records;
     } cases[] = {
-        {"image", "a", kDefault, {{.kind = AssetKind::Image}}},
-        {"model", "a", kDefault, {{.kind = AssetKind::Model}}},
-        {"basemodel", "a", kDefault, {{.kind = AssetKind::Model, .model_kind = ModelResourceKind::BaseModel}}},
-        {"deformmodel", "a", kDefault, {{.kind = AssetKind::Model, .model_kind = ModelResourceKind::DeformModel}}},
-        {"hair", "a", kDefault, {{.kind = AssetKind::Model, .model_kind = ModelResourceKind::Hair}}},
-        {"mdbreakable", "a", kDefault, {{.kind = AssetKind::Model, .model_kind = ModelResourceKind::Breakable}}},
-        {"skeleton", "a", kDefault, {{.kind = AssetKind::Skeleton}}},
-        {"material2", "a", kDefault, {{.kind = AssetKind::Material}}},
-        {"hairmaterial", "a", kDefault, {{.kind = AssetKind::Material, .is_hair_material = true}}},
-        {"anim", "a", kDefault, {{.kind = AssetKind::Animation}}},
-        {"geistanim", "a", kDefault, {{.kind = AssetKind::AnimationSet}}},
-        {"geistmotion", "a", kDefault, {{.kind = AssetKind::AnimationSet, .is_motion = true}}},
-        {"staticinstances", "a", kDefault, {{.kind = AssetKind::World}}},
-        {"geistidentity", "a", kDefault, {kRawFile}},
+        {"image", "a", DEFAULT, {{.kind = AssetKind::Image}}},
+        {"model", "a", DEFAULT, {{.kind = AssetKind::Model}}},
+        {"basemodel", "a", DEFAULT, {{.kind = AssetKind::Model, .model_kind = ModelResourceKind::BaseModel}}},
+        {"deformmodel", "a", DEFAULT, {{.kind = AssetKind::Model, .model_kind = ModelResourceKind::DeformModel}}},
+        {"hair", "a", DEFAULT, {{.kind = AssetKind::Model, .model_kind = ModelResourceKind::Hair}}},
+        {"mdbreakable", "a", DEFAULT, {{.kind = AssetKind::Model, .model_kind = ModelResourceKind::Breakable}}},
+        {"skeleton", "a", DEFAULT, {{.kind = AssetKind::Skeleton}}},
+        {"material2", "a", DEFAULT, {{.kind = AssetKind::Material}}},
+        {"hairmaterial", "a", DEFAULT, {{.kind = AssetKind::Material, .is_hair_material = true}}},
+        {"anim", "a", DEFAULT, {{.kind = AssetKind::Animation}}},
+        {"geistanim", "a", DEFAULT, {{.kind = AssetKind::AnimationSet}}},
+        {"geistmotion", "a", DEFAULT, {{.kind = AssetKind::AnimationSet, .is_motion = true}}},
+        {"staticinstances", "a", DEFAULT, {{.kind = AssetKind::World}}},
+        {"geistidentity", "a", DEFAULT, {RAW_FILE}},
         // Type words compare byte for byte.
-        {"Image", "a", kDefault, {}},
-        {"image ", "a", kDefault, {}},
-        {"Image", "a", kRaw, {kRawFile}},
+        {"Image", "a", DEFAULT, {}},
+        {"image ", "a", DEFAULT, {}},
+        {"Image", "a", RAW, {RAW_FILE}},
         // compfile: entities by name, a raw file by setting, both in that order.
-        {"compfile", "maps/e1.entities", kDefault, {kEntities}},
-        {"compfile", ".entities", kDefault, {kEntities}},
-        {"compfile", "maps/e1.entities", kRaw, {kEntities, kCompfile}},
-        {"compfile", "maps/e1.entities.bak", kDefault, {}},
-        {"compfile", "maps/e1.txt", kRaw, {kCompfile}},
+        {"compfile", "maps/e1.entities", DEFAULT, {ENTITIES}},
+        {"compfile", ".entities", DEFAULT, {ENTITIES}},
+        {"compfile", "maps/e1.entities", RAW, {ENTITIES, COMPFILE}},
+        {"compfile", "maps/e1.entities.bak", DEFAULT, {}},
+        {"compfile", "maps/e1.txt", RAW, {COMPFILE}},
         // Embedded files the animation readers need come without the raw-file bit.
-        {"rs_emb_sfile", "anim#x", kDefault, {kRawFile}},
-        {"rs_emb_sfile", "geistanim#x", kDefault, {kRawFile}},
-        {"rs_emb_sfile", "lipsyncanim#x", kDefault, {kRawFile}},
-        {"rs_emb_sfile", "fx/anim#x", kDefault, {}},
-        {"rs_emb_sfile", "fx/anim#x", kRaw, {kRawFile}},
-        {"decl", "a", kDefault, {}},
-        {"decl", "a", kRaw, {kRawFile}},
+        {"rs_emb_sfile", "anim#x", DEFAULT, {RAW_FILE}},
+        {"rs_emb_sfile", "geistanim#x", DEFAULT, {RAW_FILE}},
+        {"rs_emb_sfile", "lipsyncanim#x", DEFAULT, {RAW_FILE}},
+        {"rs_emb_sfile", "fx/anim#x", DEFAULT, {}},
+        {"rs_emb_sfile", "fx/anim#x", RAW, {RAW_FILE}},
+        {"decl", "a", DEFAULT, {}},
+        {"decl", "a", RAW, {RAW_FILE}},
         // Everything a plain raw file, nothing else.
-        {"skeleton", "a", kRawOnly, {kRawFile}},
-        {"image", "a", kRawOnly, {kRawFile}},
-        {"compfile", "maps/e1.entities", kRawOnly | load_bits::kLoadRawFiles, {kRawFile}},
-        {"decl", "a", load_bits::kRawFilesOnly, {kRawFile}},
+        {"skeleton", "a", RAW_ONLY, {RAW_FILE}},
+        {"image", "a", RAW_ONLY, {RAW_FILE}},
+        {"compfile", "maps/e1.entities", RAW_ONLY | load_bits::LOAD_RAW_FILES, {RAW_FILE}},
+        {"decl", "a", load_bits::RAW_FILES_ONLY, {RAW_FILE}},
     };
     for (const auto& c : cases) {
         const auto plan = catalogue_entry(c.type, c.name, c.settings);
@@ -261,7 +261,7 @@ TEST(LoadCatalogueArchive, ProbesFillRowsAndAFailedProbeListsAsNotSupported) {
     ASSERT_TRUE(index.has_value());
 
     AssetTable table;
-    ASSERT_TRUE(catalogue_archive(*index, kDefault, table));
+    ASSERT_TRUE(catalogue_archive(*index, DEFAULT, table));
     ASSERT_EQ(table.size(), std::size(cases));
     for (std::size_t i = 0; i < std::size(cases); ++i) {
         const auto& c = cases[i];
@@ -293,7 +293,7 @@ TEST(LoadCatalogueArchive, ParallelProbesKeepTableOrder) {
     ASSERT_TRUE(index.has_value());
 
     AssetTable table;
-    ASSERT_TRUE(catalogue_archive(*index, kRaw, table));
+    ASSERT_TRUE(catalogue_archive(*index, RAW, table));
     ASSERT_EQ(table.size(), expected.size());
     for (std::size_t i = 0; i < table.size(); ++i) {
         EXPECT_EQ(table.entry(i).second.location().name, expected[i]) << i;

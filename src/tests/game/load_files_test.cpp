@@ -17,7 +17,7 @@ namespace {
 using namespace fixtures;
 using Row = std::tuple<std::string, std::string, std::string>;  // kind label, name, status
 
-constexpr std::uint32_t kDefault = 0x1F;
+constexpr std::uint32_t DEFAULT = 0x1F;
 
 std::vector<Row> listed_rows(const Catalogue& catalogue) {
     const auto view = read_catalogue(catalogue);
@@ -41,7 +41,7 @@ protected:
 
 TEST_F(LoadFiles, LoadsTheGameOfAPickedArchiveBelowIt) {
     *catalogue_.search_result->write() = std::vector<std::uint64_t>{0};
-    ASSERT_EQ(load_files(catalogue_, kDefault, {game_.dlc_archive}), std::nullopt);
+    ASSERT_EQ(load_files(catalogue_, DEFAULT, {game_.dlc_archive}), std::nullopt);
 
     const std::vector<Row> expected = {
         {"Animation", "anims/run", "Loaded"},
@@ -71,11 +71,11 @@ TEST_F(LoadFiles, LoadsTheGameOfAPickedArchiveBelowIt) {
     ASSERT_NE(rock, table->end());
     EXPECT_EQ(rock->second.get<ImageRecord>()->width, 128u);
     EXPECT_EQ(rock->second.location().generation, 2u);
-    for (const auto key : FixtureGame::kStreamKeys) EXPECT_TRUE(catalogue_.stream_db.contains(key)) << key;
+    for (const auto key : FixtureGame::STREAM_KEYS) EXPECT_TRUE(catalogue_.stream_db.contains(key)) << key;
 }
 
 TEST_F(LoadFiles, SettingsDecideTheRawFiles) {
-    ASSERT_EQ(load_files(catalogue_, kDefault | load_bits::kLoadRawFiles, {game_.dlc_archive}), std::nullopt);
+    ASSERT_EQ(load_files(catalogue_, DEFAULT | load_bits::LOAD_RAW_FILES, {game_.dlc_archive}), std::nullopt);
     auto rows = listed_rows(catalogue_);
     std::erase_if(rows, [](const Row& row) { return std::get<0>(row) != "Raw File"; });
     const std::vector<Row> expected = {
@@ -87,7 +87,7 @@ TEST_F(LoadFiles, SettingsDecideTheRawFiles) {
 
     // Everything a raw file: one row per entry with data, the two rocks sharing one id; the picked
     // main archive is read once.
-    ASSERT_EQ(load_files(catalogue_, load_bits::kRawFilesOnly, {game_.main_archive, game_.dlc_archive}), std::nullopt);
+    ASSERT_EQ(load_files(catalogue_, load_bits::RAW_FILES_ONLY, {game_.main_archive, game_.dlc_archive}), std::nullopt);
     rows = listed_rows(catalogue_);
     EXPECT_EQ(rows.size(), 8u + 6u + 7u - 1u);
     EXPECT_TRUE(std::ranges::all_of(rows, [](const Row& row) { return std::get<0>(row) == "Raw File"; }));
@@ -113,21 +113,21 @@ TEST_F(LoadFiles, ErrorsLeaveTheStatesTheyPromise) {
         std::size_t table_size;
         bool previous_keys;  // the stream database index still holds the first load's keys
     } cases[] = {
-        {"no paths", {}, std::string(kMountStreamDbFailed), 0, true},
-        {"missing picked file", {empty.path() / "missing.resources"}, std::string(kLoadArchiveFailed), 0, true},
+        {"no paths", {}, std::string(MOUNT_STREAM_DB_FAILED), 0, true},
+        {"missing picked file", {empty.path() / "missing.resources"}, std::string(LOAD_ARCHIVE_FAILED), 0, true},
         // The fourth archive in order fails: the three before it stay merged.
-        {"broken last archive", {game_.dlc_archive, broken_archive}, std::string(kLoadArchiveFailed), 17, true},
+        {"broken last archive", {game_.dlc_archive, broken_archive}, std::string(LOAD_ARCHIVE_FAILED), 17, true},
         // Without the base archive beside it, a lone archive's own folder is the game folder, so the
         // stream database there is mounted, and this one is broken.
-        {"broken stream database", {lone_archive}, std::string(kMountStreamDbFailed), 1, false},
+        {"broken stream database", {lone_archive}, std::string(MOUNT_STREAM_DB_FAILED), 1, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        ASSERT_EQ(load_files(catalogue_, kDefault, {other_archive}), std::nullopt);
+        ASSERT_EQ(load_files(catalogue_, DEFAULT, {other_archive}), std::nullopt);
         ASSERT_EQ(catalogue_.visible_list->read()->size(), 1u);
         *catalogue_.search_result->write() = std::vector<std::uint64_t>{0};
 
-        EXPECT_EQ(load_files(catalogue_, kDefault, c.paths), c.result);
+        EXPECT_EQ(load_files(catalogue_, DEFAULT, c.paths), c.result);
         EXPECT_EQ(*catalogue_.search_result->read(), std::nullopt);
         EXPECT_TRUE(catalogue_.visible_list->read()->empty());
         EXPECT_EQ(table_size(catalogue_), c.table_size);

@@ -35,7 +35,7 @@ TEST(LoadGameFolder, WalksUpToTheMainArchiveElseStaysInThePickedFilesFolder) {
 
 TEST(LoadGameFolder, AddsTheExistingBaseArchivesOnceAndSortsByComponentBytes) {
     GameFolder game;
-    for (const auto name : kBaseArchives) game.write(name, std::vector<std::uint8_t>{});
+    for (const auto name : BASE_ARCHIVES) game.write(name, std::vector<std::uint8_t>{});
     GameFolder partial;
     partial.write("gamerenderprogs_pc.resources", std::vector<std::uint8_t>{});
     const auto& g = game.path();

@@ -55,7 +55,7 @@ TEST_F(PreviewOnGpuTest, FixtureGameModelIsDrawnInThePreview) {
     preview.viewport_input(vm::ToggleGrid{}, settings);  // the model alone on the background
     // The crate's triangles face away from the default view (back faces are culled): turn the
     // orbit half round, 200 pixels of drag a radian.
-    preview.viewport_input(vm::Drag{quarn::MouseButton::Left, 200.0f * 3.14159265f, 0.0f, quarn::kAlt}, settings);
+    preview.viewport_input(vm::Drag{quarn::MouseButton::Left, 200.0f * 3.14159265f, 0.0f, quarn::ALT}, settings);
     const quarn::ViewportFrame empty = viewport.renderer.render();
 
     preview.show(std::move(content));

@@ -24,10 +24,10 @@ using fixtures::PreviewGame;
 using fixtures::text_bytes;
 using Usage = quarn::MaterialTextureRefUsage;
 
-constexpr std::uint64_t kRequest = 7;
-constexpr std::uint64_t kGoneRow = 1000;
+constexpr std::uint64_t REQUEST = 7;
+constexpr std::uint64_t GONE_ROW = 1000;
 // The default, with raw files listed.
-const std::uint32_t kLoadSettings = quarn::Settings{}.load_settings | load_bits::kLoadRawFiles;
+const std::uint32_t LOAD_SETTINGS = quarn::Settings{}.load_settings | load_bits::LOAD_RAW_FILES;
 
 // The one frame of a fixture image whose pixels count up from `first`.
 std::vector<std::vector<std::uint8_t>> frames(std::uint8_t first) { return {counting_bytes(4 * 4 * 4, first)}; }
@@ -35,7 +35,7 @@ std::vector<std::vector<std::uint8_t>> frames(std::uint8_t first) { return {coun
 // The preview game, loaded as the shell would load it.
 class PreviewTest : public testing::Test {
 protected:
-    void SetUp() override { ASSERT_EQ(load_files(catalogue, kLoadSettings, {game.archive}), std::nullopt); }
+    void SetUp() override { ASSERT_EQ(load_files(catalogue, LOAD_SETTINGS, {game.archive}), std::nullopt); }
 
     // The row of the entry `name` (rows address the visible list while no search is active).
     std::uint64_t row_of(std::string_view name) const {
@@ -45,13 +45,13 @@ protected:
             if (asset && asset->location().name == name) return row;
         }
         ADD_FAILURE() << name << " is not listed";
-        return kGoneRow;
+        return GONE_ROW;
     }
 
     // The content of the one message a preview sends; the request number must come back with it.
     quarn::PreviewContent preview(std::uint64_t row, bool raw = false) const {
         auto [sender, receiver] = quarn::make_channel<quarn::Message>();
-        preview_asset(catalogue, quarn::Settings{}, std::move(sender), row, raw, kRequest);
+        preview_asset(catalogue, quarn::Settings{}, std::move(sender), row, raw, REQUEST);
         auto message = receiver.recv();
         EXPECT_FALSE(receiver.recv().has_value()) << "a second message, or the sender was kept";
         if (!message) {
@@ -59,7 +59,7 @@ protected:
             return quarn::preview::None{};
         }
         auto& ready = std::get<quarn::PreviewReady>(*message);
-        EXPECT_EQ(ready.request_number, kRequest);
+        EXPECT_EQ(ready.request_number, REQUEST);
         return std::move(ready.content);
     }
 
@@ -75,7 +75,7 @@ TEST_F(PreviewTest, ImageIsSentWithItsPixels) {
     ASSERT_NE(image, nullptr);
     EXPECT_EQ(image->title, "a");
     EXPECT_EQ(image->image.width, 4u);
-    EXPECT_EQ(image->image.frames, frames(PreviewGame::kAlbedoFirst));
+    EXPECT_EQ(image->image.frames, frames(PreviewGame::ALBEDO_FIRST));
 }
 
 // Three meshes on "m", "m" and a material the catalogue lacks: two materials after merging, the
@@ -93,7 +93,7 @@ TEST_F(PreviewTest, ModelIsScaledAndGetsOneImagePerMergedMaterial) {
     EXPECT_EQ(model->model.meshes[2].material, 1u);
     ASSERT_EQ(model->images.size(), 2u);
     ASSERT_TRUE(model->images[0].has_value());
-    EXPECT_EQ(model->images[0]->frames, frames(PreviewGame::kAlbedoFirst));
+    EXPECT_EQ(model->images[0]->frames, frames(PreviewGame::ALBEDO_FIRST));
     EXPECT_FALSE(model->images[1].has_value());
 }
 
@@ -120,7 +120,7 @@ TEST_F(PreviewTest, HairModelIsScaledAndKeepsItsMaterialImage) {
     ASSERT_EQ(model->model.hairs[0].material, 0u);
     ASSERT_EQ(model->images.size(), 1u);
     ASSERT_TRUE(model->images[0].has_value());
-    EXPECT_EQ(model->images[0]->frames, frames(PreviewGame::kAlbedoFirst));
+    EXPECT_EQ(model->images[0]->frames, frames(PreviewGame::ALBEDO_FIRST));
 }
 
 TEST_F(PreviewTest, MaterialSendsItsTexturesThenItsColourSwatches) {
@@ -130,9 +130,9 @@ TEST_F(PreviewTest, MaterialSendsItsTexturesThenItsColourSwatches) {
     EXPECT_EQ(set->title, "m");
     ASSERT_EQ(set->images.size(), 3u);
     EXPECT_EQ(set->images[0].first, static_cast<std::uint32_t>(Usage::Albedo));
-    EXPECT_EQ(set->images[0].second.frames, frames(PreviewGame::kAlbedoFirst));
+    EXPECT_EQ(set->images[0].second.frames, frames(PreviewGame::ALBEDO_FIRST));
     EXPECT_EQ(set->images[1].first, static_cast<std::uint32_t>(Usage::Normal));
-    EXPECT_EQ(set->images[1].second.frames, frames(PreviewGame::kNormalFirst));
+    EXPECT_EQ(set->images[1].second.frames, frames(PreviewGame::NORMAL_FIRST));
     EXPECT_EQ(set->images[2].first, static_cast<std::uint32_t>(Usage::Albedo));
     EXPECT_EQ(set->images[2].second.format, quarn::ImageFormat::R8G8B8A8UnormSrgb);
     EXPECT_EQ(set->images[2].second.width, 4u);
@@ -145,8 +145,8 @@ TEST_F(PreviewTest, BytesOfRawFilesAndOfAnyAssetAskedForRaw) {
         std::string_view title;
         std::vector<std::uint8_t> data;
     } cases[] = {
-        {"geist/identity", false, "identity", text_bytes(PreviewGame::kRawText)},
-        {"geist/identity", true, "identity", text_bytes(PreviewGame::kRawText)},
+        {"geist/identity", false, "identity", text_bytes(PreviewGame::RAW_TEXT)},
+        {"geist/identity", true, "identity", text_bytes(PreviewGame::RAW_TEXT)},
         {"maps/generated/staticinst/e1_world", true, "e1_world", text_bytes("world")},
     };
     for (const auto& c : cases) {
@@ -166,14 +166,14 @@ TEST_F(PreviewTest, NothingForPlaceholdersKindsWithoutPreviewAndRowsThatWentAway
     } cases[] = {
         {"placeholder model", row_of("models/empty")},
         {"world", row_of("maps/generated/staticinst/e1_world")},
-        {"row past the list", kGoneRow},
+        {"row past the list", GONE_ROW},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         EXPECT_TRUE(std::holds_alternative<quarn::preview::None>(preview(c.row)));
     }
     // A row of a search result that points past the list.
-    *catalogue.search_result->write() = std::vector<std::uint64_t>{kGoneRow};
+    *catalogue.search_result->write() = std::vector<std::uint64_t>{GONE_ROW};
     EXPECT_TRUE(std::holds_alternative<quarn::preview::None>(preview(0)));
 }
 
@@ -190,11 +190,11 @@ TEST_F(PreviewTest, RowsAddressTheSearchResultWhileASearchIsActive) {
     const auto content = preview(0);
     const auto* bytes = std::get_if<quarn::preview::Bytes>(&content);
     ASSERT_NE(bytes, nullptr);
-    EXPECT_EQ(bytes->data, text_bytes(PreviewGame::kRawText));
+    EXPECT_EQ(bytes->data, text_bytes(PreviewGame::RAW_TEXT));
 }
 
 TEST_F(PreviewTest, WithoutASenderTheContentIsDropped) {
-    preview_asset(catalogue, quarn::Settings{}, std::nullopt, row_of("models/crate"), false, kRequest);
+    preview_asset(catalogue, quarn::Settings{}, std::nullopt, row_of("models/crate"), false, REQUEST);
 }
 
 // Textures that are missing, not images or unreadable leave their slot empty; the others keep
@@ -228,7 +228,7 @@ TEST_F(PreviewTest, TextureLoadsKeepTheirOrderAndSkipWhatDoesNotLoad) {
     const auto images = load_images_by_hash(slots, context);
     ASSERT_EQ(images.size(), 6u);
     const std::vector<std::optional<std::uint8_t>> expected_first = {
-        std::nullopt, PreviewGame::kNormalFirst, std::nullopt, std::nullopt, std::nullopt, PreviewGame::kAlbedoFirst};
+        std::nullopt, PreviewGame::NORMAL_FIRST, std::nullopt, std::nullopt, std::nullopt, PreviewGame::ALBEDO_FIRST};
     for (std::size_t i = 0; i < images.size(); ++i) {
         SCOPED_TRACE(i);
         ASSERT_EQ(images[i].has_value(), expected_first[i].has_value());
@@ -240,9 +240,9 @@ TEST_F(PreviewTest, TextureLoadsKeepTheirOrderAndSkipWhatDoesNotLoad) {
     const auto pairs = load_material_images(references, context);
     ASSERT_EQ(pairs.size(), 2u);
     EXPECT_EQ(pairs[0].first, static_cast<std::uint32_t>(Usage::Normal));
-    EXPECT_EQ(pairs[0].second.frames, frames(PreviewGame::kNormalFirst));
+    EXPECT_EQ(pairs[0].second.frames, frames(PreviewGame::NORMAL_FIRST));
     EXPECT_EQ(pairs[1].first, static_cast<std::uint32_t>(Usage::Albedo));
-    EXPECT_EQ(pairs[1].second.frames, frames(PreviewGame::kAlbedoFirst));
+    EXPECT_EQ(pairs[1].second.frames, frames(PreviewGame::ALBEDO_FIRST));
 }
 
 TEST(PreviewSwatches, OneSrgbSwatchPerColourInValueOrder) {
@@ -291,24 +291,24 @@ TEST(PreviewTitle, LastPlainComponentOfTheDisplayName) {
 TEST_F(PreviewTest, PreviewBesideALoadWaitingForTheWriteLockFinishes) {
     const auto model = row_of("models/crate");
     const auto material = row_of("m");
-    constexpr auto kLimit = std::chrono::seconds(60);
-    constexpr int kRounds = 20;
+    constexpr auto LIMIT = std::chrono::seconds(60);
+    constexpr int ROUNDS = 20;
     // Shared so that a round that hangs leaves valid state behind for its threads.
     const auto shared_catalogue = std::make_shared<Catalogue>(catalogue);
     const auto archive = game.archive;
-    for (int round = 0; round < kRounds; ++round) {
+    for (int round = 0; round < ROUNDS; ++round) {
         SCOPED_TRACE(round);
         auto done = std::make_shared<std::promise<void>>();
         auto finished = done->get_future();
         std::thread([shared_catalogue, archive, model, material, done] {
             auto [sender, receiver] = quarn::make_channel<quarn::Message>();
-            std::thread load([&] { load_files(*shared_catalogue, kLoadSettings, {archive}); });
+            std::thread load([&] { load_files(*shared_catalogue, LOAD_SETTINGS, {archive}); });
             preview_asset(*shared_catalogue, quarn::Settings{}, sender, model, false, 1);
             preview_asset(*shared_catalogue, quarn::Settings{}, sender, material, false, 2);
             load.join();
             done->set_value();
         }).detach();
-        if (finished.wait_for(kLimit) != std::future_status::ready) {
+        if (finished.wait_for(LIMIT) != std::future_status::ready) {
             FAIL() << "preview and load did not finish within the time limit";
         }
     }
@@ -358,7 +358,7 @@ private:
 // and parallel texture loads with that writer waiting. It must still send its model, and the load
 // must then finish.
 TEST_F(PreviewTest, PreviewHoldingItsLocksWhileALoadWaitsForTheWriteLockFinishes) {
-    constexpr auto kLimit = std::chrono::seconds(60);
+    constexpr auto LIMIT = std::chrono::seconds(60);
     const auto row = row_of("models/packed");
     const auto gate = std::make_shared<DecodeGate>();
     ScopedOodleDecoder gated(gate->decoder());
@@ -369,23 +369,23 @@ TEST_F(PreviewTest, PreviewHoldingItsLocksWhileALoadWaitsForTheWriteLockFinishes
     auto preview_done = previewed->get_future();
     std::thread([shared_catalogue, gate, sender, previewed, row] {
         gate->hold(std::this_thread::get_id());
-        preview_asset(*shared_catalogue, quarn::Settings{}, sender, row, false, kRequest);
+        preview_asset(*shared_catalogue, quarn::Settings{}, sender, row, false, REQUEST);
         previewed->set_value();
     }).detach();
-    ASSERT_TRUE(gate->wait_entered(kLimit)) << "the preview never read its entry";
+    ASSERT_TRUE(gate->wait_entered(LIMIT)) << "the preview never read its entry";
 
     auto loaded = std::make_shared<std::promise<void>>();
     auto load_done = loaded->get_future();
     std::thread([shared_catalogue, archive = game.archive, loaded] {
-        load_files(*shared_catalogue, kLoadSettings, {archive});
+        load_files(*shared_catalogue, LOAD_SETTINGS, {archive});
         loaded->set_value();
     }).detach();
     // The load reads the game and queues; it cannot write while the preview holds its locks.
     EXPECT_EQ(load_done.wait_for(std::chrono::milliseconds(200)), std::future_status::timeout);
     gate->open();
 
-    ASSERT_EQ(preview_done.wait_for(kLimit), std::future_status::ready) << "the preview did not finish";
-    ASSERT_EQ(load_done.wait_for(kLimit), std::future_status::ready) << "the load did not finish";
+    ASSERT_EQ(preview_done.wait_for(LIMIT), std::future_status::ready) << "the preview did not finish";
+    ASSERT_EQ(load_done.wait_for(LIMIT), std::future_status::ready) << "the load did not finish";
     const auto message = receiver.try_recv();
     ASSERT_TRUE(message.has_value());
     const auto& ready = std::get<quarn::PreviewReady>(*message);

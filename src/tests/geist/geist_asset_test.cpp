@@ -26,9 +26,9 @@ using fixtures::GeistSegmentRecord;
 using fixtures::GeistTrackDescriptor;
 
 // A signature word of the main character and that character's model id.
-constexpr std::uint32_t kSignature = 0x026DB75F;
-constexpr std::uint64_t kModelId = 0xA1D4A1AB2E628E90;
-constexpr std::uint32_t kPosition = 0x10, kOrientation = 0x20, kWeight = 0x30, kAngle = 0x40;
+constexpr std::uint32_t SIGNATURE = 0x026DB75F;
+constexpr std::uint64_t MODEL_ID = 0xA1D4A1AB2E628E90;
+constexpr std::uint32_t POSITION = 0x10, ORIENTATION = 0x20, WEIGHT = 0x30, ANGLE = 0x40;
 
 // A game holding the main character's base model, its skeleton (hips, spine) and its identity
 // graph, whose joints Hips and Spine are bound to the position and orientation variables.
@@ -44,7 +44,7 @@ struct GeistGame {
         ModelRecord model{.location = fixtures::probe_entry(folder, "basemodel", model_data.bytes()),
                           .resource_kind = base_model ? ModelResourceKind::BaseModel : ModelResourceKind::Model};
         model.location.name = model_name;
-        assets.emplace(kModelId, Asset{model});
+        assets.emplace(MODEL_ID, Asset{model});
 
         fixtures::SkeletonResource skeleton{
             .bones = {{.name = "Hips", .position = {0, 1, 0}}, {.name = "Spine", .parent = 0}}};
@@ -53,10 +53,10 @@ struct GeistGame {
         assets.emplace(name_hash("skeletons/hero"), Asset{skeleton_record});
 
         fixtures::GeistGraph graph;
-        graph.variables = {{kPosition, 3, 1, "position"},
-                           {kOrientation, 4, 2, "orientation"},
-                           {kWeight, 1, 3, "weight"},
-                           {kAngle, 2, 4, "angle"}};
+        graph.variables = {{POSITION, 3, 1, "position"},
+                           {ORIENTATION, 4, 2, "orientation"},
+                           {WEIGHT, 1, 3, "weight"},
+                           {ANGLE, 2, 4, "angle"}};
         graph.joints = {{"Hips", 1, 0xFFFFFFF4, 2}, {"Spine"}};
         add_raw_file(fmt::format("geistidentity/{}/None", geist_identity_name(model_name)),
                      fixtures::geist_graph_resource(graph).bytes);
@@ -72,7 +72,7 @@ struct GeistGame {
     }
 
     ReadResult<GeistEmulator> load(std::vector<std::uint8_t> body, bool packed, bool with_trailer = true,
-                                   const GeistEmulator* previous = nullptr, std::uint32_t signature = kSignature) {
+                                   const GeistEmulator* previous = nullptr, std::uint32_t signature = SIGNATURE) {
         quarn::ByteCursor cursor(std::move(body));
         return load_geist_animation(entry, assets, cursor, packed, with_trailer, 0x12345678, signature, previous);
     }
@@ -111,11 +111,11 @@ TEST(GeistIdentity, ChoosesTheDeclarationByCaseSensitiveFolderTests) {
 GeistBlock hero_block() {
     GeistBlock block;
     block.constant_tracks = {
-        {kPosition, {1, 0, 0, 0}}, {kWeight, {0, 2, 0, 0}}, {kAngle, {0, 0, 1, 0}}, {kOrientation, {0, 0, 0, 1}}};
+        {POSITION, {1, 0, 0, 0}}, {WEIGHT, {0, 2, 0, 0}}, {ANGLE, {0, 0, 1, 0}}, {ORIENTATION, {0, 0, 0, 1}}};
     block.constants = {fixtures::geist_values(std::vector<Vector3>{{1, 2, 3}}),
                        fixtures::geist_values(std::vector<float>{0.5f}), fixtures::geist_angles({{0.6f, 0.8f}}),
                        fixtures::geist_values(std::vector<Quaternion>{{0, 0, 0, 1}})};
-    block.animated_tracks = {{kPosition, {1, 0, 0, 0}}, {kOrientation, {0, 0, 0, 1}}, {kWeight, {0, 2, 0, 0}}};
+    block.animated_tracks = {{POSITION, {1, 0, 0, 0}}, {ORIENTATION, {0, 0, 0, 1}}, {WEIGHT, {0, 2, 0, 0}}};
     return block;
 }
 
@@ -137,17 +137,17 @@ GeistSegmentRecord hero_record(std::uint16_t first_frame) {
 
 void expect_hero_segment(const GeistEmulator& emulator, std::uint32_t first_frame) {
     SCOPED_TRACE(first_frame);
-    const GeistKey* first = key_of(keys_on(emulator, first_frame), kPosition, GeistValueKind::Vector3);
+    const GeistKey* first = key_of(keys_on(emulator, first_frame), POSITION, GeistValueKind::Vector3);
     ASSERT_NE(first, nullptr);
     EXPECT_TRUE(near(first->value, Vector3{10, 0, 0}));
     EXPECT_TRUE(
-        near(key_of(keys_on(emulator, first_frame + 2), kPosition, GeistValueKind::Vector3)->value, Vector3{12, 0, 0}));
+        near(key_of(keys_on(emulator, first_frame + 2), POSITION, GeistValueKind::Vector3)->value, Vector3{12, 0, 0}));
     EXPECT_TRUE(
-        near(key_of(keys_on(emulator, first_frame + 9), kPosition, GeistValueKind::Vector3)->value, Vector3{19, 0, 0}));
+        near(key_of(keys_on(emulator, first_frame + 9), POSITION, GeistValueKind::Vector3)->value, Vector3{19, 0, 0}));
     // Interpolated between the keys.
-    EXPECT_TRUE(near(key_of(keys_on(emulator, first_frame + 5), kPosition, GeistValueKind::Vector3)->value,
+    EXPECT_TRUE(near(key_of(keys_on(emulator, first_frame + 5), POSITION, GeistValueKind::Vector3)->value,
                      Vector3{15, 0, 0}, 1e-5f));
-    EXPECT_TRUE(near(key_of(keys_on(emulator, first_frame + 5), kOrientation, GeistValueKind::Quaternion)->value,
+    EXPECT_TRUE(near(key_of(keys_on(emulator, first_frame + 5), ORIENTATION, GeistValueKind::Quaternion)->value,
                      Quaternion{0, 0.6f, 0, 0.8f}, 1e-4f));
 }
 
@@ -165,11 +165,11 @@ TEST(GeistAsset, PackedBodyGivesConstantsResidentAndChunkSegments) {
     EXPECT_EQ(emulator->frame_count, 40u);
     EXPECT_EQ(emulator->frame_rate, 24u);
     const auto frame0 = keys_on(*emulator, 0);
-    EXPECT_TRUE(near(key_of(frame0, kPosition, GeistValueKind::Vector3)->value, Vector3{1, 2, 3}));
-    EXPECT_TRUE(near(key_of(frame0, kWeight, GeistValueKind::Float)->value, 0.5f));
-    EXPECT_TRUE(near(key_of(frame0, kAngle, GeistValueKind::Angle)->value, GeistAngle{0.6f, 0.8f}));
-    EXPECT_TRUE(near(key_of(frame0, kOrientation, GeistValueKind::Quaternion)->value, Quaternion{}, 1e-4f));
-    EXPECT_EQ(key_of(keys_on(*emulator, 12), kWeight, GeistValueKind::Float), nullptr);
+    EXPECT_TRUE(near(key_of(frame0, POSITION, GeistValueKind::Vector3)->value, Vector3{1, 2, 3}));
+    EXPECT_TRUE(near(key_of(frame0, WEIGHT, GeistValueKind::Float)->value, 0.5f));
+    EXPECT_TRUE(near(key_of(frame0, ANGLE, GeistValueKind::Angle)->value, GeistAngle{0.6f, 0.8f}));
+    EXPECT_TRUE(near(key_of(frame0, ORIENTATION, GeistValueKind::Quaternion)->value, Quaternion{}, 1e-4f));
+    EXPECT_EQ(key_of(keys_on(*emulator, 12), WEIGHT, GeistValueKind::Float), nullptr);
     expect_hero_segment(*emulator, 10);
     expect_hero_segment(*emulator, 20);
 
@@ -191,9 +191,9 @@ TEST(GeistAsset, AnimationOfALoadedAssetSavesAsKelp) {
     auto built = fixtures::geist_packed_body(body);
     game.add_key_file(built.key_file);
     // A "geistanim" entry's body starts at byte 81.
-    quarn::ByteCursor entry(fixtures::geistanim_entry(true, 0x12345678, kSignature, built.body));
+    quarn::ByteCursor entry(fixtures::geistanim_entry(true, 0x12345678, SIGNATURE, built.body));
     ASSERT_TRUE(entry.seek(quarn::SeekFrom::Start, 81));
-    auto emulator = load_geist_animation(game.entry, game.assets, entry, true, true, 0x12345678, kSignature);
+    auto emulator = load_geist_animation(game.entry, game.assets, entry, true, true, 0x12345678, SIGNATURE);
     ASSERT_TRUE(emulator.has_value());
     const quarn::Animation animation = emulator->run();
     ASSERT_TRUE(animation.save(game.folder.path() / "walk"));
@@ -227,7 +227,7 @@ TEST(GeistAsset, WithoutSegmentsOrTrailerOnlyConstantsAreRead) {
 TEST(GeistAsset, PlainBodyKeysEveryTrackOnEveryFrame) {
     GeistGame game("models/characters/hero/hero.bmd", false);
     GeistPlainBody body{
-        .tracks = {{kWeight, 1}, {kAngle, 2}, {kPosition, 3}, {kOrientation, 4}}, .frame_count = 2, .frame_rate = 60};
+        .tracks = {{WEIGHT, 1}, {ANGLE, 2}, {POSITION, 3}, {ORIENTATION, 4}}, .frame_count = 2, .frame_rate = 60};
     for (int f = 0; f < 2; ++f) {
         const float x = static_cast<float>(f);
         body.words.insert(body.words.end(), {x, 0, 1, x, 2, 3, 0, 0, 0, 1});
@@ -238,10 +238,10 @@ TEST(GeistAsset, PlainBodyKeysEveryTrackOnEveryFrame) {
     EXPECT_EQ(emulator->nodes[1].parent, std::nullopt);  // no skeleton: not a base model
     const auto frame1 = keys_on(*emulator, 1);
     ASSERT_EQ(frame1.size(), 4u);
-    EXPECT_EQ(key_of(frame1, kPosition, GeistValueKind::Vector3)->value, GeistValue(Vector3{1, 2, 3}));
-    EXPECT_EQ(key_of(frame1, kOrientation, GeistValueKind::Quaternion)->value, GeistValue(Quaternion{}));
+    EXPECT_EQ(key_of(frame1, POSITION, GeistValueKind::Vector3)->value, GeistValue(Vector3{1, 2, 3}));
+    EXPECT_EQ(key_of(frame1, ORIENTATION, GeistValueKind::Quaternion)->value, GeistValue(Quaternion{}));
 
-    GeistPlainBody empty{.tracks = {{kWeight, 1}}, .words = {1, 2}, .frame_count = 0};
+    GeistPlainBody empty{.tracks = {{WEIGHT, 1}}, .words = {1, 2}, .frame_count = 0};
     emulator = game.load(fixtures::geist_plain_body(empty), false);
     ASSERT_TRUE(emulator.has_value());
     EXPECT_TRUE(emulator->keys.empty());
@@ -249,18 +249,18 @@ TEST(GeistAsset, PlainBodyKeysEveryTrackOnEveryFrame) {
 
 TEST(GeistAsset, PreviousEmulatorStateCarriesOver) {
     GeistGame game;
-    GeistPlainBody first{.tracks = {{kWeight, 1}}, .words = {5}, .frame_count = 1, .frame_rate = 30};
+    GeistPlainBody first{.tracks = {{WEIGHT, 1}}, .words = {5}, .frame_count = 1, .frame_rate = 30};
     auto previous = game.load(fixtures::geist_plain_body(first), false);
     ASSERT_TRUE(previous.has_value());
     previous->variables[0].value = Vector3{7, 7, 7};
-    GeistPlainBody second{.tracks = {{kWeight, 1}}, .words = {6, 7}, .frame_count = 2, .frame_rate = 12};
+    GeistPlainBody second{.tracks = {{WEIGHT, 1}}, .words = {6, 7}, .frame_count = 2, .frame_rate = 12};
     auto next = game.load(fixtures::geist_plain_body(second), false, false, &*previous);
     ASSERT_TRUE(next.has_value());
     EXPECT_EQ(next->frame_count, 2u);
     EXPECT_EQ(next->frame_rate, 12u);
     EXPECT_EQ(next->variables[0].value, GeistValue(Vector3{7, 7, 7}));
-    EXPECT_EQ(keys_on(*next, 0), (std::vector<GeistKey>{{kWeight, 6.0f}}));  // 5 and 6 on one frame: the later wins
-    EXPECT_EQ(keys_on(*next, 1), (std::vector<GeistKey>{{kWeight, 7.0f}}));
+    EXPECT_EQ(keys_on(*next, 0), (std::vector<GeistKey>{{WEIGHT, 6.0f}}));  // 5 and 6 on one frame: the later wins
+    EXPECT_EQ(keys_on(*next, 1), (std::vector<GeistKey>{{WEIGHT, 7.0f}}));
 }
 
 TEST(GeistAsset, UnsupportedCases) {
@@ -269,7 +269,7 @@ TEST(GeistAsset, UnsupportedCases) {
         std::function<void(GeistGame&)> change_game;
         std::function<std::vector<std::uint8_t>(GeistGame&)> body;
         bool packed;
-        std::uint32_t signature = kSignature;
+        std::uint32_t signature = SIGNATURE;
     };
     auto plain = [](GeistPlainBody body) { return [body](GeistGame&) { return fixtures::geist_plain_body(body); }; };
     auto packed = [](GeistPackedBody body) {
@@ -280,11 +280,11 @@ TEST(GeistAsset, UnsupportedCases) {
         };
     };
     auto same = [](GeistGame&) {};
-    const GeistPlainBody one_track{.tracks = {{kWeight, 1}}, .words = {1}, .frame_count = 1};
+    const GeistPlainBody one_track{.tracks = {{WEIGHT, 1}}, .words = {1}, .frame_count = 1};
     const Row rows[] = {
         {"unknown signature", same, plain(one_track), false, 0x11111111},
-        {"model absent", [](GeistGame& g) { g.assets.erase(kModelId); }, plain(one_track), false},
-        {"model of another kind", [](GeistGame& g) { g.assets.insert_or_assign(kModelId, Asset{SkeletonRecord{}}); },
+        {"model absent", [](GeistGame& g) { g.assets.erase(MODEL_ID); }, plain(one_track), false},
+        {"model of another kind", [](GeistGame& g) { g.assets.insert_or_assign(MODEL_ID, Asset{SkeletonRecord{}}); },
          plain(one_track), false},
         {"skeleton absent", [](GeistGame& g) { g.assets.erase(name_hash("skeletons/hero")); }, plain(one_track), false},
         {"identity absent",
@@ -294,8 +294,8 @@ TEST(GeistAsset, UnsupportedCases) {
          },
          plain(one_track), false},
         {"repeated track count differs", same,
-         plain({.tracks = {{kWeight, 1}}, .words = {1}, .frame_count = 1, .repeated_track_count = 2}), false},
-        {"track type 5", same, plain({.tracks = {{kWeight, 5}}, .words = {1, 2, 3, 4, 5}, .frame_count = 1}), false},
+         plain({.tracks = {{WEIGHT, 1}}, .words = {1}, .frame_count = 1, .repeated_track_count = 2}), false},
+        {"track type 5", same, plain({.tracks = {{WEIGHT, 5}}, .words = {1, 2, 3, 4, 5}, .frame_count = 1}), false},
         {"frame count above 65535", same, plain({.tracks = {}, .frame_count = 65536}), false},
         {"key file absent", same,
          [](GeistGame&) {
@@ -362,7 +362,7 @@ TEST(GeistAsset, EveryTruncationFailsWithoutACrash) {
                          .chunk_segments = {{hero_record(12)}}};
     auto built = fixtures::geist_packed_body(body);
     game.add_key_file(built.key_file);
-    GeistPlainBody plain{.tracks = {{kWeight, 1}, {kPosition, 3}}, .words = {1, 2, 3, 4, 5, 6, 7, 8}, .frame_count = 2};
+    GeistPlainBody plain{.tracks = {{WEIGHT, 1}, {POSITION, 3}}, .words = {1, 2, 3, 4, 5, 6, 7, 8}, .frame_count = 2};
     // The plain body ends in 12 bytes that are stepped over, not read: a cut there still loads.
     struct Body {
         std::vector<std::uint8_t> bytes;

@@ -28,12 +28,12 @@ using quarn::ByteCursor;
 using quarn::Quaternion;
 using quarn::Vector3;
 
-const ReadError kShort = quarn::IoError::unexpected_eof();
+const ReadError SHORT = quarn::IoError::unexpected_eof();
 
 // Packed rotations (three words, first word lowest) with exact unpacked values.
-constexpr std::uint64_t kIdentity = 0x4000'4000'4000;  // (0, 0, 0, 1)
-constexpr std::uint64_t kTurnZ = 0x4000'4000'C000;     // (0, 0, 1, 0)
-constexpr std::uint64_t kTurnY = 0x4000'C000'4000;     // (0, 1, 0, 0)
+constexpr std::uint64_t IDENTITY = 0x4000'4000'4000;  // (0, 0, 0, 1)
+constexpr std::uint64_t TURN_Z = 0x4000'4000'C000;    // (0, 0, 1, 0)
+constexpr std::uint64_t TURN_Y = 0x4000'C000'4000;    // (0, 1, 0, 0)
 
 TEST(AnimationPackedRotation, Unpacks) {
     struct Case {
@@ -42,9 +42,9 @@ TEST(AnimationPackedRotation, Unpacks) {
     };
     const float half = 0.5f * 0.70710677f;  // word 0x6000
     const Case cases[] = {
-        {kIdentity, {0, 0, 0, 1}},
-        {kTurnZ, {0, 0, 1, 0}},
-        {kTurnY, {0, 1, 0, 0}},
+        {IDENTITY, {0, 0, 0, 1}},
+        {TURN_Z, {0, 0, 1, 0}},
+        {TURN_Y, {0, 1, 0, 0}},
         {0x4000'C000'C000, {1, 0, 0, 0}},
         {0xC000'4000'4000, {0, 0, 0, 1}},  // bit 15 of the third word is not read
         {0x4000'4000'6000, {half, 0, 0, std::pow(1.0f - half * half, 0.5f)}},
@@ -85,7 +85,7 @@ TEST(AnimationIndexRuns, ReadsRunsUntilTheCountIsReached) {
             EXPECT_EQ(*entries, *c.entries);
         } else {
             ASSERT_FALSE(entries.has_value());
-            EXPECT_EQ(entries.error(), kShort);
+            EXPECT_EQ(entries.error(), SHORT);
         }
         EXPECT_EQ(cursor.position(), c.end);
     }
@@ -108,7 +108,7 @@ TEST(AnimationKeyMasks, ExpandBytesHighestBitFirst) {
         ByteCursor short_data({1, 2, 3, 4, 5});
         auto masks = read_key_masks(short_data, count, 2, false);
         ASSERT_FALSE(masks.has_value());
-        EXPECT_EQ(masks.error(), kShort);
+        EXPECT_EQ(masks.error(), SHORT);
         EXPECT_EQ(short_data.position(), 5u);
     }
 }
@@ -148,7 +148,7 @@ TEST(AnimationDecode, ConstantCurvesOnly) {
         .frame_rate = 24,
         .bindings = {AnimBinding{.signature = 0x1111'2222'3333'4444,
                                  .lists = {index_runs({0, 0xFFFF, 1}), index_runs({2, 7}), index_runs({0})}}},
-        .constants = {packed_rotations({kTurnZ, kTurnY}), vector3_values({{1, 2, 3}}), vector3_values({{4, 5, 6}})},
+        .constants = {packed_rotations({TURN_Z, TURN_Y}), vector3_values({{1, 2, 3}}), vector3_values({{4, 5, 6}})},
     };
     auto animation = decode(fixtures::anim_resource(anim).entry);
     ASSERT_TRUE(animation.has_value());
@@ -181,19 +181,19 @@ TEST(AnimationDecode, ConstantCurvesOnly) {
 AnimResource animated(bool compressed) {
     AnimBlock first{.first_frame = 100, .frame_count = 10};
     first.properties[0] = {.masks = {{0x80, 0x40}, {0xFF, 0xFF}},
-                           .first = packed_rotations({kIdentity}),
-                           .further = packed_rotations({kTurnY, kTurnZ})};
+                           .first = packed_rotations({IDENTITY}),
+                           .further = packed_rotations({TURN_Y, TURN_Z})};
     first.properties[2] = {.masks = {{0x00, 0x00}, {0xFF, 0xFF}}, .first = vector3_values({{7, 7, 7}})};
     AnimBlock second{.first_frame = 110, .frame_count = 3};
     second.properties[0] = {
-        .masks = {{0x20}, {0xFF}}, .first = packed_rotations({kTurnZ}), .further = packed_rotations({kIdentity})};
+        .masks = {{0x20}, {0xFF}}, .first = packed_rotations({TURN_Z}), .further = packed_rotations({IDENTITY})};
     second.properties[2] = {.masks = {{0xE0}, {0xFF}},
                             .first = vector3_values({{1, 1, 1}}),
                             .further = vector3_values({{2, 0, 0}, {3, 0, 0}, {4, 0, 0}})};
     // Keys only a block past the block count would add.
     AnimBlock ignored{.first_frame = 500, .frame_count = 1};
     ignored.properties[0] = {
-        .masks = {{0x80}, {0x80}}, .first = packed_rotations({kTurnZ}), .further = packed_rotations({kTurnZ})};
+        .masks = {{0x80}, {0x80}}, .first = packed_rotations({TURN_Z}), .further = packed_rotations({TURN_Z})};
     return AnimResource{
         .flags = static_cast<std::uint16_t>(compressed ? 0x8000 : 0),
         .frame_count = 13,
@@ -257,7 +257,7 @@ TEST(AnimationDecode, FirstRecordSharingASignatureWordChoosesTheLists) {
                           .bindings = {AnimBinding{.signature = first_signature, .lists = {index_runs({0})}},
                                        AnimBinding{.signature = 0x1111'2222'0000'0000, .lists = {index_runs({2})}},
                                        AnimBinding{.signature = 0x0000'0000'3333'4444, .lists = {index_runs({1})}}},
-                          .constants = {packed_rotations({kIdentity})}};
+                          .constants = {packed_rotations({IDENTITY})}};
         return fixtures::anim_resource(anim).entry;
     };
     struct Case {
@@ -314,8 +314,8 @@ TEST(AnimationDecode, CompressedDataThatCannotBeHad) {
 TEST(AnimationDecode, SharedBlocksAndEndlessListsAreRefused) {
     AnimBlock block{.first_frame = 0, .frame_count = 64};
     const AnimBytes mask(8, 0xFF);
-    block.properties[0] = {.masks = {mask, mask, mask}, .first = packed_rotations({kIdentity, kIdentity, kIdentity})};
-    std::vector<std::uint64_t> further(64 * 3, kTurnZ);
+    block.properties[0] = {.masks = {mask, mask, mask}, .first = packed_rotations({IDENTITY, IDENTITY, IDENTITY})};
+    std::vector<std::uint64_t> further(64 * 3, TURN_Z);
     block.properties[0].further = packed_rotations(further);
     AnimResource shared{
         .frame_count = 64,
@@ -354,7 +354,7 @@ TEST(AnimationDecode, EveryCutShortResourceFails) {
             const AnimBytes cut(built.entry.begin(), built.entry.begin() + size);
             auto animation = decode(cut, assets);
             ASSERT_FALSE(animation.has_value()) << "cut at " << size;
-            EXPECT_EQ(animation.error(), kShort) << "cut at " << size;
+            EXPECT_EQ(animation.error(), SHORT) << "cut at " << size;
         }
     }
 }

@@ -283,8 +283,8 @@ std::string nested_blocks(std::size_t depth) {
 }
 
 TEST(Decl, NestingIsBounded) {
-    EXPECT_TRUE(Decl::parse_block(nested_blocks(kMaxDeclDepth), std::nullopt, false).block);
-    EXPECT_FALSE(Decl::parse_block(nested_blocks(kMaxDeclDepth + 1), std::nullopt, false).block);
+    EXPECT_TRUE(Decl::parse_block(nested_blocks(MAX_DECL_DEPTH), std::nullopt, false).block);
+    EXPECT_FALSE(Decl::parse_block(nested_blocks(MAX_DECL_DEPTH + 1), std::nullopt, false).block);
     // Far deeper than any stack could recurse.
     EXPECT_EQ(describe(parse_entities(nested_blocks(1'000'000))), "invalid");
 }
@@ -292,7 +292,7 @@ TEST(Decl, NestingIsBounded) {
 // Random texts, from raw bytes and from pieces of the grammar that reach deep into the parser,
 // must give a tree or an error and nothing else; the sanitizers watch for the rest.
 TEST(Decl, RandomTextsNeverCrash) {
-    static constexpr std::string_view kPieces[] = {
+    static constexpr std::string_view PIECES[] = {
         "{",          "}",    "=",    ";",    "\"",       "\\",       " ",    "\n",     "a",       "model",
         "1",          "-",    "+",    ".",    "e",        "$0x",      "ff",   "entity", "Version", "HierarchyVersion",
         "properties", "NULL", "true", "x=1;", "\xc2\xa0", "\xe3\x80", "\xff",
@@ -305,7 +305,7 @@ TEST(Decl, RandomTextsNeverCrash) {
             if (round % 4 == 0) {
                 text += static_cast<char>(std::uniform_int_distribution(0, 255)(random));
             } else {
-                text += kPieces[std::uniform_int_distribution<std::size_t>(0, std::size(kPieces) - 1)(random)];
+                text += PIECES[std::uniform_int_distribution<std::size_t>(0, std::size(PIECES) - 1)(random)];
                 text += round % 2 ? " " : "";
             }
         }

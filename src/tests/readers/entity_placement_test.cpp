@@ -21,9 +21,9 @@ struct Case {
     Vec3 scale;
 };
 
-constexpr Vec3 kOrigin{0, 0, 0};
-constexpr Vec3 kUnit{1, 1, 1};
-constexpr Quat kIdentity{0, 0, 0, 1};
+constexpr Vec3 ORIGIN{0, 0, 0};
+constexpr Vec3 UNIT{1, 1, 1};
+constexpr Quat IDENTITY{0, 0, 0, 1};
 
 // Rows of a spawnOrientation matrix block.
 std::string rows(std::string_view r0, std::string_view r1, std::string_view r2) {
@@ -45,31 +45,31 @@ TEST(EntityPlacement, ReadsSpawnValuesWithDefaults) {
     const std::string partial_row = rows("y = 1;", "", "");
 
     const Case cases[] = {
-        {"edit = { }", kOrigin, kIdentity, kUnit},
-        {"edit = 5;", kOrigin, kIdentity, kUnit},
-        {"edit = { other = { x = 1; } }", kOrigin, kIdentity, kUnit},
-        {"edit = { spawnPosition = { x = 5; } }", {5, 0, 0}, kIdentity, kUnit},
-        {"edit = { spawnPosition = { x = 5.0; y = -2; z = $0x4000000000000000; } }", {5, -2, 2}, kIdentity, kUnit},
-        {"edit = { spawnPosition = { x = 16777217; } }", {16777216, 0, 0}, kIdentity, kUnit},
-        {"edit = { spawnScale = { z = 2; } }", kOrigin, kIdentity, {1, 1, 2}},
-        {"edit = { spawnScale = { x = true; y = NULL; z = \"3\"; } }", kOrigin, kIdentity, kUnit},
-        {"edit = { SpawnPosition = { x = 5; } }", kOrigin, kIdentity, kUnit},
+        {"edit = { }", ORIGIN, IDENTITY, UNIT},
+        {"edit = 5;", ORIGIN, IDENTITY, UNIT},
+        {"edit = { other = { x = 1; } }", ORIGIN, IDENTITY, UNIT},
+        {"edit = { spawnPosition = { x = 5; } }", {5, 0, 0}, IDENTITY, UNIT},
+        {"edit = { spawnPosition = { x = 5.0; y = -2; z = $0x4000000000000000; } }", {5, -2, 2}, IDENTITY, UNIT},
+        {"edit = { spawnPosition = { x = 16777217; } }", {16777216, 0, 0}, IDENTITY, UNIT},
+        {"edit = { spawnScale = { z = 2; } }", ORIGIN, IDENTITY, {1, 1, 2}},
+        {"edit = { spawnScale = { x = true; y = NULL; z = \"3\"; } }", ORIGIN, IDENTITY, UNIT},
+        {"edit = { SpawnPosition = { x = 5; } }", ORIGIN, IDENTITY, UNIT},
         // Only the first item of a key counts, also when its value is of no use.
-        {"edit = { spawnPosition = { x = \"t\"; x = 3; } }", kOrigin, kIdentity, kUnit},
-        {"edit = { spawnPosition = 4; spawnPosition = { x = 1; } }", kOrigin, kIdentity, kUnit},
-        {"edit = { spawnOrientation = { mat = { } } }", kOrigin, kIdentity, kUnit},
-        {"edit = { spawnOrientation = { mat = 1; } }", kOrigin, kIdentity, kUnit},
-        {"edit = { spawnOrientation = { } }", kOrigin, kIdentity, kUnit},
-        {scaled, kOrigin, kIdentity, kUnit},
-        {mirrored, kOrigin, kIdentity, kUnit},
-        {quarter_turn_z, kOrigin, {0, 0, 0.70710677f, 0.70710677f}, kUnit},
+        {"edit = { spawnPosition = { x = \"t\"; x = 3; } }", ORIGIN, IDENTITY, UNIT},
+        {"edit = { spawnPosition = 4; spawnPosition = { x = 1; } }", ORIGIN, IDENTITY, UNIT},
+        {"edit = { spawnOrientation = { mat = { } } }", ORIGIN, IDENTITY, UNIT},
+        {"edit = { spawnOrientation = { mat = 1; } }", ORIGIN, IDENTITY, UNIT},
+        {"edit = { spawnOrientation = { } }", ORIGIN, IDENTITY, UNIT},
+        {scaled, ORIGIN, IDENTITY, UNIT},
+        {mirrored, ORIGIN, IDENTITY, UNIT},
+        {quarter_turn_z, ORIGIN, {0, 0, 0.70710677f, 0.70710677f}, UNIT},
         // One case per branch of the conversion; equal diagonal values take the later branch.
-        {half_turn_x, kOrigin, {1, 0, 0, 0}, kUnit},
-        {half_turn_y, kOrigin, {0, 1, 0, 0}, kUnit},
-        {half_turn_z, kOrigin, {0, 0, 1, 0}, kUnit},
-        {zero, kOrigin, {0, 0, 0, 0.5f}, kUnit},
-        {tiny, kOrigin, {0, 0, 0, 0.5f}, kUnit},
-        {partial_row, kOrigin, {0, 0, 0.183627382f, 0.96269244f}, kUnit},
+        {half_turn_x, ORIGIN, {1, 0, 0, 0}, UNIT},
+        {half_turn_y, ORIGIN, {0, 1, 0, 0}, UNIT},
+        {half_turn_z, ORIGIN, {0, 0, 1, 0}, UNIT},
+        {zero, ORIGIN, {0, 0, 0, 0.5f}, UNIT},
+        {tiny, ORIGIN, {0, 0, 0, 0.5f}, UNIT},
+        {partial_row, ORIGIN, {0, 0, 0.183627382f, 0.96269244f}, UNIT},
     };
     for (const Case& c : cases) {
         const std::string text = "{ " + std::string(c.edit) + " }";

@@ -22,8 +22,8 @@ using quarn::ImageFormat;
 using quarn::TextureError;
 using Bytes = std::vector<std::uint8_t>;
 
-constexpr std::uint32_t kRgba = 3;  // game format codes
-constexpr std::uint32_t kBc1 = 10;
+constexpr std::uint32_t RGBA = 3;  // game format codes
+constexpr std::uint32_t BC1 = 10;
 
 ImageRecord image_record(const GameFolder& folder, const ImageResource& image) {
     return ImageRecord{.location = fixtures::probe_entry(folder, "image", fixtures::image_resource(image))};
@@ -44,25 +44,25 @@ TEST(ImageAsset, InlinePixelsBecomeOneSurface) {
     };
     const Case cases[] = {
         {"block format rounds up to whole blocks, extra bytes ignored",
-         {.header = {.format_code = kBc1}, .entries = {{.width = 6, .height = 10}}, .pixels = pixels},
+         {.header = {.format_code = BC1}, .entries = {{.width = 6, .height = 10}}, .pixels = pixels},
          ImageFormat::Bc1Unorm,
          8,
          12,
          slice(pixels, 0, 2 * 3 * 8)},
         {"other formats keep their size",
-         {.header = {.format_code = kRgba}, .entries = {{.width = 6, .height = 10}}, .pixels = pixels},
+         {.header = {.format_code = RGBA}, .entries = {{.width = 6, .height = 10}}, .pixels = pixels},
          ImageFormat::R8G8B8A8Unorm,
          6,
          10,
          slice(pixels, 0, 6 * 10 * 4)},
         {"version 30 has the shorter header",
-         {.header = {.version = 30, .format_code = kRgba}, .pixels = pixels},
+         {.header = {.version = 30, .format_code = RGBA}, .pixels = pixels},
          ImageFormat::R8G8B8A8Unorm,
          4,
          4,
          slice(pixels, 0, 64)},
         {"pixels follow the unlisted entries of every level",
-         {.header = {.mip_count = 3, .format_code = kRgba, .listed_entries = 2},
+         {.header = {.mip_count = 3, .format_code = RGBA, .listed_entries = 2},
           .entries = {{.width = 2, .height = 2}, {.width = 1, .height = 1}},
           .pixels = pixels},
          ImageFormat::R8G8B8A8Unorm,
@@ -70,7 +70,7 @@ TEST(ImageAsset, InlinePixelsBecomeOneSurface) {
          2,
          slice(pixels, 44, 16)},
         {"a cube map has six entries a level",
-         {.header = {.kind = 2, .mip_count = 3, .format_code = kRgba, .listed_entries = 2},
+         {.header = {.kind = 2, .mip_count = 3, .format_code = RGBA, .listed_entries = 2},
           .entries = {{.width = 1, .height = 2}, {.width = 1, .height = 2}},
           .pixels = counting_bytes(16 * 44 + 8, 3)},
          ImageFormat::R8G8B8A8Unorm,
@@ -78,7 +78,7 @@ TEST(ImageAsset, InlinePixelsBecomeOneSurface) {
          2,
          slice(counting_bytes(16 * 44 + 8, 3), 16 * 44, 8)},
         {"no listed entries: the streamed flag is ignored",
-         {.header = {.format_code = kRgba, .streamed = true, .listed_entries = 0},
+         {.header = {.format_code = RGBA, .streamed = true, .listed_entries = 0},
           .entries = {{.width = 1, .height = 1, .stream_key = 77}},
           .pixels = pixels},
          ImageFormat::R8G8B8A8Unorm,
@@ -110,7 +110,7 @@ TEST(ImageAsset, StreamedLevelIsTheFirstListedOneThatIsMounted) {
     ASSERT_TRUE(index.mount(folder.path()));
 
     const ImageResource resource{
-        .header = {.mip_count = 2, .format_code = kRgba, .streamed = true, .listed_entries = 2},
+        .header = {.mip_count = 2, .format_code = RGBA, .streamed = true, .listed_entries = 2},
         .entries = {{.width = 4, .height = 6, .stream_size = 96, .stream_key = 0xA1, .inline_marker = 1},
                     {.width = 2, .height = 3, .stream_size = 24, .stream_key = 0xB2, .inline_marker = 1}},
     };
@@ -140,7 +140,7 @@ TEST(ImageAsset, PixelsThatAreNotThereAreReported) {
         {"pixels cut short", {.pixels = counting_bytes(63)}, short_data},
         {"fewer mip entries than listed", {.header = {.listed_entries = 3}, .pixels = counting_bytes(60)}, short_data},
         {"more entries listed than the levels have",
-         {.header = {.mip_count = 1, .format_code = kRgba, .listed_entries = 2},
+         {.header = {.mip_count = 1, .format_code = RGBA, .listed_entries = 2},
           .entries = {{.width = 1, .height = 1}, {.width = 1, .height = 1}},
           .pixels = counting_bytes(64)},
          short_data},
@@ -176,7 +176,7 @@ TEST(ImageAsset, RefusesWhatCannotBeAnImage) {
          {.entries = {{.width = 0, .height = 4}}, .pixels = counting_bytes(64)},
          TextureError(TextureError::InvalidDimensions{0, 4})},
         {"a side that rounds past 32 bits",
-         {.header = {.format_code = kBc1}, .entries = {{.width = max, .height = 4}}},
+         {.header = {.format_code = BC1}, .entries = {{.width = max, .height = 4}}},
          TextureError(TextureError::InvalidDimensions{max, 4})},
         {"an image kind other than plain or cube map",
          {.header = {.kind = 3}, .pixels = counting_bytes(64)},
@@ -196,7 +196,7 @@ TEST(ImageAsset, RefusesWhatCannotBeAnImage) {
 
 TEST(ImageAsset, HeaderScaleAndBiasChangeColourNotAlpha) {
     // Pixel (0, 64, 255, 7) times 1 plus 0.5.
-    const ImageResource image{.header = {.bias = 0.5f, .format_code = kRgba},
+    const ImageResource image{.header = {.bias = 0.5f, .format_code = RGBA},
                               .entries = {{.width = 1, .height = 1}},
                               .pixels = {0, 64, 255, 7}};
     GameFolder folder;
@@ -222,7 +222,7 @@ TEST(ImageAsset, BlockImagesScaleAndBiasThroughTheGpu) {
         std::uint8_t grey;  // 0.5 in the result's encoding
     };
     GameFolder folder;
-    for (const Case c : {Case{kBc1, ImageFormat::R8G8B8A8Unorm, 128}, Case{33, ImageFormat::R8G8B8A8UnormSrgb, 188}}) {
+    for (const Case c : {Case{BC1, ImageFormat::R8G8B8A8Unorm, 128}, Case{33, ImageFormat::R8G8B8A8UnormSrgb, 188}}) {
         SCOPED_TRACE(c.format_code);
         const ImageResource image{.header = {.bias = 0.5f, .format_code = c.format_code}, .pixels = black_block};
         auto loaded = load_image(image_record(folder, image), StreamDbIndex{});

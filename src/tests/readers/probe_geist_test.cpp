@@ -12,7 +12,7 @@ namespace {
 using namespace fixtures;
 using quarn::IoError;
 
-constexpr std::uint32_t kUnknownWord = 0x12345678;
+constexpr std::uint32_t UNKNOWN_WORD = 0x12345678;
 
 TEST(ProbeGeistReferenceModel, EverySignatureNamesItsModel) {
     const std::pair<std::uint32_t, std::uint64_t> table[] = {
@@ -25,10 +25,10 @@ TEST(ProbeGeistReferenceModel, EverySignatureNamesItsModel) {
         {0x037DB77F, 0x88E870DB1945F190},
     };
     for (const auto& [word, model] : table) {
-        EXPECT_EQ(geist_reference_model(word, kUnknownWord), model) << std::hex << word;
-        EXPECT_EQ(geist_reference_model(kUnknownWord, word), model) << std::hex << word;
+        EXPECT_EQ(geist_reference_model(word, UNKNOWN_WORD), model) << std::hex << word;
+        EXPECT_EQ(geist_reference_model(UNKNOWN_WORD, word), model) << std::hex << word;
     }
-    EXPECT_EQ(geist_reference_model(kUnknownWord, 0), std::nullopt);
+    EXPECT_EQ(geist_reference_model(UNKNOWN_WORD, 0), std::nullopt);
     // A matches row 18, B row 1: the earlier row wins whichever word matched it.
     EXPECT_EQ(geist_reference_model(0x026DB71F, 0x026DB75F), 0xA1D4A1AB2E628E90u);
 }
@@ -42,27 +42,25 @@ TEST(ProbeGeist, FillsTheRecordFromHeadAndBody) {
         std::uint16_t frame_rate;
         AssetStatus status;
     };
-    const bool kPacked = true;
-    const bool kPlain = false;
+    const bool PACKED = true;
+    const bool PLAIN = false;
     const Case cases[] = {
         {"packed, word A known", "geistanim",
          geistanim_payload(
-             {.packed = kPacked, .word_a = 0x026DB75F, .word_b = kUnknownWord, .frame_count = 90, .frame_rate = 30}),
+             {.packed = PACKED, .word_a = 0x026DB75F, .word_b = UNKNOWN_WORD, .frame_count = 90, .frame_rate = 30}),
          90, 30, AssetStatus::Loaded},
         {"packed, only word B known", "geistanim",
          geistanim_payload(
-             {.packed = kPacked, .word_a = kUnknownWord, .word_b = 0x037DB77F, .frame_count = 12, .frame_rate = 24}),
+             {.packed = PACKED, .word_a = UNKNOWN_WORD, .word_b = 0x037DB77F, .frame_count = 12, .frame_rate = 24}),
          12, 24, AssetStatus::Loaded},
         {"packed, unknown words", "geistanim",
-         geistanim_payload(
-             {.packed = kPacked, .word_a = kUnknownWord, .word_b = 0, .frame_count = 5, .frame_rate = 30}),
+         geistanim_payload({.packed = PACKED, .word_a = UNKNOWN_WORD, .word_b = 0, .frame_count = 5, .frame_rate = 30}),
          5, 30, AssetStatus::NotSupported},
         {"packed, unknown words, no frames", "geistanim",
-         geistanim_payload(
-             {.packed = kPacked, .word_a = kUnknownWord, .word_b = 0, .frame_count = 0, .frame_rate = 30}),
+         geistanim_payload({.packed = PACKED, .word_a = UNKNOWN_WORD, .word_b = 0, .frame_count = 0, .frame_rate = 30}),
          0, 30, AssetStatus::Placeholder},
         {"plain frame table", "geistanim",
-         geistanim_payload({.packed = kPlain,
+         geistanim_payload({.packed = PLAIN,
                             .word_a = 0x03FB6B7F,
                             .word_b = 0,
                             .frame_count = 61,
@@ -72,10 +70,10 @@ TEST(ProbeGeist, FillsTheRecordFromHeadAndBody) {
          61, 30, AssetStatus::Loaded},
         {"plain frame table, only the low 16 bits count", "geistanim",
          geistanim_payload(
-             {.packed = kPlain, .word_a = 0x03FB6B7F, .word_b = 0, .frame_count = 0x10000, .frame_rate = 0x2001E}),
+             {.packed = PLAIN, .word_a = 0x03FB6B7F, .word_b = 0, .frame_count = 0x10000, .frame_rate = 0x2001E}),
          0, 30, AssetStatus::Placeholder},
         {"motion, known", "geistmotion", geistmotion_payload(0x026DB75F, 0), 1, 1, AssetStatus::Loaded},
-        {"motion, unknown", "geistmotion", geistmotion_payload(kUnknownWord, kUnknownWord), 1, 1,
+        {"motion, unknown", "geistmotion", geistmotion_payload(UNKNOWN_WORD, UNKNOWN_WORD), 1, 1,
          AssetStatus::NotSupported},
     };
     GameFolder folder;
@@ -108,12 +106,12 @@ TEST(ProbeGeist, RefusesDataThatEndsTooEarly) {
         return data;
     };
     // The plain body from 81: track count, sized "track" (4 + 5), the entry count at 94.
-    constexpr std::size_t kEntryCountAt = 81 + 4 + 9;
+    constexpr std::size_t ENTRY_COUNT_AT = 81 + 4 + 9;
     const Case cases[] = {
         {"geistanim of 80 bytes", resized(packed, 80), false},
         {"packed header one byte short", resized(packed, 81 + 21), false},
         {"plain body without its frame rate", resized(plain, plain.size() - 1), false},
-        {"plain body with a huge entry count", patched(plain, kEntryCountAt, 0xFFFFFFFF), false},
+        {"plain body with a huge entry count", patched(plain, ENTRY_COUNT_AT, 0xFFFFFFFF), false},
         {"plain body with a huge word count", patched(plain, plain.size() - 8 - 2 * 4 - 4, 0xFFFFFFFF), false},
         {"plain body with a huge name length", patched(plain, 81 + 4, 0xFFFFFFFF), false},
         {"geistmotion of 8 bytes", resized(geistmotion_payload(0x026DB75F, 0), 8), true},

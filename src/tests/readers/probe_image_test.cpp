@@ -14,7 +14,7 @@ using quarn::ByteCursor;
 using quarn::ImageFormat;
 using quarn::IoError;
 
-const ReadError kShort = IoError::unexpected_eof();
+const ReadError SHORT = IoError::unexpected_eof();
 
 ImagePayload distinct_fields(std::uint8_t version) {
     return ImagePayload{
@@ -66,10 +66,10 @@ TEST(ProbeImageHeader, RefusesShortDataAndOtherVersions) {
         return data;
     };
     const Case cases[] = {
-        {"no prefix", {0, 0, 31}, kShort, 3},
-        {"version 29 one byte short", cut(29, 63), kShort, 63},
-        {"version 30 one byte short", cut(30, 63), kShort, 63},
-        {"version 31 one byte short", cut(31, 67), kShort, 67},
+        {"no prefix", {0, 0, 31}, SHORT, 3},
+        {"version 29 one byte short", cut(29, 63), SHORT, 63},
+        {"version 30 one byte short", cut(30, 63), SHORT, 63},
+        {"version 31 one byte short", cut(31, 67), SHORT, 67},
         {"version 28", image_payload(distinct_fields(28)), ReadError::Unsupported{}, 4},
         {"version 32", image_payload(distinct_fields(32)), ReadError::Unsupported{}, 4},
     };
@@ -150,14 +150,14 @@ TEST(ProbeImage, NeedsOneWholeMipEntry) {
     ASSERT_EQ(header_only.size(), 64u);
     auto record = probe_image(fixtures::probe_entry(folder, "image", header_only));
     ASSERT_FALSE(record.has_value());
-    EXPECT_EQ(record.error(), kShort);
+    EXPECT_EQ(record.error(), SHORT);
 
     image.mips = {{8, 8}};
     auto cut_entry = image_payload(image);
     cut_entry.pop_back();
     record = probe_image(fixtures::probe_entry(folder, "image", cut_entry));
     ASSERT_FALSE(record.has_value());
-    EXPECT_EQ(record.error(), kShort);
+    EXPECT_EQ(record.error(), SHORT);
 
     record = probe_image(fixtures::probe_entry(folder, "image", image_payload(distinct_fields(32))));
     ASSERT_FALSE(record.has_value());

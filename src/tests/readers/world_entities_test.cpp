@@ -48,7 +48,7 @@ TEST(EntitiesText, RefusesShortOrClaimedOrBadData) {
         {"stored bytes cut", std::vector<std::uint8_t>(good.begin(), good.end() - 1), quarn::IoError::unexpected_eof()},
         {"stored size past the data", entry_with_header(10, ~std::uint64_t{0}, block),
          quarn::IoError::unexpected_eof()},
-        {"raw size past the cap", entry_with_header(kMaxEntitiesTextSize + 1, block.size(), block),
+        {"raw size past the cap", entry_with_header(MAX_ENTITIES_TEXT_SIZE + 1, block.size(), block),
          quarn::IoError::out_of_memory()},
         {"raw size the block does not hold", entry_with_header(11, block.size(), block), ReadError::Decompression{}},
         {"text not UTF-8", not_utf8, quarn::IoError::invalid_data()},

@@ -15,10 +15,10 @@ namespace {
 using namespace fixtures;
 using quarn::IoError;
 
-const SkeletonResource kSkeleton{.bones = {{"Root"}, {"spine", 0}, {"head", 1}}};
+const SkeletonResource SKELETON{.bones = {{"Root"}, {"spine", 0}, {"head", 1}}};
 
 // Half-precision bits and their values.
-constexpr std::uint16_t kOne = 0x3C00, kMinusTwo = 0xC000, kHalf = 0x3800, kThree = 0x4200, kQuarter = 0x3400;
+constexpr std::uint16_t ONE = 0x3C00, MINUS_TWO = 0xC000, HALF = 0x3800, THREE = 0x4200, QUARTER = 0x3400;
 
 std::vector<SkinnedVertex> numbered_vertices(std::size_t count) {
     std::vector<SkinnedVertex> vertices(count);
@@ -53,10 +53,9 @@ BaseModelResource two_meshes() {
     // Vertex 2: all four weights.
     first.vertices[2].word = std::uint64_t{0x7F} << 56 | std::uint64_t{0x9} << 28 | std::uint64_t{0x6} << 24;
     first.blend_shapes = {
-        {.name = "smile",
-         .deltas = {{3, {kOne, kMinusTwo, kHalf}}, {5, {kThree, 0, kQuarter}}, {70, {kHalf, kHalf, kOne}}}},
+        {.name = "smile", .deltas = {{3, {ONE, MINUS_TWO, HALF}}, {5, {THREE, 0, QUARTER}}, {70, {HALF, HALF, ONE}}}},
         {.name = "blink",
-         .deltas = {{0, {kQuarter, kOne, 0}}, {2, {kMinusTwo, 0, 0}}, {64, {kOne, kOne, kOne}}, {71, {0, kThree, 0}}},
+         .deltas = {{0, {QUARTER, ONE, 0}}, {2, {MINUS_TWO, 0, 0}}, {64, {ONE, ONE, ONE}}, {71, {0, THREE, 0}}},
          .wide = true},
     };
     SkinnedMesh second{.material = "models/missing", .vertices = numbered_vertices(3), .faces = {{2, 1, 0}}};
@@ -65,7 +64,7 @@ BaseModelResource two_meshes() {
 
 class BaseModelTest : public testing::Test {
 protected:
-    BaseModelTest() { game.add_skeleton(name_hash("skeletons/base"), kSkeleton); }
+    BaseModelTest() { game.add_skeleton(name_hash("skeletons/base"), SKELETON); }
 
     ReadResult<quarn::Model> read(const BuiltModel& built) {
         return read_base_model(game.context(), game.base_model(built, ++hash));
@@ -169,7 +168,7 @@ TEST_F(BaseModelTest, MaskBitsPastTheLastVertexAreNotLookedAt) {
     resource.meshes[0].vertices.resize(65);
     resource.meshes[0].faces = {{64, 0, 1}};
     resource.meshes[0].blend_shapes = {
-        {.name = "edge", .deltas = {{64, {kOne, 0, 0}}}, .last_mask_extra_bits = ~std::uint64_t{1}}};
+        {.name = "edge", .deltas = {{64, {ONE, 0, 0}}}, .last_mask_extra_bits = ~std::uint64_t{1}}};
     auto model = read(base_model_resource(resource));
     ASSERT_TRUE(model.has_value());
     EXPECT_EQ(model->meshes[0].blend_shapes[0].offsets, (std::map<std::uint32_t, quarn::Vector3>{{64, {1.0f, 0, 0}}}));

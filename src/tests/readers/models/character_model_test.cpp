@@ -15,7 +15,7 @@ namespace {
 using namespace fixtures;
 using quarn::IoError;
 
-constexpr std::uint64_t kSoldierRig = 0x260EF5A205F8E415;  // the rig of "gn_" and 16 more rows
+constexpr std::uint64_t SOLDIER_RIG = 0x260EF5A205F8E415;  // the rig of "gn_" and 16 more rows
 
 TEST(CharacterRigTable, FirstRowWhosePrefixBeginsTheName) {
     struct Case {
@@ -114,7 +114,7 @@ std::uint64_t bone_word(const std::array<std::uint16_t, 7>& i) {
     return hi << 32 | lo;
 }
 
-const SkeletonResource kRig{.bones = {{"root"}, {"spine", 0}, {"head", 1}, {"leftleg", 0}}};
+const SkeletonResource RIG{.bones = {{"root"}, {"spine", 0}, {"head", 1}, {"leftleg", 0}}};
 
 SkinnedVertex vertex(std::uint16_t n) {
     return {.position = {n, static_cast<std::uint16_t>(2 * n), 7},
@@ -125,7 +125,7 @@ SkinnedVertex vertex(std::uint16_t n) {
 
 class CharacterModelTest : public testing::Test {
 protected:
-    CharacterModelTest() { game.add_skeleton(kSoldierRig, kRig); }
+    CharacterModelTest() { game.add_skeleton(SOLDIER_RIG, RIG); }
 
     ReadResult<quarn::Model> read(const BuiltModel& built) {
         return read_deform_model(game.context(), game.deform_model(built, ++hash));
@@ -160,7 +160,7 @@ TEST_F(CharacterModelTest, FourWeightsThroughTheModelsBoneNamesOnTheRig) {
     ASSERT_TRUE(model.has_value());
 
     // No embedded skeleton: the rig as it loads, with its own constraints.
-    auto rig_bytes = skeleton_resource(kRig).bytes;
+    auto rig_bytes = skeleton_resource(RIG).bytes;
     quarn::ByteCursor rig_cursor(rig_bytes);
     EXPECT_EQ(model->skeleton, read_skeleton(rig_cursor)->skeleton);
     EXPECT_EQ(model->materials.size(), 1u);
@@ -271,7 +271,7 @@ TEST_F(CharacterModelTest, DamagedOrForeignDataIsAnError) {
          IoError::unexpected_eof()},
         {"embedded skeleton cut short",
          [](auto& r) {
-             r.embedded = skeleton_resource(kRig).bytes;
+             r.embedded = skeleton_resource(RIG).bytes;
              r.embedded.resize(60);
          },
          IoError::unexpected_eof()},

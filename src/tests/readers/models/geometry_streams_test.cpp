@@ -12,9 +12,9 @@ using namespace fixtures;
 using quarn::ByteCursor;
 using quarn::IoError;
 
-constexpr ModelResourceKind kStatic = ModelResourceKind::Model;
-constexpr ModelResourceKind kBase = ModelResourceKind::BaseModel;
-constexpr ModelResourceKind kDeform = ModelResourceKind::DeformModel;
+constexpr ModelResourceKind STATIC = ModelResourceKind::Model;
+constexpr ModelResourceKind BASE = ModelResourceKind::BaseModel;
+constexpr ModelResourceKind DEFORM = ModelResourceKind::DeformModel;
 
 ReadError eof() { return IoError::unexpected_eof(); }
 
@@ -32,7 +32,7 @@ std::vector<std::uint8_t> table_bytes(std::uint32_t count, const std::vector<std
 
 TEST(StreamTable, AssignsStreamsByKind) {
     ByteCursor cursor(table_bytes(6, {32, 20, 0x20000, 8, 64, 2, 100, 200, 300, 400, 500, 600}, 700));
-    auto table = read_stream_table(cursor, kStatic);
+    auto table = read_stream_table(cursor, STATIC);
     ASSERT_TRUE(table.has_value());
     EXPECT_EQ(cursor.position(), cursor.length());
     EXPECT_EQ(table->head.layout_flags, 0x41);
@@ -77,7 +77,7 @@ TEST(StreamTable, CountsAndKindOrder) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         ByteCursor cursor(c.bytes);
-        auto table = read_stream_table(cursor, kStatic);
+        auto table = read_stream_table(cursor, STATIC);
         ASSERT_TRUE(table.has_value());
         EXPECT_EQ(cursor.position(), cursor.length());
         EXPECT_EQ(table->position_kind, c.position_kind);
@@ -102,11 +102,11 @@ TEST(StreamTable, BaseAndDeformTails) {
         std::uint64_t extension_bytes;
     };
     const Case cases[] = {
-        {"static: nothing behind the face offset", kStatic, {9, 9}, 0, 0},
-        {"base without extensions", kBase, {0}, 4, 0},
-        {"base with two extension records", kBase, base_tail, 88, 80},
-        {"deform without its extra block", kDeform, {0}, 4, 0},
-        {"deform with its 28 bytes", kDeform, {1, 0, 0, 0, 0, 0, 0, 0}, 32, 0},
+        {"static: nothing behind the face offset", STATIC, {9, 9}, 0, 0},
+        {"base without extensions", BASE, {0}, 4, 0},
+        {"base with two extension records", BASE, base_tail, 88, 80},
+        {"deform without its extra block", DEFORM, {0}, 4, 0},
+        {"deform with its 28 bytes", DEFORM, {1, 0, 0, 0, 0, 0, 0, 0}, 32, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -127,16 +127,16 @@ TEST(StreamTable, TruncationAnywhereFails) {
     for (std::size_t size = 0; size < whole.size(); ++size) {
         SCOPED_TRACE(size);
         ByteCursor cursor(std::vector<std::uint8_t>(whole.begin(), whole.begin() + size));
-        EXPECT_EQ(read_stream_table(cursor, kBase).error(), eof());
+        EXPECT_EQ(read_stream_table(cursor, BASE).error(), eof());
     }
     // A huge extension count is checked against the data before anything is allocated.
     ByteCursor huge(table_bytes(0, {}, 0, {1, 0xFFFFFFFF}));
-    EXPECT_EQ(read_stream_table(huge, kBase).error(), eof());
+    EXPECT_EQ(read_stream_table(huge, BASE).error(), eof());
     // A huge table count ends at the end of the data.
     ByteWriter many;
     many.put_u32(0xFFFFFFFF).put_bytes(table_bytes(0, {}, 0));
     ByteCursor tables(std::move(many).take());
-    EXPECT_EQ(read_stream_tables(tables, kStatic).error(), eof());
+    EXPECT_EQ(read_stream_tables(tables, STATIC).error(), eof());
 }
 
 TEST(LodHeader, KeyFromVersion79AndGeometryKeyFallback) {
@@ -176,7 +176,7 @@ ReadResult<std::vector<quarn::Mesh>> decode_all(const std::vector<FixtureTable>&
     std::vector<StreamTable> tables;
     for (const auto& bytes : geometry.tables) {
         ByteCursor cursor(bytes);
-        auto table = read_stream_table(cursor, kStatic);
+        auto table = read_stream_table(cursor, STATIC);
         if (!table) return std::unexpected(table.error());
         tables.push_back(*table);
     }
@@ -201,16 +201,16 @@ ReadResult<std::vector<quarn::Mesh>> decode_all(const std::vector<FixtureTable>&
     return decoded;
 }
 
-const FixtureVertex kVertexA{{0, 65535, 32768}, {255, 128, 128}, {0, 65535}, {1, 2, 3, 4}};
-const FixtureVertex kVertexB{{65535, 0, 1}, {128, 128, 0}, {32768, 1}, {250, 251, 252, 253}};
-const FixtureVertex kVertexC{{7, 8, 9}, {128, 255, 128}, {10, 20}, {9, 8, 7, 6}};
+const FixtureVertex VERTEX_A{{0, 65535, 32768}, {255, 128, 128}, {0, 65535}, {1, 2, 3, 4}};
+const FixtureVertex VERTEX_B{{65535, 0, 1}, {128, 128, 0}, {32768, 1}, {250, 251, 252, 253}};
+const FixtureVertex VERTEX_C{{7, 8, 9}, {128, 255, 128}, {10, 20}, {9, 8, 7, 6}};
 
 TEST(DecodeMeshStreams, PackedAndFloatStreams) {
     FixtureMesh packed{.position_bias = {1.0f, -2.0f, 0.5f},
                        .position_scale = 4.0f,
                        .uv_bias = {-1.0f, 0.25f},
                        .uv_scale = 2.0f,
-                       .vertices = {kVertexA, kVertexB, kVertexC},
+                       .vertices = {VERTEX_A, VERTEX_B, VERTEX_C},
                        .faces = {{0, 1, 2}, {2, 1, 0}}};
     FixtureMesh floats = packed;
     floats.layout_id = 1;
@@ -249,19 +249,19 @@ TEST(DecodeMeshStreams, PackedAndFloatStreams) {
 TEST(DecodeMeshStreams, MeshesOfOneTableContinueEachOther) {
     // The second mesh's streams start where the first one's ended; its second index set is
     // stepped over before the third mesh's faces.
-    FixtureMesh first{.vertices = {kVertexA, kVertexB}, .faces = {{0, 1, 1}}, .second_index_count = 7};
-    FixtureMesh other{.layout_flags = 2, .vertices = {kVertexC}, .faces = {{0, 0, 0}}};
-    FixtureMesh second{.vertices = {kVertexC, kVertexA, kVertexB}, .faces = {{2, 1, 0}, {0, 2, 1}}};
+    FixtureMesh first{.vertices = {VERTEX_A, VERTEX_B}, .faces = {{0, 1, 1}}, .second_index_count = 7};
+    FixtureMesh other{.layout_flags = 2, .vertices = {VERTEX_C}, .faces = {{0, 0, 0}}};
+    FixtureMesh second{.vertices = {VERTEX_C, VERTEX_A, VERTEX_B}, .faces = {{2, 1, 0}, {0, 2, 1}}};
     auto meshes = decode_all({{}, {.layout_flags = 2}}, {first, other, second});
     ASSERT_TRUE(meshes.has_value());
     const auto& m = (*meshes)[2];
     ASSERT_EQ(m.vertices.len(), 3u);
-    EXPECT_EQ(m.vertices.colour(0, 0), kVertexC.colour);
-    EXPECT_EQ(m.vertices.colour(2, 0), kVertexB.colour);
+    EXPECT_EQ(m.vertices.colour(0, 0), VERTEX_C.colour);
+    EXPECT_EQ(m.vertices.colour(2, 0), VERTEX_B.colour);
     EXPECT_EQ(m.vertices.position(1), (quarn::Vector3{0.0f, 1.0f, unpack_coordinate(32768, 1.0f, 0.0f)}));
     EXPECT_EQ(m.faces, (quarn::FaceBuffer{{2, 1, 0}, {0, 2, 1}}));
     EXPECT_EQ(m.material, 2u);
-    EXPECT_EQ((*meshes)[1].vertices.colour(0, 0), kVertexC.colour);
+    EXPECT_EQ((*meshes)[1].vertices.colour(0, 0), VERTEX_C.colour);
 }
 
 TEST(DecodeMeshStreams, IndexAndVertexCounts) {
@@ -273,9 +273,9 @@ TEST(DecodeMeshStreams, IndexAndVertexCounts) {
     };
     const FixtureFace face{0, 0, 0};
     const Case cases[] = {
-        {"index count 2 reads no face", {.vertices = {kVertexA}, .faces = {face}, .index_count = 2}, 1, 0},
+        {"index count 2 reads no face", {.vertices = {VERTEX_A}, .faces = {face}, .index_count = 2}, 1, 0},
         {"index count 7 reads two faces",
-         {.vertices = {kVertexA}, .faces = {face, face, face}, .index_count = 7},
+         {.vertices = {VERTEX_A}, .faces = {face, face, face}, .index_count = 7},
          1,
          2},
         {"empty mesh", {}, 0, 0},
@@ -290,7 +290,7 @@ TEST(DecodeMeshStreams, IndexAndVertexCounts) {
 }
 
 TEST(DecodeMeshStreams, Failures) {
-    const FixtureMesh good{.vertices = {kVertexA, kVertexB}, .faces = {{0, 1, 0}}};
+    const FixtureMesh good{.vertices = {VERTEX_A, VERTEX_B}, .faces = {{0, 1, 0}}};
     struct Case {
         const char* what;
         std::vector<FixtureTable> tables;

@@ -18,9 +18,9 @@ using quarn::IoError;
 
 ReadError eof() { return IoError::unexpected_eof(); }
 
-const FixtureVertex kVertexA{{0, 65535, 32768}, {255, 128, 128}, {0, 65535}, {1, 2, 3, 4}};
-const FixtureVertex kVertexB{{65535, 0, 1}, {128, 128, 0}, {32768, 1}, {250, 251, 252, 253}};
-const FixtureVertex kVertexC{{7, 8, 9}, {128, 255, 128}, {10, 20}, {9, 8, 7, 6}};
+const FixtureVertex VERTEX_A{{0, 65535, 32768}, {255, 128, 128}, {0, 65535}, {1, 2, 3, 4}};
+const FixtureVertex VERTEX_B{{65535, 0, 1}, {128, 128, 0}, {32768, 1}, {250, 251, 252, 253}};
+const FixtureVertex VERTEX_C{{7, 8, 9}, {128, 255, 128}, {10, 20}, {9, 8, 7, 6}};
 
 // A game folder with the catalogue stores a reader's context needs.
 class ModelReaderTest : public testing::Test {
@@ -90,11 +90,11 @@ std::vector<FixtureMesh> three_meshes() {
                       .position_scale = 4.0f,
                       .uv_bias = {-1.0f, 0.25f},
                       .uv_scale = 2.0f,
-                      .vertices = {kVertexA, kVertexB, kVertexC},
+                      .vertices = {VERTEX_A, VERTEX_B, VERTEX_C},
                       .faces = {{0, 1, 2}, {2, 1, 0}},
                       .second_index_count = 6};
     FixtureMesh empty{.material = "models/nothing"};
-    FixtureMesh third{.material = "models/missing", .vertices = {kVertexC, kVertexA}, .faces = {{1, 0, 1}}};
+    FixtureMesh third{.material = "models/missing", .vertices = {VERTEX_C, VERTEX_A}, .faces = {{1, 0, 1}}};
     return {first, empty, third};
 }
 

@@ -1,7 +1,7 @@
 // The probe of geist animation and motion entries. The first input byte picks motion (odd) or
 // animation (even), the rest is the entry.
 #include "fuzz/fuzz_target.hpp"
-#include "src/readers/geist_probe.hpp"
+#include "src/geist/geist_probe.hpp"
 #include "src/tests/fixtures/probe_payloads.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

@@ -1,5 +1,6 @@
 // Steps the readers take over game data besides the plain reads of ByteCursor: moving over bytes
-// they do not read, and picking fields out of a header taken in one checked read.
+// they do not read, reading one fixed-size header as a packed record, and picking fields out of
+// packed data taken in one checked read.
 #pragma once
 
 #include <bit>
@@ -36,6 +37,19 @@ inline IoResult<void> skip_sized_string(ByteCursor& cursor) {
     auto length = cursor.read_u32();
     if (!length) return std::unexpected(length.error());
     return skip(cursor, *length);
+}
+
+// One fixed-size record: a packed layout of the format's fields, read whole in one checked read
+// as ByteCursor::read_array reads one. Multi-byte fields are taken as stored, little-endian.
+template <class Record>
+IoResult<Record> read_record(ByteCursor& cursor) {
+    static_assert(std::is_trivially_copyable_v<Record>);
+    static_assert(std::endian::native == std::endian::little, "records are copied as stored");
+    auto bytes = cursor.read_view(sizeof(Record));
+    if (!bytes) return std::unexpected(bytes.error());
+    Record record;
+    std::memcpy(&record, bytes->data(), sizeof(Record));
+    return record;
 }
 
 // A field of a fixed-size header taken in one checked read (ByteCursor::read_view). The caller

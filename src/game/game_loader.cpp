@@ -9,8 +9,8 @@
 
 #include "quarn-threads/worker_pool.hpp"
 #include "src/catalogue/visible_list.hpp"
+#include "src/geist/geist_probe.hpp"
 #include "src/readers/animation_probe.hpp"
-#include "src/readers/geist_probe.hpp"
 #include "src/readers/image_probe.hpp"
 #include "src/readers/model_probe.hpp"
 

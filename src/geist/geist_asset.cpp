@@ -12,17 +12,19 @@
 
 #include <fmt/format.h>
 
+#include "quarn-utils/cursor_steps.hpp"
 #include "src/archive/oodle_decompress.hpp"
 #include "src/catalogue/asset_names.hpp"
+#include "src/geist/geist_reference_models.hpp"
 #include "src/readers/animation_asset.hpp"
-#include "src/readers/geist_reference_models.hpp"
 #include "src/readers/skeleton_asset.hpp"
 
 namespace ombrel {
 
 using quarn::ByteCursor;
 using quarn::IoError;
-using quarn::SeekFrom;
+using quarn::read_record;
+using quarn::seek_to;
 
 namespace {
 
@@ -77,24 +79,21 @@ struct ChunkRecord {
     std::uint32_t offset;
     std::uint32_t reserved;
 };
+// Plain: behind each track's name.
+struct PlainTrack {
+    std::uint32_t name_hash;
+    std::uint16_t type_code;
+    std::uint16_t reserved;
+};
+// Plain: behind the values.
+struct PlainFrames {
+    std::uint32_t frame_count;
+    std::uint32_t frame_rate;
+};
 #pragma pack(pop)
 static_assert(sizeof(PackedHeader) == 22 && sizeof(BlockHeader) == 48 && sizeof(TrackDescriptor) == 8);
 static_assert(sizeof(SegmentRecord) == 48 && sizeof(ChunkRecord) == 16);
-
-ReadResult<void> seek(ByteCursor& cursor, std::uint64_t position) {
-    if (position > static_cast<std::uint64_t>(INT64_MAX)) return std::unexpected(IoError::invalid_seek());
-    if (auto moved = cursor.seek(SeekFrom::Start, static_cast<std::int64_t>(position)); !moved) {
-        return std::unexpected(moved.error());
-    }
-    return {};
-}
-
-template <class Record>
-ReadResult<Record> read_record(ByteCursor& cursor) {
-    auto records = cursor.read_array<Record>(1);
-    if (!records) return std::unexpected(records.error());
-    return records->front();
-}
+static_assert(sizeof(PlainTrack) == 8 && sizeof(PlainFrames) == 8);
 
 // The K entries of a name list (a sized string and 12 bytes each) behind the 1608 skipped bytes.
 ReadResult<void> skip_trailer_list(ByteCursor& cursor) {
@@ -174,18 +173,18 @@ struct Segment {
 
 // Constant keys of one block, all at frame 0; returns its animated descriptors.
 ReadResult<Block> read_block(ByteCursor& cursor, std::uint64_t start, KeySink& keys) {
-    if (auto at = seek(cursor, start); !at) return std::unexpected(at.error());
+    if (auto at = seek_to(cursor, start); !at) return std::unexpected(at.error());
     auto header = read_record<BlockHeader>(cursor);
     if (!header) return std::unexpected(header.error());
-    if (auto at = seek(cursor, start + header->constant_descriptors); !at) return std::unexpected(at.error());
+    if (auto at = seek_to(cursor, start + header->constant_descriptors); !at) return std::unexpected(at.error());
     auto constants = cursor.read_array<TrackDescriptor>(header->constant_count);
     if (!constants) return std::unexpected(constants.error());
-    if (auto at = seek(cursor, start + header->animated_descriptors); !at) return std::unexpected(at.error());
+    if (auto at = seek_to(cursor, start + header->animated_descriptors); !at) return std::unexpected(at.error());
     auto animated = cursor.read_array<TrackDescriptor>(header->animated_count);
     if (!animated) return std::unexpected(animated.error());
     if (!constants->empty()) {
         for (ValueType type : {VECTOR3, FLOAT, ANGLE, QUATERNION}) {
-            if (auto at = seek(cursor, start + header->constants[type]); !at) return std::unexpected(at.error());
+            if (auto at = seek_to(cursor, start + header->constants[type]); !at) return std::unexpected(at.error());
             for (const TrackDescriptor& descriptor : *constants) {
                 if (descriptor.flags[type] == 0) continue;
                 auto value = read_packed_value(cursor, type);
@@ -207,18 +206,18 @@ ReadResult<void> read_segment_record(ByteCursor& cursor, std::uint64_t start, co
         for (const TrackDescriptor& descriptor : block.animated) {
             if (descriptor.flags[type] == 1) tracks.push_back(descriptor.name_hash);
         }
-        if (auto at = seek(cursor, start + record.key_masks[type]); !at) return std::unexpected(at.error());
+        if (auto at = seek_to(cursor, start + record.key_masks[type]); !at) return std::unexpected(at.error());
         auto masks = read_key_masks(cursor, tracks.size(), mask_bytes, true);
         if (!masks) return std::unexpected(masks.error());
 
-        if (auto at = seek(cursor, start + record.first_values[type]); !at) return std::unexpected(at.error());
+        if (auto at = seek_to(cursor, start + record.first_values[type]); !at) return std::unexpected(at.error());
         for (std::uint32_t hash : tracks) {
             auto value = read_packed_value(cursor, type);
             if (!value) return std::unexpected(value.error());
             if (auto added = keys.add(record.first_frame, hash, *value); !added) return added;
         }
 
-        if (auto at = seek(cursor, start + record.key_values[type]); !at) return std::unexpected(at.error());
+        if (auto at = seek_to(cursor, start + record.key_values[type]); !at) return std::unexpected(at.error());
         for (std::size_t t = 0; t < tracks.size(); ++t) {
             const std::vector<std::uint8_t>& mask = (*masks)[t];
             std::uint64_t set = 0;
@@ -243,7 +242,7 @@ ReadResult<void> read_segment_record(ByteCursor& cursor, std::uint64_t start, co
 ReadResult<void> read_trailer(ByteCursor& cursor, std::uint64_t start, const ResourceLocation& location,
                               const AssetTable& assets, std::vector<ByteCursor>& chunks,
                               std::vector<Segment>& segments) {
-    if (auto at = seek(cursor, start); !at) return std::unexpected(at.error());
+    if (auto at = seek_to(cursor, start); !at) return std::unexpected(at.error());
     if (auto skipped = skip_trailer_list(cursor); !skipped) return skipped;
     auto chunk_count = cursor.read_u16();
     if (!chunk_count) return std::unexpected(chunk_count.error());
@@ -267,7 +266,7 @@ ReadResult<void> read_trailer(ByteCursor& cursor, std::uint64_t start, const Res
     for (const ChunkRecord& record : *records) {
         decoded_bytes += record.raw_size;
         if (decoded_bytes > MAX_CHUNK_BYTES) return std::unexpected(ReadError::Unsupported{});
-        if (auto at = seek(*stored, record.offset); !at) return std::unexpected(at.error());
+        if (auto at = seek_to(*stored, record.offset); !at) return std::unexpected(at.error());
         auto bytes = stored->read_bytes(record.stored_size);
         if (!bytes) return std::unexpected(bytes.error());
         auto decoded = oodle_decompress_owned(std::move(*bytes), record.raw_size, MAX_CHUNK_BYTES);
@@ -293,7 +292,7 @@ ReadResult<void> read_packed_keys(GeistEmulator& emulator, KeySink& keys, ByteCu
     emulator.frame_count = header->frame_count;
     emulator.frame_rate = header->frame_rate;
 
-    if (auto at = seek(cursor, base + header->block_table); !at) return std::unexpected(at.error());
+    if (auto at = seek_to(cursor, base + header->block_table); !at) return std::unexpected(at.error());
     auto block_offsets = cursor.read_array<std::uint32_t>(header->block_count);
     if (!block_offsets) return std::unexpected(block_offsets.error());
     std::vector<Block> blocks;
@@ -304,7 +303,7 @@ ReadResult<void> read_packed_keys(GeistEmulator& emulator, KeySink& keys, ByteCu
         blocks.push_back(std::move(*block));
     }
 
-    if (auto at = seek(cursor, base + header->segment_table); !at) return std::unexpected(at.error());
+    if (auto at = seek_to(cursor, base + header->segment_table); !at) return std::unexpected(at.error());
     auto segment_offsets = cursor.read_array<std::uint32_t>(header->segment_count);
     if (!segment_offsets) return std::unexpected(segment_offsets.error());
     std::vector<Segment> segments;
@@ -318,7 +317,7 @@ ReadResult<void> read_packed_keys(GeistEmulator& emulator, KeySink& keys, ByteCu
     }
 
     for (const Segment& segment : segments) {
-        if (auto at = seek(*segment.cursor, segment.position); !at) return std::unexpected(at.error());
+        if (auto at = seek_to(*segment.cursor, segment.position); !at) return std::unexpected(at.error());
         auto records = segment.cursor->read_array<SegmentRecord>(blocks.size());
         if (!records) return std::unexpected(records.error());
         for (std::size_t i = 0; i < records->size(); ++i) {
@@ -329,11 +328,6 @@ ReadResult<void> read_packed_keys(GeistEmulator& emulator, KeySink& keys, ByteCu
     }
     return {};
 }
-
-struct PlainTrack {
-    std::uint32_t name_hash;
-    std::uint16_t type_code;
-};
 
 ReadResult<void> read_plain_keys(GeistEmulator& emulator, KeySink& keys, ByteCursor& cursor) {
     auto count = cursor.read_u32();
@@ -347,28 +341,24 @@ ReadResult<void> read_plain_keys(GeistEmulator& emulator, KeySink& keys, ByteCur
     tracks.reserve(std::min<std::uint64_t>(*count, cursor.remaining() / 12));
     for (std::uint32_t i = 0; i < *count; ++i) {
         if (auto name = cursor.read_sized_string(); !name) return std::unexpected(name.error());
-        auto hash = cursor.read_u32();
-        if (!hash) return std::unexpected(hash.error());
-        auto type_code = cursor.read_u16();
-        if (!type_code) return std::unexpected(type_code.error());
-        if (auto reserved = cursor.read_u16(); !reserved) return std::unexpected(reserved.error());
-        tracks.push_back({*hash, *type_code});
+        auto track = read_record<PlainTrack>(cursor);
+        if (!track) return std::unexpected(track.error());
+        tracks.push_back(*track);
     }
     auto word_count = cursor.read_u32();
     if (!word_count) return std::unexpected(word_count.error());
     auto words = cursor.read_view(std::uint64_t{*word_count} * 4);
     if (!words) return std::unexpected(words.error());
-    auto frame_count = cursor.read_u32();
-    if (!frame_count) return std::unexpected(frame_count.error());
-    auto frame_rate = cursor.read_u32();
-    if (!frame_rate) return std::unexpected(frame_rate.error());
-    if (*frame_count > MAX_FRAME_COUNT) return std::unexpected(ReadError::Unsupported{});
-    emulator.frame_count = *frame_count;
-    emulator.frame_rate = *frame_rate;
+    auto frames = read_record<PlainFrames>(cursor);
+    if (!frames) return std::unexpected(frames.error());
+    const auto [frame_count, frame_rate] = *frames;
+    if (frame_count > MAX_FRAME_COUNT) return std::unexpected(ReadError::Unsupported{});
+    emulator.frame_count = frame_count;
+    emulator.frame_rate = frame_rate;
 
-    if (*frame_count > 0 && !tracks.empty()) {
+    if (frame_count > 0 && !tracks.empty()) {
         std::span<const std::uint8_t> data = *words;
-        for (std::uint32_t frame = 0; frame < *frame_count; ++frame) {
+        for (std::uint32_t frame = 0; frame < frame_count; ++frame) {
             for (const PlainTrack& track : tracks) {
                 if (track.type_code < 1 || track.type_code > 4) return std::unexpected(ReadError::Unsupported{});
                 // Float, Angle, Vector3 and Quaternion hold 1 to 4 plain floats.
@@ -404,6 +394,30 @@ ReadResult<quarn::Skeleton> model_skeleton(const ModelRecord& model, const Asset
 }
 
 }  // namespace
+
+ReadResult<GeistFrames> read_geist_frames(ByteCursor& cursor, bool packed) {
+    if (packed) {
+        auto header = read_record<PackedHeader>(cursor);
+        if (!header) return std::unexpected(header.error());
+        return GeistFrames{header->frame_count, header->frame_rate};
+    }
+    // The repeated track count numbers the tracks; each step over one reads a length word, so a
+    // huge count ends at the end of the data.
+    if (auto moved = quarn::skip(cursor, sizeof(std::uint32_t)); !moved) return std::unexpected(moved.error());
+    if (auto moved = quarn::skip_sized_string(cursor); !moved) return std::unexpected(moved.error());
+    auto count = cursor.read_u32();
+    if (!count) return std::unexpected(count.error());
+    for (std::uint32_t i = 0; i < *count; ++i) {
+        if (auto moved = quarn::skip_sized_string(cursor); !moved) return std::unexpected(moved.error());
+        if (auto moved = quarn::skip(cursor, sizeof(PlainTrack)); !moved) return std::unexpected(moved.error());
+    }
+    auto word_count = cursor.read_u32();
+    if (!word_count) return std::unexpected(word_count.error());
+    if (auto moved = quarn::skip(cursor, std::int64_t{*word_count} * 4); !moved) return std::unexpected(moved.error());
+    auto frames = read_record<PlainFrames>(cursor);
+    if (!frames) return std::unexpected(frames.error());
+    return GeistFrames{static_cast<std::uint16_t>(frames->frame_count), static_cast<std::uint16_t>(frames->frame_rate)};
+}
 
 std::string geist_identity_name(std::string_view model_name) {
     for (std::string_view kind : {"dog", "nephilim", "priest_antonio"}) {

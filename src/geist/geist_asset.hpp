@@ -3,7 +3,8 @@
 // the model's skeleton, and the identity graph by the model's name; loads the graph; reads the
 // body's keys (packed blocks and segments, part of them in compressed chunks of an embedded key
 // file, or a plain frame table); and interpolates them. It writes nothing and takes no lock: the
-// caller holds the asset table's read lock for the whole call.
+// caller holds the asset table's read lock for the whole call. The catalogue probe reads the
+// frame count and rate at the front of a body here too, so the body layouts live in one place.
 #pragma once
 
 #include <cstdint>
@@ -21,6 +22,18 @@ namespace ombrel {
 // The identity declaration the game pairs with a model entry name: the dog, nephilim or priest
 // identity when the name holds that folder, else the standard one.
 std::string geist_identity_name(std::string_view model_name);
+
+struct GeistFrames {
+    std::uint16_t frame_count = 0;
+    std::uint16_t frame_rate = 0;
+};
+
+// The frame count and frame rate a body at the cursor starts with, for the catalogue: a packed
+// body's from its header, which must be whole; a plain body's from the two u32 behind its track
+// table and values (their low 16 bits), which are stepped over, names by their length alone.
+// Errors: Io "failed to fill whole buffer" for a field read or stepped over that is cut short; Io
+// "invalid seek to a negative or overflowing position" for a step that overflows.
+ReadResult<GeistFrames> read_geist_frames(quarn::ByteCursor& cursor, bool packed);
 
 // Loads the keys of the body at `cursor`'s position: the packed layout when `packed`, else the
 // plain frame table; `with_trailer` also reads a packed body's trailer and its compressed chunks.

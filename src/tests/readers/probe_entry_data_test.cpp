@@ -7,8 +7,8 @@
 #include <optional>
 
 #include "src/archive/oodle_decompress.hpp"
+#include "src/geist/geist_probe.hpp"
 #include "src/readers/animation_probe.hpp"
-#include "src/readers/geist_probe.hpp"
 #include "src/readers/image_probe.hpp"
 #include "src/readers/model_probe.hpp"
 #include "src/tests/fixtures/game_folder.hpp"

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "src/readers/geist_probe.hpp"
-#include "src/readers/geist_reference_models.hpp"
+#include "src/geist/geist_probe.hpp"
+#include "src/geist/geist_reference_models.hpp"
 #include "src/tests/fixtures/byte_writer.hpp"
 #include "src/tests/fixtures/game_folder.hpp"
 #include "src/tests/fixtures/probe_payloads.hpp"

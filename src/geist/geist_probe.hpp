@@ -1,8 +1,8 @@
 // The catalogue probe of geist entries ("geistanim" and "geistmotion"): fills the row of an
-// Animation Set at load time. It reads the graph's two signature words, to tell whether the
-// character the graph drives is one this program knows (geist_reference_models.hpp), and, for a
-// "geistanim", the frame count and frame rate at the front of its body. It loads no model and no
-// graph.
+// Animation Set at load time. It reads the signature words of the entry's head (geist_entry.hpp),
+// to tell whether the character the graph drives is one this program knows
+// (geist_reference_models.hpp), and, for a "geistanim", the frame count and frame rate at the
+// front of its body (read_geist_frames). It loads no model and no graph.
 #pragma once
 
 #include "src/archive/read_error.hpp"

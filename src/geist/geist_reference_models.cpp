@@ -1,4 +1,4 @@
-#include "src/readers/geist_reference_models.hpp"
+#include "src/geist/geist_reference_models.hpp"
 
 namespace ombrel {
 

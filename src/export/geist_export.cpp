@@ -1,0 +1,40 @@
+#include "src/export/geist_export.hpp"
+
+#include "src/export/animation_export.hpp"
+#include "src/export/output_paths.hpp"
+#include "src/geist/geist_entry.hpp"
+
+namespace ombrel {
+
+namespace {
+
+ExportResult export_geistanim(const ExportContext& context, const Asset& asset, const AssetTable& assets) {
+    auto emulator = load_geistanim(asset.location(), assets);
+    if (!emulator) return std::unexpected(emulator.error());
+    return export_animation(context, asset, emulator->run(), {});
+}
+
+ExportResult export_geist_motions(const ExportContext& context, const Asset& asset, const AssetTable& assets) {
+    auto data = asset.location().read_data();
+    if (!data) return std::unexpected(data.error());
+    auto folder = animation_folder(context, asset);
+    if (!folder) return std::unexpected(folder.error());
+    GeistMotionReader motions(asset.location(), assets, std::move(*data));
+    for (;;) {
+        auto motion = motions.next();
+        if (!motion) return std::unexpected(motion.error());
+        if (!*motion) return {};
+        auto exported = export_animation(context, asset, (*motion)->emulator.run(),
+                                         {.folder = *folder, .file_name = std::move((*motion)->name)});
+        if (!exported) return exported;
+    }
+}
+
+}  // namespace
+
+ExportResult export_geist_asset(const ExportContext& context, const Asset& asset, const AnimationSetRecord& set,
+                                const AssetTable& assets) {
+    return set.is_motion ? export_geist_motions(context, asset, assets) : export_geistanim(context, asset, assets);
+}
+
+}  // namespace ombrel

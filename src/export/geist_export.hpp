@@ -1,0 +1,20 @@
+// Writing a geist asset (Animation Set): its graph is evaluated into animations, which the
+// animation export writes. A "geistanim" entry gives one animation, placed by the asset's name; a
+// "geistmotion" entry gives one per motion, in the entry's own folder and named by the motion.
+#pragma once
+
+#include "src/catalogue/asset.hpp"
+#include "src/catalogue/catalogue.hpp"
+#include "src/export/export_context.hpp"
+#include "src/export/export_error.hpp"
+
+namespace ombrel {
+
+// Writes the animations of `asset`, whose record is `set`, with default scale 100. The motions of a
+// "geistmotion" entry are written one by one; those written before a failing one stay on disk.
+// Errors: Read with the errors of the entry read and of load_geistanim or GeistMotionReader; those
+// of animation_folder and export_animation.
+ExportResult export_geist_asset(const ExportContext& context, const Asset& asset, const AnimationSetRecord& set,
+                                const AssetTable& assets);
+
+}  // namespace ombrel

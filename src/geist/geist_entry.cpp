@@ -1,0 +1,108 @@
+#include "src/geist/geist_entry.hpp"
+
+#include "quarn-utils/cursor_steps.hpp"
+#include "src/geist/geist_asset.hpp"
+
+namespace ombrel {
+
+namespace {
+
+using quarn::ByteCursor;
+
+constexpr std::int64_t GEISTANIM_PREFIX_SIZE = 72;
+constexpr std::int64_t MOTION_LIST_ENTRY_SIZE = 28;
+// A motion's name: the sized string behind the first word of its body.
+constexpr std::uint64_t MOTION_NAME_AT = 4;
+// A packed body keeps at 4 the size of what follows its first 8 bytes.
+constexpr std::uint64_t PACKED_SIZE_AT = 4;
+constexpr std::uint64_t PACKED_SIZE_COUNTS_FROM = 8;
+
+// The name of the motion whose body starts at `body`; the cursor is left where it was.
+ReadResult<std::string> motion_name(ByteCursor& data, std::uint64_t body) {
+    const auto back = data.position();
+    if (auto at = quarn::seek_to(data, body + MOTION_NAME_AT); !at) return std::unexpected(at.error());
+    auto name = data.read_sized_string();
+    if (!name) return std::unexpected(name.error());
+    if (auto at = quarn::seek_to(data, back); !at) return std::unexpected(at.error());
+    return std::move(*name);
+}
+
+}  // namespace
+
+ReadResult<GeistHead> read_geist_head(ByteCursor& data, bool is_motion) {
+    if (!is_motion) {
+        if (auto moved = quarn::skip(data, GEISTANIM_PREFIX_SIZE); !moved) return std::unexpected(moved.error());
+    }
+    return quarn::read_record<GeistHead>(data);
+}
+
+ReadResult<GeistEmulator> load_geistanim(const ResourceLocation& location, const AssetTable& assets) {
+    auto data = location.read_data();
+    if (!data) return std::unexpected(data.error());
+    auto head = read_geist_head(*data, false);
+    if (!head) return std::unexpected(head.error());
+    return load_geist_animation(location, assets, *data, head->packed(), true, head->signature_a, head->signature_b);
+}
+
+GeistMotionReader::GeistMotionReader(const ResourceLocation& location, const AssetTable& assets, ByteCursor data)
+    : location_(location), assets_(assets), data_(std::move(data)) {}
+
+ReadResult<std::optional<GeistMotion>> GeistMotionReader::next() {
+    if (!base_read_) {
+        base_read_ = true;
+        auto base = read_base();
+        if (!base) return std::unexpected(base.error());
+        return std::move(*base);
+    }
+    if (!records_left_) {
+        auto count = data_.read_u32();
+        if (!count) return std::unexpected(count.error());
+        if (auto moved = quarn::skip(data_, MOTION_LIST_ENTRY_SIZE * *count); !moved) {
+            return std::unexpected(moved.error());
+        }
+        records_left_ = *count;
+    }
+    if (*records_left_ == 0) return std::nullopt;
+    --*records_left_;
+    auto motion = read_record();
+    if (!motion) return std::unexpected(motion.error());
+    return std::move(*motion);
+}
+
+ReadResult<GeistMotion> GeistMotionReader::read_base() {
+    auto head = read_geist_head(data_, true);
+    if (!head) return std::unexpected(head.error());
+    auto name = motion_name(data_, data_.position());
+    if (!name) return std::unexpected(name.error());
+    auto motion =
+        load_geist_animation(location_, assets_, data_, head->packed(), false, head->signature_a, head->signature_b);
+    if (!motion) return std::unexpected(motion.error());
+    return GeistMotion{std::move(*name), std::move(*motion)};
+}
+
+// The record's packed body is loaded first; the plain body behind it starts from its state. That
+// body is read in the same buffer where a copy of the buffer's tail would start: the plain loader
+// reads only forward of where it starts, so both read the same bytes.
+ReadResult<GeistMotion> GeistMotionReader::read_record() {
+    auto head = quarn::read_record<GeistHead>(data_);
+    if (!head) return std::unexpected(head.error());
+    if (!head->packed()) return std::unexpected(ReadError::Unsupported{});
+    const std::uint64_t packed_body = data_.position();
+    if (auto at = quarn::seek_to(data_, packed_body + PACKED_SIZE_AT); !at) return std::unexpected(at.error());
+    auto packed_size = data_.read_u32();
+    if (!packed_size) return std::unexpected(packed_size.error());
+    if (auto at = quarn::seek_to(data_, packed_body); !at) return std::unexpected(at.error());
+    auto start = load_geist_animation(location_, assets_, data_, true, false, head->signature_a, head->signature_b);
+    if (!start) return std::unexpected(start.error());
+
+    const std::uint64_t plain_body = packed_body + PACKED_SIZE_COUNTS_FROM + *packed_size;
+    auto name = motion_name(data_, plain_body);
+    if (!name) return std::unexpected(name.error());
+    if (auto at = quarn::seek_to(data_, plain_body); !at) return std::unexpected(at.error());
+    auto motion =
+        load_geist_animation(location_, assets_, data_, false, false, head->signature_a, head->signature_b, &*start);
+    if (!motion) return std::unexpected(motion.error());
+    return GeistMotion{std::move(*name), std::move(*motion)};
+}
+
+}  // namespace ombrel

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "quarn-utils/bit_stream.hpp"
+#include "quarn-utils/cursor_steps.hpp"
 
 namespace quarn {
 namespace {
@@ -40,6 +41,27 @@ TEST(ByteCursor, ReadArray) {
     ASSERT_TRUE(pair);
     EXPECT_EQ(*pair, (std::vector<std::uint16_t>{1, 2}));
     EXPECT_EQ(cursor.position(), 4u);
+}
+
+TEST(ByteCursor, ReadRecordTakesAPackedLayoutWhole) {
+#pragma pack(push, 1)
+    struct Head {
+        std::uint8_t flag;
+        std::uint32_t word;
+    };
+#pragma pack(pop)
+    auto cursor = cursor_of({7, 1, 2, 3, 4, 9, 1, 2});
+    auto head = read_record<Head>(cursor);
+    ASSERT_TRUE(head);
+    // Packed fields are copied out: a reference to one would be misaligned.
+    EXPECT_EQ(std::uint8_t{head->flag}, 7);
+    EXPECT_EQ(std::uint32_t{head->word}, 0x04030201u);
+    EXPECT_EQ(cursor.position(), 5u);
+
+    auto short_head = read_record<Head>(cursor);
+    ASSERT_FALSE(short_head);
+    EXPECT_EQ(short_head.error(), IoError::unexpected_eof());
+    EXPECT_EQ(cursor.position(), 8u);
 }
 
 TEST(ByteCursor, HugeCountsFailBeforeAllocating) {

@@ -9,6 +9,7 @@
 #include "src/tests/fixtures/byte_writer.hpp"
 #include "src/tests/fixtures/game_folder.hpp"
 #include "src/tests/fixtures/geist_animations.hpp"
+#include "src/tests/fixtures/geist_game.hpp"
 #include "src/tests/fixtures/geist_graphs.hpp"
 #include "src/tests/fixtures/probe_payloads.hpp"
 #include "src/tests/fixtures/skeleton_resources.hpp"
@@ -25,58 +26,11 @@ using fixtures::GeistPlainBody;
 using fixtures::GeistSegmentRecord;
 using fixtures::GeistTrackDescriptor;
 
-// A signature word of the main character and that character's model id.
-constexpr std::uint32_t SIGNATURE = 0x026DB75F;
-constexpr std::uint64_t MODEL_ID = 0xA1D4A1AB2E628E90;
-constexpr std::uint32_t POSITION = 0x10, ORIENTATION = 0x20, WEIGHT = 0x30, ANGLE = 0x40;
-
-// A game holding the main character's base model, its skeleton (hips, spine) and its identity
-// graph, whose joints Hips and Spine are bound to the position and orientation variables.
-struct GeistGame {
-    fixtures::GameFolder folder;
-    AssetTable assets;
-    ResourceLocation entry;
-
-    explicit GeistGame(std::string model_name = "models/characters/hero/hero.bmd", bool base_model = true) {
-        entry.name = "animations/hero/walk";
-        fixtures::ByteWriter model_data;
-        model_data.put_sized_string("skeletons/hero").put_fill(8, 0xCD);
-        ModelRecord model{.location = fixtures::probe_entry(folder, "basemodel", model_data.bytes()),
-                          .resource_kind = base_model ? ModelResourceKind::BaseModel : ModelResourceKind::Model};
-        model.location.name = model_name;
-        assets.emplace(MODEL_ID, Asset{model});
-
-        fixtures::SkeletonResource skeleton{
-            .bones = {{.name = "Hips", .position = {0, 1, 0}}, {.name = "Spine", .parent = 0}}};
-        SkeletonRecord skeleton_record{
-            .location = fixtures::probe_entry(folder, "skeleton", fixtures::skeleton_resource(skeleton).bytes)};
-        assets.emplace(name_hash("skeletons/hero"), Asset{skeleton_record});
-
-        fixtures::GeistGraph graph;
-        graph.variables = {{POSITION, 3, 1, "position"},
-                           {ORIENTATION, 4, 2, "orientation"},
-                           {WEIGHT, 1, 3, "weight"},
-                           {ANGLE, 2, 4, "angle"}};
-        graph.joints = {{"Hips", 1, 0xFFFFFFF4, 2}, {"Spine"}};
-        add_raw_file(fmt::format("geistidentity/{}/None", geist_identity_name(model_name)),
-                     fixtures::geist_graph_resource(graph).bytes);
-    }
-
-    void add_raw_file(const std::string& id_text, std::vector<std::uint8_t> bytes) {
-        assets.insert_or_assign(
-            name_hash(id_text),
-            Asset{RawFileRecord{.location = fixtures::probe_entry(folder, "raw", std::move(bytes))}});
-    }
-    void add_key_file(std::vector<std::uint8_t> bytes) {
-        add_raw_file(fmt::format("rs_emb_sfile/geistanim#{}#0/None", entry.name), std::move(bytes));
-    }
-
-    ReadResult<GeistEmulator> load(std::vector<std::uint8_t> body, bool packed, bool with_trailer = true,
-                                   const GeistEmulator* previous = nullptr, std::uint32_t signature = SIGNATURE) {
-        quarn::ByteCursor cursor(std::move(body));
-        return load_geist_animation(entry, assets, cursor, packed, with_trailer, 0x12345678, signature, previous);
-    }
-};
+using fixtures::GeistGame;
+constexpr std::uint32_t SIGNATURE = GeistGame::SIGNATURE;
+constexpr std::uint64_t MODEL_ID = GeistGame::MODEL_ID;
+constexpr std::uint32_t POSITION = GeistGame::POSITION, ORIENTATION = GeistGame::ORIENTATION,
+                        WEIGHT = GeistGame::WEIGHT, ANGLE = GeistGame::ANGLE;
 
 const std::vector<GeistKey>& keys_on(const GeistEmulator& emulator, std::uint32_t frame) {
     static const std::vector<GeistKey> none;

@@ -1,0 +1,129 @@
+// Geist assets written as animations: a "geistanim" entry as one file by its name, a
+// "geistmotion" entry as one file per motion in its own folder, named by the motion. Motions
+// written before a failing record stay on disk.
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "quarn-kelp/tests/reader/kelp_reader.hpp"
+#include "src/export/geist_export.hpp"
+#include "src/tests/fixtures/declaration_entries.hpp"
+#include "src/tests/fixtures/geist_animations.hpp"
+#include "src/tests/fixtures/geist_game.hpp"
+#include "src/tests/fixtures/probe_payloads.hpp"
+
+namespace ombrel {
+namespace {
+
+namespace fs = std::filesystem;
+using fixtures::GeistGame;
+using fixtures::GeistMotionRecord;
+using fixtures::GeistPlainBody;
+
+// A motion keying the weight on each of its frames, at its own frame rate.
+GeistPlainBody motion(std::string name, std::uint32_t frame_rate) {
+    return {.name = std::move(name),
+            .tracks = {{GeistGame::WEIGHT, 1}},
+            .words = {1, 2},
+            .frame_count = 2,
+            .frame_rate = frame_rate};
+}
+
+// A record whose packed body keys the position at frame 0, then its motion.
+GeistMotionRecord record(std::string name, std::uint32_t frame_rate, std::uint8_t layout_flag = 1) {
+    fixtures::GeistBlock block;
+    block.constant_tracks = {{GeistGame::POSITION, {1, 0, 0, 0}}};
+    block.constants[0] = fixtures::geist_values(std::vector<quarn::Vector3>{{1, 2, 3}});
+    return {.layout_flag = layout_flag,
+            .signature_a = GeistGame::SIGNATURE,
+            .signature_b = 0,
+            .packed_body = fixtures::geist_packed_body({.frame_count = 1, .blocks = {block}}).body,
+            .motion = motion(std::move(name), frame_rate)};
+}
+
+// Every file written below `root` with the frame rate it holds.
+std::map<std::string, float> written_frame_rates(const fs::path& root) {
+    std::map<std::string, float> rates;
+    if (!fs::exists(root)) return rates;
+    for (const auto& entry : fs::recursive_directory_iterator(root)) {
+        if (!entry.is_regular_file()) continue;
+        auto kelp = quarn::fixtures::read_kelp_root(entry.path());
+        EXPECT_TRUE(kelp) << kelp.error();
+        if (!kelp) continue;
+        const auto anim = kelp->children_with("anim");
+        EXPECT_EQ(anim.size(), 1u);
+        if (anim.size() != 1) continue;
+        rates[fs::relative(entry.path(), root).generic_string()] = anim[0]->get("fr").floats().at(0);
+    }
+    return rates;
+}
+
+ExportResult export_entry(GeistGame& game, const std::string& type, const std::string& name,
+                          std::vector<std::uint8_t> data, const fs::path& root) {
+    AnimationSetRecord set{.location = fixtures::probe_entry(game.folder, type, std::move(data)),
+                           .is_motion = type == "geistmotion"};
+    set.location.name = name;
+    quarn::Settings settings;
+    settings.output_directory = root;
+    return export_geist_asset(fixtures::export_context(settings), Asset{set}, set, game.assets);
+}
+
+TEST(GeistExport, AGeistanimEntryIsOneAnimationByItsName) {
+    GeistGame game;
+    const auto root = game.folder.path() / "out";
+    const auto entry =
+        fixtures::geistanim_entry(false, GeistGame::SIGNATURE, 0, fixtures::geist_plain_body(motion("unused", 24)));
+    ASSERT_TRUE(export_entry(game, "geistanim", "geist/hero/walk", entry, root));
+    EXPECT_EQ(written_frame_rates(root), (std::map<std::string, float>{{"animations/geist/hero/walk.kelp", 24}}));
+}
+
+TEST(GeistExport, AGeistmotionEntryIsOneAnimationPerMotionInItsFolder) {
+    struct Case {
+        const char* what;
+        std::vector<GeistMotionRecord> records;
+        std::size_t cut = 0;  // bytes cut off the entry's end (its last 12 are stepped over, not read)
+        std::map<std::string, float> files;
+        std::optional<ReadError> error;
+    };
+    const std::string folder = "animations/geist/idle/";
+    const Case cases[] = {
+        {"no records: the base motion alone", {}, 0, {{folder + "base.kelp", 30}}, std::nullopt},
+        {"two records",
+         {record("turn", 24), record("wave", 12)},
+         0,
+         {{folder + "base.kelp", 30}, {folder + "turn.kelp", 24}, {folder + "wave.kelp", 12}},
+         std::nullopt},
+        {"the third record's layout flag is 0",
+         {record("turn", 24), record("wave", 12), record("sit", 10, 0)},
+         0,
+         {{folder + "base.kelp", 30}, {folder + "turn.kelp", 24}, {folder + "wave.kelp", 12}},
+         ReadError::Unsupported{}},
+        {"cut inside the second record",
+         {record("turn", 24), record("wave", 12)},
+         25,
+         {{folder + "base.kelp", 30}, {folder + "turn.kelp", 24}},
+         ReadError(quarn::IoError::unexpected_eof())},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        GeistGame game;
+        const auto root = game.folder.path() / "out";
+        auto entry = fixtures::geistmotion_entry(false, GeistGame::SIGNATURE, 0,
+                                                 fixtures::geist_plain_body(motion("base", 30)), c.records);
+        entry.resize(entry.size() - c.cut);
+        const auto result = export_entry(game, "geistmotion", "geist/idle.gm", entry, root);
+        if (c.error) {
+            ASSERT_FALSE(result);
+            EXPECT_EQ(result.error(), ExportError(*c.error));
+        } else {
+            EXPECT_TRUE(result);
+        }
+        EXPECT_EQ(written_frame_rates(root), c.files);
+    }
+}
+
+}  // namespace
+}  // namespace ombrel

@@ -1,15 +1,10 @@
 // The reader of every model kind, on the record its probe makes. The first input byte picks the
 // kind, the rest is the entry; no geometry block is mounted, so streamed geometry is missing.
 #include <array>
-#include <functional>
 
 #include "fuzz/fuzz_target.hpp"
 #include "src/catalogue/catalogue.hpp"
-#include "src/readers/model_probe.hpp"
-#include "src/readers/models/base_model_asset.hpp"
-#include "src/readers/models/character_model_asset.hpp"
-#include "src/readers/models/hair_asset.hpp"
-#include "src/readers/models/static_model_asset.hpp"
+#include "src/readers/models/model_asset.hpp"
 #include "src/readers/read_context.hpp"
 #include "src/tests/fixtures/model_resources.hpp"
 #include "src/tests/fixtures/skinned_model_resources.hpp"
@@ -18,20 +13,10 @@ namespace {
 
 using namespace ombrel;
 
-using Reader = ReadResult<quarn::Model> (*)(const ReadContext&, const ModelRecord&);
-
-struct Kind {
-    ModelResourceKind kind;
-    Reader read;
+const std::array<ModelResourceKind, 5> KINDS = {
+    ModelResourceKind::Model, ModelResourceKind::BaseModel, ModelResourceKind::DeformModel,
+    ModelResourceKind::Hair,  ModelResourceKind::Breakable,
 };
-
-const std::array<Kind, 5> KINDS = {{
-    {ModelResourceKind::Model, read_model},
-    {ModelResourceKind::BaseModel, read_base_model},
-    {ModelResourceKind::DeformModel, read_deform_model},
-    {ModelResourceKind::Hair, read_hair_model},
-    {ModelResourceKind::Breakable, read_breakable_model},
-}};
 
 const ReadContext& context() {
     static const AssetTable no_assets;
@@ -43,9 +28,8 @@ const ReadContext& context() {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size == 0) return 0;
-    const Kind& kind = KINDS[data[0] % KINDS.size()];
-    auto record = probe_model(fuzz::stored_entry({data + 1, size - 1}), kind.kind);
-    if (record) (void)kind.read(context(), *record);
+    auto record = probe_model(fuzz::stored_entry({data + 1, size - 1}), KINDS[data[0] % KINDS.size()]);
+    if (record) (void)read_model_asset(context(), *record);
     return 0;
 }
 

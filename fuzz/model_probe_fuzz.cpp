@@ -2,7 +2,7 @@
 #include <array>
 
 #include "fuzz/fuzz_target.hpp"
-#include "src/readers/model_probe.hpp"
+#include "src/readers/models/model_asset.hpp"
 #include "src/tests/fixtures/probe_payloads.hpp"
 
 namespace {

@@ -52,8 +52,8 @@ IoResult<Record> read_record(ByteCursor& cursor) {
     return record;
 }
 
-// A field of a fixed-size header taken in one checked read (ByteCursor::read_view). The caller
-// guarantees offset + sizeof(T) lies inside the header.
+// A field, or a packed record, at `offset` of bytes taken in one checked read (ByteCursor::read_view,
+// or a stream of records). The caller guarantees offset + sizeof(T) lies inside the bytes.
 template <class T>
 T header_field(std::span<const std::uint8_t> header, std::size_t offset) {
     static_assert(std::is_trivially_copyable_v<T>);

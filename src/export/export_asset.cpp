@@ -8,38 +8,13 @@
 #include "src/export/image_export.hpp"
 #include "src/export/material_export.hpp"
 #include "src/export/model_export.hpp"
-#include "src/export/output_paths.hpp"
 #include "src/export/raw_file_export.hpp"
 #include "src/export/world_export.hpp"
-#include "src/readers/models/base_model_asset.hpp"
-#include "src/readers/models/character_model_asset.hpp"
-#include "src/readers/models/hair_asset.hpp"
-#include "src/readers/models/static_model_asset.hpp"
 #include "src/readers/read_context.hpp"
 
 namespace ombrel {
 
 namespace {
-
-ReadResult<quarn::Model> read_model_of_kind(const ReadContext& read, const ModelRecord& model) {
-    switch (model.resource_kind) {
-        case ModelResourceKind::BaseModel: return read_base_model(read, model);
-        case ModelResourceKind::DeformModel: return read_deform_model(read, model);
-        case ModelResourceKind::Hair: return read_hair_model(read, model);
-        case ModelResourceKind::Breakable: return read_breakable_model(read, model);
-        case ModelResourceKind::Model: break;
-    }
-    return read_model(read, model);
-}
-
-ExportResult export_model_asset(const ExportContext& context, const ReadContext& read, const ModelRecord& model) {
-    auto folder = model_folder(context, model);
-    if (!folder) return std::unexpected(folder.error());
-    auto read_back = read_model_of_kind(read, model);
-    if (!read_back) return std::unexpected(read_back.error());
-    export_model_materials(context, read, *folder, read_back->materials);
-    return export_model(context, model, std::move(*read_back), {.folder = *folder});
-}
 
 template <class E>
 AssetExportResult with_error(std::expected<void, E> result) {

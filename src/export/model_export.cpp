@@ -12,6 +12,9 @@
 #include "quarn-threads/isolated_loop.hpp"
 #include "quarn-utils/paths.hpp"
 #include "src/catalogue/asset_names.hpp"
+#include "src/export/material_export.hpp"
+#include "src/export/output_paths.hpp"
+#include "src/readers/models/model_asset.hpp"
 
 namespace ombrel {
 
@@ -105,6 +108,15 @@ quarn::WriteResult<> write_model_formats(std::span<const quarn::ModelFileType> f
         if (failure) return std::unexpected(std::move(*failure));
     }
     return {};
+}
+
+ExportResult export_model_asset(const ExportContext& context, const ReadContext& read, const ModelRecord& model) {
+    auto folder = model_folder(context, model);
+    if (!folder) return std::unexpected(folder.error());
+    auto read_back = read_model_asset(read, model);
+    if (!read_back) return std::unexpected(read_back.error());
+    export_model_materials(context, read, *folder, read_back->materials);
+    return export_model(context, model, std::move(*read_back), {.folder = *folder});
 }
 
 }  // namespace ombrel

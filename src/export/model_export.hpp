@@ -1,7 +1,8 @@
-// Writing one model, already read by its reader, in every model format the settings choose
-// (model_settings), into the model's folder. With auto_scale on, the model is scaled first. The
-// formats are written at the same time on the worker pool; the materials arrive with texture
-// paths already relative to the model folder (material_export.hpp).
+// Writing one model in every model format the settings choose (model_settings), into the model's
+// folder: a Model asset read with the reader of its kind, or a model already read. With
+// auto_scale on, the model is scaled first. The formats are written at the same time on the
+// worker pool; the materials arrive with texture paths already relative to the model folder
+// (material_export.hpp).
 #pragma once
 
 #include <filesystem>
@@ -13,6 +14,7 @@
 #include "src/catalogue/asset.hpp"
 #include "src/export/export_context.hpp"
 #include "src/export/export_error.hpp"
+#include "src/readers/read_context.hpp"
 
 namespace ombrel {
 
@@ -32,6 +34,12 @@ struct ModelExportOptions {
 // finished formats wrote stays.
 ExportResult export_model(const ExportContext& context, const ModelRecord& record, quarn::Model model,
                           const ModelExportOptions& options);
+
+// A Model asset: its model folder (created), its model read with read_model_asset (whose reader
+// writes the materials' textures), then export_model with default scale 100. Nothing but the
+// folder is made when the read fails.
+// Errors: Io when the folder cannot be made; Read with the reader's error; those of export_model.
+ExportResult export_model_asset(const ExportContext& context, const ReadContext& read, const ModelRecord& model);
 
 // The parallel step of export_model: every format of `formats` as folder / file_name. Formats
 // start while none has failed; those running finish. Returns the first failure in list order.

@@ -7,10 +7,7 @@
 #include "src/archive/read_error.hpp"
 #include "src/readers/image_asset.hpp"
 #include "src/readers/material_asset.hpp"
-#include "src/readers/models/base_model_asset.hpp"
-#include "src/readers/models/character_model_asset.hpp"
-#include "src/readers/models/hair_asset.hpp"
-#include "src/readers/models/static_model_asset.hpp"
+#include "src/readers/models/model_asset.hpp"
 
 namespace ombrel {
 
@@ -25,20 +22,9 @@ std::optional<quarn::Image> load_image_by_hash(std::uint64_t hash, const ReadCon
     return std::move(*loaded);
 }
 
-ReadResult<quarn::Model> read_any_model(const ModelRecord& model, const ReadContext& context) {
-    switch (model.resource_kind) {
-        case ModelResourceKind::BaseModel: return read_base_model(context, model);
-        case ModelResourceKind::DeformModel: return read_deform_model(context, model);
-        case ModelResourceKind::Hair: return read_hair_model(context, model);
-        case ModelResourceKind::Breakable: return read_breakable_model(context, model);
-        case ModelResourceKind::Model: break;
-    }
-    return read_model(context, model);
-}
-
 ReadResult<quarn::PreviewContent> model_content(std::string title, const ModelRecord& record,
                                                 const ReadContext& context) {
-    auto model = read_any_model(record, context);
+    auto model = read_model_asset(context, record);
     if (!model) return std::unexpected(model.error());
     model->scale(PREVIEW_MODEL_SCALE);
     // Merged first, so a texture shared by equal materials is loaded once.

@@ -12,7 +12,7 @@
 #include "src/geist/geist_probe.hpp"
 #include "src/readers/animation_probe.hpp"
 #include "src/readers/image_probe.hpp"
-#include "src/readers/model_probe.hpp"
+#include "src/readers/models/model_asset.hpp"
 
 namespace ombrel {
 namespace {

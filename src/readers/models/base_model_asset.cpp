@@ -21,12 +21,66 @@ namespace ombrel {
 
 namespace {
 
-using namespace base_model_layout;
 using quarn::ByteCursor;
 using quarn::IoError;
+using quarn::read_record;
 
-constexpr std::uint64_t WEIGHTS_PER_VERTEX = 4;
 constexpr int NAME_COUNT = 4;  // the skeleton's name, then three the reader does not use
+constexpr std::int64_t ENTRY_TAIL = 4;
+constexpr std::int64_t NAMED_BLOCK_TAIL = 12;  // behind each sized block of the trailing blocks
+constexpr std::uint64_t WEIGHTS_PER_VERTEX = 4;
+
+#pragma pack(push, 1)
+// Behind the names: the size of the remap table that follows.
+struct RemapHead {
+    std::uint8_t reserved[25];
+    std::uint16_t remap_count;
+};
+// Behind the remap table; LOD-count words and the mesh count follow.
+struct LodHead {
+    std::uint8_t reserved[24];
+    std::uint32_t lod_count;
+    std::uint32_t streamed;
+};
+// Behind a mesh entry's material name.
+struct EntryHead {
+    std::uint8_t reserved[9];
+    std::uint32_t bone_base;
+    std::uint8_t reserved_end[12];
+    std::uint32_t marker;  // 0, else the entry is not read
+};
+struct BaseMeshRecord {
+    std::uint32_t vertex_count;
+    std::uint32_t face_count;
+    std::uint8_t reserved[24];
+    float position_bias[3];
+    float position_scale;
+    float uv_bias[2];
+    float uv_scale;
+    std::uint8_t reserved_end[12];
+};
+// Blend-shape data: the first extension record of the stream table locates it in the geometry
+// block, where each shape has one mask record per 64 vertices.
+struct BlendShapeExtension {
+    std::uint32_t reserved;
+    std::uint32_t mask_base;
+    std::uint32_t delta_base;
+    std::uint8_t reserved_end[28];
+};
+struct MaskRecord {
+    std::uint32_t delta_index;
+    std::uint64_t mask;
+    std::uint32_t wide;  // not 0: the group's deltas take 16 bytes each
+};
+#pragma pack(pop)
+static_assert(sizeof(RemapHead) == 27 && sizeof(LodHead) == 32 && sizeof(EntryHead) == 29);
+static_assert(sizeof(BaseMeshRecord) == 72 && sizeof(MaskRecord) == 16);
+static_assert(sizeof(BlendShapeExtension) == geometry_layout::BASE_EXTENSION_SIZE);
+
+constexpr std::uint64_t DELTA_STEP = 16;       // indices count 16-byte units
+constexpr std::uint64_t DELTA_SIZE = 8;        // three halves, 2 bytes
+constexpr std::uint64_t WIDE_DELTA_SIZE = 16;  // three halves, 10 bytes
+constexpr std::uint64_t VERTICES_PER_MASK = 64;
 
 struct BlendShapeEntry {
     std::string name;
@@ -40,17 +94,44 @@ struct MeshEntry {
     std::vector<BlendShapeEntry> blend_shapes;
 };
 
-MeshRecord parse_mesh_record(std::span<const std::uint8_t> bytes) {
+MeshRecord mesh_record(const BaseMeshRecord& stored) {
     MeshRecord record;
-    record.vertex_count = quarn::header_field<std::uint32_t>(bytes, VERTEX_COUNT_AT);
-    record.index_count = quarn::header_field<std::uint32_t>(bytes, FACE_COUNT_AT);
-    record.position_bias = {quarn::header_field<float>(bytes, POSITION_BIAS_AT),
-                            quarn::header_field<float>(bytes, POSITION_BIAS_AT + 4),
-                            quarn::header_field<float>(bytes, POSITION_BIAS_AT + 8)};
-    record.position_scale = quarn::header_field<float>(bytes, POSITION_SCALE_AT);
-    record.uv_bias = {quarn::header_field<float>(bytes, UV_BIAS_AT), quarn::header_field<float>(bytes, UV_BIAS_AT + 4)};
-    record.uv_scale = quarn::header_field<float>(bytes, UV_SCALE_AT);
+    record.vertex_count = stored.vertex_count;
+    record.index_count = stored.face_count;
+    record.position_bias = {stored.position_bias[0], stored.position_bias[1], stored.position_bias[2]};
+    record.position_scale = stored.position_scale;
+    record.uv_bias = {stored.uv_bias[0], stored.uv_bias[1]};
+    record.uv_scale = stored.uv_scale;
     return record;
+}
+
+// The four names; the first names the skeleton.
+ReadResult<std::string> read_skeleton_name(ByteCursor& cursor) {
+    std::string skeleton_name;
+    for (int i = 0; i < NAME_COUNT; ++i) {
+        auto name = cursor.read_sized_string();
+        if (!name) return std::unexpected(name.error());
+        if (i == 0) skeleton_name = std::move(*name);
+    }
+    return skeleton_name;
+}
+
+// What follows the remap table, up to the first mesh entry.
+struct MeshListHead {
+    std::uint32_t lod_count = 0;
+    bool streamed = false;
+    std::uint32_t mesh_count = 0;
+};
+
+ReadResult<MeshListHead> read_mesh_list_head(ByteCursor& cursor) {
+    auto head = read_record<LodHead>(cursor);
+    if (!head) return std::unexpected(head.error());
+    if (auto moved = quarn::skip(cursor, std::int64_t{head->lod_count} * 4); !moved) {
+        return std::unexpected(moved.error());
+    }
+    auto mesh_count = cursor.read_u32();
+    if (!mesh_count) return std::unexpected(mesh_count.error());
+    return MeshListHead{head->lod_count, head->streamed != 0, *mesh_count};
 }
 
 // u32 N; when N is not 0, u32 m and m u16 the reader does not use, then N names with their mask
@@ -76,25 +157,21 @@ ReadResult<std::vector<BlendShapeEntry>> read_blend_shape_entries(ByteCursor& cu
     return entries;
 }
 
+// A leading block the reader does not use, the material name, the entry head, the record, the
+// blend shapes, then the lower levels of detail.
 ReadResult<MeshEntry> read_mesh_entry(ByteCursor& cursor, std::uint32_t lod_count) {
     MeshEntry entry;
-    auto leading = cursor.read_u32();
-    if (!leading) return std::unexpected(leading.error());
-    if (auto moved = quarn::skip(cursor, *leading); !moved) return std::unexpected(moved.error());
+    if (auto moved = quarn::skip_sized_string(cursor); !moved) return std::unexpected(moved.error());
     auto material = cursor.read_sized_string();
     if (!material) return std::unexpected(material.error());
     entry.material = std::move(*material);
-    if (auto moved = quarn::skip(cursor, GAP_BEFORE_BONE_BASE); !moved) return std::unexpected(moved.error());
-    auto bone_base = cursor.read_u32();
-    if (!bone_base) return std::unexpected(bone_base.error());
-    entry.bone_base = *bone_base;
-    if (auto moved = quarn::skip(cursor, GAP_BEFORE_MARKER); !moved) return std::unexpected(moved.error());
-    auto marker = cursor.read_u32();
-    if (!marker) return std::unexpected(marker.error());
-    if (*marker != 0) return std::unexpected(ReadError::Unsupported{});
-    auto record = cursor.read_view(MESH_RECORD_SIZE);
+    auto head = read_record<EntryHead>(cursor);
+    if (!head) return std::unexpected(head.error());
+    if (head->marker != 0) return std::unexpected(ReadError::Unsupported{});
+    entry.bone_base = head->bone_base;
+    auto record = read_record<BaseMeshRecord>(cursor);
     if (!record) return std::unexpected(record.error());
-    entry.record = parse_mesh_record(*record);
+    entry.record = mesh_record(*record);
     auto shapes = read_blend_shape_entries(cursor);
     if (!shapes) return std::unexpected(shapes.error());
     entry.blend_shapes = std::move(*shapes);
@@ -105,7 +182,7 @@ ReadResult<MeshEntry> read_mesh_entry(ByteCursor& cursor, std::uint32_t lod_coun
         auto lod_marker = cursor.read_u32();
         if (!lod_marker) return std::unexpected(lod_marker.error());
         if (*lod_marker != 0) continue;
-        if (auto moved = quarn::skip(cursor, MESH_RECORD_SIZE); !moved) return std::unexpected(moved.error());
+        if (auto moved = quarn::skip(cursor, sizeof(BaseMeshRecord)); !moved) return std::unexpected(moved.error());
         if (auto skipped = skip_name_block(cursor); !skipped) return std::unexpected(skipped.error());
     }
     if (auto moved = quarn::skip(cursor, ENTRY_TAIL); !moved) return std::unexpected(moved.error());
@@ -168,10 +245,10 @@ ReadResult<void> decode_weights(std::span<const std::uint8_t> block, StreamTable
 // Per blend shape: its mask records, one per 64 vertices, and per set bit the next delta of the
 // group's run. Positions are 32-bit sums, as the game computes them.
 ReadResult<std::vector<quarn::BlendShape>> decode_blend_shapes(std::span<const std::uint8_t> block,
-                                                               std::span<const std::uint8_t> extension,
+                                                               const BlendShapeExtension& extension,
                                                                const MeshEntry& entry) {
-    const std::uint32_t mask_base = quarn::header_field<std::uint32_t>(extension, MASK_BASE_AT);
-    const std::uint32_t delta_base = quarn::header_field<std::uint32_t>(extension, DELTA_BASE_AT);
+    const std::uint32_t mask_base = extension.mask_base;
+    const std::uint32_t delta_base = extension.delta_base;
     const std::uint64_t vertex_count = entry.record.vertex_count;
     const std::uint64_t groups = (vertex_count + VERTICES_PER_MASK - 1) / VERTICES_PER_MASK;
 
@@ -179,14 +256,14 @@ ReadResult<std::vector<quarn::BlendShape>> decode_blend_shapes(std::span<const s
     shapes.reserve(entry.blend_shapes.size());
     for (const auto& source : entry.blend_shapes) {
         quarn::BlendShape shape{.name = source.name, .offsets = {}, .target_scale = 1.0f};
-        std::uint64_t mask_at = static_cast<std::uint32_t>(source.mask_index * MASK_RECORD_SIZE + mask_base);
-        auto masks = take_stream(block, mask_at, groups, MASK_RECORD_SIZE);
+        std::uint64_t mask_at = static_cast<std::uint32_t>(source.mask_index * sizeof(MaskRecord) + mask_base);
+        auto masks = take_stream(block, mask_at, groups, sizeof(MaskRecord));
         if (!masks) return std::unexpected(masks.error());
         for (std::uint64_t g = 0; g < groups; ++g) {
-            const auto record = masks->subspan(g * MASK_RECORD_SIZE, MASK_RECORD_SIZE);
-            const std::uint32_t delta_index = quarn::header_field<std::uint32_t>(record, 0);
-            std::uint64_t mask = quarn::header_field<std::uint64_t>(record, 4);
-            const bool wide = quarn::header_field<std::uint32_t>(record, 12) != 0;
+            const auto record = quarn::header_field<MaskRecord>(*masks, g * sizeof(MaskRecord));
+            const std::uint32_t delta_index = record.delta_index;
+            std::uint64_t mask = record.mask;
+            const bool wide = record.wide != 0;
             const std::uint64_t first = g * VERTICES_PER_MASK;
             const std::uint64_t in_group = std::min(VERTICES_PER_MASK, vertex_count - first);
             if (in_group < VERTICES_PER_MASK) mask &= (std::uint64_t{1} << in_group) - 1;
@@ -226,8 +303,7 @@ ReadResult<quarn::Mesh> decode_mesh(std::span<const std::uint8_t> block, StreamT
     if (!faces) return std::unexpected(faces.error());
     mesh.faces = std::move(*faces);
     if (table.extensions.size() >= geometry_layout::BASE_EXTENSION_SIZE) {
-        auto shapes =
-            decode_blend_shapes(block, std::span(table.extensions).first(geometry_layout::BASE_EXTENSION_SIZE), entry);
+        auto shapes = decode_blend_shapes(block, quarn::header_field<BlendShapeExtension>(table.extensions, 0), entry);
         if (!shapes) return std::unexpected(shapes.error());
         mesh.blend_shapes = std::move(*shapes);
     }
@@ -247,50 +323,53 @@ ReadResult<std::vector<std::uint16_t>> bone_remap_table(std::span<const std::uin
     return table;
 }
 
+ReadResult<ModelCounts> read_base_model_counts(ByteCursor& cursor) {
+    if (auto name = read_skeleton_name(cursor); !name) return std::unexpected(name.error());
+    auto remap_head = read_record<RemapHead>(cursor);
+    if (!remap_head) return std::unexpected(remap_head.error());
+    if (auto moved = quarn::skip(cursor, std::int64_t{remap_head->remap_count} * 2); !moved) {
+        return std::unexpected(moved.error());
+    }
+    auto list = read_mesh_list_head(cursor);
+    if (!list) return std::unexpected(list.error());
+    return ModelCounts{list->mesh_count, remap_head->remap_count};
+}
+
 ReadResult<quarn::Model> read_base_model(const ReadContext& context, const ModelRecord& model) {
     const AssetTable& assets = context.assets;
     auto data = model.location.read_data();
     if (!data) return std::unexpected(data.error());
     ByteCursor& cursor = *data;
 
-    std::string skeleton_name;
-    for (int i = 0; i < NAME_COUNT; ++i) {
-        auto name = cursor.read_sized_string();
-        if (!name) return std::unexpected(name.error());
-        if (i == 0) skeleton_name = std::move(*name);
-    }
-    const auto skeleton_asset = assets.find(name_hash(skeleton_name));
+    auto skeleton_name = read_skeleton_name(cursor);
+    if (!skeleton_name) return std::unexpected(skeleton_name.error());
+    const auto skeleton_asset = assets.find(name_hash(*skeleton_name));
     if (skeleton_asset == assets.end()) return std::unexpected(ReadError::Unsupported{});
-    if (auto moved = quarn::skip(cursor, GAP_BEFORE_REMAP); !moved) return std::unexpected(moved.error());
-    auto remap_count = cursor.read_u16();
-    if (!remap_count) return std::unexpected(remap_count.error());
+    auto remap_head = read_record<RemapHead>(cursor);
+    if (!remap_head) return std::unexpected(remap_head.error());
     if (skeleton_asset->second.kind() != AssetKind::Skeleton) return std::unexpected(ReadError::Unsupported{});
     auto skeleton = load_skeleton(skeleton_asset->second.location());
     if (!skeleton) return std::unexpected(skeleton.error());
 
-    auto remap_values = cursor.read_array<std::uint16_t>(*remap_count);
+    auto remap_values = cursor.read_array<std::uint16_t>(remap_head->remap_count);
     if (!remap_values) return std::unexpected(remap_values.error());
     auto remap = bone_remap_table(*remap_values);
     if (!remap) return std::unexpected(remap.error());
-    if (auto moved = quarn::skip(cursor, GAP_BEHIND_REMAP); !moved) return std::unexpected(moved.error());
-    auto lod_count = cursor.read_u32();
-    if (!lod_count) return std::unexpected(lod_count.error());
-    auto streamed = cursor.read_u32();
-    if (!streamed) return std::unexpected(streamed.error());
-    if (auto moved = quarn::skip(cursor, std::int64_t{*lod_count} * 4); !moved) return std::unexpected(moved.error());
-    auto mesh_count = cursor.read_u32();
-    if (!mesh_count) return std::unexpected(mesh_count.error());
+    auto list = read_mesh_list_head(cursor);
+    if (!list) return std::unexpected(list.error());
 
     std::vector<MeshEntry> entries;
-    // An entry takes at least 4 + 4 + 9 + 4 + 12 + 4 + 72 + 4 + 4 bytes.
-    quarn::reserve_hint(entries, std::min<std::uint64_t>(*mesh_count, cursor.remaining() / 117));
-    for (std::uint32_t i = 0; i < *mesh_count; ++i) {
-        auto entry = read_mesh_entry(cursor, *lod_count);
+    // An entry takes at least its two lengths, its head, its record, a blend-shape count and its
+    // tail.
+    constexpr std::uint64_t MIN_ENTRY_SIZE = 4 + 4 + sizeof(EntryHead) + sizeof(BaseMeshRecord) + 4 + ENTRY_TAIL;
+    quarn::reserve_hint(entries, std::min<std::uint64_t>(list->mesh_count, cursor.remaining() / MIN_ENTRY_SIZE));
+    for (std::uint32_t i = 0; i < list->mesh_count; ++i) {
+        auto entry = read_mesh_entry(cursor, list->lod_count);
         if (!entry) return std::unexpected(entry.error());
         entries.push_back(std::move(*entry));
     }
     if (auto skipped = skip_trailing_blocks(cursor); !skipped) return std::unexpected(skipped.error());
-    if (*streamed == 0) return std::unexpected(ReadError::Unsupported{});
+    if (!list->streamed) return std::unexpected(ReadError::Unsupported{});
 
     auto table = read_stream_table(cursor, ModelResourceKind::BaseModel);
     if (!table) return std::unexpected(table.error());

@@ -1,4 +1,5 @@
-// The reader of the game's "basemodel" resources: skinned models on a skeleton that is a separate
+// The reader and the count probe of the game's "basemodel" resources: skinned models on a
+// skeleton that is a separate
 // Skeleton asset, named in the resource. Vertices carry four bone weights whose bone bytes go
 // through the resource's bone remap table, one or two UV layers, and meshes may carry blend
 // shapes whose sparse position deltas live in the geometry block.
@@ -13,42 +14,25 @@
 #include <vector>
 
 #include "quarn-model/model.hpp"
+#include "quarn-utils/byte_cursor.hpp"
 #include "src/archive/read_error.hpp"
 #include "src/catalogue/asset.hpp"
 #include "src/catalogue/catalogue.hpp"
+#include "src/readers/models/model_counts.hpp"
 #include "src/readers/read_context.hpp"
 
 namespace ombrel {
-
-namespace base_model_layout {
-inline constexpr std::int64_t GAP_BEFORE_REMAP = 25;  // behind the four names
-inline constexpr std::int64_t GAP_BEHIND_REMAP = 24;
-inline constexpr std::int64_t GAP_BEFORE_BONE_BASE = 9;
-inline constexpr std::int64_t GAP_BEFORE_MARKER = 12;
-inline constexpr std::uint64_t MESH_RECORD_SIZE = 72;
-inline constexpr std::int64_t ENTRY_TAIL = 4;
-inline constexpr std::int64_t NAMED_BLOCK_TAIL = 12;  // behind each sized block of item 11
-// Mesh record fields.
-inline constexpr std::size_t VERTEX_COUNT_AT = 0;
-inline constexpr std::size_t FACE_COUNT_AT = 4;
-inline constexpr std::size_t POSITION_BIAS_AT = 32;  // x, y, z
-inline constexpr std::size_t POSITION_SCALE_AT = 44;
-inline constexpr std::size_t UV_BIAS_AT = 48;  // u, v
-inline constexpr std::size_t UV_SCALE_AT = 56;
-// Blend-shape data: the first extension record of the table locates it in the geometry block.
-inline constexpr std::size_t MASK_BASE_AT = 4;         // u32 in the extension record
-inline constexpr std::size_t DELTA_BASE_AT = 8;        // u32 in the extension record
-inline constexpr std::uint64_t MASK_RECORD_SIZE = 16;  // u32 delta index, u64 mask, u32 wide flag
-inline constexpr std::uint64_t DELTA_STEP = 16;        // indices count 16-byte units
-inline constexpr std::uint64_t DELTA_SIZE = 8;         // three halves, 2 bytes
-inline constexpr std::uint64_t WIDE_DELTA_SIZE = 16;   // three halves, 10 bytes
-inline constexpr std::uint64_t VERTICES_PER_MASK = 64;
-}  // namespace base_model_layout
 
 // The bone remap table from the resource's remap values: all entries 0, then for k in order the
 // entry numbered by value k is set to k (a later equal value wins).
 // Errors: Unsupported for a value that is not below the number of values.
 ReadResult<std::vector<std::uint16_t>> bone_remap_table(std::span<const std::uint16_t> values);
+
+// The counts of a "basemodel" resource at the cursor: its meshes and the entries of its remap table
+// as bones. Only the fields before the mesh entries are read.
+// Errors: Io "failed to fill whole buffer" for data cut short; the names' sized-string errors
+// (short data, invalid UTF-8).
+ReadResult<ModelCounts> read_base_model_counts(quarn::ByteCursor& cursor);
 
 // Reads a "basemodel" resource.
 // Errors: those of the entry read, of load_skeleton and of the geometry block's stream database

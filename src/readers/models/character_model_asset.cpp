@@ -17,8 +17,38 @@ namespace ombrel {
 
 namespace {
 
-using namespace character_model_layout;
 using quarn::ByteCursor;
+using quarn::read_record;
+
+constexpr int NAME_COUNT = 3;  // the character's name, then two unused
+constexpr std::int64_t GAP_BEHIND_BONE_NAMES = 4;
+constexpr std::int64_t GAP_BEFORE_MESH_COUNT = 20;
+constexpr std::uint8_t MESH_RECORD_MARKER = 1;  // the byte before every mesh record
+constexpr std::uint8_t LOD_PRESENT = 1;         // a lower LOD entry's flag when it has data
+constexpr int LOWER_LOD_COUNT = 4;
+constexpr std::int64_t GAP_BEHIND_TABLES = 4;
+constexpr std::int64_t TABLE_TRAILER_SIZE = 16;  // one per stream table
+
+#pragma pack(push, 1)
+// What leads a mesh entry's record.
+struct EntryHead {
+    std::uint32_t bone_base;
+    std::uint8_t marker;
+};
+struct DeformMeshRecord {
+    std::uint8_t weights_per_vertex;  // 4 or 7
+    std::uint8_t reserved[4];
+    std::uint32_t vertex_count;
+    std::uint32_t index_count;
+    std::uint8_t reserved_middle[32];
+    float position_bias[3];
+    float position_scale;
+    float uv_bias[2];
+    float uv_scale;
+    std::uint8_t reserved_end[12];
+};
+#pragma pack(pop)
+static_assert(sizeof(EntryHead) == 5 && sizeof(DeformMeshRecord) == 85);
 
 struct MeshEntry {
     std::string material;
@@ -56,31 +86,26 @@ private:
     std::optional<std::uint64_t> first_unnamed_;
 };
 
-MeshEntry parse_mesh_record(std::span<const std::uint8_t> bytes) {
+MeshEntry mesh_entry(const EntryHead& head, const DeformMeshRecord& stored) {
     MeshEntry entry;
-    entry.weights_per_vertex = bytes[WEIGHTS_PER_VERTEX_AT];
-    entry.record.vertex_count = quarn::header_field<std::uint32_t>(bytes, VERTEX_COUNT_AT);
-    entry.record.index_count = quarn::header_field<std::uint32_t>(bytes, INDEX_COUNT_AT);
-    entry.record.position_bias = {quarn::header_field<float>(bytes, POSITION_BIAS_AT),
-                                  quarn::header_field<float>(bytes, POSITION_BIAS_AT + 4),
-                                  quarn::header_field<float>(bytes, POSITION_BIAS_AT + 8)};
-    entry.record.position_scale = quarn::header_field<float>(bytes, POSITION_SCALE_AT);
-    entry.record.uv_bias = {quarn::header_field<float>(bytes, UV_BIAS_AT),
-                            quarn::header_field<float>(bytes, UV_BIAS_AT + 4)};
-    entry.record.uv_scale = quarn::header_field<float>(bytes, UV_SCALE_AT);
+    entry.bone_base = head.bone_base;
+    entry.weights_per_vertex = stored.weights_per_vertex;
+    entry.record.vertex_count = stored.vertex_count;
+    entry.record.index_count = stored.index_count;
+    entry.record.position_bias = {stored.position_bias[0], stored.position_bias[1], stored.position_bias[2]};
+    entry.record.position_scale = stored.position_scale;
+    entry.record.uv_bias = {stored.uv_bias[0], stored.uv_bias[1]};
+    entry.record.uv_scale = stored.uv_scale;
     return entry;
 }
 
 ReadResult<MeshEntry> read_mesh_entry(ByteCursor& cursor) {
-    auto bone_base = cursor.read_u32();
-    if (!bone_base) return std::unexpected(bone_base.error());
-    auto marker = cursor.read_u8();
-    if (!marker) return std::unexpected(marker.error());
-    if (*marker != MESH_RECORD_MARKER) return std::unexpected(ReadError::Unsupported{});
-    auto record = cursor.read_view(MESH_RECORD_SIZE);
+    auto head = read_record<EntryHead>(cursor);
+    if (!head) return std::unexpected(head.error());
+    if (head->marker != MESH_RECORD_MARKER) return std::unexpected(ReadError::Unsupported{});
+    auto record = read_record<DeformMeshRecord>(cursor);
     if (!record) return std::unexpected(record.error());
-    MeshEntry entry = parse_mesh_record(*record);
-    entry.bone_base = *bone_base;
+    MeshEntry entry = mesh_entry(*head, *record);
     auto material = cursor.read_sized_string();
     if (!material) return std::unexpected(material.error());
     entry.material = std::move(*material);
@@ -90,7 +115,7 @@ ReadResult<MeshEntry> read_mesh_entry(ByteCursor& cursor) {
         auto flag = cursor.read_u8();
         if (!flag) return std::unexpected(flag.error());
         if (*flag != LOD_PRESENT) continue;
-        if (auto moved = quarn::skip(cursor, MESH_RECORD_SIZE); !moved) return std::unexpected(moved.error());
+        if (auto moved = quarn::skip(cursor, sizeof(DeformMeshRecord)); !moved) return std::unexpected(moved.error());
         if (auto skipped = quarn::skip_sized_string(cursor); !skipped) return std::unexpected(skipped.error());
         if (auto skipped = skip_name_list(cursor); !skipped) return std::unexpected(skipped.error());
     }
@@ -98,6 +123,29 @@ ReadResult<MeshEntry> read_mesh_entry(ByteCursor& cursor) {
     if (!words) return std::unexpected(words.error());
     if (auto moved = quarn::skip(cursor, std::int64_t{*words} * 4); !moved) return std::unexpected(moved.error());
     return entry;
+}
+
+// The three leading names; the first is the character's.
+ReadResult<std::string> read_character_name(ByteCursor& cursor) {
+    std::string character;
+    for (int i = 0; i < NAME_COUNT; ++i) {
+        auto name = cursor.read_sized_string();
+        if (!name) return std::unexpected(name.error());
+        if (i == 0) character = std::move(*name);
+    }
+    return character;
+}
+
+// The blocks between the bone names and the mesh count; each step over a block reads its length
+// word, so a huge count ends at the end of the data.
+ReadResult<void> skip_blocks_behind_bone_names(ByteCursor& cursor) {
+    if (auto moved = quarn::skip(cursor, GAP_BEHIND_BONE_NAMES); !moved) return std::unexpected(moved.error());
+    auto blocks = cursor.read_u32();
+    if (!blocks) return std::unexpected(blocks.error());
+    for (std::uint32_t i = 0; i < *blocks; ++i) {
+        if (auto skipped = quarn::skip_sized_string(cursor); !skipped) return std::unexpected(skipped.error());
+    }
+    return quarn::skip(cursor, GAP_BEFORE_MESH_COUNT);
 }
 
 // The model's bone names, then the blocks up to the mesh count.
@@ -111,13 +159,7 @@ ReadResult<std::vector<std::string>> read_bone_names(ByteCursor& cursor) {
         if (!name) return std::unexpected(name.error());
         names.push_back(std::move(*name));
     }
-    if (auto moved = quarn::skip(cursor, GAP_BEHIND_BONE_NAMES); !moved) return std::unexpected(moved.error());
-    auto blocks = cursor.read_u32();
-    if (!blocks) return std::unexpected(blocks.error());
-    for (std::uint32_t i = 0; i < *blocks; ++i) {
-        if (auto skipped = quarn::skip_sized_string(cursor); !skipped) return std::unexpected(skipped.error());
-    }
-    if (auto moved = quarn::skip(cursor, GAP_BEFORE_MESH_COUNT); !moved) return std::unexpected(moved.error());
+    if (auto skipped = skip_blocks_behind_bone_names(cursor); !skipped) return std::unexpected(skipped.error());
     return names;
 }
 
@@ -232,19 +274,30 @@ quarn::Skeleton merge_skeleton(const quarn::Skeleton& rig, const quarn::Skeleton
     return result;
 }
 
+ReadResult<ModelCounts> read_deform_model_counts(ByteCursor& cursor) {
+    if (auto name = read_character_name(cursor); !name) return std::unexpected(name.error());
+    // A u32 of which the low 16 bits count the names that follow.
+    auto name_count = cursor.read_u32();
+    if (!name_count) return std::unexpected(name_count.error());
+    const auto bone_count = static_cast<std::uint16_t>(*name_count);
+    for (std::uint32_t i = 0; i < bone_count; ++i) {
+        if (auto skipped = quarn::skip_sized_string(cursor); !skipped) return std::unexpected(skipped.error());
+    }
+    if (auto skipped = skip_blocks_behind_bone_names(cursor); !skipped) return std::unexpected(skipped.error());
+    auto mesh_count = cursor.read_u32();
+    if (!mesh_count) return std::unexpected(mesh_count.error());
+    return ModelCounts{*mesh_count, bone_count};
+}
+
 ReadResult<quarn::Model> read_deform_model(const ReadContext& context, const ModelRecord& model) {
     const AssetTable& assets = context.assets;
     auto data = model.location.read_data();
     if (!data) return std::unexpected(data.error());
     ByteCursor& cursor = *data;
 
-    std::string character;
-    for (int i = 0; i < NAME_COUNT; ++i) {
-        auto name = cursor.read_sized_string();
-        if (!name) return std::unexpected(name.error());
-        if (i == 0) character = std::move(*name);
-    }
-    const auto row = find_character_rig(character);
+    auto character = read_character_name(cursor);
+    if (!character) return std::unexpected(character.error());
+    const auto row = find_character_rig(*character);
     if (!row) return std::unexpected(ReadError::Unsupported{});
     const auto rig_asset = assets.find(CHARACTER_RIG_TABLE[*row].rig_id);
     if (rig_asset == assets.end() || rig_asset->second.kind() != AssetKind::Skeleton) {
@@ -258,8 +311,10 @@ ReadResult<quarn::Model> read_deform_model(const ReadContext& context, const Mod
     auto mesh_count = cursor.read_u32();
     if (!mesh_count) return std::unexpected(mesh_count.error());
     std::vector<MeshEntry> entries;
-    // An entry takes at least 4 + 1 + 85 + 4 + 4 + 4 + 4 bytes.
-    quarn::reserve_hint(entries, std::min<std::uint64_t>(*mesh_count, cursor.remaining() / 106));
+    // An entry takes at least its head, its record, a material length, a name count, four LOD
+    // flags and a word count.
+    constexpr std::uint64_t MIN_ENTRY_SIZE = sizeof(EntryHead) + sizeof(DeformMeshRecord) + 4 + 4 + 4 + 4;
+    quarn::reserve_hint(entries, std::min<std::uint64_t>(*mesh_count, cursor.remaining() / MIN_ENTRY_SIZE));
     for (std::uint32_t i = 0; i < *mesh_count; ++i) {
         auto entry = read_mesh_entry(cursor);
         if (!entry) return std::unexpected(entry.error());

@@ -1,6 +1,6 @@
-// The reader of the game's "deformmodel" resources: character models. They do not name their
-// skeleton; the character's name chooses the rig from a built-in table of name prefixes, and bones
-// the model brings along in an embedded skeleton are merged into that rig. The model's bone
+// The reader and the count probe of the game's "deformmodel" resources: character models. They do
+// not name their skeleton; the character's name chooses the rig from a built-in table of name
+// prefixes, and bones the model brings along in an embedded skeleton are merged into that rig. The model's bone
 // numbers go through the model's own list of bone names to the merged skeleton. Vertices carry
 // four or seven bone weights and one or two UV layers; there are no blend shapes.
 //
@@ -15,32 +15,14 @@
 
 #include "quarn-model/model.hpp"
 #include "quarn-model/skeleton.hpp"
+#include "quarn-utils/byte_cursor.hpp"
 #include "src/archive/read_error.hpp"
 #include "src/catalogue/asset.hpp"
 #include "src/catalogue/catalogue.hpp"
+#include "src/readers/models/model_counts.hpp"
 #include "src/readers/read_context.hpp"
 
 namespace ombrel {
-
-namespace character_model_layout {
-inline constexpr int NAME_COUNT = 3;  // the character's name, then two unused
-inline constexpr std::int64_t GAP_BEHIND_BONE_NAMES = 4;
-inline constexpr std::int64_t GAP_BEFORE_MESH_COUNT = 20;
-inline constexpr std::uint8_t MESH_RECORD_MARKER = 1;  // the byte before every mesh record
-inline constexpr std::uint8_t LOD_PRESENT = 1;         // a lower LOD entry's flag when it has data
-inline constexpr std::uint64_t MESH_RECORD_SIZE = 85;
-inline constexpr int LOWER_LOD_COUNT = 4;
-inline constexpr std::int64_t GAP_BEHIND_TABLES = 4;
-inline constexpr std::int64_t TABLE_TRAILER_SIZE = 16;  // one per stream table
-// Mesh record fields.
-inline constexpr std::size_t WEIGHTS_PER_VERTEX_AT = 0;  // u8: 4 or 7
-inline constexpr std::size_t VERTEX_COUNT_AT = 5;
-inline constexpr std::size_t INDEX_COUNT_AT = 9;
-inline constexpr std::size_t POSITION_BIAS_AT = 45;  // x, y, z
-inline constexpr std::size_t POSITION_SCALE_AT = 57;
-inline constexpr std::size_t UV_BIAS_AT = 61;  // u, v
-inline constexpr std::size_t UV_SCALE_AT = 69;
-}  // namespace character_model_layout
 
 // One row of the rig table: characters whose name begins with the prefix use the Skeleton asset
 // with that id.
@@ -62,6 +44,13 @@ std::optional<std::size_t> find_character_rig(std::string_view name);
 // parent's name. World transforms are recomputed; the constraints are replaced by the hybrid
 // bone constraints of the merged bones.
 quarn::Skeleton merge_skeleton(const quarn::Skeleton& rig, const quarn::Skeleton& model);
+
+// The counts of a "deformmodel" resource at the cursor: its meshes, and as bones the low 16 bits
+// of its bone-name count, that many names being stepped over by their lengths alone. Only the
+// fields before the mesh entries are read.
+// Errors: Io "failed to fill whole buffer" for data cut short; the leading names' sized-string
+// errors (short data, invalid UTF-8).
+ReadResult<ModelCounts> read_deform_model_counts(quarn::ByteCursor& cursor);
 
 // Reads a "deformmodel" resource.
 // Errors: those of the entry read, of load_skeleton and read_skeleton (the embedded skeleton) and

@@ -11,8 +11,22 @@ namespace ombrel {
 
 namespace {
 
-using namespace hair_layout;
 using quarn::ByteCursor;
+
+#pragma pack(push, 1)
+struct HairHead {
+    std::uint32_t strand_count;
+    std::uint32_t particle_count;
+    std::uint32_t unread_counts[2];
+    float position_bias[3];
+    float position_scale;
+};
+#pragma pack(pop)
+static_assert(sizeof(HairHead) == 32);
+
+// Behind the head's name: an unread block, then the strand ends, the names and the particles.
+constexpr std::int64_t UNREAD_BLOCK_SIZE = 57;
+constexpr std::uint64_t PARTICLE_SIZE = 8;  // u16 x, y, z and 2 unused bytes
 
 // Hair materials are catalogued under "hairs/" and their name.
 constexpr std::string_view HAIR_MATERIAL_PREFIX = "hairs/";
@@ -52,23 +66,23 @@ quarn::Material hair_material(const ReadContext& context, const std::string& nam
 
 }  // namespace
 
+ReadResult<ModelCounts> read_hair_model_counts(ByteCursor& cursor) {
+    if (auto head = quarn::read_record<HairHead>(cursor); !head) return std::unexpected(head.error());
+    return ModelCounts{1, 0};
+}
+
 ReadResult<quarn::Model> read_hair_model(const ReadContext& context, const ModelRecord& model) {
     auto data = model.location.read_data();
     if (!data) return std::unexpected(data.error());
     ByteCursor& cursor = *data;
 
-    auto head = cursor.read_view(HEAD_SIZE);
+    auto head = quarn::read_record<HairHead>(cursor);
     if (!head) return std::unexpected(head.error());
-    const auto strand_count = quarn::header_field<std::uint32_t>(*head, STRAND_COUNT_AT);
-    const auto particle_count = quarn::header_field<std::uint32_t>(*head, PARTICLE_COUNT_AT);
-    const quarn::Vector3 bias{quarn::header_field<float>(*head, BIAS_AT),
-                              quarn::header_field<float>(*head, BIAS_AT + 4),
-                              quarn::header_field<float>(*head, BIAS_AT + 8)};
-    const auto scale = quarn::header_field<float>(*head, SCALE_AT);
+    const quarn::Vector3 bias{head->position_bias[0], head->position_bias[1], head->position_bias[2]};
 
     if (auto name = cursor.read_sized_string(); !name) return std::unexpected(name.error());
     if (auto moved = cursor.skip(UNREAD_BLOCK_SIZE); !moved) return std::unexpected(moved.error());
-    auto strand_ends = cursor.read_array<std::uint32_t>(strand_count);
+    auto strand_ends = cursor.read_array<std::uint32_t>(head->strand_count);
     if (!strand_ends) return std::unexpected(strand_ends.error());
 
     auto name_count = cursor.read_u32();
@@ -81,10 +95,10 @@ ReadResult<quarn::Model> read_hair_model(const ReadContext& context, const Model
         if (!name) return std::unexpected(name.error());
         if (i == 0) material_name = std::move(*name);
     }
-    auto particles = cursor.read_view(std::uint64_t{particle_count} * PARTICLE_SIZE);
+    auto particles = cursor.read_view(std::uint64_t{head->particle_count} * PARTICLE_SIZE);
     if (!particles) return std::unexpected(particles.error());
 
-    auto hair = build_hair(*strand_ends, *particles, bias, scale);
+    auto hair = build_hair(*strand_ends, *particles, bias, head->position_scale);
     if (!hair) return std::unexpected(hair.error());
 
     quarn::Model result;

@@ -14,9 +14,68 @@ namespace ombrel {
 
 namespace {
 
-using namespace static_model_layout;
 using quarn::ByteCursor;
 using quarn::IoError;
+using quarn::read_record;
+
+// Behind the mesh entries; the 12-byte gap only up to version 80, the A records shrink at 82.
+constexpr std::uint32_t LAST_VERSION_WITH_TRAILING_GAP = 80;
+constexpr std::int64_t TRAILING_GAP = 12;
+constexpr std::uint32_t LAST_VERSION_WITH_LONG_RECORDS = 81;
+constexpr std::int64_t LONG_RECORD_SIZE = 56;
+constexpr std::int64_t SHORT_RECORD_SIZE = 36;
+constexpr std::int64_t BOUNDS_RECORD_SIZE = 32;
+constexpr std::int64_t GAP_BEFORE_LOD_BYTES = 4;
+// The LOD blocks behind the first one start at this level.
+constexpr std::uint32_t FIRST_DISCARDED_LOD = 4;
+// Inline vertices: 32 bytes, or 40 with the UV moved forward when this layout flag is set.
+constexpr std::uint16_t WIDE_VERTEX_FLAG = 2;
+constexpr std::uint64_t VERTEX_SIZE = 32;
+constexpr std::uint64_t WIDE_VERTEX_SIZE = 40;
+// Mesh records of version 76 keep their two counts 4 bytes later and have no second index set.
+constexpr std::uint32_t VERSION_WITH_SHIFTED_COUNTS = 76;
+// "mdbreakable": leading 24-byte records, the mesh count between two unread words.
+constexpr std::int64_t BREAKABLE_LEADING_RECORD_SIZE = 24;
+constexpr std::int64_t BREAKABLE_WORD_SIZE = 4;
+
+#pragma pack(push, 1)
+struct ModelHead {
+    std::uint8_t reserved[12];
+    std::uint32_t lod_count;
+    std::uint32_t mesh_count;
+    std::uint8_t reserved_middle[20];
+    std::uint32_t streamed;
+};
+// What both kinds' mesh records start with.
+struct StaticMeshRecord {
+    std::uint8_t reserved[4];
+    std::uint32_t counts[3];  // vertices, indices, second indices; version 76: -, vertices, indices
+    std::uint16_t layout_flags;
+    std::uint16_t layout_id;
+    std::uint8_t reserved_middle[24];
+    float position_bias[3];
+    float position_scale;
+    float uv_bias[2];
+    float uv_scale;
+};
+// A "model" mesh entry behind its material name.
+struct ModelMeshEntry {
+    std::uint8_t reserved[8];
+    std::uint32_t marker;  // 0, else the entry is not read
+};
+struct ModelMeshRecord {
+    StaticMeshRecord mesh;
+    std::uint8_t reserved[16];
+};
+// An "mdbreakable" mesh entry behind its material name.
+struct BreakableMeshEntry {
+    std::uint8_t reserved[4];
+    StaticMeshRecord mesh;
+    std::uint8_t reserved_end[12];
+};
+#pragma pack(pop)
+static_assert(sizeof(ModelHead) == 44 && sizeof(StaticMeshRecord) == 72 && sizeof(ModelMeshEntry) == 12);
+static_assert(sizeof(ModelMeshRecord) == 88 && sizeof(BreakableMeshEntry) == 88);
 
 // The mesh entries as read: material names and records, in file order.
 struct MeshEntries {
@@ -24,24 +83,22 @@ struct MeshEntries {
     std::vector<MeshRecord> records;
 };
 
-// The model mesh record's fields from +16 on; the two counts before them depend on the version.
-MeshRecord parse_mesh_record(std::span<const std::uint8_t> bytes, bool shifted_counts) {
+MeshRecord mesh_record(const StaticMeshRecord& stored, bool shifted_counts) {
     MeshRecord record;
     if (shifted_counts) {
-        record.vertex_count = quarn::header_field<std::uint32_t>(bytes, 8);
-        record.index_count = quarn::header_field<std::uint32_t>(bytes, 12);
+        record.vertex_count = stored.counts[1];
+        record.index_count = stored.counts[2];
     } else {
-        record.vertex_count = quarn::header_field<std::uint32_t>(bytes, 4);
-        record.index_count = quarn::header_field<std::uint32_t>(bytes, 8);
-        record.second_index_count = quarn::header_field<std::uint32_t>(bytes, 12);
+        record.vertex_count = stored.counts[0];
+        record.index_count = stored.counts[1];
+        record.second_index_count = stored.counts[2];
     }
-    record.layout_flags = quarn::header_field<std::uint16_t>(bytes, 16);
-    record.layout_id = quarn::header_field<std::uint16_t>(bytes, 18);
-    record.position_bias = {quarn::header_field<float>(bytes, 44), quarn::header_field<float>(bytes, 48),
-                            quarn::header_field<float>(bytes, 52)};
-    record.position_scale = quarn::header_field<float>(bytes, 56);
-    record.uv_bias = {quarn::header_field<float>(bytes, 60), quarn::header_field<float>(bytes, 64)};
-    record.uv_scale = quarn::header_field<float>(bytes, 68);
+    record.layout_flags = stored.layout_flags;
+    record.layout_id = stored.layout_id;
+    record.position_bias = {stored.position_bias[0], stored.position_bias[1], stored.position_bias[2]};
+    record.position_scale = stored.position_scale;
+    record.uv_bias = {stored.uv_bias[0], stored.uv_bias[1]};
+    record.uv_scale = stored.uv_scale;
     return record;
 }
 
@@ -55,19 +112,18 @@ void reserve_entries(MeshEntries& entries, std::uint32_t count, const ByteCursor
 ReadResult<MeshEntries> read_model_entries(ByteCursor& cursor, std::uint32_t mesh_count, std::uint32_t lod_count,
                                            std::uint32_t version) {
     MeshEntries entries;
-    reserve_entries(entries, mesh_count, cursor, 4 + ENTRY_GAP + 4 + MESH_RECORD_SIZE);
+    reserve_entries(entries, mesh_count, cursor, 4 + sizeof(ModelMeshEntry) + sizeof(ModelMeshRecord));
     const bool shifted_counts = version == VERSION_WITH_SHIFTED_COUNTS;
     for (std::uint32_t i = 0; i < mesh_count; ++i) {
         auto name = cursor.read_sized_string();
         if (!name) return std::unexpected(name.error());
-        if (auto moved = quarn::skip(cursor, ENTRY_GAP); !moved) return std::unexpected(moved.error());
-        auto marker = cursor.read_u32();
-        if (!marker) return std::unexpected(marker.error());
-        if (*marker != 0) return std::unexpected(ReadError::Unsupported{});
-        auto record = cursor.read_view(MESH_RECORD_SIZE);
+        auto entry = read_record<ModelMeshEntry>(cursor);
+        if (!entry) return std::unexpected(entry.error());
+        if (entry->marker != 0) return std::unexpected(ReadError::Unsupported{});
+        auto record = read_record<ModelMeshRecord>(cursor);
         if (!record) return std::unexpected(record.error());
         entries.names.push_back(std::move(*name));
-        entries.records.push_back(parse_mesh_record(*record, shifted_counts));
+        entries.records.push_back(mesh_record(record->mesh, shifted_counts));
 
         // Lower levels of detail, counted in 32 bits as the game does; each step reads a marker,
         // so a wrapped count ends at the end of the data.
@@ -75,7 +131,9 @@ ReadResult<MeshEntries> read_model_entries(ByteCursor& cursor, std::uint32_t mes
             auto lod_marker = cursor.read_u32();
             if (!lod_marker) return std::unexpected(lod_marker.error());
             if (*lod_marker == 0) {
-                if (auto moved = quarn::skip(cursor, MESH_RECORD_SIZE); !moved) return std::unexpected(moved.error());
+                if (auto moved = quarn::skip(cursor, sizeof(ModelMeshRecord)); !moved) {
+                    return std::unexpected(moved.error());
+                }
             }
         }
     }
@@ -198,18 +256,40 @@ quarn::Model finish_model(const ReadContext& context, std::vector<quarn::Mesh> m
     return result;
 }
 
+// The leading records, then the mesh count behind one unread word.
+ReadResult<std::uint32_t> read_breakable_mesh_count(ByteCursor& cursor) {
+    auto leading = cursor.read_u32();
+    if (!leading) return std::unexpected(leading.error());
+    if (auto moved = quarn::skip(cursor, BREAKABLE_LEADING_RECORD_SIZE * std::int64_t{*leading} + BREAKABLE_WORD_SIZE);
+        !moved) {
+        return std::unexpected(moved.error());
+    }
+    return cursor.read_u32();
+}
+
 }  // namespace
+
+ReadResult<ModelCounts> read_static_model_counts(ByteCursor& cursor) {
+    auto head = read_record<ModelHead>(cursor);
+    if (!head) return std::unexpected(head.error());
+    return ModelCounts{head->mesh_count, 0};
+}
+
+ReadResult<ModelCounts> read_breakable_model_counts(ByteCursor& cursor) {
+    auto mesh_count = read_breakable_mesh_count(cursor);
+    if (!mesh_count) return std::unexpected(mesh_count.error());
+    return ModelCounts{*mesh_count, 0};
+}
 
 ReadResult<quarn::Model> read_model(const ReadContext& context, const ModelRecord& model) {
     auto data = model.location.read_data();
     if (!data) return std::unexpected(data.error());
     ByteCursor& cursor = *data;
 
-    auto head = cursor.read_view(HEAD_SIZE);
+    auto head = read_record<ModelHead>(cursor);
     if (!head) return std::unexpected(head.error());
-    const auto lod_count = quarn::header_field<std::uint32_t>(*head, LOD_COUNT_AT);
-    const auto mesh_count = quarn::header_field<std::uint32_t>(*head, MESH_COUNT_AT);
-    const bool streamed = quarn::header_field<std::uint32_t>(*head, STREAMED_AT) != 0;
+    const std::uint32_t lod_count = head->lod_count;
+    const std::uint32_t mesh_count = head->mesh_count;
     const std::uint32_t version = model.location.version;
 
     auto entries = read_model_entries(cursor, mesh_count, lod_count, version);
@@ -219,7 +299,7 @@ ReadResult<quarn::Model> read_model(const ReadContext& context, const ModelRecor
     }
 
     ReadResult<std::vector<quarn::Mesh>> meshes;
-    if (!streamed) {
+    if (head->streamed == 0) {
         meshes = read_inline_meshes(cursor, entries->records);
     } else {
         auto geometry = read_streamed_geometry(cursor, model, context.stream_index(), lod_count - FIRST_DISCARDED_LOD);
@@ -235,26 +315,19 @@ ReadResult<quarn::Model> read_breakable_model(const ReadContext& context, const 
     if (!data) return std::unexpected(data.error());
     ByteCursor& cursor = *data;
 
-    auto leading = cursor.read_u32();
-    if (!leading) return std::unexpected(leading.error());
-    if (auto moved = quarn::skip(cursor, BREAKABLE_LEADING_RECORD_SIZE * std::int64_t{*leading} + BREAKABLE_WORD_SIZE);
-        !moved) {
-        return std::unexpected(moved.error());
-    }
-    auto mesh_count = cursor.read_u32();
+    auto mesh_count = read_breakable_mesh_count(cursor);
     if (!mesh_count) return std::unexpected(mesh_count.error());
     if (auto moved = quarn::skip(cursor, BREAKABLE_WORD_SIZE); !moved) return std::unexpected(moved.error());
 
     MeshEntries entries;
-    reserve_entries(entries, *mesh_count, cursor, 4 + BREAKABLE_ENTRY_GAP + BREAKABLE_RECORD_SIZE);
+    reserve_entries(entries, *mesh_count, cursor, 4 + sizeof(BreakableMeshEntry));
     for (std::uint32_t i = 0; i < *mesh_count; ++i) {
         auto name = cursor.read_sized_string();
         if (!name) return std::unexpected(name.error());
-        if (auto moved = quarn::skip(cursor, BREAKABLE_ENTRY_GAP); !moved) return std::unexpected(moved.error());
-        auto record = cursor.read_view(BREAKABLE_RECORD_SIZE);
-        if (!record) return std::unexpected(record.error());
+        auto entry = read_record<BreakableMeshEntry>(cursor);
+        if (!entry) return std::unexpected(entry.error());
         entries.names.push_back(std::move(*name));
-        entries.records.push_back(parse_mesh_record(*record, false));
+        entries.records.push_back(mesh_record(entry->mesh, false));
     }
 
     auto geometry = read_streamed_geometry(cursor, model, context.stream_index(), 0);

@@ -1,6 +1,6 @@
-// The readers of the game's static models: "model" (a mesh list with levels of detail, its
-// vertices inline in the resource or in one geometry block of the stream database) and
-// "mdbreakable" (a breakable object's pieces, always streamed). Both give a Model with an empty
+// The readers and the count probes of the game's static models: "model" (a mesh list with levels
+// of detail, its vertices inline in the resource or in one geometry block of the stream database)
+// and "mdbreakable" (a breakable object's pieces, always streamed). Both give a Model with an empty
 // skeleton, one mesh per record that has geometry and one material per mesh entry, looked up by
 // name in the asset table.
 //
@@ -11,45 +11,22 @@
 #include <optional>
 
 #include "quarn-model/model.hpp"
+#include "quarn-utils/byte_cursor.hpp"
 #include "src/archive/read_error.hpp"
 #include "src/catalogue/asset.hpp"
 #include "src/catalogue/catalogue.hpp"
+#include "src/readers/models/model_counts.hpp"
 #include "src/readers/read_context.hpp"
 
 namespace ombrel {
 
-namespace static_model_layout {
-// "model" head: L at 12, M at 16, the streamed flag at 40.
-inline constexpr std::uint64_t HEAD_SIZE = 44;
-inline constexpr std::size_t LOD_COUNT_AT = 12;
-inline constexpr std::size_t MESH_COUNT_AT = 16;
-inline constexpr std::size_t STREAMED_AT = 40;
-inline constexpr std::int64_t ENTRY_GAP = 8;  // behind a mesh entry's material name
-inline constexpr std::uint64_t MESH_RECORD_SIZE = 88;
-// Behind the mesh entries; the 12-byte gap only up to version 80, the A records shrink at 82.
-inline constexpr std::uint32_t LAST_VERSION_WITH_TRAILING_GAP = 80;
-inline constexpr std::int64_t TRAILING_GAP = 12;
-inline constexpr std::uint32_t LAST_VERSION_WITH_LONG_RECORDS = 81;
-inline constexpr std::int64_t LONG_RECORD_SIZE = 56;
-inline constexpr std::int64_t SHORT_RECORD_SIZE = 36;
-inline constexpr std::int64_t BOUNDS_RECORD_SIZE = 32;
-inline constexpr std::int64_t GAP_BEFORE_LOD_BYTES = 4;
-// The LOD blocks behind the first one start at this level.
-inline constexpr std::uint32_t FIRST_DISCARDED_LOD = 4;
-// Inline vertices: 32 bytes, or 40 with the UV moved forward when this layout flag is set.
-inline constexpr std::uint16_t WIDE_VERTEX_FLAG = 2;
-inline constexpr std::uint64_t VERTEX_SIZE = 32;
-inline constexpr std::uint64_t WIDE_VERTEX_SIZE = 40;
-// Mesh records of version 76 keep their two counts 4 bytes later and have no second index set.
-inline constexpr std::uint32_t VERSION_WITH_SHIFTED_COUNTS = 76;
+// The counts of a "model" resource at the cursor: the mesh count of its head, which must be
+// whole; no bones. Errors: Io "failed to fill whole buffer" when the head is cut short.
+ReadResult<ModelCounts> read_static_model_counts(quarn::ByteCursor& cursor);
 
-// "mdbreakable": leading 24-byte records, the mesh count between two unread words, then entries
-// of a name, 4 bytes and an 84-byte record whose first 72 bytes are a model mesh record's.
-inline constexpr std::int64_t BREAKABLE_LEADING_RECORD_SIZE = 24;
-inline constexpr std::int64_t BREAKABLE_WORD_SIZE = 4;
-inline constexpr std::int64_t BREAKABLE_ENTRY_GAP = 4;
-inline constexpr std::uint64_t BREAKABLE_RECORD_SIZE = 84;
-}  // namespace static_model_layout
+// The counts of an "mdbreakable" resource at the cursor: its mesh count; no bones.
+// Errors: Io "failed to fill whole buffer" for data cut short.
+ReadResult<ModelCounts> read_breakable_model_counts(quarn::ByteCursor& cursor);
 
 // Reads a "model" resource.
 // Errors: those of the entry read and of the geometry block's stream database read (StreamMissing

@@ -10,7 +10,7 @@
 #include "src/geist/geist_probe.hpp"
 #include "src/readers/animation_probe.hpp"
 #include "src/readers/image_probe.hpp"
-#include "src/readers/model_probe.hpp"
+#include "src/readers/models/model_asset.hpp"
 #include "src/tests/fixtures/game_folder.hpp"
 #include "src/tests/fixtures/probe_payloads.hpp"
 #include "src/tests/fixtures/stand_in_decoder.hpp"

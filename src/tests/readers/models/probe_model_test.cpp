@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "src/readers/model_probe.hpp"
+#include "src/readers/models/model_asset.hpp"
 #include "src/tests/fixtures/byte_writer.hpp"
 #include "src/tests/fixtures/game_folder.hpp"
 #include "src/tests/fixtures/probe_payloads.hpp"

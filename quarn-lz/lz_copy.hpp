@@ -1,7 +1,7 @@
 // The copy loops of the LZ decoders. Callers check every length against the chunk once per
-// command; these helpers only decide whether the 16-byte wide path fits before the end of the
-// output (wide copies write up to 30 bytes past the requested length, which later commands
-// overwrite) and read at most read_slack bytes past a literal stream.
+// command; these helpers only decide whether a wide path fits before the end of the output (wide
+// copies write up to 63 bytes past the requested length, which later commands overwrite) and read
+// at most read_slack bytes past a literal stream.
 #pragma once
 
 #include <cstddef>
@@ -45,22 +45,38 @@ inline bool wide_fits(const std::uint8_t* dst, std::size_t n, const std::uint8_t
     return static_cast<std::size_t>(end - dst) >= n + WIDE;
 }
 
-// Up to this many bytes go in inline wide steps; longer runs go to the library copy.
+// Up to this many literal bytes go in inline wide steps; longer runs go to the library copy.
 inline constexpr std::size_t INLINE_COPY = 64;
+
+// A long match copies this many bytes per loop step, so loads of several cache lines of a far
+// source are in flight at once.
+inline constexpr std::size_t LONG_STEP = 64;
+
+// dst[0, n) = src[0, n) in 16-byte steps, in order, writing up to LONG_STEP - 1 bytes past n.
+// dst - src >= 16, so every step reads only bytes written before it.
+inline void copy_long_match(std::uint8_t* dst, const std::uint8_t* src, std::size_t n) {
+    for (std::size_t i = 0; i < n; i += LONG_STEP) {
+        copy16(dst + i, src + i);
+        copy16(dst + i + 16, src + i + 16);
+        copy16(dst + i + 32, src + i + 32);
+        copy16(dst + i + 48, src + i + 48);
+    }
+}
 
 // OUT[p + i] = OUT[p + i - d] in increasing i, so a short distance repeats its pattern.
 inline void copy_match(std::uint8_t* dst, std::size_t d, std::size_t n, const std::uint8_t* end) {
     const std::uint8_t* src = dst - d;
+    const std::size_t room = static_cast<std::size_t>(end - dst);
     if (wide_fits(dst, n, end)) {
         if (d >= 16) {
             // Most matches are short: two fixed steps instead of a loop of varying length.
-            if (n <= 32 && static_cast<std::size_t>(end - dst) >= 32) {
+            if (n <= 32 && room >= 32) {
                 copy16(dst, src);
                 copy16(dst + 16, src + 16);
                 return;
             }
-            if (n > INLINE_COPY && d >= n) {
-                std::memcpy(dst, src, n);
+            if (room >= n + LONG_STEP) {
+                copy_long_match(dst, src, n);
                 return;
             }
             for (std::size_t i = 0; i < n; i += 16) copy16(dst + i, src + i);

@@ -29,11 +29,14 @@ inline void add8(std::uint8_t* dst, const std::uint8_t* lit, std::size_t d) {
     std::memcpy(dst, &sum, 8);
 }
 
-// A match of at most 16 bytes with room for 16 bytes at dst: two 8-byte steps when the distance
-// allows (the second may read what the first wrote), bytes in order when the source overlaps them.
+// A match of at most 16 bytes with room for 16 bytes at dst: one 16-byte step when the source
+// ends before dst, two 8-byte steps when the distance allows (the second may read what the first
+// wrote), bytes in order when the source overlaps them.
 inline void copy_short_match(std::uint8_t* dst, std::size_t d, std::size_t n) {
     const std::uint8_t* src = dst - d;
-    if (d >= 8) {
+    if (d >= 16) {
+        copy16(dst, src);
+    } else if (d >= 8) {
         copy8(dst, src);
         copy8(dst + 8, src + 8);
     } else {

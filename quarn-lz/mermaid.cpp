@@ -41,16 +41,29 @@ Result<void> read_far_sources(Bytes payload, std::size_t& pos, std::size_t count
     if ((payload.size() - pos) / 3 < count) return std::unexpected(Error::truncated);
     const std::size_t first = sources.size();
     sources.resize(first + count);
+    std::uint64_t* const out = sources.data() + first;
+    if (base < WIDE_FAR_BASE) {
+        // No entry takes a fourth byte, so the check above covers them all.
+        const std::uint8_t* const at = payload.data() + pos;
+        bool beyond_start = false;
+        for (std::size_t i = 0; i < count; ++i) {
+            const std::uint64_t e = u24le(at + 3 * i);
+            beyond_start |= e > base;
+            out[i] = base - e;
+        }
+        pos += 3 * count;
+        return beyond_start ? bad() : Result<void>{};
+    }
     for (std::size_t i = 0; i < count; ++i) {
         if (payload.size() - pos < 3) return std::unexpected(Error::truncated);
         std::uint64_t e = u24le(payload.data() + pos);
         pos += 3;
-        if (base >= WIDE_FAR_BASE && e >= WIDE_FAR_MIN) {
+        if (e >= WIDE_FAR_MIN) {
             if (payload.size() - pos < 1) return std::unexpected(Error::truncated);
             e += std::uint64_t{payload[pos++]} << 22;
         }
         if (e > base) return bad();
-        sources[first + i] = base - e;
+        out[i] = base - e;
     }
     return {};
 }
@@ -74,18 +87,20 @@ constexpr std::size_t SHORT_ADVANCE = 22;
 // Short commands run in batches of this many once the output and the streams hold enough for a
 // whole batch, whatever the commands say.
 constexpr std::size_t BATCH = 16;
+static_assert(READ_SLACK >= BATCH * SHORT_LITERALS + WIDE, "a batch may read its literals past the stream's end");
+// How many far matches ahead a far source is prefetched.
+constexpr std::size_t FAR_PREFETCH_AHEAD = 4;
 // Near distances are 16-bit: past this position every nonzero one is valid.
 constexpr std::size_t MAX_NEAR_DISTANCE = 0xFFFF;
 
 // A short command takes the next near distance unless its top bit keeps the last one. Either is
-// as likely, so the pick is arithmetic rather than a branch; the near list has a spare entry to
+// as likely, so the pick is a select rather than a branch; the near list has a spare entry to
 // read when it is used up.
 inline void next_distance(std::uint8_t c, const std::uint32_t*& near, std::size_t& last) {
-    const std::size_t take = (~c >> 7) & 1;
-    const std::size_t mask = 0 - take;
+    const bool keep = c & 0x80;
     const std::size_t candidate = *near;
-    near += take;
-    last = (candidate & mask) | (last & ~mask);
+    near += !keep;
+    last = keep ? last : candidate;
 }
 
 // Decodes the commands of one half into [p, a1). Short commands far enough from both the half's
@@ -151,22 +166,30 @@ Result<void> run_half(const ChunkOutput& out, Streams& s, std::size_t p, std::si
             copy8(dst, lit);
         }
     };
+    // A batch fits where the output holds a whole batch and every nonzero near distance is valid.
     const std::size_t fast_pos = static_cast<std::size_t>(fast_end - base);
-    std::uint8_t* const batch_end = base + (fast_pos - std::min(fast_pos, BATCH * SHORT_ADVANCE));
-    auto batch_fits = [&](const std::uint8_t* cmd, const std::uint8_t* cmd_end) {
-        return static_cast<std::size_t>(cmd_end - cmd) >= BATCH &&
-               dst<batch_end&& static_cast<std::size_t>(dst - base)> MAX_NEAR_DISTANCE &&
-               static_cast<std::size_t>(lit_end - lit) >= BATCH * SHORT_LITERALS &&
-               static_cast<std::size_t>(near_end - near) >= BATCH;
+    const std::size_t batch_end = fast_pos - std::min(fast_pos, BATCH * SHORT_ADVANCE);
+    const std::size_t batch_span = batch_end - std::min(batch_end, MAX_NEAR_DISTANCE + 1);
+    auto batch_fits = [&] { return static_cast<std::size_t>(dst - base) - (MAX_NEAR_DISTANCE + 1) < batch_span; };
+
+    // Far match sources are likely out of the nearer caches: each is loaded a few far matches
+    // ahead of its use. The far list ends in spare entries, so those reads stay inside it.
+    for (std::size_t k = 0; k + 1 < FAR_PREFETCH_AHEAD; ++k) __builtin_prefetch(base + far[k]);
+    auto take_far = [&](std::size_t p_now) {
+        if (far == far_end || *far >= p_now) return false;
+        last = p_now - *far++;
+        __builtin_prefetch(base + far[FAR_PREFETCH_AHEAD - 1]);
+        return true;
     };
 
     const std::uint8_t* cmd = commands.data();
     const std::uint8_t* const cmd_end = cmd + commands.size();
     while (cmd != cmd_end) {
-        if (batch_fits(cmd, cmd_end)) {
-            // No stream or output check: the batch bounds them all. Every near distance but 0 is
-            // valid this far into the output, and a far one was checked when it was read.
-            const std::uint8_t* const stop = cmd + BATCH;
+        if (batch_fits()) {
+            // No per-command check but the near distance: the batch bounds the output, the literal
+            // stream's read slack covers a whole batch and is checked after it, and the near list
+            // ends in a zero entry, the one distance the check refuses.
+            const std::uint8_t* const stop = cmd + std::min(BATCH, static_cast<std::size_t>(cmd_end - cmd));
             for (; cmd != stop && *cmd >= FIRST_SHORT_TOKEN; ++cmd) {
                 const std::uint8_t c = *cmd;
                 const std::size_t n = c & 7;
@@ -179,6 +202,7 @@ Result<void> run_half(const ChunkOutput& out, Streams& s, std::size_t p, std::si
                 copy_short_match(dst, last, m);
                 dst += m;
             }
+            if (lit > lit_end) return bad();
             if (cmd == stop) continue;
         }
         const std::uint8_t c = *cmd++;
@@ -218,10 +242,8 @@ Result<void> run_half(const ChunkOutput& out, Streams& s, std::size_t p, std::si
         if (c == LONG_NEAR_MATCH) {
             if (!take_near()) return bad();
         } else {
-            const std::size_t p_now = static_cast<std::size_t>(dst - base);
-            if (far == far_end || *far >= p_now) return bad();
-            last = p_now - *far++;
-            if (c >= FIRST_FAR_MATCH && dst < fast_end && last >= 16) {
+            if (!take_far(static_cast<std::size_t>(dst - base))) return bad();
+            if (c >= FIRST_FAR_MATCH && dst < fast_end && last >= WIDE) {
                 copy16(dst, dst - last);
                 copy16(dst + 16, dst - last + 16);
                 dst += length;
@@ -240,7 +262,7 @@ Result<void> run_half(const ChunkOutput& out, Streams& s, std::size_t p, std::si
 
 template <bool Subtract>
 Result<void> run_halves(const ChunkOutput& out, std::size_t start, Streams& streams, Bytes commands, std::size_t split,
-                        const std::vector<std::uint64_t>& far, std::size_t far1_count) {
+                        std::span<const std::uint64_t> far, std::size_t far1_count) {
     const std::size_t a1 = std::min(out.c1, out.c0 + HALF_SIZE);
     const std::uint64_t* const far_split = far.data() + far1_count;
     if (auto ok = run_half<Subtract>(out, streams, start, a1, commands.first(split), far.data(), far_split); !ok)
@@ -309,15 +331,17 @@ Result<void> decode_mermaid_chunk(ChunkReader in, unsigned mode, const ChunkOutp
     s.far_sources.clear();
     if (auto ok = read_far_sources(payload, pos, far1, out.c0, s.far_sources); !ok) return ok;
     if (auto ok = read_far_sources(payload, pos, far2, out.c0 + HALF_SIZE, s.far_sources); !ok) return ok;
+    const std::size_t far_total = s.far_sources.size();
+    s.far_sources.resize(far_total + FAR_PREFETCH_AHEAD);  // the spare entries the prefetch may read
 
     const std::size_t near_total = s.near_distances.size();
     s.near_distances.push_back(0);  // the spare entry the fast path may read
     Streams streams{literals->data(),        literals->data() + literals->size(),
                     s.near_distances.data(), s.near_distances.data() + near_total,
                     payload.data() + pos,    payload.data() + payload.size()};
-    const Result<void> done = mode == MODE_SUBTRACT
-                                  ? run_halves<true>(out, p, streams, *commands, split, s.far_sources, far1)
-                                  : run_halves<false>(out, p, streams, *commands, split, s.far_sources, far1);
+    const std::span<const std::uint64_t> far(s.far_sources.data(), far_total);
+    const Result<void> done = mode == MODE_SUBTRACT ? run_halves<true>(out, p, streams, *commands, split, far, far1)
+                                                    : run_halves<false>(out, p, streams, *commands, split, far, far1);
     if (!done) return done;
     if (streams.lengths != streams.lengths_end) return std::unexpected(Error::bad_command);
     return {};

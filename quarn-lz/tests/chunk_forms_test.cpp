@@ -1,7 +1,9 @@
 // Hand-made Mermaid and Leviathan chunks in the forms the vendor streams never use.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <cstdint>
 #include <optional>
 
 #include "outcome.hpp"
@@ -78,10 +80,13 @@ struct ShortRun {
     ByteString expected;
 };
 
-ShortRun short_run(const std::vector<std::uint16_t>& near) {
+// The stream may keep only the first `kept_literals` literals and `kept_near` near distances.
+ShortRun short_run(const std::vector<std::uint16_t>& near, std::size_t kept_literals = SIZE_MAX,
+                   std::size_t kept_near = SIZE_MAX) {
     ByteString commands;
     ByteString literals;
-    ByteString near_bytes = {static_cast<std::uint8_t>(near.size()), static_cast<std::uint8_t>(near.size() >> 8)};
+    const std::size_t near_count = std::min(near.size(), kept_near);
+    ByteString near_bytes = {static_cast<std::uint8_t>(near_count), static_cast<std::uint8_t>(near_count >> 8)};
     ByteString out(FILLED_SIZE, 'q');
     std::size_t next_near = 0;
     std::size_t last = 0;
@@ -99,10 +104,11 @@ ShortRun short_run(const std::vector<std::uint16_t>& near) {
         literals.push_back(static_cast<std::uint8_t>('a' + j));
         out.push_back(literals.back());
     }
-    for (const std::uint16_t d : near) {
-        near_bytes.push_back(static_cast<std::uint8_t>(d));
-        near_bytes.push_back(static_cast<std::uint8_t>(d >> 8));
+    for (std::size_t i = 0; i < near_count; ++i) {
+        near_bytes.push_back(static_cast<std::uint8_t>(near[i]));
+        near_bytes.push_back(static_cast<std::uint8_t>(near[i] >> 8));
     }
+    literals.resize(std::min(literals.size(), kept_literals));
     const ByteString chunk = lz_chunk(1, cat({stored(literals), stored(commands), near_bytes, {0, 0, 0}}));
     return {cat({FILLED_BLOCK, block(MERMAID, chunk)}), out};
 }
@@ -121,6 +127,24 @@ TEST(MermaidChunk, ShortCommandsFarIntoTheOutput) {
         ByteString out(valid.expected.size());
         EXPECT_EQ(outcome(decompress(short_run(with_zero).stream, out)), outcome(Error::bad_command))
             << "entry " << bad;
+    }
+}
+
+// Streams that run out under a run of short commands: the commands read ahead of their checks, but
+// the decode still fails.
+TEST(MermaidChunk, ShortCommandsRunningOutOfTheirStreamsAreRejected) {
+    std::vector<std::uint16_t> near;
+    for (std::size_t i = 0; i < 48; ++i) near.push_back(static_cast<std::uint16_t>(9 + 37 * i % 900));
+    const std::size_t raw = short_run(near).expected.size();
+    for (const std::size_t kept : {0, 7, 100, 300, 419}) {
+        ByteString out(raw);
+        EXPECT_EQ(outcome(decompress(short_run(near, kept).stream, out)), outcome(Error::bad_command))
+            << kept << " literals";
+    }
+    for (const std::size_t kept : {0, 1, 10, 47}) {
+        ByteString out(raw);
+        EXPECT_EQ(outcome(decompress(short_run(near, SIZE_MAX, kept).stream, out)), outcome(Error::bad_command))
+            << kept << " near distances";
     }
 }
 

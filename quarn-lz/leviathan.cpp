@@ -37,9 +37,35 @@ struct Cursor {
 
 Result<void> bad() { return std::unexpected(Error::bad_command); }
 
-// Runs the commands of one chunk from position p. All state lives in locals: the output bytes
-// written here cannot alias them, so nothing is reloaded after each byte.
-template <unsigned LiteralMode>
+// The recent distances, most recent first. They stay in their slots; a list of 4-bit slot numbers
+// gives their order, so moving one to the front rewrites the list with a few shifts and masks and
+// no branch on which one moves. The list's eighth entry names the free slot: a new distance is
+// written there and moved to the front, and the slot of the one it pushes out becomes free.
+class RecentDistances {
+public:
+    static constexpr unsigned NEW = RECENT_COUNT;
+
+    RecentDistances() { slots_.fill(INITIAL_DISTANCE); }
+
+    // Moves recent distance `index` to the front, or for NEW puts `fresh` there; gives it.
+    std::uint64_t take(unsigned index, std::uint64_t fresh) {
+        slots_[order_ >> (4 * NEW)] = fresh;
+        const unsigned shift = 4 * index;
+        const std::uint32_t slot = (order_ >> shift) & 15;
+        const std::uint32_t before = (std::uint32_t{1} << shift) - 1;
+        order_ = (order_ & ~(before << 4 | 15)) | (order_ & before) << 4 | slot;
+        return slots_[slot];
+    }
+
+private:
+    std::array<std::uint64_t, RECENT_COUNT + 1> slots_;
+    std::uint32_t order_ = 0x76543210;
+};
+
+// Runs the commands of one chunk from position p, from one command stream or from eight taken by
+// output position. All state lives in locals: the output bytes written here cannot alias them, so
+// nothing is reloaded after each byte.
+template <unsigned LiteralMode, bool Interleaved>
 Result<void> run_commands(const ChunkOutput& out, const MultiArray& literal_streams, std::size_t stream_count,
                           std::size_t p, std::span<const Cursor> commands, std::size_t command_count,
                           std::span<const std::uint64_t> distances, const std::vector<std::uint32_t>& lengths) {
@@ -51,8 +77,8 @@ Result<void> run_commands(const ChunkOutput& out, const MultiArray& literal_stre
         const Bytes b = literal_streams.output(k);
         lit[k] = {b.data(), b.data() + b.size()};
     }
-    std::array<std::uint64_t, RECENT_COUNT + 1> recent;
-    recent.fill(INITIAL_DISTANCE);
+    RecentDistances recent;
+    std::uint64_t last = INITIAL_DISTANCE;
 
     auto stream_for = [&](std::size_t q) -> std::size_t {
         switch (LiteralMode) {
@@ -69,7 +95,7 @@ Result<void> run_commands(const ChunkOutput& out, const MultiArray& literal_stre
             case raw:
                 if (n > lit[0].left()) return false;
                 if constexpr (LiteralMode == subtract)
-                    add_literals(base + p, lit[0].at, n, recent[0], out.end);
+                    add_literals(base + p, lit[0].at, n, last, out.end);
                 else
                     copy_literals(base + p, lit[0].at, n, out.end);
                 lit[0].at += n;
@@ -78,9 +104,9 @@ Result<void> run_commands(const ChunkOutput& out, const MultiArray& literal_stre
             case subtract_first_apart:
                 if (n == 0) return true;
                 if (lit[1].left() < 1 || n - 1 > lit[0].left()) return false;
-                base[p] = static_cast<std::uint8_t>(*lit[1].at++ + base[p - recent[0]]);
+                base[p] = static_cast<std::uint8_t>(*lit[1].at++ + base[p - last]);
                 ++p;
-                add_literals(base + p, lit[0].at, n - 1, recent[0], out.end);
+                add_literals(base + p, lit[0].at, n - 1, last, out.end);
                 lit[0].at += n - 1;
                 p += n - 1;
                 return true;
@@ -100,7 +126,7 @@ Result<void> run_commands(const ChunkOutput& out, const MultiArray& literal_stre
                     Cursor& c = lit[stream_for(p)];
                     if (c.at == c.end) return false;
                     const std::uint8_t v = *c.at++;
-                    base[p] = LiteralMode == raw_by_context ? v : static_cast<std::uint8_t>(v + base[p - recent[0]]);
+                    base[p] = LiteralMode == raw_by_context ? v : static_cast<std::uint8_t>(v + base[p - last]);
                 }
                 return true;
         }
@@ -112,12 +138,18 @@ Result<void> run_commands(const ChunkOutput& out, const MultiArray& literal_stre
     const std::uint64_t* const off_end = off + distances.size();
     const std::uint32_t* front = lengths.data();
     const std::uint32_t* back = front + lengths.size();
-    const bool interleaved = commands.size() > 1;
+    const std::uint8_t* single = cmd[0].at;
 
     for (std::size_t i = 0; i < command_count; ++i) {
-        Cursor& source = cmd[interleaved ? (p - c0) % COMMAND_STREAMS : 0];
-        if (source.at == source.end) return bad();
-        const std::uint8_t c = *source.at++;
+        std::uint8_t c;
+        if constexpr (Interleaved) {
+            Cursor& source = cmd[(p - c0) % COMMAND_STREAMS];
+            if (source.at == source.end) return bad();
+            c = *source.at++;
+        } else {
+            // The loop runs as many times as the stream has bytes.
+            c = *single++;
+        }
         std::size_t n = (c >> 3) & 3;
         if (n == 3) {
             if (front == back) return bad();
@@ -125,15 +157,12 @@ Result<void> run_commands(const ChunkOutput& out, const MultiArray& literal_stre
         }
         if (n > c1 - p || !literals(n)) return bad();
 
-        // Distance oi (or a new one, parked in the slot after the recent ones) moves to the front;
-        // those before it move back one. Selects instead of a loop of variable length keep this
-        // free of mispredicted branches; the list of distances has a spare entry to read at its end.
+        // Distance oi, or a new one, moves to the front. The list of distances has a spare entry to
+        // read at its end.
         const unsigned oi = c >> 5;
-        recent[RECENT_COUNT] = *off;
-        off += oi == RECENT_COUNT;
-        const std::uint64_t d = recent[oi];
-        for (unsigned j = RECENT_COUNT - 1; j > 0; --j) recent[j] = j <= oi ? recent[j - 1] : recent[j];
-        recent[0] = d;
+        const std::uint64_t d = recent.take(oi, *off);
+        off += oi == RecentDistances::NEW;
+        last = d;
         if ((off > off_end) | (d - 1 >= p)) return bad();
 
         std::size_t m = (c & 7) + 2;
@@ -206,8 +235,11 @@ Result<void> decode_leviathan_chunk(ChunkReader in, unsigned mode, const ChunkOu
     const std::span<const std::uint64_t> distances(s.distances.data(), distance_count);
     const std::span<const Cursor> sources = std::span(commands).first(command_sources);
     auto run = [&]<unsigned LiteralMode>() {
-        return run_commands<LiteralMode>(out, literals, literal_streams, p, sources, command_count, distances,
-                                         s.lengths);
+        if (command_sources == 1)
+            return run_commands<LiteralMode, false>(out, literals, literal_streams, p, sources, command_count,
+                                                    distances, s.lengths);
+        return run_commands<LiteralMode, true>(out, literals, literal_streams, p, sources, command_count, distances,
+                                               s.lengths);
     };
     switch (mode) {
         case subtract: return run.operator()<subtract>();

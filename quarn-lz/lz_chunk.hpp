@@ -29,7 +29,7 @@ struct ChunkScratch {
     std::vector<std::uint8_t> near_high;
     std::vector<std::uint8_t> near_low;
     std::vector<std::uint32_t> near_distances;
-    std::vector<std::uint64_t> far_sources;
+    std::vector<const std::uint8_t*> far_sources;
     std::vector<std::uint64_t> distances;
     std::vector<std::uint32_t> lengths;
     MultiArray literal_streams;

@@ -34,22 +34,26 @@ constexpr std::uint8_t LONG_LENGTH_ESCAPE = 251;
 
 Result<void> bad() { return std::unexpected(Error::bad_command); }
 
-// Reads `count` far sources for the half starting at `base`.
-Result<void> read_far_sources(Bytes payload, std::size_t& pos, std::size_t count, std::uint64_t base,
-                              std::vector<std::uint64_t>& sources) {
+// Appends the `count` far sources of the half starting at position `half`, as pointers into the
+// output starting at `out`, then the end marker `end`: no source is at or past a position being
+// decoded, so reaching the marker fails the same check as a source ahead of the output.
+Result<void> read_far_sources(Bytes payload, std::size_t& pos, std::size_t count, std::uint64_t half,
+                              const std::uint8_t* out, const std::uint8_t* end,
+                              std::vector<const std::uint8_t*>& sources) {
     // Each source takes three bytes at least.
     if ((payload.size() - pos) / 3 < count) return std::unexpected(Error::truncated);
     const std::size_t first = sources.size();
-    sources.resize(first + count);
-    std::uint64_t* const out = sources.data() + first;
-    if (base < WIDE_FAR_BASE) {
+    sources.resize(first + count + 1);
+    const std::uint8_t** const list = sources.data() + first;
+    list[count] = end;
+    if (half < WIDE_FAR_BASE) {
         // No entry takes a fourth byte, so the check above covers them all.
         const std::uint8_t* const at = payload.data() + pos;
         bool beyond_start = false;
         for (std::size_t i = 0; i < count; ++i) {
             const std::uint64_t e = u24le(at + 3 * i);
-            beyond_start |= e > base;
-            out[i] = base - e;
+            beyond_start |= e > half;
+            list[i] = out + (half - std::min(e, half));
         }
         pos += 3 * count;
         return beyond_start ? bad() : Result<void>{};
@@ -62,8 +66,8 @@ Result<void> read_far_sources(Bytes payload, std::size_t& pos, std::size_t count
             if (payload.size() - pos < 1) return std::unexpected(Error::truncated);
             e += std::uint64_t{payload[pos++]} << 22;
         }
-        if (e > base) return bad();
-        out[i] = base - e;
+        if (e > half) return bad();
+        list[i] = out + (half - e);
     }
     return {};
 }
@@ -108,7 +112,7 @@ inline void next_distance(std::uint8_t c, const std::uint32_t*& near, std::size_
 // copies. All other commands check every length.
 template <bool Subtract>
 Result<void> run_half(const ChunkOutput& out, Streams& s, std::size_t p, std::size_t a1, Bytes commands,
-                      const std::uint64_t* far, const std::uint64_t* far_end) {
+                      const std::uint8_t* const* far) {
     std::uint8_t* const base = out.begin;
     std::uint8_t* dst = base + p;
     std::uint8_t* const end = base + a1;
@@ -174,11 +178,11 @@ Result<void> run_half(const ChunkOutput& out, Streams& s, std::size_t p, std::si
 
     // Far match sources are likely out of the nearer caches: each is loaded a few far matches
     // ahead of its use. The far list ends in spare entries, so those reads stay inside it.
-    for (std::size_t k = 0; k + 1 < FAR_PREFETCH_AHEAD; ++k) __builtin_prefetch(base + far[k]);
-    auto take_far = [&](std::size_t p_now) {
-        if (far == far_end || *far >= p_now) return false;
-        last = p_now - *far++;
-        __builtin_prefetch(base + far[FAR_PREFETCH_AHEAD - 1]);
+    for (std::size_t k = 0; k + 1 < FAR_PREFETCH_AHEAD; ++k) __builtin_prefetch(far[k]);
+    auto take_far = [&] {
+        if (*far >= dst) return false;
+        last = static_cast<std::size_t>(dst - *far++);
+        __builtin_prefetch(far[FAR_PREFETCH_AHEAD - 1]);
         return true;
     };
 
@@ -242,7 +246,7 @@ Result<void> run_half(const ChunkOutput& out, Streams& s, std::size_t p, std::si
         if (c == LONG_NEAR_MATCH) {
             if (!take_near()) return bad();
         } else {
-            if (!take_far(static_cast<std::size_t>(dst - base))) return bad();
+            if (!take_far()) return bad();
             if (c >= FIRST_FAR_MATCH && dst < fast_end && last >= WIDE) {
                 copy16(dst, dst - last);
                 copy16(dst + 16, dst - last + 16);
@@ -262,13 +266,11 @@ Result<void> run_half(const ChunkOutput& out, Streams& s, std::size_t p, std::si
 
 template <bool Subtract>
 Result<void> run_halves(const ChunkOutput& out, std::size_t start, Streams& streams, Bytes commands, std::size_t split,
-                        std::span<const std::uint64_t> far, std::size_t far1_count) {
+                        const std::uint8_t* const* far1, const std::uint8_t* const* far2) {
     const std::size_t a1 = std::min(out.c1, out.c0 + HALF_SIZE);
-    const std::uint64_t* const far_split = far.data() + far1_count;
-    if (auto ok = run_half<Subtract>(out, streams, start, a1, commands.first(split), far.data(), far_split); !ok)
-        return ok;
+    if (auto ok = run_half<Subtract>(out, streams, start, a1, commands.first(split), far1); !ok) return ok;
     if (a1 == out.c1) return {};
-    return run_half<Subtract>(out, streams, a1, out.c1, commands.subspan(split), far_split, far.data() + far.size());
+    return run_half<Subtract>(out, streams, a1, out.c1, commands.subspan(split), far2);
 }
 
 }  // namespace
@@ -329,19 +331,22 @@ Result<void> decode_mermaid_chunk(ChunkReader in, unsigned mode, const ChunkOutp
         pos += 2;
     }
     s.far_sources.clear();
-    if (auto ok = read_far_sources(payload, pos, far1, out.c0, s.far_sources); !ok) return ok;
-    if (auto ok = read_far_sources(payload, pos, far2, out.c0 + HALF_SIZE, s.far_sources); !ok) return ok;
-    const std::size_t far_total = s.far_sources.size();
-    s.far_sources.resize(far_total + FAR_PREFETCH_AHEAD);  // the spare entries the prefetch may read
+    if (auto ok = read_far_sources(payload, pos, far1, out.c0, out.begin, out.end, s.far_sources); !ok) return ok;
+    if (auto ok = read_far_sources(payload, pos, far2, out.c0 + HALF_SIZE, out.begin, out.end, s.far_sources); !ok)
+        return ok;
+    s.far_sources.resize(s.far_sources.size() + FAR_PREFETCH_AHEAD,
+                         out.end);  // the spare entries the prefetch may read
 
     const std::size_t near_total = s.near_distances.size();
     s.near_distances.push_back(0);  // the spare entry the fast path may read
     Streams streams{literals->data(),        literals->data() + literals->size(),
                     s.near_distances.data(), s.near_distances.data() + near_total,
                     payload.data() + pos,    payload.data() + payload.size()};
-    const std::span<const std::uint64_t> far(s.far_sources.data(), far_total);
-    const Result<void> done = mode == MODE_SUBTRACT ? run_halves<true>(out, p, streams, *commands, split, far, far1)
-                                                    : run_halves<false>(out, p, streams, *commands, split, far, far1);
+    const std::uint8_t* const* const far1_list = s.far_sources.data();
+    const std::uint8_t* const* const far2_list = far1_list + far1 + 1;
+    const Result<void> done = mode == MODE_SUBTRACT
+                                  ? run_halves<true>(out, p, streams, *commands, split, far1_list, far2_list)
+                                  : run_halves<false>(out, p, streams, *commands, split, far1_list, far2_list);
     if (!done) return done;
     if (streams.lengths != streams.lengths_end) return std::unexpected(Error::bad_command);
     return {};

@@ -61,6 +61,12 @@ TEST(MermaidChunk, NearAndFarFormsDecodeAlike) {
     }
 }
 
+TEST(MermaidChunk, FarMatchWithTheFarListUsedUpIsRejected) {
+    const ByteString no_far_sources = {0x00, 0x00, 0x00};
+    ByteString out(mermaid_expected().size());
+    EXPECT_EQ(outcome(decompress(mermaid_stream(NEAR_RAW, no_far_sources), out)), outcome(Error::bad_command));
+}
+
 TEST(MermaidChunk, NearArraysOfUnequalSizeAreRejected) {
     const ByteString uneven = cat({{0xFF, 0xFF}, stored({0}), stored({8, 3})});
     ByteString out(mermaid_expected().size());

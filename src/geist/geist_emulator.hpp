@@ -103,9 +103,10 @@ public:
 
     // Reads a graph resource: variables, the three built-ins, opcodes, joints and the node
     // "origin". Errors: IoError unexpected end ("failed to fill whole buffer") for a table, value
-    // or string that does not fit; invalid data for an unknown variable type, a type record that
-    // does not match its instance, an unknown opcode type or text that is not UTF-8; invalid
-    // seek for a step that overflows; out of memory. A failed load leaves a partial emulator.
+    // or string that does not fit; invalid data for text that is not UTF-8 and, with a message
+    // naming the variable or opcode, for an unknown variable type, a type record that does not
+    // match its instance or an unknown opcode type; invalid seek for a step that overflows; out of
+    // memory. A failed load leaves a partial emulator.
     quarn::IoResult<void> load_graph(quarn::ByteCursor& cursor);
     // Appends the node "origin", bound to the given ids where present.
     void push_origin_node(std::optional<std::uint32_t> position_id, std::optional<std::uint32_t> orientation_id);

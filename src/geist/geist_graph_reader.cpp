@@ -8,6 +8,8 @@
 #include <tuple>
 #include <unordered_map>
 
+#include <fmt/format.h>
+
 #include "quarn-utils/unicode_case.hpp"
 #include "quarn-utils/utf8.hpp"
 #include "src/geist/geist_emulator.hpp"
@@ -41,6 +43,9 @@ float f32_at(std::span<const std::uint8_t> bytes, std::size_t at) {
     std::memcpy(&value, bytes.data() + at, 4);
     return value;
 }
+
+// Data that breaks the graph's own format, with what was wrong.
+IoError invalid_data(std::string what) { return {quarn::IoErrorKind::InvalidData, std::move(what)}; }
 
 // A table offset from the header is counted from byte 4; the sum wraps at 32 bits.
 std::int64_t absolute(std::uint32_t offset) { return static_cast<std::uint32_t>(offset + 4u); }
@@ -365,7 +370,10 @@ IoResult<void> GeistEmulator::load_graph(ByteCursor& cursor) {
             const std::uint16_t type_code = static_cast<std::uint16_t>(u32_at(*table, at + 12));
             const std::uint32_t id = u32_at(*table, at + 12) >> 16;
             auto value = default_value_for_type_code(type_code);
-            if (!value) return std::unexpected(IoError::invalid_data());
+            if (!value) {
+                return std::unexpected(invalid_data(fmt::format(
+                    "geist variable {} has type code {:#06x}, whose low bits are not 1 to 4", i, type_code)));
+            }
             if (name_hash == ORIGIN_ORIENTATION_HASH) origin_orientation = id;
             if (name_hash == ORIGIN_POSITION_HASH) origin_position = id;
             variable_by_hash[name_hash] = variables.size();
@@ -396,9 +404,16 @@ IoResult<void> GeistEmulator::load_graph(ByteCursor& cursor) {
     for (std::uint32_t i = 0; i < opcode_count; ++i) {
         const std::size_t at = i * OPCODE_RECORD_SIZE;
         const std::uint32_t hash = u32_at(*instances, at + 16);
-        if (u32_at(*types, at + 16) != hash) return std::unexpected(IoError::invalid_data());
+        if (const std::uint32_t type_hash = u32_at(*types, at + 16); type_hash != hash) {
+            return std::unexpected(invalid_data(
+                fmt::format("geist opcode {} has type hash {:#010x} in its type record but {:#010x} in its instance", i,
+                            type_hash, hash)));
+        }
         const OpcodeType* type = opcode_type(hash);
-        if (type == nullptr) return std::unexpected(IoError::invalid_data());
+        if (type == nullptr) {
+            return std::unexpected(
+                invalid_data(fmt::format("geist opcode {} has the unknown type hash {:#010x}", i, hash)));
+        }
         BlobReader constants(blob, u32_at(*instances, at));
         BlobReader operands(blob, u32_at(*instances, at + 8));
         OpcodeBox opcode = type->decode(constants, operands);

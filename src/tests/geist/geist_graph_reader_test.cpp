@@ -15,7 +15,7 @@ using fixtures::GeistGraph;
 using fixtures::GeistGraphJoint;
 using fixtures::GeistGraphOpcode;
 using fixtures::GeistGraphVariable;
-using quarn::IoErrorKind;
+using quarn::IoError;
 
 constexpr std::uint32_t ROTATION_HASH = 0x297C98F1;
 constexpr std::uint32_t TWIST_HASH = 0x28E44688;
@@ -25,12 +25,14 @@ quarn::IoResult<void> load(GeistEmulator& emulator, std::vector<std::uint8_t> by
     return emulator.load_graph(cursor);
 }
 
-IoErrorKind load_error(std::vector<std::uint8_t> bytes) {
+IoError load_error(std::vector<std::uint8_t> bytes) {
     GeistEmulator emulator;
     auto loaded = load(emulator, std::move(bytes));
     EXPECT_FALSE(loaded.has_value());
-    return loaded ? IoErrorKind::Other : loaded.error().kind;
+    return loaded ? IoError{} : loaded.error();
 }
+
+IoError invalid_data(std::string what) { return {quarn::IoErrorKind::InvalidData, std::move(what)}; }
 
 quarn::Bone bone(std::string name, std::int32_t parent, Vector3 position = {}) {
     quarn::Bone bone;
@@ -163,7 +165,7 @@ TEST(GeistGraphReader, LoadsVariablesBuiltInsJointsAndOrigin) {
 TEST(GeistGraphReader, SmallestGraphNeedsItsJointSection) {
     fixtures::ByteWriter header;
     header.put_u32(72).put_zeros(72);
-    EXPECT_EQ(load_error(header.bytes()), IoErrorKind::UnexpectedEof);
+    EXPECT_EQ(load_error(header.bytes()), IoError::unexpected_eof());
     header.put_zeros(40);
     GeistEmulator emulator;
     ASSERT_TRUE(load(emulator, header.bytes()));
@@ -194,7 +196,7 @@ TEST(GeistGraphReader, ValuesMustLieWhollyInsideTheBlob) {
     EXPECT_EQ(emulator.opcodes[0]->describe(),
               "GeistOpcodeRotation { rotation: Quaternion { x: 0.0, y: 0.0, z: 0.0, w: 1.0 }, from: 5, to: 6 }");
     fixtures::patch_u32(built.bytes, fixtures::GeistGraphLayout::BLOB_SIZE_FIELD, 20);
-    EXPECT_EQ(load_error(built.bytes), IoErrorKind::UnexpectedEof);
+    EXPECT_EQ(load_error(built.bytes), IoError::unexpected_eof());
 
     GeistGraph twist;
     twist.opcodes = {{TWIST_HASH, {1, 0, 0, 0, 1, 0, 0.5f}, {1, 2, 3}}};
@@ -215,44 +217,43 @@ TEST(GeistGraphReader, FaultsGiveTheirErrors) {
         const char* name;
         std::function<void(GeistGraph&)> change_graph;
         std::function<void(fixtures::BuiltGeistGraph&)> change_bytes;
-        IoErrorKind error;
+        IoError error;
     };
     auto none = [](auto&) {};
     const Row rows[] = {
-        {"variable type 5", [](GeistGraph& g) { g.variables[2].type_code = 5; }, none, IoErrorKind::InvalidData},
-        {"variable type 0", [](GeistGraph& g) { g.variables[2].type_code = 0x10; }, none, IoErrorKind::InvalidData},
-        {"name not UTF-8", [](GeistGraph& g) { g.variables[1].name = "\xC3\x28"; }, none, IoErrorKind::InvalidData},
+        {"variable type 5", [](GeistGraph& g) { g.variables[2].type_code = 5; }, none,
+         invalid_data("geist variable 2 has type code 0x0005, whose low bits are not 1 to 4")},
+        {"variable type 0", [](GeistGraph& g) { g.variables[2].type_code = 0x10; }, none,
+         invalid_data("geist variable 2 has type code 0x0010, whose low bits are not 1 to 4")},
+        {"name not UTF-8", [](GeistGraph& g) { g.variables[1].name = "\xC3\x28"; }, none, IoError::invalid_data()},
         {"name truncated UTF-8", [](GeistGraph& g) { g.variables[0].name = "ab\xE2\x82"; }, none,
-         IoErrorKind::InvalidData},
+         IoError::invalid_data()},
         {"name offset past the end", none,
-         [](fixtures::BuiltGeistGraph& b) { fixtures::patch_u32(b.bytes, 76, 0xFFFFFF00); },
-         IoErrorKind::UnexpectedEof},
+         [](fixtures::BuiltGeistGraph& b) { fixtures::patch_u32(b.bytes, 76, 0xFFFFFF00); }, IoError::unexpected_eof()},
         {"type record differs", [](GeistGraph& g) { g.opcodes[3].type_record_hash = 0x5215AAEF; }, none,
-         IoErrorKind::InvalidData},
+         invalid_data("geist opcode 3 has type hash 0x5215aaef in its type record but 0x7b752b0b in its instance")},
         {"unknown type",
          [](GeistGraph& g) {
              g.opcodes[5].type_hash = 0x12345678;
              g.opcodes[5].type_record_hash = 0x12345678;
          },
-         none, IoErrorKind::InvalidData},
+         none, invalid_data("geist opcode 5 has the unknown type hash 0x12345678")},
         {"operands past the blob", none,
          [](fixtures::BuiltGeistGraph& b) { fixtures::patch_u32(b.bytes, b.layout.instances + 8, 0xFFFFFFFC); },
-         IoErrorKind::UnexpectedEof},
+         IoError::unexpected_eof()},
         {"variable table past the end", none,
-         [](fixtures::BuiltGeistGraph& b) { fixtures::patch_u32(b.bytes, 40, 0x10000000); },
-         IoErrorKind::UnexpectedEof},
+         [](fixtures::BuiltGeistGraph& b) { fixtures::patch_u32(b.bytes, 40, 0x10000000); }, IoError::unexpected_eof()},
         {"instance table past the end", none,
-         [](fixtures::BuiltGeistGraph& b) { fixtures::patch_u32(b.bytes, 52, 0xFFFFFFFF); },
-         IoErrorKind::UnexpectedEof},
-        {"joint name not UTF-8", [](GeistGraph& g) { g.joints[1].name = "\xFF"; }, none, IoErrorKind::InvalidData},
+         [](fixtures::BuiltGeistGraph& b) { fixtures::patch_u32(b.bytes, 52, 0xFFFFFFFF); }, IoError::unexpected_eof()},
+        {"joint name not UTF-8", [](GeistGraph& g) { g.joints[1].name = "\xFF"; }, none, IoError::invalid_data()},
         {"joint count beyond the data", none,
          [](fixtures::BuiltGeistGraph& b) { fixtures::patch_u32(b.bytes, b.layout.joint_counts, 0xFFFFFFF0); },
-         IoErrorKind::UnexpectedEof},
+         IoError::unexpected_eof()},
         {"skipped records beyond the data", none,
          [](fixtures::BuiltGeistGraph& b) { fixtures::patch_u32(b.bytes, b.layout.joint_section + 4, 0x7FFFFFFF); },
-         IoErrorKind::UnexpectedEof},
+         IoError::unexpected_eof()},
         {"block size past the end", none,
-         [](fixtures::BuiltGeistGraph& b) { fixtures::patch_u32(b.bytes, 0, 0xFFFFFFF0); }, IoErrorKind::UnexpectedEof},
+         [](fixtures::BuiltGeistGraph& b) { fixtures::patch_u32(b.bytes, 0, 0xFFFFFFF0); }, IoError::unexpected_eof()},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -269,7 +270,7 @@ TEST(GeistGraphReader, EveryTruncationFailsWithoutACrash) {
     for (std::size_t length = 0; length < bytes.size(); ++length) {
         SCOPED_TRACE(length);
         EXPECT_EQ(load_error({bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(length)}),
-                  IoErrorKind::UnexpectedEof);
+                  IoError::unexpected_eof());
     }
 }
 

@@ -64,6 +64,31 @@ TEST(GeistInterpolateKeys, BlendsRotationsAndAnglesSpherically) {
     }
 }
 
+// Keys (0, 0, 0, 1) on frame 0 and (0, 0, s, c) on frame 4 have the dot product c. A quarter of
+// the way, on frame 1, the linear and the spherical blend differ by about 3.5e-7 in z: far more
+// than single precision loses there, so the z each would give tells which one ran.
+TEST(GeistInterpolateKeys, BlendsLinearlyAboveADotProductOf0_9995AndSphericallyFromIt) {
+    auto blend_z = [](float c, float s, bool linear) {
+        const double theta = std::acos(double{c});
+        const double wp = linear ? 0.75 : std::sin(0.75 * theta) / std::sin(theta);
+        const double wn = linear ? 0.25 : std::sin(0.25 * theta) / std::sin(theta);
+        const double z = wn * s, w = wp + wn * c;
+        return z / std::sqrt(z * z + w * w);
+    };
+    for (auto [c, linear] : {std::pair{0.9996f, true}, std::pair{0.9995f, false}}) {
+        SCOPED_TRACE(c);
+        const float s = std::sqrt(1.0f - c * c);
+        GeistEmulator emulator;
+        emulator.set_quaternion_key(0, 5, Quaternion{});
+        emulator.set_quaternion_key(4, 5, {0, 0, s, c});
+        emulator.interpolate_keys();
+        ASSERT_EQ(keys_on(emulator, 1).size(), 1u);
+        const auto blended = std::get<Quaternion>(keys_on(emulator, 1)[0].value);
+        EXPECT_NEAR(blended.z, blend_z(c, s, linear), 2e-8);
+        EXPECT_GT(std::fabs(blended.z - blend_z(c, s, !linear)), 2e-7);
+    }
+}
+
 TEST(GeistInterpolateKeys, GroupsByKindKeepTheLaterKeyOfAFrameAndOrderByHash) {
     GeistEmulator emulator;
     emulator.set_float_key(0, 9, 0.0f);

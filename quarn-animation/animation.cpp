@@ -9,6 +9,10 @@ std::size_t AnimationCurve::key_count() const {
     return std::visit([](const auto& keys) { return keys.size(); }, keys_);
 }
 
+void AnimationCurve::reserve(std::size_t count) {
+    std::visit([count](auto& keys) { keys.reserve(count); }, keys_);
+}
+
 AnimationCurve::Keys AnimationCurve::empty_keys(AnimationCurveKind kind) {
     switch (kind) {
         case AnimationCurveKind::Translation:

@@ -76,6 +76,8 @@ public:
     }
 
     std::size_t key_count() const;
+    // Makes room for `count` keys in all, so that adding up to that many does not reallocate.
+    void reserve(std::size_t count);
 
     friend bool operator==(const AnimationCurve&, const AnimationCurve&) = default;
 

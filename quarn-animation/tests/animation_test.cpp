@@ -51,5 +51,16 @@ TEST(AnimationCurve, KeepsKeysInTheOrderAddedAndLetsThemBeChanged) {
     EXPECT_EQ(read.mode(), AnimationCurveMode::Additive);
 }
 
+TEST(AnimationCurve, AddsReservedKeysInPlace) {
+    AnimationCurve curve(AnimationCurveKind::Rotation, "hips", AnimationCurveMode::Absolute);
+    curve.add_key(Quaternion{}, 0);
+    curve.reserve(3);
+    const AnimationKey<Quaternion>* first = curve.keys<Quaternion>().data();
+    curve.add_key(Quaternion{}, 1);
+    curve.add_key(Quaternion{}, 2);
+    EXPECT_EQ(curve.keys<Quaternion>().data(), first);
+    EXPECT_EQ(curve.key_count(), 3u);
+}
+
 }  // namespace
 }  // namespace quarn

@@ -118,6 +118,12 @@ public:
     // afterwards each frame holds at most one key per (name hash, kind), in ascending
     // (name hash, kind) order.
     void interpolate_keys();
+    // The number of keys interpolate_keys would leave: for each variable and kind, the frames
+    // from its first key to its last.
+    std::uint64_t interpolated_key_count() const;
+    // The number of keys run will record: frame_count times the keyed components of the nodes
+    // that have a transform.
+    std::uint64_t recorded_key_count() const;
     // Evaluates frames 0 to frame_count - 1: applies keys, executes the opcodes, records each
     // node's keyed components as curves named by the lower-cased node name, in creation order.
     quarn::Animation run();

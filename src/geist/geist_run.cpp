@@ -1,6 +1,9 @@
 // Key interpolation and the frame-by-frame run of a loaded graph into an Animation.
 #include <algorithm>
 #include <map>
+#include <numeric>
+#include <tuple>
+#include <unordered_map>
 
 #include "quarn-utils/unicode_case.hpp"
 #include "src/geist/geist_emulator.hpp"
@@ -13,13 +16,58 @@ using namespace geist_math;
 
 namespace {
 
+// A key with where it came from; the value's kind is its group's kind.
 struct FrameKey {
     std::uint32_t name_hash;
-    GeistValueKind kind;
     std::uint32_t frame;
-    std::size_t order;  // position in its frame's list: a later key on one frame wins
+    std::uint32_t order;  // position in its frame's list: a later key on one frame wins
     GeistValue value;
 };
+
+bool same_group(const FrameKey& a, const FrameKey& b) {
+    return a.name_hash == b.name_hash && a.value.index() == b.value.index();
+}
+
+// Every key, taken out of the frame lists, in ascending (name hash, kind, frame) order with the
+// later of two keys on one frame of one group kept.
+std::vector<FrameKey> take_keys_by_group(std::unordered_map<std::uint32_t, std::vector<GeistKey>>& keys) {
+    std::size_t total = 0;
+    for (const auto& [frame, list] : keys) total += list.size();
+    std::vector<FrameKey> all;
+    all.reserve(total);
+    for (auto& [frame, list] : keys) {
+        for (std::size_t i = 0; i < list.size(); ++i) {
+            all.push_back({list[i].name_hash, frame, static_cast<std::uint32_t>(i), list[i].value});
+        }
+    }
+    keys.clear();
+    std::sort(all.begin(), all.end(), [](const FrameKey& a, const FrameKey& b) {
+        return std::tuple(a.name_hash, a.value.index(), a.frame, a.order) <
+               std::tuple(b.name_hash, b.value.index(), b.frame, b.order);
+    });
+    auto kept = all.begin();
+    for (auto key = all.begin(); key != all.end(); ++key) {
+        if (kept != all.begin() && same_group(*(kept - 1), *key) && (kept - 1)->frame == key->frame) --kept;
+        *kept++ = *key;
+    }
+    all.erase(kept, all.end());
+    return all;
+}
+
+// One variable and kind: its keys are grouped[begin .. end), in frame order.
+struct KeyGroup {
+    std::uint32_t begin;
+    std::uint32_t end;
+};
+
+std::vector<KeyGroup> key_groups(const std::vector<FrameKey>& grouped) {
+    std::vector<KeyGroup> groups;
+    for (std::uint32_t i = 0; i < grouped.size(); ++i) {
+        if (i == 0 || !same_group(grouped[i - 1], grouped[i])) groups.push_back({i, i});
+        groups.back().end = i + 1;
+    }
+    return groups;
+}
 
 GeistValue interpolate(const GeistValue& p, const GeistValue& n, float t) {
     auto lerp = [t](float a, float b) { return (b - a) * t + a; };
@@ -123,15 +171,21 @@ private:
     std::vector<std::size_t> chain_;
 };
 
-// Curves in the order of their first key, found by (lower-cased node name, kind).
+// Curves in the order of their first key, found by (lower-cased node name, kind). A curve gets
+// a key on every frame from its first, so it is made with room for all of them.
 class CurveSet {
 public:
+    explicit CurveSet(std::uint32_t frame_count) : frame_count_(frame_count) {}
+
     template <class Value>
     void add(const std::string& name, quarn::AnimationCurveKind kind, Value value, std::uint32_t frame,
              std::size_t& slot) {
         if (slot == NONE) {
             auto [found, created] = index_.try_emplace({name, kind}, curves_.size());
-            if (created) curves_.emplace_back(kind, name, quarn::AnimationCurveMode::Absolute);
+            if (created) {
+                curves_.emplace_back(kind, name, quarn::AnimationCurveMode::Absolute);
+                curves_.back().reserve(frame_count_ - frame);
+            }
             slot = found->second;
         }
         curves_[slot].add_key(value, frame);
@@ -142,6 +196,7 @@ public:
     static constexpr std::size_t NONE = SIZE_MAX;
 
 private:
+    std::uint32_t frame_count_;
     std::vector<quarn::AnimationCurve> curves_;
     std::map<std::pair<std::string, quarn::AnimationCurveKind>, std::size_t> index_;
 };
@@ -149,38 +204,83 @@ private:
 }  // namespace
 
 void GeistEmulator::interpolate_keys() {
-    std::vector<FrameKey> all;
-    for (const auto& [frame, list] : keys) {
-        for (std::size_t i = 0; i < list.size(); ++i) {
-            all.push_back({list[i].name_hash, kind_of(list[i].value), frame, i, list[i].value});
-        }
-    }
-    keys.clear();
-    // Groups in ascending (name hash, kind) order make the result independent of map order.
-    std::sort(all.begin(), all.end(), [](const FrameKey& a, const FrameKey& b) {
-        return std::tie(a.name_hash, a.kind, a.frame, a.order) < std::tie(b.name_hash, b.kind, b.frame, b.order);
+    const std::vector<FrameKey> grouped = take_keys_by_group(keys);
+    const std::vector<KeyGroup> groups = key_groups(grouped);
+    // Frame by frame, each list made at once at its final size, with the groups that span the
+    // frame in group order; `next[g]` is the first key of group g on or after the frame.
+    std::vector<std::uint32_t> by_first_frame(groups.size());
+    std::iota(by_first_frame.begin(), by_first_frame.end(), 0u);
+    std::stable_sort(by_first_frame.begin(), by_first_frame.end(), [&](std::uint32_t a, std::uint32_t b) {
+        return grouped[groups[a].begin].frame < grouped[groups[b].begin].frame;
     });
-    auto same_slot = [](const FrameKey& a, const FrameKey& b) {
-        return a.name_hash == b.name_hash && a.kind == b.kind && a.frame == b.frame;
-    };
-    auto same_group = [](const FrameKey& a, const FrameKey& b) {
-        return a.name_hash == b.name_hash && a.kind == b.kind;
-    };
-
-    const FrameKey* previous = nullptr;
-    for (std::size_t i = 0; i < all.size(); ++i) {
-        if (i + 1 < all.size() && same_slot(all[i], all[i + 1])) continue;
-        const FrameKey& key = all[i];
-        if (previous != nullptr && same_group(*previous, key)) {
-            const float span = static_cast<float>(key.frame - previous->frame);
-            for (std::uint32_t f = previous->frame + 1; f < key.frame; ++f) {
-                const float t = static_cast<float>(f - previous->frame) / span;
-                keys[f].push_back({key.name_hash, interpolate(previous->value, key.value, t)});
-            }
+    std::vector<std::uint32_t> next(groups.size());
+    for (std::uint32_t g = 0; g < groups.size(); ++g) next[g] = groups[g].begin;
+    std::vector<std::uint32_t> spanning, starting;
+    auto start = by_first_frame.begin();
+    for (std::uint64_t f = 0; start != by_first_frame.end() || !spanning.empty(); ++f) {
+        if (spanning.empty()) f = grouped[groups[*start].begin].frame;
+        starting.clear();
+        for (; start != by_first_frame.end() && grouped[groups[*start].begin].frame == f; ++start) {
+            starting.push_back(*start);
         }
-        keys[key.frame].push_back({key.name_hash, key.value});
-        previous = &key;
+        const auto middle = spanning.insert(spanning.end(), starting.begin(), starting.end());
+        std::inplace_merge(spanning.begin(), middle, spanning.end());
+
+        std::vector<GeistKey>& list = keys[static_cast<std::uint32_t>(f)];
+        list.reserve(spanning.size());
+        for (std::uint32_t g : spanning) {
+            const FrameKey& key = grouped[next[g]];
+            if (key.frame == f) {
+                list.push_back({key.name_hash, key.value});
+                ++next[g];
+                continue;
+            }
+            const FrameKey& previous = grouped[next[g] - 1];
+            const float span = static_cast<float>(key.frame - previous.frame);
+            const float t = static_cast<float>(static_cast<std::uint32_t>(f) - previous.frame) / span;
+            list.push_back({key.name_hash, interpolate(previous.value, key.value, t)});
+        }
+        std::erase_if(spanning, [&](std::uint32_t g) { return next[g] == groups[g].end; });
     }
+}
+
+std::uint64_t GeistEmulator::interpolated_key_count() const {
+    // A group by its name hash and kind, in one word, with the frame of one of its keys.
+    struct Slot {
+        std::uint64_t group;
+        std::uint32_t frame;
+    };
+    std::size_t total = 0;
+    for (const auto& [frame, list] : keys) total += list.size();
+    std::vector<Slot> slots;
+    slots.reserve(total);
+    for (const auto& [frame, list] : keys) {
+        for (const GeistKey& key : list)
+            slots.push_back({std::uint64_t{key.name_hash} << 2 | key.value.index(), frame});
+    }
+    std::sort(slots.begin(), slots.end(),
+              [](const Slot& a, const Slot& b) { return std::tie(a.group, a.frame) < std::tie(b.group, b.frame); });
+    std::uint64_t count = 0;
+    for (std::size_t i = 0; i < slots.size(); ++i) {
+        const bool continues = i > 0 && slots[i - 1].group == slots[i].group;
+        count += continues ? slots[i].frame - slots[i - 1].frame : 1;
+    }
+    return count;
+}
+
+std::uint64_t GeistEmulator::recorded_key_count() const {
+    // Whether a node has a transform, and which of its components are keyed, depends on which
+    // variables exist and what the node is bound to, never on values: one frame tells for all.
+    TransformCache transforms;
+    transforms.reset(nodes.size());
+    std::uint64_t per_frame = 0;
+    for (std::size_t k = 0; k < nodes.size(); ++k) {
+        auto transform = transforms.evaluate(*this, k);
+        if (!transform) continue;
+        per_frame += transform->position_key.has_value() + transform->scale_key.has_value() +
+                     transform->rotation_key.has_value();
+    }
+    return per_frame * frame_count;
 }
 
 std::optional<GeistNodeTransform> GeistEmulator::node_transform(std::size_t index) const {
@@ -194,7 +294,7 @@ quarn::Animation GeistEmulator::run() {
     names.reserve(nodes.size());
     for (const GeistNode& node : nodes) names.push_back(quarn::to_lower(node.name));
     std::vector<std::array<std::size_t, 3>> slots(nodes.size(), {CurveSet::NONE, CurveSet::NONE, CurveSet::NONE});
-    CurveSet curves;
+    CurveSet curves(frame_count);
     TransformCache transforms;
 
     for (std::uint32_t f = 0; f < frame_count; ++f) {

@@ -8,7 +8,6 @@
 
 #include <array>
 #include <cstring>
-#include <map>
 
 #include <fmt/format.h>
 
@@ -31,9 +30,16 @@ namespace {
 constexpr std::uint64_t TRAILER_SKIP = 1608;
 constexpr std::uint64_t LIST_ENTRY_SKIP = 12;
 constexpr std::uint32_t MAX_FRAME_COUNT = 65535;
-// Bounds of what one asset may make: keys before and after interpolation, and decoded chunk bytes.
-constexpr std::uint64_t MAX_KEYS = std::uint64_t{1} << 24;
 constexpr std::uint64_t MAX_CHUNK_BYTES = std::uint64_t{1} << 28;
+// The memory the keys of one asset may take at any one time, which keeps its largest accepted
+// export near this figure. A key the loader holds takes HELD_KEY_BYTES, and interpolation copies
+// every key read once more; a key the run records takes up to 32 bytes, and the animation writer
+// builds up to 18 more from it.
+constexpr std::uint64_t MAX_KEY_BYTES = std::uint64_t{256} << 20;
+constexpr std::uint64_t HELD_KEY_BYTES = sizeof(GeistKey);
+constexpr std::uint64_t RECORDED_KEY_BYTES = 50;
+// Frames times the opcodes and nodes evaluated on each: bounds the time of the run.
+constexpr std::uint64_t MAX_RUN_STEPS = std::uint64_t{1} << 28;
 
 // Value types in the order the packed layout lists them.
 enum ValueType : std::size_t { VECTOR3 = 0, FLOAT = 1, ANGLE = 2, QUATERNION = 3 };
@@ -107,39 +113,94 @@ ReadResult<void> skip_trailer_list(ByteCursor& cursor) {
     return {};
 }
 
-// Hands keys to the emulator and refuses an asset that makes more of them than any real one.
+// Hands keys to the emulator, within what the asset's frame count and the memory bound allow.
 class KeySink {
 public:
-    explicit KeySink(GeistEmulator& emulator) : emulator_(emulator) {}
+    explicit KeySink(GeistEmulator& emulator) : emulator_(emulator) {
+        for (const auto& [frame, list] : emulator.keys) read_ += list.size();  // a previous body's
+    }
 
+    // Sets the frame count and rate, before any key is added; refuses a run that would take too
+    // long or record more keys than memory allows.
+    ReadResult<void> start(std::uint32_t frame_count, std::uint32_t frame_rate) {
+        if (frame_count > MAX_FRAME_COUNT) return std::unexpected(ReadError::Unsupported{});
+        emulator_.frame_count = frame_count;
+        emulator_.frame_rate = frame_rate;
+        const std::uint64_t steps_per_frame = emulator_.opcodes.size() + emulator_.nodes.size();
+        if (steps_per_frame * frame_count > MAX_RUN_STEPS) return std::unexpected(ReadError::Unsupported{});
+        recorded_bytes_ = emulator_.recorded_key_count() * RECORDED_KEY_BYTES;
+        if (recorded_bytes_ > MAX_KEY_BYTES) return std::unexpected(ReadError::Unsupported{});
+        return {};
+    }
+
+    // A key past the asset's own frames, or one that would be held and copied beyond the memory
+    // bound, is refused.
     ReadResult<void> add(std::uint32_t frame, std::uint32_t name_hash, GeistValue value) {
-        if (++count_ > MAX_KEYS) return std::unexpected(ReadError::Unsupported{});
+        if (frame > emulator_.frame_count) return std::unexpected(ReadError::Unsupported{});
+        if (++read_ * 2 * HELD_KEY_BYTES > MAX_KEY_BYTES) return std::unexpected(ReadError::Unsupported{});
         emulator_.keys[frame].push_back({name_hash, value});
         return {};
     }
 
-    // Interpolation fills every frame between a variable's first and last key: that many keys
-    // must stay within the bound too.
+    // Interpolation fills every frame between a variable's first and last key: those keys must
+    // fit beside the copies interpolation makes, and beside the keys the run records.
     ReadResult<void> check_interpolated_size() const {
-        std::map<std::pair<std::uint32_t, GeistValueKind>, std::pair<std::uint32_t, std::uint32_t>> spans;
-        for (const auto& [frame, list] : emulator_.keys) {
-            for (const GeistKey& key : list) {
-                auto [span, created] = spans.try_emplace({key.name_hash, kind_of(key.value)}, frame, frame);
-                if (!created)
-                    span->second = {std::min(span->second.first, frame), std::max(span->second.second, frame)};
-            }
-        }
-        std::uint64_t total = 0;
-        for (const auto& [group, span] : spans) {
-            total += std::uint64_t{span.second} - span.first + 1;
-            if (total > MAX_KEYS) return std::unexpected(ReadError::Unsupported{});
+        const std::uint64_t held_bytes = emulator_.interpolated_key_count() * HELD_KEY_BYTES;
+        if (held_bytes + read_ * HELD_KEY_BYTES > MAX_KEY_BYTES || held_bytes + recorded_bytes_ > MAX_KEY_BYTES) {
+            return std::unexpected(ReadError::Unsupported{});
         }
         return {};
     }
 
 private:
     GeistEmulator& emulator_;
-    std::uint64_t count_ = 0;
+    std::uint64_t read_ = 0;
+    std::uint64_t recorded_bytes_ = 0;
+};
+
+// Every read of a packed body's tables and records is paid for from the bytes that the body and
+// its decoded chunks hold. A real body reads each of its bytes once; tables that overlap, or
+// records that point at bytes already read, would let a small body read without end.
+class ReadBudget {
+public:
+    explicit ReadBudget(std::uint64_t bytes) : left_(bytes) {}
+
+    void add(std::uint64_t bytes) { left_ += bytes; }
+
+    ReadResult<void> spend(std::uint64_t bytes) {
+        if (bytes > left_) {
+            return std::unexpected(
+                IoError{quarn::IoErrorKind::InvalidData, "geist tables overlap: their data would be read again"});
+        }
+        left_ -= bytes;
+        return {};
+    }
+
+    template <class Record>
+    ReadResult<std::vector<Record>> read_array(ByteCursor& cursor, std::uint64_t count) {
+        auto records = cursor.read_array<Record>(count);
+        if (!records) return std::unexpected(records.error());
+        if (auto paid = spend(count * sizeof(Record)); !paid) return std::unexpected(paid.error());
+        return records;
+    }
+
+    ReadResult<std::span<const std::uint8_t>> read_view(ByteCursor& cursor, std::uint64_t size) {
+        auto bytes = cursor.read_view(size);
+        if (!bytes) return std::unexpected(bytes.error());
+        if (auto paid = spend(size); !paid) return std::unexpected(paid.error());
+        return bytes;
+    }
+
+    template <class Record>
+    ReadResult<Record> read_record(ByteCursor& cursor) {
+        auto record = quarn::read_record<Record>(cursor);
+        if (!record) return std::unexpected(record.error());
+        if (auto paid = spend(sizeof(Record)); !paid) return std::unexpected(paid.error());
+        return *record;
+    }
+
+private:
+    std::uint64_t left_;
 };
 
 // One value of the packed encodings from bytes of its size.
@@ -156,14 +217,9 @@ GeistValue decode_packed_value(const std::uint8_t* bytes, ValueType type) {
     return unpack_quaternion(packed);
 }
 
-ReadResult<GeistValue> read_packed_value(ByteCursor& cursor, ValueType type) {
-    auto bytes = cursor.read_view(PACKED_VALUE_SIZE[type]);
-    if (!bytes) return std::unexpected(bytes.error());
-    return decode_packed_value(bytes->data(), type);
-}
-
+// A block's animated tracks by value type: a descriptor is a track of each type its flag is 1 for.
 struct Block {
-    std::vector<TrackDescriptor> animated;
+    std::array<std::vector<std::uint32_t>, 4> tracks;  // name hashes, by ValueType
 };
 
 struct Segment {
@@ -171,50 +227,61 @@ struct Segment {
     std::uint64_t position;
 };
 
-// Constant keys of one block, all at frame 0; returns its animated descriptors.
-ReadResult<Block> read_block(ByteCursor& cursor, std::uint64_t start, KeySink& keys) {
+// Constant keys of one block, all at frame 0; returns its animated tracks.
+ReadResult<Block> read_block(ByteCursor& cursor, std::uint64_t start, KeySink& keys, ReadBudget& budget) {
     if (auto at = seek_to(cursor, start); !at) return std::unexpected(at.error());
-    auto header = read_record<BlockHeader>(cursor);
+    auto header = budget.read_record<BlockHeader>(cursor);
     if (!header) return std::unexpected(header.error());
     if (auto at = seek_to(cursor, start + header->constant_descriptors); !at) return std::unexpected(at.error());
-    auto constants = cursor.read_array<TrackDescriptor>(header->constant_count);
+    auto constants = budget.read_array<TrackDescriptor>(cursor, header->constant_count);
     if (!constants) return std::unexpected(constants.error());
     if (auto at = seek_to(cursor, start + header->animated_descriptors); !at) return std::unexpected(at.error());
-    auto animated = cursor.read_array<TrackDescriptor>(header->animated_count);
+    auto animated = budget.read_array<TrackDescriptor>(cursor, header->animated_count);
     if (!animated) return std::unexpected(animated.error());
     if (!constants->empty()) {
         for (ValueType type : {VECTOR3, FLOAT, ANGLE, QUATERNION}) {
+            std::uint64_t count = 0;
+            for (const TrackDescriptor& descriptor : *constants) count += descriptor.flags[type] != 0;
             if (auto at = seek_to(cursor, start + header->constants[type]); !at) return std::unexpected(at.error());
+            auto values = budget.read_view(cursor, count * PACKED_VALUE_SIZE[type]);
+            if (!values) return std::unexpected(values.error());
+            const std::uint8_t* next = values->data();
             for (const TrackDescriptor& descriptor : *constants) {
                 if (descriptor.flags[type] == 0) continue;
-                auto value = read_packed_value(cursor, type);
-                if (!value) return std::unexpected(value.error());
-                if (auto added = keys.add(0, descriptor.name_hash, *value); !added)
+                if (auto added = keys.add(0, descriptor.name_hash, decode_packed_value(next, type)); !added) {
                     return std::unexpected(added.error());
+                }
+                next += PACKED_VALUE_SIZE[type];
             }
         }
     }
-    return Block{std::move(*animated)};
+    Block block;
+    for (ValueType type : {VECTOR3, FLOAT, ANGLE, QUATERNION}) {
+        for (const TrackDescriptor& descriptor : *animated) {
+            if (descriptor.flags[type] == 1) block.tracks[type].push_back(descriptor.name_hash);
+        }
+    }
+    return block;
 }
 
 // The keys of one segment record over its block's animated tracks.
 ReadResult<void> read_segment_record(ByteCursor& cursor, std::uint64_t start, const SegmentRecord& record,
-                                     const Block& block, KeySink& keys) {
+                                     const Block& block, KeySink& keys, ReadBudget& budget) {
     const std::uint16_t mask_bytes = static_cast<std::uint16_t>((record.frame_count + 7u) / 8u);
     for (ValueType type : {VECTOR3, FLOAT, ANGLE, QUATERNION}) {
-        std::vector<std::uint32_t> tracks;
-        for (const TrackDescriptor& descriptor : block.animated) {
-            if (descriptor.flags[type] == 1) tracks.push_back(descriptor.name_hash);
-        }
+        const std::vector<std::uint32_t>& tracks = block.tracks[type];
+        const std::uint64_t value_size = PACKED_VALUE_SIZE[type];
         if (auto at = seek_to(cursor, start + record.key_masks[type]); !at) return std::unexpected(at.error());
         auto masks = read_key_masks(cursor, tracks.size(), mask_bytes, true);
         if (!masks) return std::unexpected(masks.error());
+        if (auto paid = budget.spend(tracks.size() * mask_bytes); !paid) return paid;
 
         if (auto at = seek_to(cursor, start + record.first_values[type]); !at) return std::unexpected(at.error());
-        for (std::uint32_t hash : tracks) {
-            auto value = read_packed_value(cursor, type);
-            if (!value) return std::unexpected(value.error());
-            if (auto added = keys.add(record.first_frame, hash, *value); !added) return added;
+        auto first_values = budget.read_view(cursor, tracks.size() * value_size);
+        if (!first_values) return std::unexpected(first_values.error());
+        for (std::size_t t = 0; t < tracks.size(); ++t) {
+            auto value = decode_packed_value(first_values->data() + t * value_size, type);
+            if (auto added = keys.add(record.first_frame, tracks[t], value); !added) return added;
         }
 
         if (auto at = seek_to(cursor, start + record.key_values[type]); !at) return std::unexpected(at.error());
@@ -223,7 +290,7 @@ ReadResult<void> read_segment_record(ByteCursor& cursor, std::uint64_t start, co
             std::uint64_t set = 0;
             for (std::uint8_t flag : mask) set += flag;
             // The track's values are one run; flags past the segment's frames use up values too.
-            auto run = cursor.read_view(set * PACKED_VALUE_SIZE[type]);
+            auto run = budget.read_view(cursor, set * value_size);
             if (!run) return std::unexpected(run.error());
             const std::uint8_t* next = run->data();
             for (std::uint32_t i = 0; i < record.frame_count && i < mask.size(); ++i) {
@@ -231,17 +298,18 @@ ReadResult<void> read_segment_record(ByteCursor& cursor, std::uint64_t start, co
                 if (auto added = keys.add(record.first_frame + i, tracks[t], decode_packed_value(next, type)); !added) {
                     return added;
                 }
-                next += PACKED_VALUE_SIZE[type];
+                next += value_size;
             }
         }
     }
     return {};
 }
 
-// The chunk segments of the trailer; their decoded chunks go into `chunks`.
+// The chunk segments of the trailer; their decoded chunks go into `chunks` and their bytes into
+// the budget.
 ReadResult<void> read_trailer(ByteCursor& cursor, std::uint64_t start, const ResourceLocation& location,
-                              const AssetTable& assets, std::vector<ByteCursor>& chunks,
-                              std::vector<Segment>& segments) {
+                              const AssetTable& assets, std::vector<ByteCursor>& chunks, std::vector<Segment>& segments,
+                              ReadBudget& budget) {
     if (auto at = seek_to(cursor, start); !at) return std::unexpected(at.error());
     if (auto skipped = skip_trailer_list(cursor); !skipped) return skipped;
     auto chunk_count = cursor.read_u16();
@@ -261,6 +329,8 @@ ReadResult<void> read_trailer(ByteCursor& cursor, std::uint64_t start, const Res
     if (!segment_count) return std::unexpected(segment_count.error());
     auto records = cursor.read_array<ChunkRecord>(*chunk_count);
     if (!records) return std::unexpected(records.error());
+    // Chunks lie side by side in the key file: together they are no larger than it.
+    ReadBudget key_file_budget(stored->length());
     std::uint64_t decoded_bytes = 0;
     chunks.reserve(records->size());
     for (const ChunkRecord& record : *records) {
@@ -269,8 +339,10 @@ ReadResult<void> read_trailer(ByteCursor& cursor, std::uint64_t start, const Res
         if (auto at = seek_to(*stored, record.offset); !at) return std::unexpected(at.error());
         auto bytes = stored->read_bytes(record.stored_size);
         if (!bytes) return std::unexpected(bytes.error());
+        if (auto paid = key_file_budget.spend(record.stored_size); !paid) return paid;
         auto decoded = oodle_decompress_owned(std::move(*bytes), record.raw_size, MAX_CHUNK_BYTES);
         if (!decoded) return std::unexpected(decoded.error());
+        budget.add(decoded->size());
         chunks.emplace_back(std::move(*decoded));
     }
     auto positions = cursor.read_array<std::uint16_t>(*segment_count);
@@ -284,27 +356,27 @@ ReadResult<void> read_trailer(ByteCursor& cursor, std::uint64_t start, const Res
     return {};
 }
 
-ReadResult<void> read_packed_keys(GeistEmulator& emulator, KeySink& keys, ByteCursor& cursor, bool with_trailer,
+ReadResult<void> read_packed_keys(KeySink& keys, ByteCursor& cursor, bool with_trailer,
                                   const ResourceLocation& location, const AssetTable& assets) {
     const std::uint64_t base = cursor.position() + 8;
-    auto header = read_record<PackedHeader>(cursor);
+    ReadBudget budget(cursor.remaining());
+    auto header = budget.read_record<PackedHeader>(cursor);
     if (!header) return std::unexpected(header.error());
-    emulator.frame_count = header->frame_count;
-    emulator.frame_rate = header->frame_rate;
+    if (auto started = keys.start(header->frame_count, header->frame_rate); !started) return started;
 
     if (auto at = seek_to(cursor, base + header->block_table); !at) return std::unexpected(at.error());
-    auto block_offsets = cursor.read_array<std::uint32_t>(header->block_count);
+    auto block_offsets = budget.read_array<std::uint32_t>(cursor, header->block_count);
     if (!block_offsets) return std::unexpected(block_offsets.error());
     std::vector<Block> blocks;
     blocks.reserve(block_offsets->size());
     for (std::uint32_t offset : *block_offsets) {
-        auto block = read_block(cursor, base + offset, keys);
+        auto block = read_block(cursor, base + offset, keys, budget);
         if (!block) return std::unexpected(block.error());
         blocks.push_back(std::move(*block));
     }
 
     if (auto at = seek_to(cursor, base + header->segment_table); !at) return std::unexpected(at.error());
-    auto segment_offsets = cursor.read_array<std::uint32_t>(header->segment_count);
+    auto segment_offsets = budget.read_array<std::uint32_t>(cursor, header->segment_count);
     if (!segment_offsets) return std::unexpected(segment_offsets.error());
     std::vector<Segment> segments;
     segments.reserve(segment_offsets->size());
@@ -312,24 +384,24 @@ ReadResult<void> read_packed_keys(GeistEmulator& emulator, KeySink& keys, ByteCu
 
     std::vector<ByteCursor> chunks;
     if (with_trailer) {
-        auto trailer = read_trailer(cursor, base + header->trailer_offset, location, assets, chunks, segments);
+        auto trailer = read_trailer(cursor, base + header->trailer_offset, location, assets, chunks, segments, budget);
         if (!trailer) return trailer;
     }
 
     for (const Segment& segment : segments) {
         if (auto at = seek_to(*segment.cursor, segment.position); !at) return std::unexpected(at.error());
-        auto records = segment.cursor->read_array<SegmentRecord>(blocks.size());
+        auto records = budget.read_array<SegmentRecord>(*segment.cursor, blocks.size());
         if (!records) return std::unexpected(records.error());
         for (std::size_t i = 0; i < records->size(); ++i) {
             const std::uint64_t start = segment.position + i * sizeof(SegmentRecord);
-            auto read = read_segment_record(*segment.cursor, start, (*records)[i], blocks[i], keys);
+            auto read = read_segment_record(*segment.cursor, start, (*records)[i], blocks[i], keys, budget);
             if (!read) return read;
         }
     }
     return {};
 }
 
-ReadResult<void> read_plain_keys(GeistEmulator& emulator, KeySink& keys, ByteCursor& cursor) {
+ReadResult<void> read_plain_keys(KeySink& keys, ByteCursor& cursor) {
     auto count = cursor.read_u32();
     if (!count) return std::unexpected(count.error());
     if (auto name = cursor.read_sized_string(); !name) return std::unexpected(name.error());
@@ -352,9 +424,7 @@ ReadResult<void> read_plain_keys(GeistEmulator& emulator, KeySink& keys, ByteCur
     auto frames = read_record<PlainFrames>(cursor);
     if (!frames) return std::unexpected(frames.error());
     const auto [frame_count, frame_rate] = *frames;
-    if (frame_count > MAX_FRAME_COUNT) return std::unexpected(ReadError::Unsupported{});
-    emulator.frame_count = frame_count;
-    emulator.frame_rate = frame_rate;
+    if (auto started = keys.start(frame_count, frame_rate); !started) return started;
 
     if (frame_count > 0 && !tracks.empty()) {
         std::span<const std::uint8_t> data = *words;
@@ -455,8 +525,7 @@ ReadResult<GeistEmulator> load_geist_animation(const ResourceLocation& location,
     if (previous != nullptr) emulator.copy_state_from(*previous);
 
     KeySink keys(emulator);
-    auto read = packed ? read_packed_keys(emulator, keys, cursor, with_trailer, location, assets)
-                       : read_plain_keys(emulator, keys, cursor);
+    auto read = packed ? read_packed_keys(keys, cursor, with_trailer, location, assets) : read_plain_keys(keys, cursor);
     if (!read) return std::unexpected(read.error());
     if (auto bounded = keys.check_interpolated_size(); !bounded) return std::unexpected(bounded.error());
     emulator.interpolate_keys();

@@ -40,12 +40,17 @@ ReadResult<GeistFrames> read_geist_frames(quarn::ByteCursor& cursor, bool packed
 // `location` names the entry (its name and locale find the embedded key file). With `previous`,
 // the emulator starts from a copy of its variables, keys and nodes. The cursor is left where the
 // reading stopped, so a caller can read on behind the body.
+// Bounds: a key past the body's frame count is refused; so are more decoded chunk bytes than a
+// geist asset holds, keys that with their interpolation and the keys the run will record would
+// take more than a fixed amount of memory, and a run of more frames x (opcodes + nodes) than a
+// fixed number. Every read of a packed body's tables and records is paid for from the bytes the
+// body and its chunks hold, so overlapping tables cannot make it read without end.
 // Errors: Unsupported for unknown signature words, a model, skeleton, identity or key file that
 // is absent or of another kind, a repeated track count that differs, a track type outside 1 to 4,
-// a chunk index past the chunks, a frame count above 65535 or more keys or decoded chunk bytes
-// than a geist asset can hold; Io for data cut short ("failed to fill whole buffer") and for a
-// graph that does not load; Decompression for a chunk that does not decode; the entry reads'
-// and the skeleton reader's own errors.
+// a chunk index past the chunks, a frame count above 65535 and whatever passes the bounds; Io for
+// data cut short ("failed to fill whole buffer"), for tables or chunks that overlap (invalid data)
+// and for a graph that does not load; Decompression for a chunk that does not decode; the entry
+// reads' and the skeleton reader's own errors.
 ReadResult<GeistEmulator> load_geist_animation(const ResourceLocation& location, const AssetTable& assets,
                                                quarn::ByteCursor& cursor, bool packed, bool with_trailer,
                                                std::uint32_t signature_a, std::uint32_t signature_b,

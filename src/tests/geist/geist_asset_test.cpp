@@ -1,4 +1,5 @@
 #include <functional>
+#include <optional>
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
@@ -305,6 +306,95 @@ TEST(GeistAsset, KeysBeyondAnyRealAssetAreRefused) {
     auto refused = game.load(body(65000), true, false);
     ASSERT_FALSE(refused.has_value());
     EXPECT_TRUE(refused.error().is<ReadError::Unsupported>());
+}
+
+// `tracks` Vector3 tracks, keyed at frame 0 by a constant and again at `last` by a one-frame
+// segment.
+GeistPackedBody keyed_again_at(std::uint16_t frame_count, std::uint16_t last, std::uint32_t tracks) {
+    GeistBlock block;
+    for (std::uint32_t h = 0; h < tracks; ++h) {
+        block.constant_tracks.push_back({h, {1, 0, 0, 0}});
+        block.animated_tracks.push_back({h, {1, 0, 0, 0}});
+    }
+    block.constants[0] = fixtures::geist_values(std::vector<Vector3>(tracks, Vector3{}));
+    GeistSegmentRecord again{.first_frame = last, .frame_count = 1};
+    again.types[0] = {std::vector<std::vector<std::uint8_t>>(tracks, std::vector<std::uint8_t>{0}),
+                      fixtures::geist_values(std::vector<Vector3>(tracks, Vector3{1, 1, 1})),
+                      {}};
+    return {.frame_count = frame_count, .blocks = {block}, .resident_segments = {{again}}};
+}
+
+TEST(GeistAsset, KeysUpToTheFrameCountAreTaken) {
+    GeistGame game;
+    auto emulator = game.load(fixtures::geist_packed_body(keyed_again_at(10, 10, 1)).body, true, false);
+    ASSERT_TRUE(emulator.has_value());
+    EXPECT_EQ(emulator->interpolated_key_count(), 11u);
+    EXPECT_EQ(keys_on(*emulator, 10).size(), 1u);
+}
+
+// Small bodies and graphs that would make a great deal of work or memory: each is refused as
+// soon as what it claims is known.
+TEST(GeistAsset, HostileBodiesEndInTheirErrors) {
+    struct Row {
+        const char* name;
+        std::optional<fixtures::GeistGraph> identity;  // none: the main character's
+        std::function<std::vector<std::uint8_t>(GeistGame&)> body;
+        ReadError error;
+    };
+    const ReadError overlap(
+        quarn::IoError{quarn::IoErrorKind::InvalidData, "geist tables overlap: their data would be read again"});
+    auto packed = [](GeistPackedBody body) {
+        return [body](GeistGame&) { return fixtures::geist_packed_body(body).body; };
+    };
+    fixtures::GeistGraph busy;
+    busy.opcodes.assign(5000, {0x77B281AD});  // Transform: no constants, no operands
+    const Row rows[] = {
+        {"every block and segment the same bytes", std::nullopt,
+         [](GeistGame&) { return fixtures::geist_fan_out_body(1024, 1024); }, overlap},
+        {"every block the same bytes", std::nullopt, [](GeistGame&) { return fixtures::geist_fan_out_body(64, 1); },
+         overlap},
+        {"every chunk the same stored bytes", std::nullopt,
+         [](GeistGame& game) {
+             GeistPackedBody body{.frame_count = 30, .blocks = {hero_block()}, .chunk_offset = 5};
+             body.chunk_segments.assign(8, {hero_record(0)});
+             auto built = fixtures::geist_packed_body(body);
+             // The key file holds the stored bytes of one chunk; all eight records name them.
+             const auto one_chunk = fixtures::stand_in_compress(built.chunks[0]).size();
+             game.add_key_file({built.key_file.begin(), built.key_file.begin() + 5 + std::ptrdiff_t(one_chunk)});
+             return built.body;
+         },
+         overlap},
+        {"a key far past the frame count", std::nullopt, packed(keyed_again_at(10, 65000, 1)),
+         ReadError::Unsupported{}},
+        {"a key one frame past the frame count", std::nullopt, packed(keyed_again_at(10, 11, 1)),
+         ReadError::Unsupported{}},
+        {"interpolation beyond the memory bound", std::nullopt, packed(keyed_again_at(65535, 65535, 100)),
+         ReadError::Unsupported{}},
+        {"all frames claimed by a body of no tracks, for many joints", fixtures::many_joint_identity(150),
+         packed({.frame_count = 65535}), ReadError::Unsupported{}},
+        {"all frames claimed for a graph of many opcodes", busy, packed({.frame_count = 65535}),
+         ReadError::Unsupported{}},
+    };
+    ScopedOodleDecoder decoder(fixtures::stand_in_decoder());
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        GeistGame game;
+        if (row.identity) game.set_identity(*row.identity);
+        auto loaded = game.load(row.body(game), true);
+        ASSERT_FALSE(loaded.has_value());
+        EXPECT_EQ(loaded.error(), row.error);
+    }
+}
+
+TEST(GeistAsset, BodiesOnTheSafeSideOfEachBoundLoad) {
+    GeistGame game;
+    EXPECT_TRUE(game.load(fixtures::geist_fan_out_body(1, 1), true).has_value());
+
+    // 150 joints bound in position and orientation record 300 keys a frame: 2,000 frames fit.
+    game.set_identity(fixtures::many_joint_identity(150));
+    auto emulator = game.load(fixtures::geist_packed_body({.frame_count = 2000}).body, true);
+    ASSERT_TRUE(emulator.has_value());
+    EXPECT_EQ(emulator->recorded_key_count(), 300u * 2000u);
 }
 
 TEST(GeistAsset, EveryTruncationFailsWithoutACrash) {

@@ -32,11 +32,12 @@ constexpr std::uint64_t LIST_ENTRY_SKIP = 12;
 constexpr std::uint32_t MAX_FRAME_COUNT = 65535;
 constexpr std::uint64_t MAX_CHUNK_BYTES = std::uint64_t{1} << 28;
 // The memory the keys of one asset may take at any one time, which keeps its largest accepted
-// export near this figure. A key the loader holds takes HELD_KEY_BYTES, and interpolation copies
-// every key read once more; a key the run records takes up to 32 bytes, and the animation writer
-// builds up to 18 more from it.
+// export near this figure. A key the loader holds takes HELD_KEY_BYTES. A key read takes up to a
+// quarter more in its frame's growing list, and interpolation copies it once more. A key the run
+// records takes up to 32 bytes, and the animation writer builds up to 18 more from it.
 constexpr std::uint64_t MAX_KEY_BYTES = std::uint64_t{256} << 20;
 constexpr std::uint64_t HELD_KEY_BYTES = sizeof(GeistKey);
+constexpr std::uint64_t READ_KEY_BYTES = HELD_KEY_BYTES * 5 / 4 + HELD_KEY_BYTES;
 constexpr std::uint64_t RECORDED_KEY_BYTES = 50;
 // Frames times the opcodes and nodes evaluated on each: bounds the time of the run.
 constexpr std::uint64_t MAX_RUN_STEPS = std::uint64_t{1} << 28;
@@ -133,17 +134,19 @@ public:
         return {};
     }
 
-    // A key past the asset's own frames, or one that would be held and copied beyond the memory
-    // bound, is refused.
+    // A key past the asset's own frames, or one that would take memory beyond the bound while it
+    // is read and interpolated, is refused.
     ReadResult<void> add(std::uint32_t frame, std::uint32_t name_hash, GeistValue value) {
         if (frame > emulator_.frame_count) return std::unexpected(ReadError::Unsupported{});
-        if (++read_ * 2 * HELD_KEY_BYTES > MAX_KEY_BYTES) return std::unexpected(ReadError::Unsupported{});
-        emulator_.keys[frame].push_back({name_hash, value});
+        if (++read_ * READ_KEY_BYTES > MAX_KEY_BYTES) return std::unexpected(ReadError::Unsupported{});
+        std::vector<GeistKey>& list = emulator_.keys[frame];
+        if (list.size() == list.capacity()) list.reserve(list.size() + list.size() / 4 + 1);
+        list.push_back({name_hash, value});
         return {};
     }
 
     // Interpolation fills every frame between a variable's first and last key: those keys must
-    // fit beside the copies interpolation makes, and beside the keys the run records.
+    // fit beside interpolation's copy of the keys read, and beside the keys the run records.
     ReadResult<void> check_interpolated_size() const {
         const std::uint64_t held_bytes = emulator_.interpolated_key_count() * HELD_KEY_BYTES;
         if (held_bytes + read_ * HELD_KEY_BYTES > MAX_KEY_BYTES || held_bytes + recorded_bytes_ > MAX_KEY_BYTES) {

@@ -2,8 +2,8 @@
 
 #include "outcome.hpp"
 #include "quarn-lz/lz.hpp"
+#include "quarn-lz/tests/streams/sha256.hpp"
 #include "quarn-lz/tests/streams/test_streams.hpp"
-#include "sha256.hpp"
 #include "stream_builder.hpp"
 
 namespace quarn::lz::testing {

@@ -5,9 +5,13 @@
 
 namespace quarn::lz::testing {
 
-std::vector<std::uint8_t> read_test_file(const std::string& name) {
-    std::ifstream file(std::string(OMBREL_SOURCE_DIR "/testdata/lz/") + name, std::ios::binary);
+std::vector<std::uint8_t> read_file(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
+std::vector<std::uint8_t> read_test_file(const std::string& name) {
+    return read_file(std::string(OMBREL_SOURCE_DIR "/testdata/lz/") + name);
 }
 
 Container open_container(std::span<const std::uint8_t> file) {

@@ -25,6 +25,9 @@ inline const std::vector<TestStream> TEST_STREAMS = {
     {"xml.leviathan", "1411519629423982bfcc6e700bf447360074d8018a659e094c90a03e0a3754a6"},
 };
 
+// A whole file; empty when it cannot be read.
+std::vector<std::uint8_t> read_file(const std::string& path);
+// A file of testdata/lz.
 std::vector<std::uint8_t> read_test_file(const std::string& name);
 
 // The container: a little-endian raw size (u64, or u32 when the u64 reads as >= 2^40), then the stream.

@@ -1,4 +1,5 @@
-// SHA-256 of a byte string as lowercase hex, to compare decoded streams with published digests.
+// SHA-256 of a byte string as lowercase hex, to compare decoded streams with published digests
+// (the tests and the decoder benchmark).
 #pragma once
 
 #include <cstdint>

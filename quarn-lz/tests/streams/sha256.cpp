@@ -1,4 +1,4 @@
-#include "sha256.hpp"
+#include "quarn-lz/tests/streams/sha256.hpp"
 
 #include <array>
 #include <bit>

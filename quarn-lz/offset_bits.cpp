@@ -1,5 +1,6 @@
 #include "quarn-lz/offset_bits.hpp"
 
+#include <algorithm>
 #include <array>
 
 #include "quarn-lz/bit_reader.hpp"
@@ -32,12 +33,41 @@ std::uint64_t plain_distance(Reader& r, std::uint8_t c) {
     return FAR_DISTANCE_BASE + 4096 * ((std::uint64_t{1} << n) + q) + y;
 }
 
+// The code's bit count may exceed MAX_SCALED_BITS by up to five: the caller refuses such a code
+// once for the whole list, and reading that many bits is harmless meanwhile.
 template <typename Reader>
-Result<std::uint64_t> scaled_distance(Reader& r, std::uint8_t c, unsigned scale, std::uint8_t low) {
+std::uint64_t scaled_distance(Reader& r, std::uint8_t c, std::uint64_t scale, std::uint64_t low) {
     const unsigned nb = c >> 3;
-    if (nb > MAX_SCALED_BITS) return std::unexpected(Error::bad_command);
-    const std::uint64_t raw = ((8u + (c & 7)) * (std::uint64_t{1} << nb)) + r.read(nb);
-    return scale * (raw - 8) + (scale >= 2 ? low : 0);
+    const std::uint64_t raw = (std::uint64_t{8u + (c & 7)} << nb) + r.read(nb);
+    return scale * (raw - 8) + low;
+}
+
+// Scaled distances, even ones from the front and odd ones from the back, a pair per step; with
+// HasLow each adds its low byte.
+template <bool HasLow>
+Result<void> scaled_distances(MsbForward& forward, MsbBackward& backward, const OffsetCodes& codes, std::uint64_t* d) {
+    const std::uint8_t* const c = codes.codes.data();
+    const std::size_t count = codes.codes.size();
+    const std::uint64_t scale = codes.scale;
+    auto low = [&](std::size_t i) -> std::uint64_t {
+        if constexpr (HasLow)
+            return codes.low_bits[i];
+        else
+            return 0;
+    };
+    std::uint8_t highest = 0;
+    std::size_t i = 0;
+    for (; i + 1 < count; i += 2) {
+        highest = std::max({highest, c[i], c[i + 1]});
+        d[i] = scaled_distance(forward, c[i], scale, low(i));
+        d[i + 1] = scaled_distance(backward, c[i + 1], scale, low(i + 1));
+    }
+    if (i < count) {
+        highest = std::max(highest, c[i]);
+        d[i] = scaled_distance(forward, c[i], scale, low(i));
+    }
+    if ((highest >> 3) > MAX_SCALED_BITS) return std::unexpected(Error::bad_command);
+    return {};
 }
 
 template <typename Reader>
@@ -74,13 +104,9 @@ Result<void> decode_offset_bits(Bytes region, const OffsetCodes& codes, std::vec
         }
         if (i < count) d[i] = plain_distance(forward, c[i]);
     } else {
-        for (std::size_t i = 0; i < count; ++i) {
-            const std::uint8_t low = codes.scale >= 2 ? codes.low_bits[i] : 0;
-            auto scaled = (i & 1) ? scaled_distance(backward, c[i], codes.scale, low)
-                                  : scaled_distance(forward, c[i], codes.scale, low);
-            if (!scaled) return std::unexpected(scaled.error());
-            d[i] = *scaled;
-        }
+        auto scaled = codes.scale >= 2 ? scaled_distances<true>(forward, backward, codes, d)
+                                       : scaled_distances<false>(forward, backward, codes, d);
+        if (!scaled) return scaled;
     }
 
     std::array<std::uint32_t, MAX_LONG_LENGTHS> extra;

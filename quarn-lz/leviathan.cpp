@@ -77,6 +77,9 @@ Result<void> run_commands(const ChunkOutput& out, const MultiArray& literal_stre
         const Bytes b = literal_streams.output(k);
         lit[k] = {b.data(), b.data() + b.size()};
     }
+    // The main literal stream of modes 0 to 2, kept in registers.
+    const std::uint8_t* lit0 = lit[0].at;
+    const std::uint8_t* const lit0_end = lit[0].end;
     RecentDistances recent;
     std::uint64_t last = INITIAL_DISTANCE;
 
@@ -93,21 +96,21 @@ Result<void> run_commands(const ChunkOutput& out, const MultiArray& literal_stre
         switch (LiteralMode) {
             case subtract:
             case raw:
-                if (n > lit[0].left()) return false;
+                if (n > static_cast<std::size_t>(lit0_end - lit0)) return false;
                 if constexpr (LiteralMode == subtract)
-                    add_literals(base + p, lit[0].at, n, last, out.end);
+                    add_literals(base + p, lit0, n, last, out.end);
                 else
-                    copy_literals(base + p, lit[0].at, n, out.end);
-                lit[0].at += n;
+                    copy_literals(base + p, lit0, n, out.end);
+                lit0 += n;
                 p += n;
                 return true;
             case subtract_first_apart:
                 if (n == 0) return true;
-                if (lit[1].left() < 1 || n - 1 > lit[0].left()) return false;
+                if (lit[1].left() < 1 || n - 1 > static_cast<std::size_t>(lit0_end - lit0)) return false;
                 base[p] = static_cast<std::uint8_t>(*lit[1].at++ + base[p - last]);
                 ++p;
-                add_literals(base + p, lit[0].at, n - 1, last, out.end);
-                lit[0].at += n - 1;
+                add_literals(base + p, lit0, n - 1, last, out.end);
+                lit0 += n - 1;
                 p += n - 1;
                 return true;
             case raw_by_context: {
@@ -150,12 +153,19 @@ Result<void> run_commands(const ChunkOutput& out, const MultiArray& literal_stre
             // The loop runs as many times as the stream has bytes.
             c = *single++;
         }
+        // Both lengths come first, from the two ends of the length list, so one test bounds the
+        // literals and the match together.
         std::size_t n = (c >> 3) & 3;
         if (n == 3) {
             if (front == back) return bad();
             n = *front++;
         }
-        if (n > c1 - p || !literals(n)) return bad();
+        std::size_t m = (c & 7) + 2;
+        if ((c & 7) == 7) {
+            if (front == back) return bad();
+            m = *--back + LONG_MATCH_BIAS;
+        }
+        if (n + m > c1 - p || !literals(n)) return bad();
 
         // Distance oi, or a new one, moves to the front. The list of distances has a spare entry to
         // read at its end.
@@ -164,13 +174,6 @@ Result<void> run_commands(const ChunkOutput& out, const MultiArray& literal_stre
         off += oi == RecentDistances::NEW;
         last = d;
         if ((off > off_end) | (d - 1 >= p)) return bad();
-
-        std::size_t m = (c & 7) + 2;
-        if ((c & 7) == 7) {
-            if (front == back) return bad();
-            m = *--back + LONG_MATCH_BIAS;
-        }
-        if (m > c1 - p) return bad();
         copy_match(base + p, d, m, out.end);
         p += m;
     }

@@ -20,8 +20,9 @@ constexpr std::uint8_t LONG_LENGTH_CODE = 255;
 constexpr std::uint32_t LONG_LENGTH_BASE = 258;
 constexpr std::uint32_t LENGTH_CODE_BIAS = 3;
 
+// Inlined into the pair loop: left to itself, g++ calls the forward reader's copy.
 template <typename Reader>
-std::uint64_t plain_distance(Reader& r, std::uint8_t c) {
+[[gnu::always_inline]] inline std::uint64_t plain_distance(Reader& r, std::uint8_t c) {
     if (c < FIRST_FAR_CODE) {
         const unsigned n = (c >> 4) + 4;
         const std::uint64_t q = r.read(n);

@@ -1,7 +1,11 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets of fuzz/ with clang 19 (libFuzzer, AddressSanitizer, UndefinedBehaviorSanitizer)
-# and runs each for the given number of seconds (default 300), starting from its seeds. Not part of
-# CI, which replays the seeds once through the test build.
+# and runs each for the given number of seconds (default 300), starting from its seeds. A target
+# that finds something (a crash, leak, timeout or out-of-memory input) stops, and the next one
+# runs. What each finds goes to build/fuzz/findings/<target>/, emptied when that target starts;
+# its log to build/fuzz/logs/<target>.log. A summary of runs and findings per target ends the
+# output; the exit status is 1 when any target found something. Not part of CI, which replays the
+# seeds once through the test build.
 # Usage: scripts/fuzz.sh [seconds] [target...]   (targets: the names of fuzz/*_fuzz.cpp, default all)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -31,12 +35,31 @@ cmake --build "$build" --target "${build_targets[@]}"
 
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
+mkdir -p "$build/logs"
+summary=()
+found_any=0
 for target in "${targets[@]}"; do
   echo "== $target"
   seeds="$build/seeds/$target"
   corpus="$build/corpus/$target"
-  mkdir -p "$corpus"
+  findings="$build/findings/$target"
+  log="$build/logs/$target.log"
+  rm -rf "$findings"
+  mkdir -p "$corpus" "$findings"
   "$build/fuzz/$target-seeds" "$seeds"
+  status=0
   "$build/fuzz/$target" -max_total_time="$seconds" -max_len=262144 -rss_limit_mb=4096 -timeout=10 \
-    -print_final_stats=1 "$corpus" "$seeds"
+    -print_final_stats=1 -artifact_prefix="$findings/" "$corpus" "$seeds" 2>&1 | tee "$log" || status=$?
+  runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -n 1)
+  count=$(find "$findings" -type f | wc -l)
+  if [ "$status" -ne 0 ] || [ "$count" -ne 0 ]; then
+    found_any=1
+    summary+=("$target: ${runs:-?} runs, FOUND $count input(s) in $findings (exit status $status)")
+  else
+    summary+=("$target: ${runs:-?} runs, nothing found")
+  fi
 done
+
+echo "== summary"
+printf '%s\n' "${summary[@]}"
+exit "$found_any"

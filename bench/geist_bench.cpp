@@ -2,13 +2,22 @@
 // The graph has 200 joints in chains of depth 30, each bound to a position and an orientation
 // variable, and 1,000 opcodes cycling through all eighteen types with operands drawn at random
 // from the variables of the kinds they read.
+//
+// geist_export_largest_accepted_run loads a body of no tracks for 150 bound joints over nearly
+// the most frames the loader accepts for them (300 keys a frame), runs it and writes the kelp
+// file: peak_rss_mb is the process's high mark, meaningful when it runs alone
+// (--benchmark_filter=largest); the aim is the low hundreds of megabytes.
 #include <benchmark/benchmark.h>
+
+#include <sys/resource.h>
 
 #include <random>
 #include <string>
 
 #include "src/geist/geist_emulator.hpp"
 #include "src/geist/geist_opcode.hpp"
+#include "src/tests/fixtures/geist_animations.hpp"
+#include "src/tests/fixtures/geist_game.hpp"
 #include "src/tests/fixtures/geist_graphs.hpp"
 
 namespace {
@@ -158,5 +167,30 @@ void geist_interpolate_2000_variables_20000_frames(benchmark::State& state) {
     }
 }
 BENCHMARK(geist_interpolate_2000_variables_20000_frames)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void geist_export_largest_accepted_run(benchmark::State& state) {
+    constexpr std::uint16_t BOUND_JOINTS = 150;
+    constexpr std::uint16_t FRAMES = 17000;
+    fixtures::GeistGame game;
+    game.set_identity(fixtures::many_joint_identity(BOUND_JOINTS));
+    const auto body = fixtures::geist_packed_body({.frame_count = FRAMES}).body;
+    std::uint64_t keys = 0;
+    for (auto _ : state) {
+        auto emulator = game.load(body, true, false);
+        if (!emulator) {
+            state.SkipWithError("the body was refused");
+            return;
+        }
+        const quarn::Animation animation = emulator->run();
+        if (!animation.save(game.folder.path() / "largest")) state.SkipWithError("writing failed");
+        keys = 0;
+        for (const auto& curve : animation.curves) keys += curve.key_count();
+    }
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    state.counters["keys"] = double(keys);
+    state.counters["peak_rss_mb"] = double(usage.ru_maxrss) / 1024.0;
+}
+BENCHMARK(geist_export_largest_accepted_run)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace

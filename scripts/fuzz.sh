@@ -35,6 +35,8 @@ cmake --build "$build" --target "${build_targets[@]}"
 
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
+# What the software Vulkan driver keeps until the process ends is not ours, as in the tests.
+export LSAN_OPTIONS="${LSAN_OPTIONS:-suppressions=$root/quarn-gpu/tests/vulkan_driver.supp}"
 mkdir -p "$build/logs"
 summary=()
 found_any=0

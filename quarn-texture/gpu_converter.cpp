@@ -1,8 +1,8 @@
-// GPU frame conversion on the shared GpuInstance. One call uploads the top level into a sampled
+// GPU frame conversion on the shared GpuInstance. One call takes a slot of kept GPU objects,
+// fits it to the frame, copies the top level into its staging buffer, uploads that into a sampled
 // texture, draws it once through the gpu_converter shader into a texture of the target format,
-// copies that into a host-visible buffer and waits for it. Vulkan copies rows tightly, so the
-// result needs no un-padding. The sampler, layouts, render passes and pipelines are kept between
-// calls (per target format and entry point); textures and buffers are made per call.
+// copies that into the read-back buffer and waits for it. Vulkan copies rows tightly, so the
+// result needs no un-padding.
 //
 // Refused before the GPU is touched: zero or oversized dimensions, frames shorter than their top
 // level, integer and depth-stencil formats, and formats the device cannot sample (source) or
@@ -10,20 +10,17 @@
 #include "quarn-texture/gpu_converter.hpp"
 
 #include <algorithm>
-#include <array>
 #include <chrono>
-#include <cstring>
-#include <map>
-#include <memory>
+#include <exception>
 #include <mutex>
 #include <new>
 #include <optional>
+#include <string_view>
 #include <utility>
 
-#include "quarn-gpu/gpu_buffer.hpp"
-#include "quarn-gpu/gpu_commands.hpp"
 #include "quarn-gpu/gpu_instance.hpp"
-#include "quarn-gpu/gpu_texture.hpp"
+#include "quarn-texture/gpu_conversion_slot.hpp"
+#include "quarn-texture/gpu_converter_cache.hpp"
 #include "quarn-texture/image_format_facts.hpp"
 
 namespace quarn {
@@ -63,18 +60,6 @@ std::uint64_t level_bytes(const FormatLayout& layout, std::uint32_t width, std::
     return blocks * layout.block_bytes;
 }
 
-// The uniform block the fragment stage reads; std140 puts these seven words back to back.
-struct OptionsUniform {
-    std::uint32_t input_unorm;
-    std::uint32_t input_snorm;
-    std::uint32_t output_unorm;
-    std::uint32_t output_snorm;
-    std::uint32_t invert_y;
-    float scale;
-    float bias;
-};
-static_assert(sizeof(OptionsUniform) == 28);
-
 OptionsUniform options_uniform(ImageConvertOptions options, const FormatLayout& source, const FormatLayout& target) {
     const bool invert_y = options.kind == ImageConvertOptions::ReconstructZInvertY ||
                           options.kind == ImageConvertOptions::ReconstructZIfBc5InvertY;
@@ -88,7 +73,7 @@ OptionsUniform options_uniform(ImageConvertOptions options, const FormatLayout& 
             scale_bias ? options.bias : 0.0f};
 }
 
-const char* fragment_entry(ImageConvertOptions::Kind kind, VkFormat source) {
+std::string_view fragment_entry(ImageConvertOptions::Kind kind, VkFormat source) {
     switch (kind) {
         case ImageConvertOptions::ReconstructZ:
         case ImageConvertOptions::ReconstructZInvertY: return "fs_rz_main";
@@ -103,223 +88,49 @@ const char* fragment_entry(ImageConvertOptions::Kind kind, VkFormat source) {
 // A conversion that does not finish in this time is given up.
 constexpr auto WAIT_LIMIT = std::chrono::seconds(60);
 
-// Objects every conversion shares, whatever its formats.
-struct SharedObjects {
-    vk::raii::Sampler sampler;
-    vk::raii::DescriptorSetLayout set_layout;
-    vk::raii::PipelineLayout pipeline_layout;
-};
-
-struct TargetPipeline {
-    std::shared_ptr<const SharedObjects> shared;
-    vk::raii::RenderPass render_pass;
-    vk::raii::Pipeline pipeline;
-};
-
-std::shared_ptr<const SharedObjects> make_shared_objects(const vk::raii::Device& device) {
-    const vk::SamplerCreateInfo sampler_info({}, vk::Filter::eNearest, vk::Filter::eNearest,
-                                             vk::SamplerMipmapMode::eNearest, vk::SamplerAddressMode::eClampToEdge,
-                                             vk::SamplerAddressMode::eClampToEdge, vk::SamplerAddressMode::eClampToEdge,
-                                             0.0f, false, 1.0f, false, vk::CompareOp::eNever, 0.0f, 32.0f);
-    const std::array bindings{
-        vk::DescriptorSetLayoutBinding(0, vk::DescriptorType::eUniformBuffer, 1, vk::ShaderStageFlagBits::eFragment),
-        vk::DescriptorSetLayoutBinding(1, vk::DescriptorType::eSampledImage, 1, vk::ShaderStageFlagBits::eFragment),
-        vk::DescriptorSetLayoutBinding(2, vk::DescriptorType::eSampler, 1, vk::ShaderStageFlagBits::eFragment),
-    };
-    vk::raii::Sampler sampler(device, sampler_info);
-    vk::raii::DescriptorSetLayout set_layout(device, vk::DescriptorSetLayoutCreateInfo({}, bindings));
-    const vk::DescriptorSetLayout set_layouts[] = {*set_layout};
-    vk::raii::PipelineLayout pipeline_layout(device, vk::PipelineLayoutCreateInfo({}, set_layouts));
-    return std::make_shared<const SharedObjects>(
-        SharedObjects{std::move(sampler), std::move(set_layout), std::move(pipeline_layout)});
-}
-
-vk::raii::RenderPass make_render_pass(const vk::raii::Device& device, vk::Format format) {
-    const vk::AttachmentDescription attachment({}, format, vk::SampleCountFlagBits::e1, vk::AttachmentLoadOp::eClear,
-                                               vk::AttachmentStoreOp::eStore, vk::AttachmentLoadOp::eDontCare,
-                                               vk::AttachmentStoreOp::eDontCare, vk::ImageLayout::eUndefined,
-                                               vk::ImageLayout::eTransferSrcOptimal);
-    const vk::AttachmentReference color(0, vk::ImageLayout::eColorAttachmentOptimal);
-    const vk::SubpassDescription subpass({}, vk::PipelineBindPoint::eGraphics, {}, color);
-    // The copy into the read-back buffer waits for the colour writes of the pass.
-    const std::array dependencies{
-        vk::SubpassDependency(VK_SUBPASS_EXTERNAL, 0, vk::PipelineStageFlagBits::eColorAttachmentOutput,
-                              vk::PipelineStageFlagBits::eColorAttachmentOutput, {},
-                              vk::AccessFlagBits::eColorAttachmentWrite),
-        copy_after_color_writes(),
-    };
-    return vk::raii::RenderPass(device, vk::RenderPassCreateInfo({}, attachment, subpass, dependencies));
-}
-
-vk::raii::Pipeline make_pipeline(const GpuInstance& gpu, const SharedObjects& shared,
-                                 const vk::raii::RenderPass& render_pass, const char* fragment_entry_point) {
-    const std::array stages{*gpu.converter_shader.stage("vs_main"), *gpu.converter_shader.stage(fragment_entry_point)};
-    const vk::PipelineVertexInputStateCreateInfo vertex_input;
-    const vk::PipelineInputAssemblyStateCreateInfo assembly({}, vk::PrimitiveTopology::eTriangleList);
-    const vk::PipelineViewportStateCreateInfo viewport({}, 1, nullptr, 1, nullptr);
-    const vk::PipelineRasterizationStateCreateInfo raster({}, false, false, vk::PolygonMode::eFill,
-                                                          vk::CullModeFlagBits::eBack, vk::FrontFace::eClockwise, false,
-                                                          0.0f, 0.0f, 0.0f, 1.0f);
-    const vk::PipelineMultisampleStateCreateInfo multisample({}, vk::SampleCountFlagBits::e1);
-    // Blending off: every pixel replaces what the target held.
-    const vk::PipelineColorBlendAttachmentState blend(false, {}, {}, {}, {}, {}, {},
-                                                      vk::ColorComponentFlagBits::eR | vk::ColorComponentFlagBits::eG |
-                                                          vk::ColorComponentFlagBits::eB |
-                                                          vk::ColorComponentFlagBits::eA);
-    const vk::PipelineColorBlendStateCreateInfo color_blend({}, false, {}, blend);
-    const std::array dynamic_states{vk::DynamicState::eViewport, vk::DynamicState::eScissor};
-    const vk::PipelineDynamicStateCreateInfo dynamic({}, dynamic_states);
-    const vk::GraphicsPipelineCreateInfo info({}, stages, &vertex_input, &assembly, nullptr, &viewport, &raster,
-                                              &multisample, nullptr, &color_blend, &dynamic, *shared.pipeline_layout,
-                                              *render_pass, 0);
-    return vk::raii::Pipeline(gpu.device, nullptr, info);
-}
-
-class PipelineCache {
-public:
-    std::shared_ptr<const TargetPipeline> get(const GpuInstance& gpu, vk::Format target,
-                                              const char* fragment_entry_point) {
-        const std::lock_guard lock(mutex_);
-        if (!shared_) shared_ = make_shared_objects(gpu.device);
-        const auto key = std::make_pair(target, std::string_view(fragment_entry_point));
-        if (auto found = pipelines_.find(key); found != pipelines_.end()) return found->second;
-        vk::raii::RenderPass render_pass = make_render_pass(gpu.device, target);
-        vk::raii::Pipeline pipeline = make_pipeline(gpu, *shared_, render_pass, fragment_entry_point);
-        auto entry = std::make_shared<const TargetPipeline>(
-            TargetPipeline{shared_, std::move(render_pass), std::move(pipeline)});
-        pipelines_.emplace(key, entry);
-        return entry;
-    }
-
-    void clear() {
-        const std::lock_guard lock(mutex_);
-        pipelines_.clear();
-        shared_.reset();
-    }
-
-private:
-    std::mutex mutex_;
-    std::shared_ptr<const SharedObjects> shared_;
-    std::map<std::pair<vk::Format, std::string_view>, std::shared_ptr<const TargetPipeline>> pipelines_;
-};
-
-// Never destroyed: cached objects must outlive every conversion, and the device lives as long.
-PipelineCache& pipeline_cache() {
-    static auto* cache = new PipelineCache;
-    return *cache;
-}
-
-// Everything one conversion creates, kept together so that a conversion the GPU never finishes
-// can be abandoned whole instead of freed while the GPU may still use it.
-struct Conversion {
-    std::shared_ptr<const TargetPipeline> pipeline;
-    GpuBuffer staging;
-    GpuBuffer options;
-    GpuBuffer readback;
-    GpuTexture source;
-    GpuTexture target;
-    vk::raii::Framebuffer framebuffer;
-    vk::raii::DescriptorPool descriptor_pool;
-    vk::raii::DescriptorSets descriptor_sets;
-    GpuCommands commands;
-};
-
-void abandon(std::unique_ptr<Conversion> conversion) {
+// Keeps the slot of a conversion the GPU never finished, for good: the GPU may still use it.
+void abandon(std::unique_ptr<ConversionSlot> slot) {
     static std::mutex mutex;
-    static auto* abandoned = new std::vector<std::unique_ptr<Conversion>>;
+    static auto* abandoned = new std::vector<std::unique_ptr<ConversionSlot>>;
     const std::lock_guard lock(mutex);
-    abandoned->push_back(std::move(conversion));
-}
-
-std::unique_ptr<Conversion> prepare(const GpuInstance& gpu, const OptionsUniform& uniform, vk::Format source_format,
-                                    vk::Format target_format, std::uint32_t width, std::uint32_t height,
-                                    std::span<const std::uint8_t> top_level, std::uint64_t result_bytes,
-                                    const char* entry_point) {
-    const vk::raii::Device& device = gpu.device;
-    auto pipeline = pipeline_cache().get(gpu, target_format, entry_point);
-
-    GpuBuffer staging = GpuBuffer::create(gpu, top_level.size(), vk::BufferUsageFlagBits::eTransferSrc);
-    staging.write(top_level.data(), top_level.size());
-    GpuBuffer options = GpuBuffer::create(gpu, sizeof uniform, vk::BufferUsageFlagBits::eUniformBuffer);
-    options.write(&uniform, sizeof uniform);
-    GpuBuffer readback = GpuBuffer::create(gpu, result_bytes, vk::BufferUsageFlagBits::eTransferDst);
-    GpuTexture source = GpuTexture::create(
-        gpu, {source_format, width, height, vk::ImageUsageFlagBits::eTransferDst | vk::ImageUsageFlagBits::eSampled});
-    GpuTexture target =
-        GpuTexture::create(gpu, {target_format, width, height,
-                                 vk::ImageUsageFlagBits::eColorAttachment | vk::ImageUsageFlagBits::eTransferSrc});
-    const vk::ImageView attachments[] = {*target.view};
-    vk::raii::Framebuffer framebuffer(
-        device, vk::FramebufferCreateInfo({}, *pipeline->render_pass, attachments, width, height, 1));
-
-    const std::array pool_sizes{vk::DescriptorPoolSize(vk::DescriptorType::eUniformBuffer, 1),
-                                vk::DescriptorPoolSize(vk::DescriptorType::eSampledImage, 1),
-                                vk::DescriptorPoolSize(vk::DescriptorType::eSampler, 1)};
-    vk::raii::DescriptorPool descriptor_pool(
-        device, vk::DescriptorPoolCreateInfo(vk::DescriptorPoolCreateFlagBits::eFreeDescriptorSet, 1, pool_sizes));
-    const vk::DescriptorSetLayout set_layouts[] = {*pipeline->shared->set_layout};
-    vk::raii::DescriptorSets descriptor_sets(device, vk::DescriptorSetAllocateInfo(*descriptor_pool, set_layouts));
-    const vk::DescriptorBufferInfo buffer_info(*options.buffer, 0, VK_WHOLE_SIZE);
-    const vk::DescriptorImageInfo image_info({}, *source.view, vk::ImageLayout::eShaderReadOnlyOptimal);
-    const vk::DescriptorImageInfo sampler_info(*pipeline->shared->sampler, {}, {});
-    const vk::DescriptorSet set = *descriptor_sets[0];
-    const std::array writes{
-        vk::WriteDescriptorSet(set, 0, 0, vk::DescriptorType::eUniformBuffer, {}, buffer_info),
-        vk::WriteDescriptorSet(set, 1, 0, vk::DescriptorType::eSampledImage, image_info),
-        vk::WriteDescriptorSet(set, 2, 0, vk::DescriptorType::eSampler, sampler_info),
-    };
-    device.updateDescriptorSets(writes, {});
-
-    GpuCommands gpu_commands(gpu);
-    const vk::raii::CommandBuffer& commands = gpu_commands.begin();
-    source.record_upload(commands, staging);
-    const vk::ImageSubresourceLayers top(vk::ImageAspectFlagBits::eColor, 0, 0, 1);
-
-    const vk::ClearValue clear(vk::ClearColorValue(std::array{0.0f, 0.0f, 0.0f, 1.0f}));
-    const vk::Rect2D area({0, 0}, {width, height});
-    commands.beginRenderPass(vk::RenderPassBeginInfo(*pipeline->render_pass, *framebuffer, area, clear),
-                             vk::SubpassContents::eInline);
-    commands.bindPipeline(vk::PipelineBindPoint::eGraphics, *pipeline->pipeline);
-    commands.setViewport(0,
-                         vk::Viewport(0.0f, 0.0f, static_cast<float>(width), static_cast<float>(height), 0.0f, 1.0f));
-    commands.setScissor(0, area);
-    commands.bindDescriptorSets(vk::PipelineBindPoint::eGraphics, *pipeline->shared->pipeline_layout, 0, set, {});
-    commands.draw(6, 1, 0, 0);
-    commands.endRenderPass();
-
-    commands.copyImageToBuffer(*target.image, vk::ImageLayout::eTransferSrcOptimal, *readback.buffer,
-                               vk::BufferImageCopy(0, 0, 0, top, {0, 0, 0}, {width, height, 1}));
-    const vk::BufferMemoryBarrier to_host(vk::AccessFlagBits::eTransferWrite, vk::AccessFlagBits::eHostRead,
-                                          VK_QUEUE_FAMILY_IGNORED, VK_QUEUE_FAMILY_IGNORED, *readback.buffer, 0,
-                                          VK_WHOLE_SIZE);
-    commands.pipelineBarrier(vk::PipelineStageFlagBits::eTransfer, vk::PipelineStageFlagBits::eHost, {}, {}, to_host,
-                             {});
-    return std::make_unique<Conversion>(Conversion{std::move(pipeline), std::move(staging), std::move(options),
-                                                   std::move(readback), std::move(source), std::move(target),
-                                                   std::move(framebuffer), std::move(descriptor_pool),
-                                                   std::move(descriptor_sets), std::move(gpu_commands)});
-}
-
-TextureResult<std::vector<std::uint8_t>> run(const GpuInstance& gpu, const OptionsUniform& uniform, vk::Format source,
-                                             vk::Format target, std::uint32_t width, std::uint32_t height,
-                                             std::span<const std::uint8_t> top_level, std::uint64_t result_bytes,
-                                             const char* entry_point) {
-    std::unique_ptr<Conversion> conversion =
-        prepare(gpu, uniform, source, target, width, height, top_level, result_bytes, entry_point);
-    std::vector<std::uint8_t> result(result_bytes);
-    if (!conversion->commands.submit_and_wait(WAIT_LIMIT)) {
-        abandon(std::move(conversion));
-        return std::unexpected(TextureError::ConversionFailed{});
-    }
-    conversion->readback.read(result.data(), result_bytes);
-    return result;
+    abandoned->push_back(std::move(slot));
 }
 
 }  // namespace
 
-TextureResult<std::vector<std::uint8_t>> gpu_convert_frame(ImageConvertOptions options, VkFormat source,
-                                                           VkFormat target, std::uint32_t width, std::uint32_t height,
-                                                           std::span<const std::uint8_t> frame) {
+GpuFrameConversion::GpuFrameConversion(std::shared_ptr<ConverterCache> cache, std::span<const std::uint8_t> top_level,
+                                       std::uint64_t result_bytes)
+    : cache_(std::move(cache)), top_level_(top_level), result_bytes_(result_bytes) {}
+
+GpuFrameConversion::GpuFrameConversion(GpuFrameConversion&&) noexcept = default;
+
+GpuFrameConversion::~GpuFrameConversion() {
+    if (!slot_) return;
+    if (state_ == SlotState::Reusable) cache_->give_back(std::move(slot_));
+    if (state_ == SlotState::InFlight) abandon(std::move(slot_));
+}
+
+TextureError GpuFrameConversion::fail(std::exception_ptr error) {
+    state_ = SlotState::Broken;
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::bad_alloc&) {
+        return TextureError::Allocation{result_bytes_};
+    } catch (const vk::OutOfHostMemoryError&) {
+        return TextureError::Allocation{result_bytes_};
+    } catch (const vk::OutOfDeviceMemoryError&) {
+        return TextureError::Allocation{result_bytes_};
+    } catch (...) {
+        // A lost device or any other failure of the GPU: what was kept goes with it.
+        if (cache_) forget_converter_cache(*cache_);
+        return TextureError::ConversionFailed{};
+    }
+}
+
+TextureResult<GpuFrameConversion> GpuFrameConversion::prepare(ImageConvertOptions options, VkFormat source,
+                                                              VkFormat target, std::uint32_t width,
+                                                              std::uint32_t height,
+                                                              std::span<const std::uint8_t> frame) {
     const std::optional<FormatLayout> source_layout = find_layout(source);
     if (!source_layout) return std::unexpected(unsupported(source));
     const std::optional<FormatLayout> target_layout = find_layout(target);
@@ -353,21 +164,52 @@ TextureResult<std::vector<std::uint8_t>> gpu_convert_frame(ImageConvertOptions o
     }
 
     const std::uint64_t result_bytes = level_bytes(*target_layout, width, height);
+    const ConversionShape shape{source_format, target_format, width, height, source_bytes, result_bytes};
+    GpuFrameConversion conversion(nullptr, frame.first(source_bytes), result_bytes);
     try {
-        return run(gpu, options_uniform(options, *source_layout, *target_layout), source_format, target_format, width,
-                   height, frame.first(source_bytes), result_bytes, fragment_entry(options.kind, source));
-    } catch (const std::bad_alloc&) {
-        return std::unexpected(TextureError::Allocation{result_bytes});
-    } catch (const vk::OutOfHostMemoryError&) {
-        return std::unexpected(TextureError::Allocation{result_bytes});
-    } catch (const vk::OutOfDeviceMemoryError&) {
-        return std::unexpected(TextureError::Allocation{result_bytes});
-    } catch (const std::exception&) {
-        // A lost device or any other failure of the GPU.
-        return std::unexpected(TextureError::ConversionFailed{});
+        conversion.cache_ = current_converter_cache(gpu);
+        auto pipeline = conversion.cache_->pipeline(target_format, fragment_entry(options.kind, source));
+        conversion.slot_ = conversion.cache_->take_slot();
+        conversion.slot_->prepare(shape, std::move(pipeline), options_uniform(options, *source_layout, *target_layout));
+        conversion.state_ = SlotState::Reusable;
+    } catch (...) {
+        return std::unexpected(conversion.fail(std::current_exception()));
+    }
+    return conversion;
+}
+
+void GpuFrameConversion::upload() { slot_->upload(top_level_); }
+
+TextureResult<void> GpuFrameConversion::run() {
+    try {
+        state_ = SlotState::InFlight;
+        if (!slot_->run(WAIT_LIMIT)) return std::unexpected(TextureError::ConversionFailed{});
+        state_ = SlotState::Reusable;
+        return {};
+    } catch (...) {
+        return std::unexpected(fail(std::current_exception()));
     }
 }
 
-void gpu_converter_clear_cache() { pipeline_cache().clear(); }
+TextureResult<std::vector<std::uint8_t>> GpuFrameConversion::read() const {
+    try {
+        return slot_->read();
+    } catch (const std::bad_alloc&) {
+        return std::unexpected(TextureError::Allocation{result_bytes_});
+    }
+}
+
+TextureResult<std::vector<std::uint8_t>> gpu_convert_frame(ImageConvertOptions options, VkFormat source,
+                                                           VkFormat target, std::uint32_t width, std::uint32_t height,
+                                                           std::span<const std::uint8_t> frame) {
+    TextureResult<GpuFrameConversion> conversion =
+        GpuFrameConversion::prepare(options, source, target, width, height, frame);
+    if (!conversion) return std::unexpected(conversion.error());
+    conversion->upload();
+    if (TextureResult<void> ran = conversion->run(); !ran) return std::unexpected(ran.error());
+    return conversion->read();
+}
+
+void gpu_converter_clear_cache() { forget_converter_cache(); }
 
 }  // namespace quarn

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -23,12 +24,58 @@ namespace quarn {
 // and block-compressed targets, and formats the device cannot sample or render to, are
 // UnsupportedFormat. No GPU instance, a lost device or a wait that does not end is
 // ConversionFailed.
+//
+// The GPU objects are kept between calls (see gpu_converter_cache.hpp for what and how much):
+// later calls of the same formats and size make none, others only the textures that changed.
 TextureResult<std::vector<std::uint8_t>> gpu_convert_frame(ImageConvertOptions options, VkFormat source,
                                                            VkFormat target, std::uint32_t width, std::uint32_t height,
                                                            std::span<const std::uint8_t> frame);
 
-// The sampler, layouts and pipelines are built once per target format and shader entry point and
-// kept. Dropping them makes the next conversions build them anew (the benchmarks compare both).
+// Drops every kept GPU object, so that the next conversions make them anew (the benchmarks time
+// first calls so). Conversions running meanwhile finish on what they hold.
 void gpu_converter_clear_cache();
+
+class ConverterCache;
+class ConversionSlot;
+
+// gpu_convert_frame in its four steps, for the benchmark that times them apart: prepare, upload,
+// run and read, in this order, make up gpu_convert_frame, with the same results and errors.
+class GpuFrameConversion {
+public:
+    // The checks of gpu_convert_frame, then the set-up: takes a slot of kept GPU objects (or makes
+    // one) and the pipeline (made on first use), fits the slot's buffers and textures to the frame
+    // and records the commands. `frame` must outlive upload.
+    static TextureResult<GpuFrameConversion> prepare(ImageConvertOptions options, VkFormat source, VkFormat target,
+                                                     std::uint32_t width, std::uint32_t height,
+                                                     std::span<const std::uint8_t> frame);
+
+    // Copies the frame's top level into the slot's staging buffer.
+    void upload();
+
+    // Submits the commands and waits for the GPU to finish them.
+    TextureResult<void> run();
+
+    // The converted top level, copied out of the read-back buffer.
+    TextureResult<std::vector<std::uint8_t>> read() const;
+
+    GpuFrameConversion(GpuFrameConversion&&) noexcept;
+    GpuFrameConversion& operator=(GpuFrameConversion&&) = delete;
+    // Gives the slot back for later conversions; frees it after a failure, and keeps it for good
+    // when the GPU did not finish with it.
+    ~GpuFrameConversion();
+
+private:
+    enum class SlotState { Reusable, Broken, InFlight };
+
+    GpuFrameConversion(std::shared_ptr<ConverterCache> cache, std::span<const std::uint8_t> top_level,
+                       std::uint64_t result_bytes);
+    TextureError fail(std::exception_ptr error);
+
+    std::shared_ptr<ConverterCache> cache_;
+    std::unique_ptr<ConversionSlot> slot_;
+    SlotState state_ = SlotState::Broken;
+    std::span<const std::uint8_t> top_level_;
+    std::uint64_t result_bytes_;
+};
 
 }  // namespace quarn

@@ -424,6 +424,111 @@ TEST_F(GpuConverterTest, EightThreadsGiveTheBytesOfOneAfterAnother) {
     }
 }
 
+// Conversions of varied formats, sizes and options for the tests of kept GPU objects: the first
+// is the largest, and those after it change the source format, the target format or the size, so
+// that kept buffers and texture memory are larger than what follows needs, or of textures of
+// another format.
+struct FrameJob {
+    const char* name;
+    ImageConvertOptions options;
+    VkFormat source;
+    VkFormat target;
+    std::uint32_t width;
+    std::uint32_t height;
+    Bytes frame;
+};
+
+std::vector<FrameJob> varied_jobs() {
+    struct Shape {
+        const char* name;
+        ImageConvertOptions options;
+        VkFormat source;
+        std::size_t block_bytes;  // per 4 x 4 block of a BC source, else per pixel
+        bool blocks;
+        VkFormat target;
+        std::uint32_t width;
+        std::uint32_t height;
+    };
+    const Shape shapes[] = {
+        {"large BC7 to float", {}, VK_FORMAT_BC7_UNORM_BLOCK, 16, true, VK_FORMAT_R32G32B32A32_SFLOAT, 512, 384},
+        {"BC1 in partial blocks", {}, VK_FORMAT_BC1_RGBA_UNORM_BLOCK, 8, true, VK_FORMAT_R8G8B8A8_UNORM, 10, 6},
+        {"same size, other target", {}, VK_FORMAT_BC1_RGBA_UNORM_BLOCK, 8, true, VK_FORMAT_B8G8R8A8_SRGB, 10, 6},
+        {"BC5 normal map", kind(ImageConvertOptions::ReconstructZInvertY), VK_FORMAT_BC5_UNORM_BLOCK, 16, true,
+         VK_FORMAT_R16G16B16A16_SFLOAT, 200, 96},
+        {"plain pixels, odd rows", {}, VK_FORMAT_R8G8B8A8_UNORM, 4, false, VK_FORMAT_R8G8B8A8_SNORM, 67, 5},
+        {"sRGB blocks scaled", kind(ImageConvertOptions::ScaleBias, 1.5f, -0.25f), VK_FORMAT_BC3_SRGB_BLOCK, 16, true,
+         VK_FORMAT_R8G8B8A8_UNORM, 128, 128},
+        {"16-bit to 8-bit", {}, VK_FORMAT_R16G16B16A16_UNORM, 8, false, VK_FORMAT_R8G8B8A8_UNORM, 33, 17},
+    };
+    std::mt19937 random(23);
+    std::vector<FrameJob> jobs;
+    for (const Shape& shape : shapes) {
+        const std::size_t units = shape.blocks ? std::size_t{(shape.width + 3) / 4} * ((shape.height + 3) / 4)
+                                               : std::size_t{shape.width} * shape.height;
+        Bytes frame(units * shape.block_bytes);
+        for (auto& byte : frame) byte = std::uint8_t(random());
+        jobs.push_back(
+            {shape.name, shape.options, shape.source, shape.target, shape.width, shape.height, std::move(frame)});
+    }
+    return jobs;
+}
+
+TextureResult<Bytes> convert(const FrameJob& job) {
+    return gpu_convert_frame(job.options, job.source, job.target, job.width, job.height, job.frame);
+}
+
+// Each job converted with nothing kept from an earlier conversion.
+std::vector<Bytes> fresh_results(const std::vector<FrameJob>& jobs) {
+    std::vector<Bytes> results;
+    for (const FrameJob& job : jobs) {
+        gpu_converter_clear_cache();
+        auto result = convert(job);
+        EXPECT_TRUE(result.has_value()) << job.name;
+        results.push_back(result ? std::move(*result) : Bytes{});
+    }
+    return results;
+}
+
+TEST_F(GpuConverterTest, ConversionsOnKeptObjectsGiveTheBytesOfFreshOnes) {
+    const std::vector<FrameJob> jobs = varied_jobs();
+    const std::vector<Bytes> fresh = fresh_results(jobs);
+    // One thread after another on the same kept objects, the large job first each round.
+    for (int round = 0; round < 3; ++round) {
+        for (std::size_t i = 0; i < jobs.size(); ++i) {
+            const auto result = convert(jobs[i]);
+            ASSERT_TRUE(result.has_value()) << jobs[i].name;
+            EXPECT_EQ(*result, fresh[i]) << jobs[i].name << ", round " << round;
+        }
+    }
+}
+
+TEST_F(GpuConverterTest, ManyThreadsOnKeptObjectsGiveTheBytesOfFreshOnes) {
+    const std::vector<FrameJob> jobs = varied_jobs();
+    const std::vector<Bytes> fresh = fresh_results(jobs);
+    // More threads than slots are kept: some make slots of their own, which the free list then
+    // takes back or frees.
+    constexpr std::size_t threads = 10;
+    constexpr std::size_t rounds = 2;
+    std::vector<std::vector<std::string>> mismatches(threads);
+    std::latch start(threads);
+    {
+        std::vector<std::jthread> workers;
+        for (std::size_t t = 0; t < threads; ++t) {
+            workers.emplace_back([&, t] {
+                start.arrive_and_wait();
+                for (std::size_t n = 0; n < rounds * jobs.size(); ++n) {
+                    const std::size_t i = (t + n) % jobs.size();
+                    const auto result = convert(jobs[i]);
+                    if (!result || *result != fresh[i]) mismatches[t].push_back(jobs[i].name);
+                }
+            });
+        }
+    }
+    for (std::size_t t = 0; t < threads; ++t) {
+        EXPECT_TRUE(mismatches[t].empty()) << "thread " << t << ": " << ::testing::PrintToString(mismatches[t]);
+    }
+}
+
 TEST_F(GpuConverterTest, RefusesWhatTheGpuCannotDoBeforeTouchingIt) {
     struct Case {
         const char* name;

@@ -58,8 +58,7 @@ struct ConverterPipeline {
 
 class ConverterCache {
 public:
-    // A running conversion's slot rarely waits here: the worker pool runs four image exports at
-    // once on most machines.
+    // The worker pool runs four image exports at once on most machines: all their slots are kept.
     static constexpr std::size_t IDLE_SLOT_LIMIT = 4;
     // A 2048 x 2048 block-compressed frame decoded to 8-bit RGBA retains about 40 MiB.
     static constexpr std::uint64_t SLOT_RETAINED_LIMIT = std::uint64_t{64} << 20;

@@ -67,9 +67,8 @@ public:
     explicit ConverterCache(const GpuInstance& gpu);
     ~ConverterCache();
 
-    const GpuInstance& gpu() const { return gpu_; }
-
-    // The pipeline for `target` and the entry point, made on first use; throws as Vulkan-Hpp does.
+    // The pipeline for `target` and the entry point, made on first use; the entry point's name
+    // must live as long as the cache (a literal does). Throws as Vulkan-Hpp does.
     std::shared_ptr<const ConverterPipeline> pipeline(vk::Format target, std::string_view fragment_entry_point);
 
     // A slot that no conversion uses: the one given back last, or a new one. Throws as Vulkan-Hpp

@@ -18,10 +18,18 @@ namespace ombrel {
 
 namespace {
 
-using namespace anim_layout;
 using quarn::AnimationCurveKind;
 using quarn::ByteCursor;
 using quarn::IoError;
+using quarn::read_record;
+
+constexpr std::uint64_t DATA_BASE = 96;   // in the head
+constexpr std::uint64_t LIST_BASE = 240;  // in the head
+constexpr std::uint16_t ADDITIVE_FLAG = 0x0001;
+constexpr std::uint16_t COMPRESSED_FLAG = 0x8000;
+constexpr std::uint64_t BLOCK_UNIT = 16;  // block and chunk-table offsets count in these
+constexpr std::uint64_t PACKED_ROTATION_SIZE = 6;
+constexpr std::uint64_t VECTOR3_SIZE = 12;
 
 constexpr std::uint16_t ABSENT_ENTRY = 0xFFFF;
 // The running total of a list is 8 bits wide and wraps, so runs alone never end a list; a list
@@ -44,35 +52,45 @@ struct CompressedDescriptor {
     std::uint32_t chunk_table;  // in block units from the data base
     std::uint8_t reserved[8];
 };
+// At the chunk table: the counts of the chunk records and of the blocks kept in chunks.
+struct ChunkTableHead {
+    std::uint16_t reserved;
+    std::uint16_t chunk_count;
+    std::uint16_t chunk_block_count;
+};
 struct ChunkRecord {
     std::uint32_t raw_size;
     std::uint32_t stored_size;
     std::uint32_t offset;  // of the stored bytes in the Raw File's data
     std::uint32_t reserved;
 };
+// A frame block's header; its offsets count from the block's start, one per property.
+struct BlockHeader {
+    std::uint16_t first_keys[3];
+    std::uint16_t reserved_a;
+    std::uint16_t further_keys[3];
+    std::uint16_t reserved_b;
+    std::uint16_t masks[3];
+    std::uint8_t reserved_c[12];
+    std::uint16_t first_frame;
+    std::uint16_t frame_count;
+};
 #pragma pack(pop)
-static_assert(sizeof(ListRecord) == 18 && sizeof(CompressedDescriptor) == 16 && sizeof(ChunkRecord) == 16);
+static_assert(sizeof(ListRecord) == 18 && sizeof(CompressedDescriptor) == 16 && sizeof(ChunkTableHead) == 6);
+static_assert(sizeof(ChunkRecord) == 16 && sizeof(BlockHeader) == 38);
 
 constexpr std::array<std::size_t, 6> LIST_WORD = {0, 1, 2, 4, 5, 6};
-constexpr std::uint64_t CHUNK_TABLE_LEAD = 2;  // a u16 not read, before the chunk and block counts
 
 // The three properties in the order lists, tables and blocks hold them.
 struct Property {
     AnimationCurveKind kind;
     std::uint64_t value_size;
-    std::size_t constant_table;  // head field
-    // Frame-block header fields.
-    std::size_t first_keys;
-    std::size_t further_keys;
-    std::size_t masks;
 };
 constexpr std::array<Property, 3> PROPERTIES = {{
-    {AnimationCurveKind::Rotation, PACKED_ROTATION_SIZE, CONSTANT_ROTATIONS, 0, 8, 16},
-    {AnimationCurveKind::Scale, VECTOR3_SIZE, CONSTANT_SCALES, 2, 10, 18},
-    {AnimationCurveKind::Translation, VECTOR3_SIZE, CONSTANT_TRANSLATIONS, 4, 12, 20},
+    {AnimationCurveKind::Rotation, PACKED_ROTATION_SIZE},
+    {AnimationCurveKind::Scale, VECTOR3_SIZE},
+    {AnimationCurveKind::Translation, VECTOR3_SIZE},
 }};
-constexpr std::size_t BLOCK_FIRST_FRAME = 34;  // u16
-constexpr std::size_t BLOCK_FRAME_COUNT = 36;  // u16
 
 std::uint64_t read_u48(std::span<const std::uint8_t> bytes) {
     std::uint64_t value = 0;
@@ -139,31 +157,12 @@ struct Block {
     std::uint64_t offset;
 };
 
-// The head fields the decoding needs.
-struct Head {
-    std::uint16_t flags, frame_count, frame_rate, block_count, block_table;
-    std::array<std::uint16_t, 3> constant_tables;
-    std::uint16_t signature_count;
-    std::uint64_t data_base, list_base;  // absolute positions
-};
-
-ReadResult<Head> read_head(ByteCursor& data) {
-    const std::uint64_t start = data.position();
-    auto bytes = data.read_view(HEAD_SIZE);
-    if (!bytes) return std::unexpected(bytes.error());
-    auto u16 = [&](std::size_t at) { return quarn::header_field<std::uint16_t>(*bytes, at); };
-    return Head{u16(FLAGS),           u16(FRAME_COUNT),
-                u16(FRAME_RATE),      u16(BLOCK_COUNT),
-                u16(BLOCK_TABLE),     {u16(CONSTANT_ROTATIONS), u16(CONSTANT_SCALES), u16(CONSTANT_TRANSLATIONS)},
-                u16(SIGNATURE_COUNT), start + DATA_BASE,
-                start + LIST_BASE};
-}
-
 // The list record of the first signature that shares a 32-bit word with the skeleton's.
-ReadResult<ListRecord> matching_record(ByteCursor& data, const Head& head, std::uint64_t skeleton_signature) {
-    auto signatures = data.read_array<std::uint64_t>(head.signature_count);
+ReadResult<ListRecord> matching_record(ByteCursor& data, std::uint16_t signature_count,
+                                       std::uint64_t skeleton_signature) {
+    auto signatures = data.read_array<std::uint64_t>(signature_count);
     if (!signatures) return std::unexpected(signatures.error());
-    auto records = data.read_array<ListRecord>(head.signature_count);
+    auto records = data.read_array<ListRecord>(signature_count);
     if (!records) return std::unexpected(records.error());
     for (std::size_t i = 0; i < signatures->size(); ++i) {
         const std::uint64_t signature = (*signatures)[i];
@@ -177,8 +176,9 @@ ReadResult<ListRecord> matching_record(ByteCursor& data, const Head& head, std::
 
 // Compressed frame data: the first block in the resource, the others in decoded chunks of the
 // embedded Raw File.
-ReadResult<std::vector<Block>> compressed_blocks(ByteCursor& data, const Head& head, const AnimationRecord& animation,
-                                                 const AssetTable& assets, std::vector<ByteCursor>& chunks) {
+ReadResult<std::vector<Block>> compressed_blocks(ByteCursor& data, std::uint64_t data_base,
+                                                 const AnimationRecord& animation, const AssetTable& assets,
+                                                 std::vector<ByteCursor>& chunks) {
     const auto& location = animation.location;
     const auto locale = static_cast<std::uint16_t>(location.locale);
     const std::uint64_t raw_file_id =
@@ -190,14 +190,15 @@ ReadResult<std::vector<Block>> compressed_blocks(ByteCursor& data, const Head& h
     auto stored = raw_file->location.read_data();
     if (!stored) return std::unexpected(stored.error());
 
-    auto descriptor = data.read_array<CompressedDescriptor>(1);
+    auto descriptor = read_record<CompressedDescriptor>(data);
     if (!descriptor) return std::unexpected(descriptor.error());
-    const std::uint64_t table = head.data_base + BLOCK_UNIT * descriptor->front().chunk_table;
-    if (auto at = quarn::seek_to(data, table + CHUNK_TABLE_LEAD); !at) return std::unexpected(at.error());
-    auto counts = data.read_array<std::uint16_t>(2);
-    if (!counts) return std::unexpected(counts.error());
-    const std::uint16_t chunk_count = (*counts)[0];
-    const std::uint16_t extra_blocks = (*counts)[1];
+    if (auto at = quarn::seek_to(data, data_base + BLOCK_UNIT * descriptor->chunk_table); !at) {
+        return std::unexpected(at.error());
+    }
+    auto table = read_record<ChunkTableHead>(data);
+    if (!table) return std::unexpected(table.error());
+    const std::uint16_t chunk_count = table->chunk_count;
+    const std::uint16_t extra_blocks = table->chunk_block_count;
     auto records = data.read_array<ChunkRecord>(chunk_count);
     if (!records) return std::unexpected(records.error());
 
@@ -218,7 +219,7 @@ ReadResult<std::vector<Block>> compressed_blocks(ByteCursor& data, const Head& h
 
     std::vector<Block> blocks;
     blocks.reserve(std::size_t{extra_blocks} + 1);
-    blocks.push_back({&data, head.data_base + BLOCK_UNIT * descriptor->front().first_block});
+    blocks.push_back({&data, data_base + BLOCK_UNIT * descriptor->first_block});
     for (std::size_t i = 0; i < extra_blocks; ++i) {
         if ((*numbers)[i] >= chunk_count) return std::unexpected(ReadError::Unsupported{});
         blocks.push_back({&chunks[(*numbers)[i]], (*offsets)[i]});
@@ -226,16 +227,15 @@ ReadResult<std::vector<Block>> compressed_blocks(ByteCursor& data, const Head& h
     return blocks;
 }
 
-ReadResult<std::vector<Block>> plain_blocks(ByteCursor& data, const Head& head) {
-    auto offsets = data.read_array<std::uint32_t>(head.block_count);
+ReadResult<std::vector<Block>> plain_blocks(ByteCursor& data, std::uint16_t block_count, std::uint64_t data_base) {
+    auto offsets = data.read_array<std::uint32_t>(block_count);
     if (!offsets) return std::unexpected(offsets.error());
     std::vector<Block> blocks;
     blocks.reserve(offsets->size());
-    for (std::uint32_t offset : *offsets) blocks.push_back({&data, head.data_base + BLOCK_UNIT * offset});
+    for (std::uint32_t offset : *offsets) blocks.push_back({&data, data_base + BLOCK_UNIT * offset});
     return blocks;
 }
 
-// Adds the keys of one frame block to the animated curves.
 // Takes `amount` from the work budget of the blocks, or fails once it is spent.
 ReadResult<void> spend(std::uint64_t& budget, std::uint64_t amount) {
     if (amount > budget) return std::unexpected(IoError::out_of_memory());
@@ -243,28 +243,28 @@ ReadResult<void> spend(std::uint64_t& budget, std::uint64_t amount) {
     return {};
 }
 
+// Adds the keys of one frame block to the animated curves.
 ReadResult<void> read_block(const Block& block, const std::array<std::vector<std::uint16_t>, 3>& lists,
                             CurveSet& curves, std::uint64_t& budget) {
     ByteCursor& data = *block.data;
     if (auto at = quarn::seek_to(data, block.offset); !at) return std::unexpected(at.error());
-    auto header = data.read_view(BLOCK_HEADER_SIZE);
+    auto header = read_record<BlockHeader>(data);
     if (!header) return std::unexpected(header.error());
-    auto field = [&](std::size_t at) { return quarn::header_field<std::uint16_t>(*header, at); };
-    const std::uint32_t first_frame = field(BLOCK_FIRST_FRAME);
-    const std::uint16_t frame_count = field(BLOCK_FRAME_COUNT);
+    const std::uint32_t first_frame = header->first_frame;
+    const std::uint16_t frame_count = header->frame_count;
     const auto mask_length = static_cast<std::uint16_t>((frame_count + 7u) / 8u);
     for (std::size_t p = 0; p < PROPERTIES.size(); ++p) {
         const auto& list = lists[p];
         const std::uint64_t value_size = PROPERTIES[p].value_size;
         if (auto spent = spend(budget, list.size()); !spent) return spent;
 
-        if (auto at = quarn::seek_to(data, block.offset + field(PROPERTIES[p].masks)); !at) {
+        if (auto at = quarn::seek_to(data, block.offset + header->masks[p]); !at) {
             return std::unexpected(at.error());
         }
         auto masks = read_key_masks(data, list.size(), mask_length, false);
         if (!masks) return std::unexpected(masks.error());
 
-        if (auto at = quarn::seek_to(data, block.offset + field(PROPERTIES[p].first_keys)); !at) {
+        if (auto at = quarn::seek_to(data, block.offset + header->first_keys[p]); !at) {
             return std::unexpected(at.error());
         }
         for (std::uint16_t bone : list) {
@@ -275,7 +275,7 @@ ReadResult<void> read_block(const Block& block, const std::array<std::vector<std
             CurveSet::add_key(curves.animated(bone, p), *value, first_frame);
         }
 
-        if (auto at = quarn::seek_to(data, block.offset + field(PROPERTIES[p].further_keys)); !at) {
+        if (auto at = quarn::seek_to(data, block.offset + header->further_keys[p]); !at) {
             return std::unexpected(at.error());
         }
         for (std::size_t k = 0; k < list.size(); ++k) {
@@ -387,16 +387,19 @@ ReadResult<std::vector<std::vector<std::uint8_t>>> read_key_masks(ByteCursor& cu
 
 ReadResult<quarn::Animation> decode_animation(ByteCursor& data, const LoadedSkeleton& skeleton,
                                               const AnimationRecord& animation, const AssetTable& assets) {
-    auto head = read_head(data);
+    const std::uint64_t start = data.position();
+    auto head = read_record<AnimationHead>(data);
     if (!head) return std::unexpected(head.error());
-    auto record = matching_record(data, *head, skeleton.signature);
+    const std::uint64_t data_base = start + DATA_BASE;
+    const std::uint64_t list_base = start + LIST_BASE;
+    auto record = matching_record(data, head->signature_count, skeleton.signature);
     if (!record) return std::unexpected(record.error());
 
     // Lists 0 to 2 name the bones of constant values, 3 to 5 those of animated ones.
     std::array<std::vector<std::uint16_t>, 6> lists;
     const std::size_t list_count = head->frame_count == 0 ? 3 : 6;
     for (std::size_t i = 0; i < list_count; ++i) {
-        if (auto at = quarn::seek_to(data, head->list_base + record->words[LIST_WORD[i]]); !at) {
+        if (auto at = quarn::seek_to(data, list_base + record->words[LIST_WORD[i]]); !at) {
             return std::unexpected(at.error());
         }
         auto list = read_index_runs(data);
@@ -412,7 +415,7 @@ ReadResult<quarn::Animation> decode_animation(ByteCursor& data, const LoadedSkel
                                                                      : quarn::AnimationCurveMode::Absolute);
 
     for (std::size_t p = 0; p < PROPERTIES.size(); ++p) {
-        if (auto at = quarn::seek_to(data, head->data_base + head->constant_tables[p]); !at) {
+        if (auto at = quarn::seek_to(data, data_base + head->constant_tables[p]); !at) {
             return std::unexpected(at.error());
         }
         for (std::uint16_t bone : lists[p]) {
@@ -423,10 +426,10 @@ ReadResult<quarn::Animation> decode_animation(ByteCursor& data, const LoadedSkel
         }
     }
 
-    if (auto at = quarn::seek_to(data, head->data_base + head->block_table); !at) return std::unexpected(at.error());
+    if (auto at = quarn::seek_to(data, data_base + head->block_table); !at) return std::unexpected(at.error());
     std::vector<ByteCursor> chunks;
-    auto blocks = (head->flags & COMPRESSED_FLAG) ? compressed_blocks(data, *head, animation, assets, chunks)
-                                                  : plain_blocks(data, *head);
+    auto blocks = (head->flags & COMPRESSED_FLAG) ? compressed_blocks(data, data_base, animation, assets, chunks)
+                                                  : plain_blocks(data, head->block_count, data_base);
     if (!blocks) return std::unexpected(blocks.error());
     const std::array<std::vector<std::uint16_t>, 3> animated_lists = {std::move(lists[3]), std::move(lists[4]),
                                                                       std::move(lists[5])};

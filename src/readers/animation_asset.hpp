@@ -24,27 +24,23 @@
 
 namespace ombrel {
 
-// Offsets inside the 242-byte animation head.
-namespace anim_layout {
-inline constexpr std::uint64_t HEAD_SIZE = 242;
-inline constexpr std::uint64_t DATA_BASE = 96;             // table offsets count from here, in bytes
-inline constexpr std::uint64_t LIST_BASE = 240;            // list offsets count from here
-inline constexpr std::size_t FLAGS = 110;                  // u16
-inline constexpr std::size_t FRAME_COUNT = 112;            // u16
-inline constexpr std::size_t FRAME_RATE = 114;             // u16
-inline constexpr std::size_t BLOCK_COUNT = 116;            // u16
-inline constexpr std::size_t BLOCK_TABLE = 120;            // u16, from the data base
-inline constexpr std::size_t CONSTANT_ROTATIONS = 122;     // u16, from the data base
-inline constexpr std::size_t CONSTANT_SCALES = 124;        // u16, from the data base
-inline constexpr std::size_t CONSTANT_TRANSLATIONS = 126;  // u16, from the data base
-inline constexpr std::size_t SIGNATURE_COUNT = 240;        // u16
-inline constexpr std::uint16_t ADDITIVE_FLAG = 0x0001;
-inline constexpr std::uint16_t COMPRESSED_FLAG = 0x8000;
-inline constexpr std::uint64_t BLOCK_UNIT = 16;  // block and chunk-table offsets count in these
-inline constexpr std::uint64_t BLOCK_HEADER_SIZE = 38;
-inline constexpr std::uint64_t PACKED_ROTATION_SIZE = 6;
-inline constexpr std::uint64_t VECTOR3_SIZE = 12;
-}  // namespace anim_layout
+#pragma pack(push, 1)
+// The head behind the skeleton name, as the reader and the catalogue probe read it. Table offsets
+// count from byte 96 of the head (the data base), list offsets from byte 240 (the list base).
+struct AnimationHead {
+    std::uint8_t reserved[110];
+    std::uint16_t flags;  // 0x0001: additive; 0x8000: compressed
+    std::uint16_t frame_count;
+    std::uint16_t frame_rate;
+    std::uint16_t block_count;
+    std::uint16_t reserved_word;
+    std::uint16_t block_table;         // from the data base
+    std::uint16_t constant_tables[3];  // rotations, scales, translations; from the data base
+    std::uint8_t reserved_end[112];
+    std::uint16_t signature_count;
+};
+#pragma pack(pop)
+static_assert(sizeof(AnimationHead) == 242);
 
 // The Animation of the Animation asset `animation`, decoded for its skeleton (the Skeleton asset
 // named in the resource, looked up by the name as stored).

@@ -1,7 +1,7 @@
 // The catalogue probe of "anim" entries: fills an animation's row at load time with its frame
 // count and frame rate. It reads the skeleton name and the fixed animation head behind it; the
 // skeleton is not looked up, so a missing or mismatched skeleton shows only when the animation is
-// read.
+// read. The head is the reader's own (animation_asset.hpp).
 #pragma once
 
 #include "src/archive/read_error.hpp"

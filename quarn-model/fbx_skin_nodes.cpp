@@ -17,6 +17,7 @@ namespace {
 
 // The general inverse (cofactors over the determinant), in single precision; a singular matrix
 // gives non-finite values.
+// Not Matrix4x4::inverse (the adjugate times 1 / det): their last bits differ, and written clusters keep these.
 Matrix4x4 inverse(const Matrix4x4& matrix) {
     const auto& m = matrix.m;
     Matrix4x4 r;

@@ -59,8 +59,9 @@ struct alignas(16) Matrix4x4 {
     // The transform that applies b first and then a.
     static Matrix4x4 multiply(const Matrix4x4& a, const Matrix4x4& b);
 
-    // The general inverse: the adjugate divided by the determinant. A singular matrix gives
-    // infinities or NaN; callers that can meet one never read the result.
+    // The general inverse: the adjugate (from the 2 x 2 minors of rows 0-1 and 2-3) multiplied by
+    // the reciprocal of the determinant. A singular matrix gives infinities or NaN; callers that
+    // can meet one never read the result.
     Matrix4x4 inverse() const;
 
     friend bool operator==(const Matrix4x4&, const Matrix4x4&) = default;

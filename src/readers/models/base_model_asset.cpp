@@ -53,10 +53,7 @@ struct BaseMeshRecord {
     std::uint32_t vertex_count;
     std::uint32_t face_count;
     std::uint8_t reserved[24];
-    float position_bias[3];
-    float position_scale;
-    float uv_bias[2];
-    float uv_scale;
+    StoredBiasAndScale bias_and_scale;
     std::uint8_t reserved_end[12];
 };
 // Blend-shape data: the first extension record of the stream table locates it in the geometry
@@ -98,22 +95,8 @@ MeshRecord mesh_record(const BaseMeshRecord& stored) {
     MeshRecord record;
     record.vertex_count = stored.vertex_count;
     record.index_count = stored.face_count;
-    record.position_bias = {stored.position_bias[0], stored.position_bias[1], stored.position_bias[2]};
-    record.position_scale = stored.position_scale;
-    record.uv_bias = {stored.uv_bias[0], stored.uv_bias[1]};
-    record.uv_scale = stored.uv_scale;
+    set_bias_and_scale(record, stored.bias_and_scale);
     return record;
-}
-
-// The four names; the first names the skeleton.
-ReadResult<std::string> read_skeleton_name(ByteCursor& cursor) {
-    std::string skeleton_name;
-    for (int i = 0; i < NAME_COUNT; ++i) {
-        auto name = cursor.read_sized_string();
-        if (!name) return std::unexpected(name.error());
-        if (i == 0) skeleton_name = std::move(*name);
-    }
-    return skeleton_name;
 }
 
 // What follows the remap table, up to the first mesh entry.
@@ -324,7 +307,7 @@ ReadResult<std::vector<std::uint16_t>> bone_remap_table(std::span<const std::uin
 }
 
 ReadResult<ModelCounts> read_base_model_counts(ByteCursor& cursor) {
-    if (auto name = read_skeleton_name(cursor); !name) return std::unexpected(name.error());
+    if (auto name = read_first_of_names(cursor, NAME_COUNT); !name) return std::unexpected(name.error());
     auto remap_head = read_record<RemapHead>(cursor);
     if (!remap_head) return std::unexpected(remap_head.error());
     if (auto moved = quarn::skip(cursor, std::int64_t{remap_head->remap_count} * 2); !moved) {
@@ -341,7 +324,7 @@ ReadResult<quarn::Model> read_base_model(const ReadContext& context, const Model
     if (!data) return std::unexpected(data.error());
     ByteCursor& cursor = *data;
 
-    auto skeleton_name = read_skeleton_name(cursor);
+    auto skeleton_name = read_first_of_names(cursor, NAME_COUNT);
     if (!skeleton_name) return std::unexpected(skeleton_name.error());
     const auto skeleton_asset = assets.find(name_hash(*skeleton_name));
     if (skeleton_asset == assets.end()) return std::unexpected(ReadError::Unsupported{});

@@ -41,10 +41,7 @@ struct DeformMeshRecord {
     std::uint32_t vertex_count;
     std::uint32_t index_count;
     std::uint8_t reserved_middle[32];
-    float position_bias[3];
-    float position_scale;
-    float uv_bias[2];
-    float uv_scale;
+    StoredBiasAndScale bias_and_scale;
     std::uint8_t reserved_end[12];
 };
 #pragma pack(pop)
@@ -92,10 +89,7 @@ MeshEntry mesh_entry(const EntryHead& head, const DeformMeshRecord& stored) {
     entry.weights_per_vertex = stored.weights_per_vertex;
     entry.record.vertex_count = stored.vertex_count;
     entry.record.index_count = stored.index_count;
-    entry.record.position_bias = {stored.position_bias[0], stored.position_bias[1], stored.position_bias[2]};
-    entry.record.position_scale = stored.position_scale;
-    entry.record.uv_bias = {stored.uv_bias[0], stored.uv_bias[1]};
-    entry.record.uv_scale = stored.uv_scale;
+    set_bias_and_scale(entry.record, stored.bias_and_scale);
     return entry;
 }
 
@@ -123,17 +117,6 @@ ReadResult<MeshEntry> read_mesh_entry(ByteCursor& cursor) {
     if (!words) return std::unexpected(words.error());
     if (auto moved = quarn::skip(cursor, std::int64_t{*words} * 4); !moved) return std::unexpected(moved.error());
     return entry;
-}
-
-// The three leading names; the first is the character's.
-ReadResult<std::string> read_character_name(ByteCursor& cursor) {
-    std::string character;
-    for (int i = 0; i < NAME_COUNT; ++i) {
-        auto name = cursor.read_sized_string();
-        if (!name) return std::unexpected(name.error());
-        if (i == 0) character = std::move(*name);
-    }
-    return character;
 }
 
 // The blocks between the bone names and the mesh count; each step over a block reads its length
@@ -275,7 +258,7 @@ quarn::Skeleton merge_skeleton(const quarn::Skeleton& rig, const quarn::Skeleton
 }
 
 ReadResult<ModelCounts> read_deform_model_counts(ByteCursor& cursor) {
-    if (auto name = read_character_name(cursor); !name) return std::unexpected(name.error());
+    if (auto name = read_first_of_names(cursor, NAME_COUNT); !name) return std::unexpected(name.error());
     // A u32 of which the low 16 bits count the names that follow.
     auto name_count = cursor.read_u32();
     if (!name_count) return std::unexpected(name_count.error());
@@ -295,7 +278,7 @@ ReadResult<quarn::Model> read_deform_model(const ReadContext& context, const Mod
     if (!data) return std::unexpected(data.error());
     ByteCursor& cursor = *data;
 
-    auto character = read_character_name(cursor);
+    auto character = read_first_of_names(cursor, NAME_COUNT);
     if (!character) return std::unexpected(character.error());
     const auto row = find_character_rig(*character);
     if (!row) return std::unexpected(ReadError::Unsupported{});

@@ -182,6 +182,13 @@ ReadResult<std::span<const std::uint8_t>> take_stream(std::span<const std::uint8
     return taken;
 }
 
+void set_bias_and_scale(MeshRecord& record, const StoredBiasAndScale& stored) {
+    record.position_bias = {stored.position_bias[0], stored.position_bias[1], stored.position_bias[2]};
+    record.position_scale = stored.position_scale;
+    record.uv_bias = {stored.uv_bias[0], stored.uv_bias[1]};
+    record.uv_scale = stored.uv_scale;
+}
+
 ReadResult<StreamTable> read_stream_table(ByteCursor& cursor, ModelResourceKind kind) {
     auto head = cursor.read_view(STREAM_TABLE_HEAD_SIZE);
     if (!head) return std::unexpected(head.error());
@@ -269,6 +276,16 @@ ReadResult<void> skip_name_list(ByteCursor& cursor) {
     auto count = cursor.read_u32();
     if (!count) return std::unexpected(count.error());
     return skip_sized_strings(cursor, *count, 8);
+}
+
+ReadResult<std::string> read_first_of_names(ByteCursor& cursor, int count) {
+    std::string first;
+    for (int i = 0; i < count; ++i) {
+        auto name = cursor.read_sized_string();
+        if (!name) return std::unexpected(name.error());
+        if (i == 0) first = std::move(*name);
+    }
+    return first;
 }
 
 }  // namespace ombrel

@@ -3,7 +3,8 @@
 // each kind of vertex stream starts in the block) and a LOD header (the block's key and size);
 // each mesh record names its table by layout flags and id and supplies the bias and scale of its
 // packed values. This file reads those tables and headers, decodes one static mesh from the
-// block, and steps over the name blocks that lower levels of detail carry.
+// block, steps over the name blocks that lower levels of detail carry, and reads the names that
+// lead the skinned resources.
 //
 // Not handled here: the skinned readers' own per-mesh loops (they use the tables and the packed
 // decoders of packed_vertex.hpp directly).
@@ -11,6 +12,7 @@
 
 #include <cstdint>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "quarn-model/math.hpp"
@@ -100,6 +102,20 @@ struct MeshRecord {
     float uv_scale = 1.0f;
 };
 
+#pragma pack(push, 1)
+// The bias and scale of a mesh's packed positions and UVs, one after the other in the mesh record
+// of every model kind.
+struct StoredBiasAndScale {
+    float position_bias[3];
+    float position_scale;
+    float uv_bias[2];
+    float uv_scale;
+};
+#pragma pack(pop)
+static_assert(sizeof(StoredBiasAndScale) == 28);
+
+void set_bias_and_scale(MeshRecord& record, const StoredBiasAndScale& stored);
+
 // One stream table. The model's resource kind decides what follows the face offset.
 // Errors: Io (short data: "failed to fill whole buffer").
 ReadResult<StreamTable> read_stream_table(quarn::ByteCursor& cursor, ModelResourceKind kind);
@@ -130,6 +146,10 @@ ReadResult<void> skip_name_block(quarn::ByteCursor& cursor);
 
 // Steps over u32 n, then n times a sized string and 8 bytes.
 ReadResult<void> skip_name_list(quarn::ByteCursor& cursor);
+
+// Reads `count` sized strings, each in full (short data and invalid UTF-8 fail), and gives the
+// first.
+ReadResult<std::string> read_first_of_names(quarn::ByteCursor& cursor, int count);
 
 // The `count` records of `size` bytes at the cursor `offset` of the block; the cursor then stands
 // behind them. Taking nothing never fails. Errors: Io "failed to fill whole buffer" when they run

@@ -53,10 +53,7 @@ struct StaticMeshRecord {
     std::uint16_t layout_flags;
     std::uint16_t layout_id;
     std::uint8_t reserved_middle[24];
-    float position_bias[3];
-    float position_scale;
-    float uv_bias[2];
-    float uv_scale;
+    StoredBiasAndScale bias_and_scale;
 };
 // A "model" mesh entry behind its material name.
 struct ModelMeshEntry {
@@ -95,10 +92,7 @@ MeshRecord mesh_record(const StaticMeshRecord& stored, bool shifted_counts) {
     }
     record.layout_flags = stored.layout_flags;
     record.layout_id = stored.layout_id;
-    record.position_bias = {stored.position_bias[0], stored.position_bias[1], stored.position_bias[2]};
-    record.position_scale = stored.position_scale;
-    record.uv_bias = {stored.uv_bias[0], stored.uv_bias[1]};
-    record.uv_scale = stored.uv_scale;
+    set_bias_and_scale(record, stored.bias_and_scale);
     return record;
 }
 

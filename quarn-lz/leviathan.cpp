@@ -19,6 +19,10 @@ constexpr std::uint8_t MULTI_COMMAND_MARKER = 0x83;
 constexpr std::size_t COMMAND_STREAMS = 8;
 constexpr std::size_t RECENT_COUNT = 7;
 constexpr std::size_t LONG_MATCH_BIAS = 6;
+// The command loop prefetches the match source of the new distance this many after the next
+// one: two lines of PREFETCH_LINE bytes.
+constexpr std::size_t NEW_DISTANCE_AHEAD = 1;
+constexpr std::size_t PREFETCH_LINE = 64;
 
 enum Mode : unsigned {
     subtract = 0,
@@ -135,6 +139,15 @@ Result<void> run_commands(const ChunkOutput& out, const MultiArray& literal_stre
         }
     };
 
+    // New distances are often far, their sources out of the nearer caches, and one is often used
+    // within a few commands. The source of the one after next, as seen from `next`, is loaded
+    // into the cache now; one that reaches before the output start is not.
+    auto prefetch_source = [&](std::size_t next, std::uint64_t distance) {
+        const std::size_t from = distance <= next ? next - distance : next;
+        __builtin_prefetch(base + from);
+        __builtin_prefetch(base + std::min(from + PREFETCH_LINE, next));
+    };
+
     std::array<Cursor, COMMAND_STREAMS> cmd{};
     std::copy(commands.begin(), commands.end(), cmd.begin());
     const std::uint64_t* off = distances.data();
@@ -167,13 +180,14 @@ Result<void> run_commands(const ChunkOutput& out, const MultiArray& literal_stre
         }
         if (n + m > c1 - p || !literals(n)) return bad();
 
-        // Distance oi, or a new one, moves to the front. The list of distances has a spare entry to
-        // read at its end.
+        // Distance oi, or a new one, moves to the front. The list of distances has spare entries
+        // to read at its end.
         const unsigned oi = c >> 5;
         const std::uint64_t d = recent.take(oi, *off);
         off += oi == RecentDistances::NEW;
         last = d;
         if ((off > off_end) | (d - 1 >= p)) return bad();
+        prefetch_source(p + m, off[NEW_DISTANCE_AHEAD]);
         copy_match(base + p, d, m, out.end);
         p += m;
     }
@@ -234,7 +248,7 @@ Result<void> decode_leviathan_chunk(ChunkReader in, unsigned mode, const ChunkOu
 
     if (auto ok = decode_offset_bits(payload.subspan(pos), codes, s.distances, s.lengths); !ok) return ok;
     const std::size_t distance_count = s.distances.size();
-    s.distances.push_back(0);  // the spare entry the command loop may read
+    s.distances.resize(distance_count + 1 + NEW_DISTANCE_AHEAD);  // spare entries the command loop reads
     const std::span<const std::uint64_t> distances(s.distances.data(), distance_count);
     const std::span<const Cursor> sources = std::span(commands).first(command_sources);
     auto run = [&]<unsigned LiteralMode>() {

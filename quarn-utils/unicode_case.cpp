@@ -35,8 +35,9 @@ bool map_case(CaseMapping mapping, std::string_view text, std::string& out) {
     return true;
 }
 
-char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
 char ascii_upper(char c) { return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c; }
+
+}  // namespace
 
 bool is_ascii(std::string_view text) {
     for (char c : text) {
@@ -44,8 +45,6 @@ bool is_ascii(std::string_view text) {
     }
     return true;
 }
-
-}  // namespace
 
 std::string to_lower(std::string_view text) {
     std::string lower;

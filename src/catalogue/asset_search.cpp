@@ -2,128 +2,109 @@
 
 #include <algorithm>
 #include <array>
-#include <limits>
-#include <string>
+#include <span>
+#include <string_view>
 
 #include <oneapi/tbb/blocked_range.h>
 
 #include "quarn-threads/isolated_loop.hpp"
-#include "quarn-utils/overloaded.hpp"
-#include "quarn-utils/unicode_case.hpp"
 
 namespace ombrel {
 namespace {
 
-// The counts a query ranges over, as the search sees them; channels and duration are always 0.
-struct SearchNumbers {
-    std::uint16_t bone_count = 0;
-    std::uint16_t mesh_count = 0;
-    std::uint16_t frame_count = 0;
-    std::uint16_t frame_rate = 0;
-    std::uint16_t width = 0;
-    std::uint16_t height = 0;
+using quarn::CountRange;
+using quarn::NameTerm;
+using quarn::SearchQuery;
+using RangeField = CountRange SearchQuery::*;
+
+constexpr std::size_t COUNT_KINDS = static_cast<std::size_t>(RowCounts::Absent) + 1;
+
+constexpr std::array<RangeField, 6> COUNT_RANGES = {
+    &SearchQuery::bone_count, &SearchQuery::mesh_count, &SearchQuery::frame_count,
+    &SearchQuery::frame_rate, &SearchQuery::width,      &SearchQuery::height,
 };
 
-// Counts that do not fit a 16-bit range count as 0 rather than being cut to their low bits.
-std::uint16_t fit_16(std::uint32_t value) {
-    return value > std::numeric_limits<std::uint16_t>::max() ? 0 : static_cast<std::uint16_t>(value);
-}
+// The ranges of a row's first and second count, by RowCounts; kinds without counts have none.
+struct KindRanges {
+    RangeField first = nullptr;
+    RangeField second = nullptr;
+};
+constexpr std::array<KindRanges, COUNT_KINDS> KIND_RANGES = {{
+    {},                                                     // None
+    {&SearchQuery::width, &SearchQuery::height},            // Image
+    {&SearchQuery::mesh_count, &SearchQuery::bone_count},   // Model
+    {&SearchQuery::frame_count, &SearchQuery::frame_rate},  // Animation
+    {},                                                     // Absent
+}};
 
-SearchNumbers search_numbers(const Asset& asset) {
-    return std::visit(
-        quarn::Overloaded{
-            [](const ImageRecord& image) {
-                return SearchNumbers{.width = fit_16(image.width), .height = fit_16(image.height)};
-            },
-            [](const ModelRecord& model) {
-                return SearchNumbers{.bone_count = model.bone_count, .mesh_count = fit_16(model.mesh_count)};
-            },
-            [](const AnimationRecord& animation) {
-                return SearchNumbers{.frame_count = animation.frame_count, .frame_rate = animation.frame_rate};
-            },
-            [](const AnimationSetRecord& set) {
-                return SearchNumbers{.frame_count = set.frame_count, .frame_rate = set.frame_rate};
-            },
-            [](const auto&) { return SearchNumbers{}; },
-        },
-        asset.record);
-}
+bool in_range(const CountRange& range, std::uint16_t value) { return range.min <= value && value <= range.max; }
 
-bool in_range(const quarn::CountRange& range, std::uint16_t value) { return range.min <= value && value <= range.max; }
+// The query's ranges as one kind of row meets them: whether every range of a count the kind
+// lacks holds 0, and the ranges of the two counts it has.
+struct KindTest {
+    bool possible = false;
+    CountRange first;
+    CountRange second;
+};
 
-bool passes_ranges(const quarn::SearchQuery& query, const Asset& asset) {
+std::array<KindTest, COUNT_KINDS> kind_tests(const SearchQuery& query) {
     // Every asset has zero channels and a zero duration.
-    if (!in_range(query.channels, 0) || query.duration.min != quarn::SearchDuration{}) {
-        return false;
+    const bool zero_extras_pass = in_range(query.channels, 0) && query.duration.min == quarn::SearchDuration{};
+    std::array<KindTest, COUNT_KINDS> tests{};
+    for (std::size_t kind = 0; kind < COUNT_KINDS; ++kind) {
+        const KindRanges& ranges = KIND_RANGES[kind];
+        KindTest& test = tests[kind];
+        test.possible = zero_extras_pass && kind != static_cast<std::size_t>(RowCounts::Absent);
+        for (const RangeField field : COUNT_RANGES) {
+            if (field != ranges.first && field != ranges.second) test.possible &= in_range(query.*field, 0);
+        }
+        if (ranges.first != nullptr) test.first = query.*ranges.first;
+        if (ranges.second != nullptr) test.second = query.*ranges.second;
     }
-    const SearchNumbers numbers = search_numbers(asset);
-    return in_range(query.bone_count, numbers.bone_count) && in_range(query.mesh_count, numbers.mesh_count) &&
-           in_range(query.frame_count, numbers.frame_count) && in_range(query.frame_rate, numbers.frame_rate) &&
-           in_range(query.width, numbers.width) && in_range(query.height, numbers.height);
+    return tests;
 }
 
-bool has_name_terms(const quarn::SearchQuery& query) {
-    return query.names.front().kind != quarn::NameTerm::Kind::Empty;
+bool passes_ranges(const std::array<KindTest, COUNT_KINDS>& tests, const VisibleRow& row) {
+    const KindTest& test = tests[static_cast<std::size_t>(row.counts)];
+    return test.possible && in_range(test.first, row.first_count) && in_range(test.second, row.second_count);
 }
 
-bool passes_names(const quarn::SearchQuery& query, const Asset& asset) {
-    const std::string name = quarn::to_lower(asset.display_name());
-    for (const quarn::NameTerm& term : query.names) {
-        if (term.kind == quarn::NameTerm::Kind::Empty) {
-            break;
-        }
-        const bool contains = name.find(term.text) != std::string::npos;
-        if (contains != (term.kind == quarn::NameTerm::Kind::Include)) {
-            return false;
-        }
-    }
-    return true;
+// The filled name-term slots: those before the first empty one.
+std::span<const NameTerm> name_terms(const SearchQuery& query) {
+    const auto end = std::ranges::find(query.names, NameTerm::Kind::Empty, &NameTerm::kind);
+    return {query.names.begin(), end};
 }
 
-// Positions per task: large enough that a task outweighs its scheduling, small enough that a
-// few slow names do not hold up the others.
-constexpr std::size_t POSITIONS_PER_TASK = 2048;
-
-// Table lookups are cache misses. Done in a tight loop of their own, many of them are in flight
-// at once; interleaved with the name tests, each one would stall the thread in turn.
-constexpr std::size_t LOOKUP_BATCH = 64;
-
-void test_positions(const quarn::SearchQuery& query, const VisibleList& visible_list, const AssetTable& asset_table,
-                    const tbb::blocked_range<std::size_t>& positions, std::vector<std::uint8_t>& passed) {
-    std::array<const Asset*, LOOKUP_BATCH> assets{};
-    for (std::size_t first = positions.begin(); first < positions.end(); first += LOOKUP_BATCH) {
-        const std::size_t count = std::min(LOOKUP_BATCH, positions.end() - first);
-        for (std::size_t i = 0; i < count; ++i) {
-            const auto found = asset_table.find(visible_list[first + i]);
-            assets[i] = found == asset_table.end() ? nullptr : &found->second;
-            if (assets[i] != nullptr) {
-                __builtin_prefetch(assets[i]->location().name.data());  // the display name's source
-            }
-        }
-        for (std::size_t i = 0; i < count; ++i) {
-            passed[first + i] = assets[i] != nullptr && search_filter(query, *assets[i]);
-        }
-    }
+bool passes_names(std::span<const NameTerm> terms, std::string_view lowered) {
+    return std::ranges::all_of(terms, [&](const NameTerm& term) {
+        return (lowered.find(term.text) != std::string_view::npos) == (term.kind == NameTerm::Kind::Include);
+    });
 }
 
 }  // namespace
 
-bool search_filter(const quarn::SearchQuery& query, const Asset& asset) {
-    return passes_ranges(query, asset) && (!has_name_terms(query) || passes_names(query, asset));
-}
-
-std::vector<std::uint64_t> matching_positions(const quarn::SearchQuery& query, const VisibleList& visible_list,
-                                              const AssetTable& asset_table) {
+std::vector<std::uint64_t> matching_positions(const SearchQuery& query, const VisibleList& visible_list) {
+    const auto tests = kind_tests(query);
+    const auto terms = name_terms(query);
     // One flag per position, written by whichever task tests it, then gathered in list order.
     std::vector<std::uint8_t> passed(visible_list.size(), 0);
-    // The caller holds catalogue locks.
-    quarn::isolated_parallel_for(tbb::blocked_range<std::size_t>(0, visible_list.size(), POSITIONS_PER_TASK),
-                                 [&](const tbb::blocked_range<std::size_t>& positions) {
-                                     test_positions(query, visible_list, asset_table, positions, passed);
-                                 });
+    // A task per block of names. The caller holds catalogue locks.
+    quarn::isolated_parallel_for(
+        tbb::blocked_range<std::size_t>(0, visible_list.block_count(), 1), [&](const auto& blocks) {
+            for (std::size_t block = blocks.begin(); block != blocks.end(); ++block) {
+                const std::size_t first = block * VisibleList::ROWS_PER_BLOCK;
+                const std::size_t end = std::min(visible_list.size(), first + VisibleList::ROWS_PER_BLOCK);
+                auto names = visible_list.lowered_names(block);
+                for (std::size_t p = first; p != end; ++p) {
+                    // Every name is read: each is stored as its difference from the one before.
+                    const std::string_view name = terms.empty() ? std::string_view{} : names.next();
+                    passed[p] = passes_ranges(tests, visible_list.row(p)) && passes_names(terms, name);
+                }
+            }
+        });
 
     std::vector<std::uint64_t> positions;
-    positions.reserve(static_cast<std::size_t>(std::count(passed.begin(), passed.end(), std::uint8_t{1})));
+    positions.reserve(static_cast<std::size_t>(std::ranges::count(passed, std::uint8_t{1})));
     for (std::size_t p = 0; p < passed.size(); ++p) {
         if (passed[p] != 0) {
             positions.push_back(p);
@@ -132,15 +113,14 @@ std::vector<std::uint64_t> matching_positions(const quarn::SearchQuery& query, c
     return positions;
 }
 
-void search_catalogue(const Catalogue& catalogue, std::optional<quarn::SearchQuery> query) {
+void search_catalogue(const Catalogue& catalogue, std::optional<SearchQuery> query) {
     auto search_result = catalogue.search_result->write();
     if (!query) {
         search_result->reset();
         return;
     }
     const auto visible_list = catalogue.visible_list->read();
-    const auto asset_table = catalogue.asset_table->read();
-    *search_result = matching_positions(*query, *visible_list, *asset_table);
+    *search_result = matching_positions(*query, *visible_list);
 }
 
 }  // namespace ombrel

@@ -19,6 +19,7 @@
 #include "src/archive/streamdb_cache.hpp"
 #include "src/catalogue/asset.hpp"
 #include "src/catalogue/asset_table.hpp"
+#include "src/catalogue/visible_list.hpp"
 
 namespace ombrel {
 
@@ -26,8 +27,6 @@ using quarn::ReadGuard;
 using quarn::RwLock;
 using quarn::WriteGuard;
 
-// Asset ids in display order.
-using VisibleList = std::vector<std::uint64_t>;
 // Positions in the visible list that pass the active search; none when no search is active.
 using SearchResult = std::optional<std::vector<std::uint64_t>>;
 

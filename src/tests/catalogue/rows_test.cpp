@@ -101,14 +101,15 @@ TEST(RowsCells, CarryKindAndStatusColoursAndShowUnnamedStatusesInWhite) {
 
 TEST(RowsRowInfo, MapsRowsThroughTheSearchAndGivesEmptyCellsForRowsThatWentAway) {
     Catalogue catalogue = Catalogue::create();
-    VisibleList list;
+    std::vector<std::uint64_t> ids;
     for (const char* name : {"a", "b", "c"}) {
         const Asset asset{WorldEntitiesRecord{.location = named(name)}};
-        list.push_back(asset.id());
+        ids.push_back(asset.id());
         catalogue.asset_table->write()->emplace(asset.id(), asset);
     }
-    list.push_back(0xDEAD);  // an id the table lacks
-    *catalogue.visible_list->write() = list;
+    ids.push_back(0xDEAD);  // an id the table lacks
+    VisibleList list(*catalogue.asset_table->read(), ids);
+    *catalogue.visible_list->write() = std::move(list);
 
     const std::vector<quarn::AssetRowCell> empty(4);
     const auto name_of = [&](std::uint64_t row) { return row_info(catalogue, row).front().text; };

@@ -234,7 +234,7 @@ TEST(SearchReference, EveryQueryFormMatchesTheDisplayNamePath) {
         for (SearchQuery query : range_queries()) {
             std::copy(names.begin(), names.end(), query.names.begin());
             const Positions expected = reference_positions(query, list, table);
-            EXPECT_EQ(matching_positions(query, list, table), expected) << "query " << queries;
+            EXPECT_EQ(matching_positions(query, list), expected) << "query " << queries;
             ++queries;
             matching_queries += expected.empty() ? 0 : 1;
         }

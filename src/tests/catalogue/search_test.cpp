@@ -59,12 +59,16 @@ struct Listed {
     AssetTable table;
 };
 
-Listed listed(const std::vector<Asset>& assets) {
+// The assets listed in this order, then the extra ids, which have no record.
+Listed listed(const std::vector<Asset>& assets, std::vector<std::uint64_t> extra_ids = {}) {
     Listed result;
+    std::vector<std::uint64_t> ids;
     for (const Asset& asset : assets) {
-        result.list.push_back(asset.id());
+        ids.push_back(asset.id());
         result.table.emplace(asset.id(), asset);
     }
+    ids.insert(ids.end(), extra_ids.begin(), extra_ids.end());
+    result.list = VisibleList(result.table, ids);
     return result;
 }
 
@@ -106,7 +110,7 @@ TEST(SearchFilter, NameTermsAndRangesOverEveryKind) {
         {"an unrestricted range", with(&SearchQuery::width, any), everything},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(matching_positions(c.query, game.list, game.table), c.matches) << c.what;
+        EXPECT_EQ(matching_positions(c.query, game.list), c.matches) << c.what;
     }
 }
 
@@ -120,17 +124,17 @@ TEST(SearchFilter, KeepsListOrderAcrossTheWorkerPoolAndSkipsIdsTheTableLacks) {
             expected.push_back(i);
         }
     }
-    Listed game = listed(assets);
-    game.list.push_back(0xDEAD);
+    const Listed game = listed(assets, {0xDEAD});
 
-    EXPECT_EQ(matching_positions(terms({include("hit")}), game.list, game.table), expected);
-    EXPECT_EQ(matching_positions({}, game.list, game.table).size(), assets.size());
+    EXPECT_EQ(matching_positions(terms({include("hit")}), game.list), expected);
+    EXPECT_EQ(matching_positions({}, game.list).size(), assets.size());
+    EXPECT_EQ(matching_positions(terms({exclude("hit")}), game.list).size(), assets.size() - expected.size());
 }
 
 TEST(SearchCatalogue, AQueryThatMatchesNothingStaysActiveUntilCleared) {
     Catalogue catalogue = Catalogue::create();
     Listed game = listed(search_assets());
-    *catalogue.visible_list->write() = game.list;
+    *catalogue.visible_list->write() = std::move(game.list);
     *catalogue.asset_table->write() = std::move(game.table);
 
     search_catalogue(catalogue, terms({include("zzz")}));

@@ -23,7 +23,7 @@ void add(AssetTable& table, Asset asset) {
 
 std::vector<std::string> display_names(const AssetTable& table, const VisibleList& list) {
     std::vector<std::string> names;
-    for (std::uint64_t id : list) {
+    for (std::uint64_t id : list.ids()) {
         names.push_back(table.at(id).display_name());
     }
     return names;
@@ -93,7 +93,7 @@ TEST(VisibleList, EqualsStableSortOfIdOrder) {
                                   random() % 2 == 0));
         }
         constexpr std::uint32_t everything = 0x7F;
-        VisibleList expected;
+        std::vector<std::uint64_t> expected;
         for (const auto& [id, asset] : table) {
             if (is_listed(asset, everything)) {
                 expected.push_back(id);
@@ -103,7 +103,10 @@ TEST(VisibleList, EqualsStableSortOfIdOrder) {
         std::stable_sort(expected.begin(), expected.end(),
                          [&](std::uint64_t a, std::uint64_t b) { return compare_asset_ids(table, a, b); });
 
-        EXPECT_EQ(build_visible_list(table, everything), expected) << size << " records";
+        const VisibleList list = build_visible_list(table, everything);
+        std::vector<std::uint64_t> listed;
+        for (std::uint64_t id : list.ids()) listed.push_back(id);
+        EXPECT_EQ(listed, expected) << size << " records";
     }
 }
 

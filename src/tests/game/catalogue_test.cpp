@@ -11,7 +11,7 @@ namespace {
 using testing::make_asset;
 
 TEST(Catalogue, RowsMapThroughTheSearchAndRowsThatWentAwayFindNothing) {
-    const VisibleList visible{10, 20, 30};
+    const VisibleList visible(AssetTable{}, std::vector<std::uint64_t>{10, 20, 30});
     const struct {
         SearchResult search;
         std::uint64_t row;
@@ -36,7 +36,8 @@ TEST(Catalogue, FindRowAssetHoldsTheStoresAndSkipsIdsMissingFromTheTable) {
     Catalogue catalogue = Catalogue::create();
     const Asset asset = make_asset(AssetKind::Model, "m");
     catalogue.asset_table->write()->emplace(asset.id(), asset);
-    *catalogue.visible_list->write() = {asset.id(), 12345};
+    VisibleList list(*catalogue.asset_table->read(), std::vector<std::uint64_t>{asset.id(), 12345});
+    *catalogue.visible_list->write() = std::move(list);
 
     const CatalogueReadView view = read_catalogue(catalogue);
     const Asset* found = find_row_asset(view, 0);
@@ -51,7 +52,7 @@ TEST(GameAssetManager, CountsFollowTheSearchAndLoadedCountIgnoresIt) {
     GameAssetManager manager(catalogue);
     EXPECT_TRUE(manager.is_empty());
 
-    *catalogue.visible_list->write() = {1, 2, 3};
+    *catalogue.visible_list->write() = VisibleList(AssetTable{}, std::vector<std::uint64_t>{1, 2, 3});
     EXPECT_EQ(manager.visible_count(), 3u);
     EXPECT_FALSE(manager.is_empty());
 

@@ -31,7 +31,7 @@ std::set<std::string> files_below(const fs::path& root) {
 std::map<std::string, std::string> statuses(const Catalogue& catalogue) {
     const auto view = read_catalogue(catalogue);
     std::map<std::string, std::string> result;
-    for (const auto id : *view.visible_list) {
+    for (const auto id : view.visible_list->ids()) {
         const auto& asset = view.asset_table->at(id);
         result[std::string(asset.kind_label()) + " " + asset.display_name()] = asset_status_label(asset.status());
     }

@@ -21,12 +21,15 @@ struct ExportHarness {
     std::mutex mutex;
     std::vector<std::string> exported;  // names, in start order
     std::map<std::string, AssetStatus> status_while_exporting;
+    std::vector<std::uint64_t> listed_ids;
 
     std::uint64_t add(Asset asset, AssetStatus status = AssetStatus::Loaded) {
         asset.set_status(status);
         const auto id = asset.id();
         catalogue.asset_table->write()->emplace(id, std::move(asset));
-        catalogue.visible_list->write()->push_back(id);
+        listed_ids.push_back(id);
+        VisibleList list(*catalogue.asset_table->read(), listed_ids);
+        *catalogue.visible_list->write() = std::move(list);
         return id;
     }
 

@@ -22,7 +22,7 @@ constexpr std::uint32_t DEFAULT = 0x1F;
 std::vector<Row> listed_rows(const Catalogue& catalogue) {
     const auto view = read_catalogue(catalogue);
     std::vector<Row> rows;
-    for (const auto id : *view.visible_list) {
+    for (const auto id : view.visible_list->ids()) {
         const auto& asset = view.asset_table->at(id);
         rows.emplace_back(asset.kind_label(), asset.display_name(), asset_status_label(asset.status()));
     }

@@ -2,6 +2,7 @@
 // name, lower-case it with the shared Unicode function and test the numbers by kind. The fixture
 // holds every naming rule that adds to a name or cuts it ("hairs/", locales, "_cv", option hashes,
 // world prefixes, "$" options) and names whose Unicode lower-casing differs from ASCII's.
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -154,9 +155,8 @@ const std::vector<std::string> MUST_MATCH = {
 NameTerm include(std::string text) { return {NameTerm::Kind::Include, std::move(text)}; }
 NameTerm exclude(std::string text) { return {NameTerm::Kind::Exclude, std::move(text)}; }
 
-// Fixed terms for the edge cases, then pieces of every lower-cased display name (which may cut a
-// character in two: terms are matched as bytes).
-std::vector<std::vector<NameTerm>> name_term_sets(const VisibleList& list, const AssetTable& table) {
+// Terms for the edge cases.
+std::vector<std::vector<NameTerm>> fixed_term_sets() {
     std::vector<std::vector<NameTerm>> sets = {
         {},
         {include("rock")},
@@ -178,6 +178,13 @@ std::vector<std::vector<NameTerm>> name_term_sets(const VisibleList& list, const
         {include(std::string(200, 'a'))},
     };
     for (const std::string& text : MUST_MATCH) sets.push_back({include(text)});
+    return sets;
+}
+
+// The fixed terms, then pieces of every lower-cased display name (which may cut a character in
+// two: terms are matched as bytes).
+std::vector<std::vector<NameTerm>> name_term_sets(const VisibleList& list, const AssetTable& table) {
+    std::vector<std::vector<NameTerm>> sets = fixed_term_sets();
     for (std::uint64_t p = 0; p < list.size(); ++p) {
         const std::string name = quarn::to_lower(table.at(list[p]).display_name());
         if (name.size() < 4) continue;
@@ -242,6 +249,38 @@ TEST(SearchReference, EveryQueryFormMatchesTheDisplayNamePath) {
     // The fixture exercises both outcomes broadly.
     EXPECT_GT(matching_queries, queries / 4);
     EXPECT_LT(matching_queries, queries);
+}
+
+// The fixture's records again under many folders: lists of several name blocks, in display order
+// and in table order with ids that have no record between the rows.
+TEST(SearchReference, ManyBlocksAndRowsWithoutRecords) {
+    AssetTable table;
+    std::vector<std::uint64_t> ids_with_gaps;
+    for (std::uint64_t copy = 0; table.size() < 3 * VisibleList::ROWS_PER_BLOCK; ++copy) {
+        for (Asset asset : varied_assets()) {
+            std::visit(
+                [&](auto& record) {
+                    record.location.name = fmt::format("Folder{}/{}", copy, record.location.name.view());
+                },
+                asset.record);
+            const std::uint64_t id = asset.id();
+            if (table.emplace(id, std::move(asset)).second) ids_with_gaps.push_back(id);
+        }
+        ids_with_gaps.push_back(copy);  // no record has so small an id
+    }
+    const VisibleList lists[] = {build_visible_list(table, LIST_EVERYTHING), VisibleList(table, ids_with_gaps)};
+
+    auto term_sets = fixed_term_sets();
+    term_sets.push_back({include("folder1")});
+    term_sets.push_back({include("folder12/"), exclude("textures")});
+    for (const VisibleList& list : lists) {
+        for (const auto& names : term_sets) {
+            for (SearchQuery query : {SearchQuery{}, with(&SearchQuery::width, {1, 65535})}) {
+                std::copy(names.begin(), names.end(), query.names.begin());
+                EXPECT_EQ(matching_positions(query, list), reference_positions(query, list, table));
+            }
+        }
+    }
 }
 
 }  // namespace

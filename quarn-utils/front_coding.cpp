@@ -48,10 +48,10 @@ std::string FrontCodedWriter::take() {
 }
 
 std::string_view FrontCodedReader::next() {
-    const std::size_t shared = take_length(rest_);
+    shared_ = take_length(rest_);
     const std::size_t added = take_length(rest_);
-    assert(shared <= text_.size() && added <= rest_.size());
-    text_.resize(shared);
+    assert(shared_ <= text_.size() && added <= rest_.size());
+    text_.resize(shared_);
     text_.append(rest_.substr(0, added));
     rest_.remove_prefix(added);
     return text_;

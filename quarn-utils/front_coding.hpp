@@ -30,10 +30,13 @@ public:
     bool done() const { return rest_.empty(); }
     // The next text; valid until the next call. Only while !done().
     std::string_view next();
+    // How many leading bytes the last text read shares with the one before it: 0 for the first.
+    std::size_t shared() const { return shared_; }
 
 private:
     std::string_view rest_;
     std::string text_;
+    std::size_t shared_ = 0;
 };
 
 }  // namespace quarn

@@ -31,6 +31,14 @@ TEST(FrontCoding, TextsComeBackInOrder) {
     for (const auto& text : texts) writer.add(text);
     const std::string block = writer.take();
     EXPECT_EQ(read_all(block), texts);
+
+    // The bytes each text shares with the start of the one before.
+    const std::vector<std::size_t> shared = {0, 0, 16, 16, 13, 4, 12, 0, 0, 0};
+    FrontCodedReader reader(block);
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        reader.next();
+        EXPECT_EQ(reader.shared(), shared[i]) << i;
+    }
 }
 
 TEST(FrontCoding, NeighboursSharingPrefixesTakeLittleRoomAndBlocksStartAfresh) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <limits>
 #include <span>
 #include <string_view>
 
@@ -75,11 +76,37 @@ std::span<const NameTerm> name_terms(const SearchQuery& query) {
     return {query.names.begin(), end};
 }
 
-bool passes_names(std::span<const NameTerm> terms, std::string_view lowered) {
-    return std::ranges::all_of(terms, [&](const NameTerm& term) {
-        return (lowered.find(term.text) != std::string_view::npos) == (term.kind == NameTerm::Kind::Include);
-    });
-}
+// Tests the names of one block in list order. Each name shares a prefix with the name tested
+// before it; an occurrence of a term within that prefix was found then, so a name is searched only
+// where an occurrence could be new, and a search costs about the bytes that differ.
+class NameTest {
+public:
+    explicit NameTest(std::span<const NameTerm> terms) : terms_(terms) { first_ends_.fill(NOT_FOUND); }
+
+    // `shared`: how many leading bytes `lowered` has in common with the name tested last, at most.
+    bool passes(std::string_view lowered, std::size_t shared) {
+        bool pass = true;
+        for (std::size_t t = 0; t < terms_.size(); ++t) {
+            const std::string& text = terms_[t].text;
+            std::size_t& first_end = first_ends_[t];
+            if (first_end == NOT_FOUND || first_end > shared) {
+                // Occurrences that end within the shared prefix were there in the last name, so
+                // its first occurrence ended after that prefix: any occurrence here ends after it too.
+                const std::size_t from = !text.empty() && shared >= text.size() ? shared + 1 - text.size() : 0;
+                const std::size_t at = lowered.find(text, from);
+                first_end = at == std::string_view::npos ? NOT_FOUND : at + text.size();
+            }
+            pass &= (first_end != NOT_FOUND) == (terms_[t].kind == NameTerm::Kind::Include);
+        }
+        return pass;
+    }
+
+private:
+    static constexpr std::size_t NOT_FOUND = std::string_view::npos;
+    std::span<const NameTerm> terms_;
+    // Where the first occurrence of each term ends in the name tested last.
+    std::array<std::size_t, SearchQuery::MAX_NAME_TERMS> first_ends_;
+};
 
 }  // namespace
 
@@ -95,10 +122,22 @@ std::vector<std::uint64_t> matching_positions(const SearchQuery& query, const Vi
                 const std::size_t first = block * VisibleList::ROWS_PER_BLOCK;
                 const std::size_t end = std::min(visible_list.size(), first + VisibleList::ROWS_PER_BLOCK);
                 auto names = visible_list.lowered_names(block);
+                NameTest name_test(terms);
+                // Bytes the current name shares with the one tested last: the least prefix any
+                // two neighbours in between share.
+                std::size_t shared = 0;
                 for (std::size_t p = first; p != end; ++p) {
+                    const bool ranges_pass = passes_ranges(tests, visible_list.row(p));
+                    if (terms.empty()) {
+                        passed[p] = ranges_pass;
+                        continue;
+                    }
                     // Every name is read: each is stored as its difference from the one before.
-                    const std::string_view name = terms.empty() ? std::string_view{} : names.next();
-                    passed[p] = passes_ranges(tests, visible_list.row(p)) && passes_names(terms, name);
+                    const std::string_view name = names.next();
+                    shared = std::min(shared, names.shared());
+                    if (!ranges_pass) continue;
+                    passed[p] = name_test.passes(name, shared);
+                    shared = std::numeric_limits<std::size_t>::max();
                 }
             }
         });

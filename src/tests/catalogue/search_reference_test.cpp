@@ -176,6 +176,9 @@ std::vector<std::vector<NameTerm>> fixed_term_sets() {
         {include("m"), {}, include("no such text")},
         {include("e"), include("s"), include("t"), exclude("rock"), exclude("_cv")},
         {include(std::string(200, 'a'))},
+        {include("")},
+        {exclude("")},
+        {include("ck_s")},  // across the prefix two neighbours share
     };
     for (const std::string& text : MUST_MATCH) sets.push_back({include(text)});
     return sets;

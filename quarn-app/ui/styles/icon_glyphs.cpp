@@ -41,6 +41,9 @@ void paint_glyph(QPainter& painter, Glyph glyph, const QRectF& box, const QColor
             painter.drawLine(QPointF(2, 2), QPointF(10, 10));
             painter.drawLine(QPointF(10, 2), QPointF(2, 10));
             break;
+        case Glyph::Check:
+            painter.drawPolyline(QPolygonF({QPointF(1.5, 6.5), QPointF(4.5, 9.5), QPointF(10.5, 2.5)}));
+            break;
         case Glyph::PopOut:
             painter.drawPolyline(
                 QPolygonF({QPointF(5, 2), QPointF(1.5, 2), QPointF(1.5, 10.5), QPointF(10, 10.5), QPointF(10, 7)}));

@@ -15,6 +15,7 @@ namespace quarn::ui {
 enum class Glyph : char32_t {
     PopOut = 0xE801,
     Close = 0xE802,
+    Check = 0xF00C,
     TextTab = 0xF0F6,
     ViewportTab = 0xF1B2,
     BinaryTab = 0xF1C9,

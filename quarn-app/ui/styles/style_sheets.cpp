@@ -90,15 +90,18 @@ QString button_sheet(const std::function<Box(Status)>& look, QMargins padding) {
            " }\n" + "QPushButton:disabled { " + box_rules(look(Status::Disabled)) + " }";
 }
 
-QString search_input_sheet() {
+QString search_input_sheet(ReadOnlyLook read_only) {
     auto rules = [](InputStatus status) {
         const auto look = search_input(status);
         return border_rules(look.border) + " background: " + css(look.background) + "; color: " + css(look.value) +
                "; selection-background-color: " + css(look.selection) + ";";
     };
-    return "QLineEdit { " + rules(InputStatus::Active) + " padding: 5px; }\n" + "QLineEdit:hover { " +
-           rules(InputStatus::Hovered) + " }\n" + "QLineEdit:focus { " + rules(InputStatus::Focused) + " }\n" +
-           "QLineEdit:read-only { " + rules(InputStatus::Disabled) + " }";
+    QString sheet = "QLineEdit { " + rules(InputStatus::Active) + " padding: 5px; }\n" + "QLineEdit:hover { " +
+                    rules(InputStatus::Hovered) + " }\n" + "QLineEdit:focus { " + rules(InputStatus::Focused) + " }";
+    if (read_only == ReadOnlyLook::Disabled) {
+        sheet += "\nQLineEdit:read-only { " + rules(InputStatus::Disabled) + " }";
+    }
+    return sheet;
 }
 
 QString progress_bar_sheet() {

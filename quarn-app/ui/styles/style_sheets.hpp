@@ -3,6 +3,7 @@
 // sliders) their look in each status.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 
 #include <QColor>
@@ -27,11 +28,16 @@ QString box_sheet(const QString& selector, const style::Box& box);
 // A sheet for QPushButtons with the look of each status, and `padding` (top, right, bottom, left).
 QString button_sheet(const std::function<style::Box(style::Status)>& look, QMargins padding = {});
 
-QString search_input_sheet();
+// The search box's look. A read-only field looks disabled unless `read_only` says it keeps the
+// active look (a field whose text changes only through a button).
+enum class ReadOnlyLook : std::uint8_t { Disabled, Active };
+QString search_input_sheet(ReadOnlyLook read_only = ReadOnlyLook::Disabled);
 QString progress_bar_sheet();
 QString scrollbar_sheet();
 QString checkbox_sheet();
 QString pick_list_sheet();
 QString slider_sheet();
+// The popup menus: separators that stand out from the menu's background.
+QString menu_sheet();
 
 }  // namespace quarn::ui

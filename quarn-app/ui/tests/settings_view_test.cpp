@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSlider>
+#include <QStyleOptionButton>
 
 #include <gtest/gtest.h>
 
@@ -201,6 +202,50 @@ TEST(SettingsView, RawOnlyDisablesTheKindBoxes) {
 
     s.show(SettingsPage::General, [](Settings& settings) { settings.load_settings = 0x40; });
     EXPECT_TRUE(s.box("Load Raw Files").isChecked());
+}
+
+// The brightest pixel of `part` of the screen as the user sees it.
+int brightest(Screen& s, QWidget& part, QRect area) {
+    const QImage screen = s.view.grab().toImage();
+    const QImage shown = screen.copy(area.translated(part.mapTo(&s.view, QPoint(0, 0))));
+    int most = 0;
+    for (int y = 0; y < shown.height(); ++y) {
+        for (int x = 0; x < shown.width(); ++x) most = std::max(most, qGray(shown.pixel(x, y)));
+    }
+    return most;
+}
+
+TEST(SettingsView, OnlyCheckedBoxesShowAWhiteMark) {
+    Screen s;
+    const struct {
+        std::uint32_t load_settings;
+        const char* checked;
+        const char* unchecked;
+    } cases[] = {
+        {0x1F, "Load Models", "Load Raw Files"},  // enabled
+        {0x40, "Load Raw Files", "Load Models"},  // disabled by raw only
+    };
+    for (const auto& c : cases) {
+        s.show(SettingsPage::General, [&c](Settings& settings) { settings.load_settings = c.load_settings; });
+        for (const auto& [label, checked] : {std::pair{c.checked, true}, std::pair{c.unchecked, false}}) {
+            QCheckBox& box = s.box(label);
+            ASSERT_EQ(box.isChecked(), checked) << label;
+            QStyleOptionButton option;
+            option.initFrom(&box);
+            const QRect indicator = box.style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, &box);
+            // Inside the rounded corners, where only the box and its mark are drawn.
+            const int mark = brightest(s, box, indicator.adjusted(4, 4, -4, -4));
+            EXPECT_EQ(mark > 200, checked) << label << " brightest " << mark;
+        }
+    }
+}
+
+TEST(SettingsView, ExportFolderFieldShowsItsTextInWhite) {
+    Screen s;
+    s.show(SettingsPage::General);
+    QLineEdit& folder = s.field(0);
+    ASSERT_FALSE(folder.text().isEmpty());
+    EXPECT_GT(brightest(s, folder, folder.rect()), 200);
 }
 
 TEST(SettingsView, ShownValuesOfListsHintAndSlider) {

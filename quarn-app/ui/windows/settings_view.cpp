@@ -18,6 +18,7 @@
 #include "quarn-app/settings_file.hpp"
 #include "quarn-app/ui/qt_text.hpp"
 #include "quarn-app/ui/styles/style_sheets.hpp"
+#include "quarn-app/ui/widgets/check_box.hpp"
 #include "quarn-app/ui/widgets/styled_box.hpp"
 
 namespace quarn::ui {
@@ -124,8 +125,7 @@ struct SettingsView::Page {
     QCheckBox* checkbox(const char* label, std::function<bool(const Settings&)> checked,
                         std::function<bool(const Settings&)> enabled, std::function<void(Settings&, bool)> toggle,
                         QWidget* parent = nullptr) {
-        auto* box = new QCheckBox(label, parent ? parent : widget);
-        box->setStyleSheet(checkbox_sheet());
+        auto* box = new CheckBox(label, parent ? parent : widget);
         auto* target = view;
         QObject::connect(box, &QCheckBox::clicked, box,
                          [target, toggle](bool on) { target->change([&](Settings& s) { toggle(s, on); }); });
@@ -271,7 +271,7 @@ void SettingsView::build_general() {
     auto* folder = new QLineEdit(page.widget);
     folder->setFixedWidth(475);
     folder->setPlaceholderText("Exported files directory");
-    folder->setStyleSheet(search_input_sheet());
+    folder->setStyleSheet(search_input_sheet(ReadOnlyLook::Active));
     folder->setReadOnly(true);  // changed only through "Browse"
     folder_row->addWidget(folder, 0, Qt::AlignTop);
     refreshers_.push_back([this, folder] {

@@ -177,4 +177,6 @@ QString slider_sheet() {
            "QSlider::handle:horizontal:pressed { " + handle(SliderStatus::Dragged) + " }";
 }
 
+QString menu_sheet() { return "QMenu::separator { height: 1px; margin: 4px 6px; background: " + css(MID_GREY) + "; }"; }
+
 }  // namespace quarn::ui

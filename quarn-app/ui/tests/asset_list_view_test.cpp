@@ -43,11 +43,29 @@ TEST(AssetListView, ScrolledToTheLastOfAMillionRowsPaintsIt) {
     EXPECT_EQ(image.pixelColor(600, area.height() - 25).rgb(), colours::ROW_ODD.rgb());
     EXPECT_EQ(image.pixelColor(600, area.height() - 50).rgb(), colours::BLUE.rgb());
 
-    // Scrolling reported the viewport: the row window ends at the last row.
+    // Scrolling reported the viewport, which ends at the last row.
     ASSERT_FALSE(posted.empty());
     const auto& content = std::get<main_window::Content>(std::get<message::MainWindow>(posted.back()).message);
     const auto& scrolled = std::get<list::Scrolled>(std::get<component::AssetList>(content.message).message);
     EXPECT_NEAR(scrolled.viewport.y + scrolled.viewport.height, ROWS * 28.0, 1.0);
+}
+
+TEST(AssetListView, VerticalBarRunsBesideTheRowsBelowAHeaderOfFullWidth) {
+    testing::qt_application();
+    App app(ombrel_description(std::make_shared<testing::FakeAssetManager>(1000)));
+    AssetListView view(app, [](Message) {});
+    view.resize(800, 600);
+    view.show();
+    view.refresh();
+    testing::process_events_until([] { return false; }, 20ms);
+
+    const QScrollBar& bar = *view.verticalScrollBar();
+    ASSERT_TRUE(bar.isVisible());
+    const QRect rows = view.viewport()->geometry();
+    const QRect bar_area(bar.mapTo(&view, QPoint(0, 0)), bar.size());
+    EXPECT_EQ(bar_area.top(), rows.top());
+    EXPECT_EQ(bar_area.left(), rows.right() + 1);
+    EXPECT_EQ(view.header().geometry(), QRect(0, 0, view.width(), rows.top()));
 }
 
 // An asset list in a window whose posted messages go through App::update, as the shell does.

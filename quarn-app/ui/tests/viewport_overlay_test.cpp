@@ -6,6 +6,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <QWheelEvent>
@@ -201,6 +202,36 @@ TEST_F(OverlayTest, RendersWhileDirtyAndShowsTheFrame) {
     messages = take();
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_TRUE(std::holds_alternative<vm::FrameReady>(messages[0]));
+}
+
+// The paint areas the overlay is asked for.
+class PaintRegions : public QObject {
+public:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint) regions.push_back(static_cast<QPaintEvent*>(event)->region());
+        return false;
+    }
+    std::vector<QRegion> regions;
+};
+
+// A panel over the viewport repaints only its own area; when that paint renders a new frame, the
+// whole widget is painted again so no part keeps the old frame.
+TEST_F(OverlayTest, NewFrameRenderedInAPartialPaintIsPaintedEverywhere) {
+    using std::chrono::milliseconds;
+    apply();
+    testing::process_events_until([] { return false; }, milliseconds(50));  // the first frame
+    apply();
+    ASSERT_FALSE(viewport->dirty_since);
+    // New content made the viewport dirty, and a panel above it repaints before anything else.
+    viewport->dirty_since = std::chrono::steady_clock::now();
+    PaintRegions paints;
+    overlay->installEventFilter(&paints);
+    overlay->repaint(QRect(0, 0, 20, 20));
+    ASSERT_EQ(take().size(), 1u);  // the partial paint rendered the frame
+    testing::process_events_until([&] { return paints.regions.size() > 1; }, milliseconds(1000));
+    overlay->removeEventFilter(&paints);
+    ASSERT_GT(paints.regions.size(), 1u);
+    EXPECT_TRUE((QRegion(overlay->rect()) - paints.regions.back()).isEmpty());
 }
 
 }  // namespace

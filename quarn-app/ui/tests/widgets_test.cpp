@@ -2,12 +2,15 @@
 #include <vector>
 
 #include <QImage>
+#include <QMenu>
 
 #include <gtest/gtest.h>
 
+#include "quarn-app/ui/styles/colours.hpp"
 #include "quarn-app/ui/tests/mouse.hpp"
 #include "quarn-app/ui/tests/qt_application.hpp"
 #include "quarn-app/ui/widgets/column_divider.hpp"
+#include "quarn-app/ui/widgets/context_menu.hpp"
 #include "quarn-app/ui/widgets/grid_background.hpp"
 #include "quarn-app/ui/widgets/spinner.hpp"
 
@@ -190,6 +193,31 @@ TEST(ColumnDivider, ShowsTheResizeCursorOverItsGrabArea) {
     QApplication::sendEvent(w.divider, &enter);
     EXPECT_TRUE(w.divider->hovered());
     EXPECT_EQ(w.divider->cursor().shape(), Qt::SizeHorCursor);
+}
+
+TEST(ContextMenu, SeparatorsStandOutFromTheMenu) {
+    testing::qt_application();
+    QWidget parent;
+    parent.show();
+    const std::vector<MenuEntry> entries{
+        {"Export", {}, Message{message::Nothing{}}}, {"", {}, std::nullopt}, {"Copy", {}, Message{message::Nothing{}}}};
+    QMenu* menu = build_menu(
+        entries, [](Message) {}, &parent);
+    menu->setPalette(colours::theme_palette());
+    menu->popup(QPoint(10, 10));
+    testing::process_events_until([menu] { return menu->isVisible(); }, 1s);
+
+    const QImage shown = menu->grab().toImage();
+    const QRect separator = menu->actionGeometry(menu->actions()[1]);
+    int darkest = 255;
+    int brightest = 0;
+    for (int y = separator.top(); y <= separator.bottom(); ++y) {
+        const int grey = qGray(shown.pixel(separator.center().x(), y));
+        darkest = std::min(darkest, grey);
+        brightest = std::max(brightest, grey);
+    }
+    EXPECT_GT(brightest - darkest, 60);
+    menu->close();
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <utility>
 
+#include <QCoreApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
@@ -54,6 +55,11 @@ AssetListView::AssetListView(const App& app, Post post, QWidget* parent)
     setFrameShape(QFrame::NoFrame);
     header_ = new ListHeader(
         app_, [this](AssetListMessage message) { post_list(std::move(message)); }, this);
+    // The header spans the whole width; the vertical bar starts below it, beside the rows.
+    auto* under_header = new QWidget(this);
+    under_header->setFixedHeight(HEADER_HEIGHT);
+    addScrollBarWidget(under_header, Qt::AlignTop);
+    header_->raise();
     verticalScrollBar()->setSingleStep(int(ROW_HEIGHT));
     setStyleSheet(scrollbar_sheet());
     viewport()->setMouseTracking(true);
@@ -121,6 +127,7 @@ void AssetListView::refresh() {
         load_last_->setEnabled(!d.exporting);
     }
     place_overlays();
+    const auto ranges_before = std::pair(verticalScrollBar()->maximum(), horizontalScrollBar()->maximum());
     const double height = loading ? 0.0 : content_height();
     scale_ = std::max(1.0, std::ceil(height / MAX_SCROLL_UNITS));
     const double visible = viewport()->height();
@@ -135,6 +142,11 @@ void AssetListView::refresh() {
         QSignalBlocker block(horizontalScrollBar());
         horizontalScrollBar()->setRange(0, int(std::max(0.0, width - viewport()->width())));
         horizontalScrollBar()->setPageStep(viewport()->width());
+    }
+    // The blocked range signals are what shows or hides the bars; lay them out here instead.
+    if (ranges_before != std::pair(verticalScrollBar()->maximum(), horizontalScrollBar()->maximum())) {
+        QEvent relayout(QEvent::LayoutRequest);
+        QCoreApplication::sendEvent(this, &relayout);
     }
     header_->refresh();
     viewport()->update();
@@ -182,7 +194,7 @@ void AssetListView::scrollContentsBy(int, int) {
 void AssetListView::resizeEvent(QResizeEvent* event) {
     QAbstractScrollArea::resizeEvent(event);
     const QRect area = viewport()->geometry();
-    header_->setGeometry(area.x(), area.y() - HEADER_HEIGHT, area.width(), HEADER_HEIGHT);
+    header_->setGeometry(area.x(), area.y() - HEADER_HEIGHT, contentsRect().width(), HEADER_HEIGHT);
     refresh();
     report_viewport();
 }

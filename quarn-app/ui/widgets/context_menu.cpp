@@ -3,6 +3,7 @@
 #include <QMenu>
 
 #include "quarn-app/ui/qt_text.hpp"
+#include "quarn-app/ui/styles/style_sheets.hpp"
 
 namespace quarn::ui {
 
@@ -26,6 +27,7 @@ void fill(QMenu& menu, const std::vector<MenuEntry>& entries, const std::functio
 QMenu* build_menu(const std::vector<MenuEntry>& entries, const std::function<void(Message)>& post, QWidget* parent) {
     auto* menu = new QMenu(parent);
     menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->setStyleSheet(menu_sheet());
     fill(*menu, entries, post);
     return menu;
 }

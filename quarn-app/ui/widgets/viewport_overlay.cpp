@@ -5,6 +5,7 @@
 
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QWheelEvent>
 
@@ -138,11 +139,17 @@ const QImage* ViewportOverlay::render_if_dirty() {
     return image_.isNull() ? nullptr : &image_;
 }
 
-void ViewportOverlay::paintEvent(QPaintEvent*) {
+void ViewportOverlay::paintEvent(QPaintEvent* event) {
+    const auto shown = frame_;
     QPainter painter(this);
     painter.fillRect(rect(), colours::WINDOW);
     if (const QImage* image = render_if_dirty()) {
         painter.drawImage(QRect(rect()), *image);
+    }
+    // A panel over the viewport repaints only its own area; a new frame drawn there must reach
+    // the rest of the widget too, and nothing else would ask for it once the viewport is clean.
+    if (frame_ != shown && !(QRegion(rect()) - event->region()).isEmpty()) {
+        update();
     }
 }
 

@@ -21,7 +21,6 @@ namespace quarn {
 struct AssetListState {
     std::optional<float> content_width_floor;  // while a column is being resized
     std::optional<ListViewport> last_viewport;
-    bool wider = false;  // the rows' content is wider than their bounds
     bool resizing = false;
 };
 

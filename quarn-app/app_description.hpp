@@ -55,8 +55,6 @@ struct AppDescription {
     std::uint64_t preview_row = 0;
     std::uint64_t preview_request = 0;
     std::uint8_t preview_state = PREVIEW_IDLE;  // else the raw flag of the latest request
-    std::uint64_t window_start = 0;
-    std::uint64_t window_end = 0;
     std::set<std::uint64_t> selection;
     std::uint32_t export_percent = 0;
     std::uint32_t modifiers = 0;

@@ -14,8 +14,6 @@ namespace quarn {
 
 namespace {
 
-constexpr std::uint64_t ROW_WINDOW = 50;
-
 Message to_main(MainWindowMessage message) { return message::MainWindow{std::move(message)}; }
 
 Message settings_changed(Settings settings) {
@@ -39,11 +37,6 @@ Task take_reload(AppDescription& description) {
         return load_game(description);
     }
     return load_files(description, std::move(*files));
-}
-
-void reset_row_window(AppDescription& description) {
-    description.window_start = 0;
-    description.window_end = std::min(description.asset_manager->visible_count(), ROW_WINDOW);
 }
 
 // The extension of `path` as text, without the dot.
@@ -91,7 +84,6 @@ Task load_finished(App& app, message::LoadFinished finished) {
     auto& description = app.description;
     description.loading = false;
     description.export_percent = 0;
-    reset_row_window(description);
     auto header_image = description.asset_manager->post_load_value();
     if (finished.error) {
         description.reload_files.reset();

@@ -51,23 +51,6 @@ void shift_select(std::set<std::uint64_t>& selection, std::uint64_t row) {
 
 }  // namespace
 
-std::uint64_t row_window_size(double height) {
-    const double rows = std::floor(std::max(height, 0.0) / ROW_HEIGHT);
-    return std::max<std::uint64_t>(MIN_ROW_WINDOW, static_cast<std::uint64_t>(rows) + 1);
-}
-
-std::pair<std::uint64_t, std::uint64_t> row_window(double y, double height, std::uint64_t count) {
-    const std::uint64_t size = row_window_size(height);
-    const double rows = std::floor(y / ROW_HEIGHT);
-    std::uint64_t first = rows > 0.0 ? static_cast<std::uint64_t>(rows) : 0;
-    std::uint64_t end = first + size;
-    if (end > count) {
-        first -= std::min(first, end - count);
-        end = first + size;
-    }
-    return {first, std::min(end, count)};
-}
-
 Task asset_list_update(AssetListState& list, AppDescription& description, AssetListMessage message) {
     auto& d = description;
     const bool ctrl = (d.modifiers & MODIFIER_CTRL) != 0;
@@ -76,9 +59,6 @@ Task asset_list_update(AssetListState& list, AppDescription& description, AssetL
         Overloaded{
             [&](list::Scrolled& scrolled) -> Task {
                 const auto& viewport = scrolled.viewport;
-                std::tie(d.window_start, d.window_end) =
-                    row_window(viewport.y, viewport.height, d.asset_manager->visible_count());
-                list.wider = viewport.content_width > viewport.width;
                 list.last_viewport = viewport;
                 return {action::ScrollTo{ScrollTarget::ListHeader, viewport.x, 0.0f}};
             },

@@ -14,7 +14,6 @@ namespace quarn {
 namespace {
 
 constexpr std::size_t MAX_TERMS = 5;
-constexpr std::uint64_t ROW_WINDOW = 50;
 
 // An unsigned decimal: optional "+", then digits only.
 template <class T>
@@ -131,11 +130,6 @@ constexpr std::array<CountKey, 7> COUNT_KEYS{{
     {"channels:", &SearchQuery::channels},
 }};
 
-void reset_row_window(AppDescription& description) {
-    description.window_start = 0;
-    description.window_end = std::min(description.asset_manager->visible_count(), ROW_WINDOW);
-}
-
 Task reset_scroll() {
     return {Message{message::MainWindow{main_window::Content{component::AssetList{list::ResetScroll{}}}}}};
 }
@@ -184,7 +178,6 @@ Task search_assets(std::string_view text, AppDescription& description) {
     }
     description.selection.clear();
     description.asset_manager->search(parse_search(text));
-    reset_row_window(description);
     return reset_scroll();
 }
 
@@ -192,7 +185,6 @@ Task clear_search(std::string& text, AppDescription& description) {
     text.clear();
     description.selection.clear();
     description.asset_manager->search(std::nullopt);
-    reset_row_window(description);
     return reset_scroll();
 }
 

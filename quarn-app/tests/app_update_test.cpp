@@ -131,8 +131,7 @@ TEST(AppUpdate, LoadFinishedFollowUps) {
     EXPECT_EQ(h.manager->sorts.size(), 1u);
     EXPECT_EQ(h.d.current_settings.last_files, paths({"/g/a.pack"}));
     EXPECT_EQ(read_settings_file(h.d.config_folder, "ombrel").last_files, paths({"/g/a.pack"}));
-    EXPECT_EQ(h.d.window_start, 0u);
-    EXPECT_EQ(h.d.window_end, 31u);  // "asset 1", "asset 10" to "asset 19", "asset 100" to "asset 119"
+    EXPECT_EQ(h.manager->visible_count(), 31u);  // "asset 1", "asset 10" to "asset 19", "asset 100" to "asset 119"
     EXPECT_EQ(Harness::all<action::ScrollTo>(after).size(), 2u);  // back to the top
 
     // The follow-ups in order.

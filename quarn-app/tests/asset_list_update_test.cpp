@@ -26,31 +26,6 @@ bool requests_preview(const Task& task) {
     return false;
 }
 
-TEST(AssetListInteraction, RowWindowFollowsTheScroll) {
-    struct Case {
-        std::uint64_t rows;
-        double y;
-        double height;
-        std::uint64_t start, end;
-    };
-    const Case cases[] = {
-        {120, 0, 500, 0, 50},
-        {120, 2800, 500, 70, 120},
-        {30, 2800, 500, 0, 30},
-        {MILLION, 0, 500, 0, 50},
-        {MILLION, (MILLION - 10) * 28.0, 500, MILLION - 50, MILLION},
-        {MILLION, 14'000'000.0, 500, 500'000, 500'050},
-        {MILLION, 0, 2000, 0, 72},  // a tall list builds every row in sight and one more
-        {MILLION, -30, 500, 0, 50},
-    };
-    for (const auto& c : cases) {
-        Harness h(c.rows);
-        h.apply(list_message(list::Scrolled{viewport(c.y, c.height)}));
-        EXPECT_EQ(h.d.window_start, c.start) << c.rows << " at " << c.y;
-        EXPECT_EQ(h.d.window_end, c.end) << c.rows << " at " << c.y;
-    }
-}
-
 TEST(AssetListInteraction, Clicks) {
     struct Case {
         std::set<std::uint64_t> before;

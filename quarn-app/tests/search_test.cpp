@@ -97,7 +97,6 @@ TEST(SearchLanguage, SearchingEmptiesTheSelectionAndScrollsToTheTop) {
     const Task task = h.apply(message::MainWindow{main_window::Search{search::Changed{"asset 1"}}});
     EXPECT_TRUE(h.d.selection.empty());
     EXPECT_EQ(h.manager->visible_count(), 111u);
-    EXPECT_EQ(h.d.window_end, 50u);
     EXPECT_EQ(testing::Harness::all<action::ScrollTo>(task).size(), 2u);
     h.apply(message::MainWindow{main_window::Search{search::Clear{}}});
     EXPECT_EQ(h.app.search_text, "");

@@ -255,10 +255,14 @@ TEST(AppUpdate, CancelIsAskedOnceAndClearedByTheNextExport) {
     EXPECT_TRUE(h.d.cancel_requested);
     h.apply(ExportProgress{100, true});
     EXPECT_FALSE(h.d.cancel_requested);
+    // A Cancel that arrives after its export ended is forgotten by the next export.
+    h.apply(message::CancelExport{});
+    EXPECT_TRUE(h.d.cancel_requested);
     h.apply(message::ExportAll{});
+    EXPECT_FALSE(h.d.cancel_requested);
     EXPECT_EQ(h.manager->cancel_resets, 2);
     h.apply(message::CancelExport{});
-    EXPECT_EQ(h.manager->cancels, 2);
+    EXPECT_EQ(h.manager->cancels, 3);
 }
 
 TEST(AppUpdate, PreviewAnswersOnlyTheLatestRequest) {

@@ -193,8 +193,22 @@ TEST_F(PreviewTest, RowsAddressTheSearchResultWhileASearchIsActive) {
     EXPECT_EQ(bytes->data, text_bytes(PreviewGame::RAW_TEXT));
 }
 
+// With no sender, or a channel whose receiver is gone (its window closed), the preview drops its
+// content, returns and frees the catalogue for a load.
 TEST_F(PreviewTest, WithoutASenderTheContentIsDropped) {
-    preview_asset(catalogue, quarn::Settings{}, std::nullopt, row_of("models/crate"), false, REQUEST);
+    const auto row = row_of("models/crate");
+    auto [sender, receiver] = quarn::make_channel<quarn::Message>();
+    { [[maybe_unused]] auto gone = std::move(receiver); }
+    std::optional<quarn::MessageSender> senders[] = {std::nullopt, std::move(sender)};
+    for (auto& to : senders) {
+        preview_asset(catalogue, quarn::Settings{}, std::move(to), row, false, REQUEST);
+        {
+            // A load can take the catalogue at once.
+            const auto table = catalogue.asset_table->write();
+            const auto list = catalogue.visible_list->write();
+        }
+        EXPECT_TRUE(std::holds_alternative<quarn::preview::Model>(preview(row)));
+    }
 }
 
 // Textures that are missing, not images or unreadable leave their slot empty; the others keep

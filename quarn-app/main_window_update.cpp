@@ -206,8 +206,8 @@ std::optional<float> parse_custom_scale(std::string_view text) {
     char* end = nullptr;
     errno = 0;
     const float value = std::strtof(copy.c_str(), &end);
-    // The whole text must be the number; an export scale must be a finite number above 0.
-    if (end != copy.c_str() + copy.size() || !std::isfinite(value) || !(value > 0.0f)) {
+    // The whole text must be the number.
+    if (end != copy.c_str() + copy.size() || !is_valid_custom_scale(value)) {
         return std::nullopt;
     }
     return value;

@@ -127,7 +127,8 @@ bool take_custom_scale(const Json& value, std::optional<float>& field) {
     if (!value.is_number()) {
         return false;
     }
-    field = static_cast<float>(value.get<double>());
+    const auto scale = static_cast<float>(value.get<double>());
+    field = is_valid_custom_scale(scale) ? std::optional(scale) : std::nullopt;
     return true;
 }
 
@@ -239,6 +240,8 @@ const std::filesystem::path& default_output_directory() {
     }();
     return folder;
 }
+
+bool is_valid_custom_scale(float scale) { return std::isfinite(scale) && scale > 0.0f; }
 
 std::filesystem::path settings_file_path(const std::filesystem::path& folder, std::string_view short_name) {
     return folder / (std::string(short_name) + ".dat");

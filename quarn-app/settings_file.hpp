@@ -19,11 +19,15 @@ const std::filesystem::path& config_dir();
 // Computed once.
 const std::filesystem::path& default_output_directory();
 
+// Whether `scale` may scale an export: a finite number above 0. Typed and stored scales alike.
+bool is_valid_custom_scale(float scale);
+
 // `short_name` with the extension "dat" in `folder`.
 std::filesystem::path settings_file_path(const std::filesystem::path& folder, std::string_view short_name);
 
 // The record a settings text holds, or none when the text is not exactly one JSON object with
-// every required key in its accepted form.
+// every required key in its accepted form. A custom scale of the right form that no user could
+// type (0, negative, too large for a float) reads as none.
 std::optional<Settings> parse_settings(std::string_view text);
 
 // The record as the file holds it: the eighteen keys in declaration order, no white space, null

@@ -88,6 +88,15 @@ TEST(SettingsFile, ReadValues) {
     EXPECT_EQ(parse_settings(with("image_file_type", "\"Pvr\""))->image_file_type, ImageFileType::Dds);
     EXPECT_EQ(parse_settings(with("custom_scale", "2"))->custom_scale, 2.0f);
     EXPECT_EQ(parse_settings(with("custom_scale", "0.1"))->custom_scale, 0.1f);
+    // A scale no user could type reads as none, and the rest of the file still counts.
+    for (const char* scale : {"0", "-0.0", "-2", "1e39", "1e-50"}) {
+        auto text = with("custom_scale", scale);
+        text.insert(text.size() - 1, ",\"volume\":7");
+        const auto read = parse_settings(text);
+        ASSERT_TRUE(read) << scale;
+        EXPECT_EQ(read->custom_scale, std::nullopt) << scale;
+        EXPECT_EQ(read->volume, 7u) << scale;
+    }
     EXPECT_EQ(parse_settings("{\"volume\":7," + DEFAULT_TEXT.substr(1))->volume, 30u);
     EXPECT_EQ(parse_settings(DEFAULT_TEXT.substr(0, DEFAULT_TEXT.size() - 1) + ",\"volume\":7}")->volume, 7u);
     auto settings = parse_settings(with("last_files", "[\"a/b.pack\",\"c\"]"));

@@ -32,7 +32,8 @@ std::optional<std::filesystem::path> environment_path(const char* name) {
     return std::filesystem::path(value);
 }
 
-// The roaming and the local per-user folders as the desktop conventions name them.
+#ifndef _WIN32
+// A per-user folder as the desktop conventions name it: the variable, else under the home folder.
 std::optional<std::filesystem::path> user_folder(const char* variable, const char* home_relative) {
     if (auto folder = environment_path(variable)) {
         return folder;
@@ -41,6 +42,20 @@ std::optional<std::filesystem::path> user_folder(const char* variable, const cha
         return *home / home_relative;
     }
     return std::nullopt;
+}
+#endif
+
+struct UserDataFolders {
+    std::optional<std::filesystem::path> roaming;
+    std::optional<std::filesystem::path> local;
+};
+
+UserDataFolders user_data_folders() {
+#ifdef _WIN32
+    return {environment_path("APPDATA"), environment_path("LOCALAPPDATA")};
+#else
+    return {user_folder("XDG_CONFIG_HOME", ".config"), user_folder("XDG_DATA_HOME", ".local/share")};
+#endif
 }
 
 template <class Enum, std::size_t N>
@@ -219,8 +234,7 @@ std::string custom_scale_json(float scale) {
 
 const std::filesystem::path& config_dir() {
     static const std::filesystem::path folder = [] {
-        auto roaming = user_folder("XDG_CONFIG_HOME", ".config");
-        auto local = user_folder("XDG_DATA_HOME", ".local/share");
+        const auto [roaming, local] = user_data_folders();
         if (!roaming || !local) {
             return std::filesystem::path("./");
         }

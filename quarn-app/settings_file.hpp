@@ -11,8 +11,9 @@
 
 namespace quarn {
 
-// The per-user configuration folder: the roaming application-data folder joined with "Kavrin",
-// "Trovekit" and "config"; "./" when the per-user folders cannot be determined. Computed once.
+// The per-user configuration folder: the roaming application-data folder (%APPDATA% on Windows,
+// else $XDG_CONFIG_HOME or ~/.config) joined with "Kavrin", "Trovekit" and "config"; "./" when
+// the roaming or the local per-user folder cannot be determined. Computed once.
 const std::filesystem::path& config_dir();
 
 // "exported_files" beside the running executable ("./exported_files" when its path is unknown).

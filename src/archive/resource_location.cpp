@@ -28,13 +28,17 @@ ReadResult<quarn::ByteCursor> ResourceLocation::read_data() const {
     auto stored =
         open ? open->read_range(data_offset, stored_size) : read_file_range(archive->path, data_offset, stored_size);
     if (!stored) return std::unexpected(stored.error());
+    return data_from(std::move(*stored));
+}
+
+ReadResult<quarn::ByteCursor> ResourceLocation::data_from(std::vector<std::uint8_t> stored) const {
     switch (compression) {
-        case CompressionKind::Stored: return quarn::ByteCursor(std::move(*stored));
+        case CompressionKind::Stored: return quarn::ByteCursor(std::move(stored));
         case CompressionKind::Oodle:
-        case CompressionKind::Oodle5: return decode(*stored, raw_size);
+        case CompressionKind::Oodle5: return decode(stored, raw_size);
         case CompressionKind::OodleAfterHeader:
-            if (stored->size() < BLOCK_HEADER_SIZE) return std::unexpected(ReadError::Decompression{});
-            return decode(std::span(*stored).subspan(BLOCK_HEADER_SIZE), raw_size);
+            if (stored.size() < BLOCK_HEADER_SIZE) return std::unexpected(ReadError::Decompression{});
+            return decode(std::span(stored).subspan(BLOCK_HEADER_SIZE), raw_size);
         case CompressionKind::Unhandled1:
         case CompressionKind::Unhandled3: break;
     }

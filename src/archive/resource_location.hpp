@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <vector>
 
 #include "quarn-utils/byte_cursor.hpp"
 #include "quarn-utils/shared_text.hpp"
@@ -98,6 +99,9 @@ struct ResourceLocation {
     // Errors: Io (open, seek, short file: "failed to fill whole buffer"), Unsupported (kinds 1, 3,
     // unknown kinds, kind 4 shorter than its header), Decompression.
     ReadResult<quarn::ByteCursor> read_data() const;
+    // The same from the entry's stored bytes read beforehand (stored_size of them): those bytes,
+    // or their decompression. Errors: those of read_data but Io.
+    ReadResult<quarn::ByteCursor> data_from(std::vector<std::uint8_t> stored) const;
 };
 
 // Every catalogued entry holds one: a field that grows it grows the catalogue by as many times.

@@ -16,13 +16,17 @@ constexpr GeistFrames MOTION_FRAMES{1, 1};
 ReadResult<AnimationSetRecord> probe_geist_asset(ResourceLocation location, bool is_motion) {
     auto data = location.read_data();
     if (!data) return std::unexpected(data.error());
-    auto head = read_geist_head(*data, is_motion);
+    return probe_geist_asset(std::move(location), std::move(*data), is_motion);
+}
+
+ReadResult<AnimationSetRecord> probe_geist_asset(ResourceLocation location, quarn::ByteCursor data, bool is_motion) {
+    auto head = read_geist_head(data, is_motion);
     if (!head) return std::unexpected(head.error());
     const bool known = geist_reference_model(head->signature_a, head->signature_b).has_value();
 
     GeistFrames frames = MOTION_FRAMES;
     if (!is_motion) {
-        auto body = read_geist_frames(*data, head->packed());
+        auto body = read_geist_frames(data, head->packed());
         if (!body) return std::unexpected(body.error());
         frames = *body;
     }

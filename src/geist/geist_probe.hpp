@@ -18,5 +18,8 @@ namespace ombrel {
 // Errors: those of the entry read; Io "failed to fill whole buffer" when a field read or stepped
 // over is cut short; Io "invalid seek to a negative or overflowing position" when a step overflows.
 ReadResult<AnimationSetRecord> probe_geist_asset(ResourceLocation location, bool is_motion);
+// The same from the entry's data read beforehand (what location.read_data() gives), so the game
+// loading can read the data of many entries at once.
+ReadResult<AnimationSetRecord> probe_geist_asset(ResourceLocation location, quarn::ByteCursor data, bool is_motion);
 
 }  // namespace ombrel

@@ -14,5 +14,8 @@ namespace ombrel {
 // the frame count is 0, else Loaded. Errors: those of the entry read and of the skeleton name
 // (short data, invalid UTF-8); Io "failed to fill whole buffer" when the head is cut short.
 ReadResult<AnimationRecord> animation_probe(ResourceLocation location);
+// The same from the entry's data read beforehand (what location.read_data() gives), so the game
+// loading can read the data of many entries at once.
+ReadResult<AnimationRecord> animation_probe(ResourceLocation location, quarn::ByteCursor data);
 
 }  // namespace ombrel

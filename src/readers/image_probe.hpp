@@ -14,5 +14,8 @@ namespace ombrel {
 // the entry read and of read_image_header pass through; data without one whole mip entry after
 // the header is Io "failed to fill whole buffer".
 ReadResult<ImageRecord> probe_image(ResourceLocation location);
+// The same from the entry's data read beforehand (what location.read_data() gives), so the game
+// loading can read the data of many entries at once.
+ReadResult<ImageRecord> probe_image(ResourceLocation location, quarn::ByteCursor data);
 
 }  // namespace ombrel

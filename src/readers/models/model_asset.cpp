@@ -31,7 +31,11 @@ KindReaders readers_of(ModelResourceKind kind) {
 ReadResult<ModelRecord> probe_model(ResourceLocation location, ModelResourceKind kind) {
     auto data = location.read_data();
     if (!data) return std::unexpected(data.error());
-    auto counts = readers_of(kind).counts(*data);
+    return probe_model(std::move(location), std::move(*data), kind);
+}
+
+ReadResult<ModelRecord> probe_model(ResourceLocation location, quarn::ByteCursor data, ModelResourceKind kind) {
+    auto counts = readers_of(kind).counts(data);
     if (!counts) return std::unexpected(counts.error());
 
     const bool empty = counts->mesh_count == 0 && counts->bone_count == 0;

@@ -18,6 +18,9 @@ namespace ombrel {
 // Errors: those of the entry read; Io "failed to fill whole buffer" for data too short for a field;
 // the sized-string errors of the base and deform layouts (short data, invalid UTF-8).
 ReadResult<ModelRecord> probe_model(ResourceLocation location, ModelResourceKind kind);
+// The same from the entry's data read beforehand (what location.read_data() gives), so the game
+// loading can read the data of many entries at once.
+ReadResult<ModelRecord> probe_model(ResourceLocation location, quarn::ByteCursor data, ModelResourceKind kind);
 
 // Reads the model with the reader its resource kind names; errors as that reader's.
 ReadResult<quarn::Model> read_model_asset(const ReadContext& context, const ModelRecord& model);

@@ -1,8 +1,9 @@
 // Loading a generated game of 500,000 probed entries (images, models, hair, animations and geist
 // graphs, every other one compressed) from the page cache, in five archives with one stream
-// database file: the time of a whole load, and peak memory against the size of the archive
-// indexes. Archives are read as index plus one read per probed entry, never buffered whole, so
-// the peak is the catalogue itself plus one archive's records in flight.
+// database file: the time of a whole load, the CPU time of all its threads, and peak memory
+// against the size of the archive indexes. Archives are read as index plus one read per run of
+// neighbouring probed entries, never buffered whole, so the peak is the catalogue itself plus one
+// archive's records in flight.
 //
 // Counters: index_mb (headers, entry tables and string blocks of all archives), rss_before_mb
 // (resident before the first load), peak_rss_mb (the process's high mark, reached by the loads),
@@ -134,6 +135,6 @@ void load_game(benchmark::State& state) {
     state.counters["peak_rss_mb"] = peak_resident_mib();
     state.counters["peak_over_index"] = peak_resident_mib() / (double(generated.index_bytes) / MI_B);
 }
-BENCHMARK(load_game)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(load_game)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
 }  // namespace

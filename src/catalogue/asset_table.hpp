@@ -65,12 +65,12 @@ public:
     std::size_t erase(std::uint64_t id);
 
     // Adds `count` records as if each were offered in reading order: a free id takes its record; a
-    // taken id keeps the record it has unless `replaces(incoming, kept)`. `make(i, asset)` fills
-    // record i and gives its id; `run(count, call)` must call call(i) once for every i below count
-    // and may do so on several threads at once (each record is its own slot). Nothing changes when
-    // making a record throws. The batch must fit MAX_RECORDS (the caller checks).
-    template <class Run, class Make, class Replaces>
-    void merge_batch(std::size_t count, Run&& run, Make&& make, Replaces&& replaces);
+    // taken id keeps the record it has unless `replaces(incoming, kept)`. `make_all(place)` must
+    // call place(i, id, record) once for every i below count, and may do so on several threads at
+    // once (each record is its own slot). Nothing changes when making a record throws. The batch
+    // must fit MAX_RECORDS (the caller checks).
+    template <class MakeAll, class Replaces>
+    void merge_batch(std::size_t count, MakeAll&& make_all, Replaces&& replaces);
 
 private:
     static constexpr std::uint32_t FREE = std::numeric_limits<std::uint32_t>::max();
@@ -91,8 +91,8 @@ private:
     std::vector<std::uint32_t> index_;  // positions in entries_, or FREE; a power of two long
 };
 
-template <class Run, class Make, class Replaces>
-void AssetTable::merge_batch(std::size_t count, Run&& run, Make&& make, Replaces&& replaces) {
+template <class MakeAll, class Replaces>
+void AssetTable::merge_batch(std::size_t count, MakeAll&& make_all, Replaces&& replaces) {
     const std::size_t base = entries_.size();
     reserve_index(base + count);
     entries_.make_room(count);
@@ -100,9 +100,7 @@ void AssetTable::merge_batch(std::size_t count, Run&& run, Make&& make, Replaces
     // is first touched in parallel too.
     std::vector<std::uint8_t> built(count, 0);
     try {
-        run(count, [&](std::size_t i) {
-            Asset asset;
-            const std::uint64_t id = make(i, asset);
+        make_all([&](std::size_t i, std::uint64_t id, Asset&& asset) {
             std::construct_at(entries_.raw_slot(base + i), id, std::move(asset));
             built[i] = 1;
         });

@@ -5,10 +5,12 @@
 #include <system_error>
 
 #include <oneapi/tbb/blocked_range.h>
+#include <oneapi/tbb/enumerable_thread_specific.h>
 #include <oneapi/tbb/parallel_for.h>
 
 #include "quarn-threads/worker_pool.hpp"
 #include "src/catalogue/visible_list.hpp"
+#include "src/game/probe_runs.hpp"
 #include "src/geist/geist_probe.hpp"
 #include "src/readers/animation_probe.hpp"
 #include "src/readers/image_probe.hpp"
@@ -60,40 +62,72 @@ bool path_exists(const fs::path& path) {
     return fs::exists(path, ignored);
 }
 
-// A record of a probed kind: the probe's, or when it fails the kind's fields in `not_supported`
-// with a fresh location; the probe released the one it was given.
-template <class R>
-Asset probed(ReadResult<R> result, R not_supported, const ResourceFile& archive, const ResourceEntry& entry) {
-    if (result) {
-        return Asset{std::move(*result)};
+// Kinds whose record a probe completes from the entry's data.
+bool has_probe(AssetKind kind) {
+    return kind == AssetKind::Image || kind == AssetKind::Model || kind == AssetKind::Animation ||
+           kind == AssetKind::AnimationSet;
+}
+
+// A record of a probed kind: the probe's, or when the data or the probe fails the kind's fields in
+// `not_supported` with the location (a fresh one when the probe released it).
+template <class R, class Probe>
+Asset probed(ResourceLocation location, ReadResult<quarn::ByteCursor> data, const Probe& probe, R not_supported,
+             const ResourceFile& archive, const ResourceEntry& entry) {
+    if (data) {
+        if (auto result = probe(std::move(location), std::move(*data))) return Asset{std::move(*result)};
+        location = archive.location(entry);
     }
-    not_supported.location = archive.location(entry);
+    not_supported.location = std::move(location);
     not_supported.status = AssetStatus::NotSupported;
     return Asset{std::move(not_supported)};
 }
 
-Asset make_record(const PlannedRecord& planned, const ResourceFile& archive, const ResourceEntry& entry) {
+Asset make_probed_record(const PlannedRecord& planned, const ResourceFile& archive, const ResourceEntry& entry,
+                         const SliceBytes& slice) {
     auto location = archive.location(entry);
+    auto stored = slice.stored_bytes(location);
+    auto data = stored ? location.data_from(std::move(*stored)) : location.read_data();
     switch (planned.kind) {
-        case AssetKind::Image: return probed(probe_image(std::move(location)), ImageRecord{}, archive, entry);
-        case AssetKind::Model: {
-            return probed(probe_model(std::move(location), planned.model_kind),
-                          ModelRecord{.resource_kind = planned.model_kind}, archive, entry);
-        }
+        case AssetKind::Image:
+            return probed(
+                std::move(location), std::move(data),
+                [](auto l, auto d) { return probe_image(std::move(l), std::move(d)); }, ImageRecord{}, archive, entry);
+        case AssetKind::Model:
+            return probed(
+                std::move(location), std::move(data),
+                [&](auto l, auto d) { return probe_model(std::move(l), std::move(d), planned.model_kind); },
+                ModelRecord{.resource_kind = planned.model_kind}, archive, entry);
         case AssetKind::Animation:
-            return probed(animation_probe(std::move(location)), AnimationRecord{}, archive, entry);
-        case AssetKind::AnimationSet:
-            return probed(probe_geist_asset(std::move(location), planned.is_motion),
-                          AnimationSetRecord{.is_motion = planned.is_motion}, archive, entry);
-        case AssetKind::Skeleton: return Asset{SkeletonRecord{.location = std::move(location)}};
+            return probed(
+                std::move(location), std::move(data),
+                [](auto l, auto d) { return animation_probe(std::move(l), std::move(d)); }, AnimationRecord{}, archive,
+                entry);
+        default: break;  // an animation set: has_probe holds for no other kind
+    }
+    return probed(
+        std::move(location), std::move(data),
+        [&](auto l, auto d) { return probe_geist_asset(std::move(l), std::move(d), planned.is_motion); },
+        AnimationSetRecord{.is_motion = planned.is_motion}, archive, entry);
+}
+
+Asset make_record(const PlannedRecord& planned, const ResourceFile& archive, const ResourceEntry& entry,
+                  const SliceBytes& slice) {
+    switch (planned.kind) {
+        case AssetKind::Image:
+        case AssetKind::Model:
+        case AssetKind::Animation:
+        case AssetKind::AnimationSet: return make_probed_record(planned, archive, entry, slice);
+        case AssetKind::Skeleton: return Asset{SkeletonRecord{.location = archive.location(entry)}};
         case AssetKind::Material:
-            return Asset{MaterialRecord{.location = std::move(location), .is_hair_material = planned.is_hair_material}};
-        case AssetKind::World: return Asset{WorldRecord{.location = std::move(location)}};
-        case AssetKind::WorldEntities: return Asset{WorldEntitiesRecord{.location = std::move(location)}};
+            return Asset{
+                MaterialRecord{.location = archive.location(entry), .is_hair_material = planned.is_hair_material}};
+        case AssetKind::World: return Asset{WorldRecord{.location = archive.location(entry)}};
+        case AssetKind::WorldEntities: return Asset{WorldEntitiesRecord{.location = archive.location(entry)}};
         case AssetKind::RawFile: break;
     }
-    return Asset{RawFileRecord{
-        .location = std::move(location), .type_name = archive.type_word(entry), .is_compfile = planned.is_compfile}};
+    return Asset{RawFileRecord{.location = archive.location(entry),
+                               .type_name = archive.type_word(entry),
+                               .is_compfile = planned.is_compfile}};
 }
 
 }  // namespace
@@ -175,18 +209,27 @@ bool catalogue_archive(const ResourceFile& archive, std::uint32_t load_settings,
         return false;
     }
 
-    const auto on_worker_pool = [](std::size_t count, const auto& call) {
+    // The index keeps the archive open while it lives.
+    const auto file = archive.archive()->open.lock();
+    const auto runs = probe_runs(
+        planned.size(), [&](std::size_t i) { return has_probe(planned[i].record.kind) ? planned[i].entry : nullptr; },
+        file->length());
+    tbb::enumerable_thread_specific<std::vector<std::uint8_t>> slice_buffers;
+    const auto make_all = [&](const auto& place) {
         quarn::worker_arena().execute([&] {
-            tbb::parallel_for(tbb::blocked_range<std::size_t>(0, count), [&](const auto& range) {
-                for (auto i = range.begin(); i != range.end(); ++i) call(i);
+            tbb::parallel_for(tbb::blocked_range<std::size_t>(0, runs.size(), 1), [&](const auto& range) {
+                for (auto run = runs.begin() + range.begin(); run != runs.begin() + range.end(); ++run) {
+                    const SliceBytes slice = read_slice(*file, run->slice, slice_buffers.local());
+                    for (std::size_t i = run->first; i != run->end; ++i) {
+                        Asset asset = make_record(planned[i].record, archive, *planned[i].entry, slice);
+                        const std::uint64_t id = asset.id();
+                        place(i, id, std::move(asset));
+                    }
+                }
             });
         });
     };
-    const auto make = [&](std::size_t i, Asset& slot) {
-        slot = make_record(planned[i].record, archive, *planned[i].entry);
-        return slot.id();
-    };
-    table.merge_batch(planned.size(), on_worker_pool, make, replaces);
+    table.merge_batch(planned.size(), make_all, replaces);
     return true;
 }
 

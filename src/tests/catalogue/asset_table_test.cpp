@@ -74,30 +74,31 @@ TEST(AssetTable, EmplaceReadsTheIdBeforeTheRecordMoves) {
     EXPECT_TRUE(table.contains(named(1).id()));
 }
 
-const auto IN_ORDER = [](std::size_t count, const auto& call) {
-    for (std::size_t i = 0; i < count; ++i) call(i);
-};
+// Places record i, named by name_of(i), under id_of(i), in order.
+auto in_order(std::size_t count, auto name_of, auto id_of) {
+    return [=](const auto& place) {
+        for (std::size_t i = 0; i < count; ++i) place(i, id_of(i), named(name_of(i)));
+    };
+}
 const auto LATER_WINS = [](const Asset&, const Asset&) { return true; };
 
 TEST(AssetTable, BatchFoldsInReadingOrderAndKeepsNothingOnAThrow) {
     AssetTable table;
     table.emplace(5, named(50));
     const std::uint64_t ids[] = {1, 5, 1, 2};
-    table.merge_batch(
-        std::size(ids), IN_ORDER,
-        [&](std::size_t i, Asset& slot) {
-            slot = named(100 + i);
-            return ids[i];
-        },
-        LATER_WINS);
+    table.merge_batch(std::size(ids),
+                      in_order(
+                          std::size(ids), [](std::size_t i) { return 100 + i; }, [&](std::size_t i) { return ids[i]; }),
+                      LATER_WINS);
     expect_same(table, {{1, "m102"}, {2, "m103"}, {5, "m101"}});
 
-    const auto failing = [](std::size_t i, Asset& slot) -> std::uint64_t {
-        if (i == 3) throw std::runtime_error("no memory");
-        slot = named(i);
-        return 10 + i;
-    };
-    EXPECT_THROW(table.merge_batch(5, IN_ORDER, failing, LATER_WINS), std::runtime_error);
+    const auto failing = in_order(
+        5, [](std::size_t i) { return i; },
+        [](std::size_t i) -> std::uint64_t {
+            if (i == 3) throw std::runtime_error("no memory");
+            return 10 + i;
+        });
+    EXPECT_THROW(table.merge_batch(5, failing, LATER_WINS), std::runtime_error);
     expect_same(table, {{1, "m102"}, {2, "m103"}, {5, "m101"}});
 }
 

@@ -127,14 +127,10 @@ struct KeyedAsset {
 
 // Merges the records in reading order with the loader's rule, one after the other.
 void merge_in_order(AssetTable& table, std::vector<KeyedAsset> records) {
-    const auto in_order = [](std::size_t count, const auto& call) {
-        for (std::size_t i = 0; i < count; ++i) call(i);
-    };
     table.merge_batch(
-        records.size(), in_order,
-        [&](std::size_t i, Asset& slot) {
-            slot = std::move(records[i].asset);
-            return records[i].id;
+        records.size(),
+        [&](const auto& place) {
+            for (std::size_t i = 0; i < records.size(); ++i) place(i, records[i].id, std::move(records[i].asset));
         },
         replaces);
 }

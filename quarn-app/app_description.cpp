@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "quarn-app/shell_styles.hpp"
+
 namespace quarn {
 
 AppDescription ombrel_description(std::shared_ptr<AssetManager> asset_manager) {
@@ -11,7 +13,7 @@ AppDescription ombrel_description(std::shared_ptr<AssetManager> asset_manager) {
         {"Name", 350.0f, std::nullopt, ColumnSortEntry::UNSORTABLE},
         {"Type", 115.0f, std::nullopt, ColumnSortEntry::UNSORTABLE},
         {"Status", 150.0f, std::nullopt, ColumnSortEntry::UNSORTABLE},
-        {"Info", 250.0f, CellColour{0.75f, 0.75f, 0.75f, 1.0f}, ColumnSortEntry::UNSORTABLE},
+        {"Info", 250.0f, style::LIGHT_GREY, ColumnSortEntry::UNSORTABLE},
     };
     description.short_name = "ombrel";
     description.maker_name = "Kavrin";

@@ -1,6 +1,6 @@
-// The shell's look: its fixed colours and the style of each kind of widget, chosen by the
-// widget's status. Pure data, so a test reads the looks without a window; quarn-app/ui turns
-// them into Qt style sheets and painting.
+// The shell's look: every colour it paints with, the theme every window shares, and the style of
+// each kind of widget, chosen by the widget's status. Pure data, so a test reads the looks without
+// a window; quarn-app/ui turns them into Qt style sheets, the Qt palette and painting.
 #pragma once
 
 #include <cstdint>
@@ -15,6 +15,8 @@ using Colour = CellColour;
 
 constexpr Colour grey(float level, float alpha = 1.0f) { return {level, level, level, alpha}; }
 constexpr Colour with_alpha(Colour colour, float alpha) { return {colour.red, colour.green, colour.blue, alpha}; }
+// A colour given in 8-bit channels, stored as value / 255.
+constexpr Colour rgb8(int red, int green, int blue) { return {red / 255.0f, green / 255.0f, blue / 255.0f, 1.0f}; }
 
 inline constexpr Colour BLUE{0.152941f, 0.607843f, 0.831373f, 1.0f};
 inline constexpr Colour LIGHT_BLUE{0.364706f, 0.705882f, 0.873529f, 1.0f};
@@ -34,6 +36,18 @@ inline constexpr Colour SHADE{0.0f, 0.0f, 0.0f, 0.25f};
 inline constexpr Colour TRANSPARENT{0.0f, 0.0f, 0.0f, 0.0f};
 inline constexpr Colour PINK{0.925490f, 0.203922f, 0.792157f, 1.0f};
 inline constexpr Colour GOLD{0.831373f, 0.686275f, 0.215686f, 1.0f};
+inline constexpr Colour GREEN{0.137255f, 0.807843f, 0.419608f, 1.0f};
+
+// The theme every window shares: it colours what a style leaves unset.
+struct Theme {
+    Colour background;
+    Colour text;
+    Colour primary;
+    Colour success;
+    Colour warning;
+    Colour danger;
+};
+inline constexpr Theme THEME{GREY_067, WHITE, BLUE, rgb8(18, 102, 79), rgb8(183, 126, 51), rgb8(195, 66, 63)};
 
 // Corner radii: top left, top right, bottom right, bottom left.
 struct Corners {

@@ -8,7 +8,7 @@
 
 #include "quarn-app/settings_file.hpp"
 #include "quarn-app/ui/shell.hpp"
-#include "quarn-app/ui/styles/colours.hpp"
+#include "quarn-app/ui/styles/style_sheets.hpp"
 #include "quarn-threads/worker_pool.hpp"
 
 namespace quarn::ui {
@@ -26,7 +26,7 @@ int run(AppDescription description, int argc, char** argv) {
     }
     QApplication application(argc, argv);
     application.setStyle("Fusion");
-    application.setPalette(colours::theme_palette());
+    application.setPalette(theme_palette());
     QFont font("Sans Serif");
     font.setStyleHint(QFont::SansSerif);
     font.setPixelSize(16);

@@ -58,6 +58,28 @@ QPainterPath rounded(const QRectF& r, const Corners& c) {
 
 QColor to_qt(Colour colour) { return QColor::fromRgbF(colour.red, colour.green, colour.blue, colour.alpha); }
 
+QPalette theme_palette() {
+    QPalette palette;
+    const QColor text = to_qt(THEME.text);
+    const QColor disabled = to_qt(MID_GREY);
+    palette.setColor(QPalette::Window, to_qt(THEME.background));
+    palette.setColor(QPalette::Base, to_qt(GREY_113));
+    palette.setColor(QPalette::AlternateBase, to_qt(GREY_090));
+    palette.setColor(QPalette::Button, to_qt(GREY_160));
+    palette.setColor(QPalette::WindowText, text);
+    palette.setColor(QPalette::Text, text);
+    palette.setColor(QPalette::ButtonText, text);
+    palette.setColor(QPalette::BrightText, to_qt(THEME.danger));
+    palette.setColor(QPalette::Highlight, to_qt(THEME.primary));
+    palette.setColor(QPalette::HighlightedText, text);
+    palette.setColor(QPalette::Link, to_qt(THEME.primary));
+    palette.setColor(QPalette::PlaceholderText, to_qt(LIGHT_GREY));
+    palette.setColor(QPalette::Disabled, QPalette::ButtonText, disabled);
+    palette.setColor(QPalette::Disabled, QPalette::Text, disabled);
+    palette.setColor(QPalette::Disabled, QPalette::WindowText, disabled);
+    return palette;
+}
+
 void paint_box(QPainter& painter, const QRectF& bounds, const Box& box) {
     const QRectF snapped = bounds.toRect();
     painter.save();

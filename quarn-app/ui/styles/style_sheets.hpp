@@ -1,5 +1,5 @@
-// The shell's styles on Qt: colours as QColor, boxes painted by hand, and the Qt style sheets that
-// give stock widgets (buttons, the search box, scroll bars, progress bars, checkboxes, pick lists,
+// The shell's styles on Qt: colours as QColor, the theme as the application's palette, boxes
+// painted by hand, and the Qt style sheets that give stock widgets (buttons, the search box, scroll bars, progress bars, checkboxes, pick lists,
 // sliders) their look in each status.
 #pragma once
 
@@ -8,6 +8,7 @@
 
 #include <QColor>
 #include <QMargins>
+#include <QPalette>
 #include <QString>
 
 #include "quarn-app/shell_styles.hpp"
@@ -18,6 +19,9 @@ class QRectF;
 namespace quarn::ui {
 
 QColor to_qt(style::Colour colour);
+
+// The theme every window shares, with the shades Qt asks of a palette.
+QPalette theme_palette();
 
 // Background and border of `box` over `bounds`, snapped to whole pixels.
 void paint_box(QPainter& painter, const QRectF& bounds, const style::Box& box);

@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "quarn-app/tests/fake_asset_manager.hpp"
-#include "quarn-app/ui/styles/colours.hpp"
+#include "quarn-app/ui/styles/style_sheets.hpp"
 #include "quarn-app/ui/tests/mouse.hpp"
 #include "quarn-app/ui/tests/qt_application.hpp"
 #include "quarn-app/ui/widgets/asset_list_view.hpp"
@@ -40,8 +40,8 @@ TEST(AssetListView, ScrolledToTheLastOfAMillionRowsPaintsIt) {
     EXPECT_EQ(view.row_at(QPoint(10, area.height() - 30)), ROWS - 2);
     const QImage image = view.viewport()->grab().toImage();
     // An odd row's grey beside the Status text, and the selected row above it in blue.
-    EXPECT_EQ(image.pixelColor(600, area.height() - 25).rgb(), colours::ROW_ODD.rgb());
-    EXPECT_EQ(image.pixelColor(600, area.height() - 50).rgb(), colours::BLUE.rgb());
+    EXPECT_EQ(image.pixelColor(600, area.height() - 25).rgb(), to_qt(style::GREY_090).rgb());
+    EXPECT_EQ(image.pixelColor(600, area.height() - 50).rgb(), to_qt(style::BLUE).rgb());
 
     // Scrolling reported the viewport, which ends at the last row.
     ASSERT_FALSE(posted.empty());

@@ -30,10 +30,10 @@ constexpr double MAX_SCROLL_UNITS = 1e9;
 
 // A selected row shows every cell in white; otherwise the cell's colour, else the column's.
 QColor text_colour(bool selected, const AssetRowCell& cell, const AssetColumn& column) {
-    if (selected) return Qt::white;
+    if (selected) return to_qt(style::WHITE);
     if (cell.colour) return to_qt(*cell.colour);
     if (column.colour) return to_qt(*column.colour);
-    return Qt::white;
+    return to_qt(style::WHITE);
 }
 
 QString empty_message(const AppDescription& d) {

@@ -62,10 +62,9 @@ void HeaderBadge::paintEvent(QPaintEvent*) {
     const QPointF centre = bounds.center();
     const QPointF reach(std::cos(a) * bounds.width() / 2, std::sin(a) * bounds.height() / 2);
     QLinearGradient gradient(centre - reach, centre + reach);
-    const QColor green = QColor::fromRgbF(0.137255, 0.807843, 0.419608);
-    gradient.setColorAt(0.0, green);
+    gradient.setColorAt(0.0, to_qt(style::GREEN));
     gradient.setColorAt(0.5, QColor::fromRgbF(0.070588, 0.411765, 0.211765));
-    gradient.setColorAt(1.0, green);
+    gradient.setColorAt(1.0, to_qt(style::GREEN));
 
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);

@@ -10,7 +10,7 @@
 #include <QScrollBar>
 
 #include "quarn-app/ui/qt_text.hpp"
-#include "quarn-app/ui/styles/colours.hpp"
+#include "quarn-app/ui/styles/style_sheets.hpp"
 
 namespace quarn::ui {
 
@@ -48,7 +48,7 @@ constexpr std::string_view TEXT_SAMPLE = "DEADBEEFDEADBEEF ";
 constexpr double LINE_HEIGHT = 1.3;
 constexpr int DEFAULT_SIZE = 16;
 
-const QColor HEADER_BACKGROUND = colours::grey(0.113333);
+const QColor HEADER_BACKGROUND = to_qt(style::GREY_113);
 
 }  // namespace
 
@@ -148,7 +148,7 @@ void HexView::paintEvent(QPaintEvent*) {
     const double x = -horizontalScrollBar()->value();
     const double top = vertical_offset();
     const double columns[] = {x, x + offset_width_, x + offset_width_ + hex_width_};
-    const QColor colour[] = {colours::BLUE, colours::WHITE, colours::WHITE};
+    const QColor colour[] = {to_qt(style::BLUE), to_qt(style::WHITE), to_qt(style::WHITE)};
     for (const HexRow& row : visible_rows()) {
         // One header row above the row's own slot.
         const double y = line_height_ + double(row.index) * pitch_ - top;
@@ -161,7 +161,7 @@ void HexView::paintEvent(QPaintEvent*) {
     }
     // The header covers whatever row scrolled beneath it.
     painter.fillRect(QRectF(x, 0.0, total_width(), line_height_), HEADER_BACKGROUND);
-    painter.setPen(colours::BLUE);
+    painter.setPen(to_qt(style::BLUE));
     painter.drawText(QRectF(x, 0.0, 1e6, line_height_), Qt::AlignLeft | Qt::AlignVCenter, to_qt(HEADER));
 }
 

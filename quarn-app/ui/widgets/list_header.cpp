@@ -64,7 +64,7 @@ void ListHeader::paintEvent(QPaintEvent*) {
     const auto& columns = app_.description.columns;
     const auto positions = divider_positions();
     const QFontMetrics metrics(font());
-    painter.setPen(Qt::white);
+    painter.setPen(to_qt(style::WHITE));
     double left = -offset_;
     for (std::size_t column = 0; column < columns.size(); ++column) {
         const double right = positions[column] - offset_;
@@ -75,7 +75,8 @@ void ListHeader::paintEvent(QPaintEvent*) {
                          metrics.elidedText(to_qt(columns[column].title), Qt::ElideRight, int(title.width())));
         if (glyph) {
             paint_glyph(painter, *glyph,
-                        QRectF(right - glyph_width, (height() - GLYPH_SIZE) / 2.0, GLYPH_SIZE, GLYPH_SIZE), Qt::white);
+                        QRectF(right - glyph_width, (height() - GLYPH_SIZE) / 2.0, GLYPH_SIZE, GLYPH_SIZE),
+                        to_qt(style::WHITE));
         }
         left = right + ColumnDivider::WIDTH;
     }

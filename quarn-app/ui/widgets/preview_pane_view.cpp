@@ -13,7 +13,6 @@
 #include <QVBoxLayout>
 
 #include "quarn-app/ui/qt_text.hpp"
-#include "quarn-app/ui/styles/colours.hpp"
 #include "quarn-app/ui/styles/icon_glyphs.hpp"
 #include "quarn-app/ui/styles/style_sheets.hpp"
 #include "quarn-app/ui/widgets/hex_view.hpp"
@@ -43,7 +42,7 @@ protected:
         painter.setRenderHint(QPainter::Antialiasing);
         const double left = text().isEmpty() ? (width() - GLYPH_SIZE) / 2.0 : GLYPH_MARGIN;
         paint_glyph(painter, glyph_, QRectF(left, (height() - GLYPH_SIZE) / 2.0, GLYPH_SIZE, GLYPH_SIZE),
-                    isEnabled() ? colours::WHITE : colours::grey(0.5));
+                    isEnabled() ? to_qt(style::WHITE) : to_qt(style::MID_GREY));
     }
 
 private:
@@ -157,8 +156,8 @@ QWidget* PreviewPaneView::build_viewport_page() {
     key_help_ = overlay_panel(panels, keys);
     int row = 0;
     for (const auto& hint : KEY_HINTS) {
-        keys->addWidget(coloured_label(hint.action, colours::BLUE, key_help_), row, 0);
-        keys->addWidget(coloured_label(hint.key, colours::WHITE, key_help_), row, 1);
+        keys->addWidget(coloured_label(hint.action, to_qt(style::BLUE), key_help_), row, 0);
+        keys->addWidget(coloured_label(hint.key, to_qt(style::WHITE), key_help_), row, 1);
         ++row;
     }
     column->addWidget(key_help_);
@@ -216,11 +215,11 @@ void PreviewPaneView::show_info(std::vector<PreviewInfoRow> rows) {
     }
     int row = 0;
     for (const auto& [label, value] : info_) {
-        auto* name = coloured_label(to_qt(label), colours::BLUE, info_panel_);
+        auto* name = coloured_label(to_qt(label), to_qt(style::BLUE), info_panel_);
         name->setFixedWidth(LABEL_WIDTH);
         info_grid_->addWidget(name, row, 0);
-        info_grid_->addWidget(coloured_label(":", colours::BLUE, info_panel_), row, 1);
-        info_grid_->addWidget(coloured_label(to_qt(value), colours::WHITE, info_panel_), row, 2);
+        info_grid_->addWidget(coloured_label(":", to_qt(style::BLUE), info_panel_), row, 1);
+        info_grid_->addWidget(coloured_label(to_qt(value), to_qt(style::WHITE), info_panel_), row, 2);
         ++row;
     }
 }
@@ -254,7 +253,7 @@ void PreviewPaneView::refresh(const Preview& preview, bool overlay, bool waiting
     line_->setVisible(tab != PreviewTab::Viewport);
     const auto line = preview_info_line(preview);
     line_name_->setText(to_qt(line.name));
-    set_colour(*line_name_, preview.failed() ? colours::GOLD : colours::WHITE);
+    set_colour(*line_name_, preview.failed() ? to_qt(style::GOLD) : to_qt(style::WHITE));
     line_detail_->setText(to_qt(line.detail));
 }
 

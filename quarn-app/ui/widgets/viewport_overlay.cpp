@@ -9,7 +9,7 @@
 #include <QPainter>
 #include <QWheelEvent>
 
-#include "quarn-app/ui/styles/colours.hpp"
+#include "quarn-app/ui/styles/style_sheets.hpp"
 
 namespace quarn::ui {
 
@@ -142,7 +142,7 @@ const QImage* ViewportOverlay::render_if_dirty() {
 void ViewportOverlay::paintEvent(QPaintEvent* event) {
     const auto shown = frame_;
     QPainter painter(this);
-    painter.fillRect(rect(), colours::WINDOW);
+    painter.fillRect(rect(), to_qt(style::GREY_067));
     if (const QImage* image = render_if_dirty()) {
         painter.drawImage(QRect(rect()), *image);
     }

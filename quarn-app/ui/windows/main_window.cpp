@@ -15,7 +15,6 @@
 #include <QVBoxLayout>
 
 #include "quarn-app/ui/qt_text.hpp"
-#include "quarn-app/ui/styles/colours.hpp"
 #include "quarn-app/ui/styles/style_sheets.hpp"
 #include "quarn-app/ui/widgets/asset_list_view.hpp"
 #include "quarn-app/ui/widgets/header_badge.hpp"
@@ -223,13 +222,13 @@ QWidget* MainWindow::build_about_page() {
         label->setStyleSheet(QString("color: %1; font-size: %2px;").arg(colour.name()).arg(size));
         column->addWidget(label);
     };
-    add("Thank you for using my tools, built for the community of artists and modders.", colours::GOLD, 20);
+    add("Thank you for using my tools, built for the community of artists and modders.", to_qt(style::GOLD), 20);
     column->addSpacing(20);
-    add("Please report all bugs or crashes to me on twitter/discord @Kavrin.", colours::LIGHT_GREY, 18);
+    add("Please report all bugs or crashes to me on twitter/discord @Kavrin.", to_qt(style::LIGHT_GREY), 18);
     column->addSpacing(20);
-    add("", colours::grey(0.5), 16);
+    add("", to_qt(style::MID_GREY), 16);
     add("\"" + upper_name(app_.description.short_name) + "\" " + to_qt(app_.description.notice_text) + ".",
-        colours::grey(0.5), 16);
+        to_qt(style::MID_GREY), 16);
     column->addStretch(1);
     return page;
 }

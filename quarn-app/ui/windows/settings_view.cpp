@@ -32,7 +32,7 @@ constexpr std::uint32_t FAR_CLIP_STEP = 10000;
 
 const QColor SUB_HEADING = to_qt(style::LIGHT_GREY);
 const QColor DARK_GREY = to_qt(style::GREY_172);
-const QColor GREEN = QColor::fromRgbF(0.137255, 0.807843, 0.419608);
+const QColor GREEN = to_qt(style::GREEN);
 const QColor AMBER = to_qt(style::GOLD);
 
 bool raw_only(const Settings& settings) { return (settings.load_settings & RAW_FILES_ONLY) != 0; }
@@ -235,7 +235,7 @@ SettingsView::Page& SettingsView::add_page(const char* header) {
     page->column = new QVBoxLayout(page->widget);
     page->column->setContentsMargins(0, 0, 0, 0);
     page->column->setSpacing(8);
-    page->column->addWidget(text(header, 24, Qt::white, page->widget));
+    page->column->addWidget(text(header, 24, to_qt(style::WHITE), page->widget));
     page->column->addSpacing(2);
     scroll->setWidget(page->widget);
     pages_->addWidget(scroll);

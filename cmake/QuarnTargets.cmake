@@ -12,6 +12,16 @@ function(quarn_library name)
   set_property(GLOBAL APPEND PROPERTY OMBREL_LIBRARIES ${name})
 endfunction()
 
+# quarn_headers(NAME HEADERS ... [DEPS ...])
+# A header-only library of the listed headers of the calling folder. It gives callers a few types
+# of a library without the library's code and what that links.
+function(quarn_headers name)
+  cmake_parse_arguments(ARG "" "" "HEADERS;DEPS" ${ARGN})
+  add_library(${name} INTERFACE)
+  target_sources(${name} INTERFACE FILE_SET HEADERS BASE_DIRS ${PROJECT_SOURCE_DIR} FILES ${ARG_HEADERS})
+  target_link_libraries(${name} INTERFACE ${ARG_DEPS})
+endfunction()
+
 # quarn_tests(NAME [DIR folder] [DEPS ...])
 # Every *.cpp of the folder (default: tests/ of the calling folder) goes into one GoogleTest
 # program NAME-tests.

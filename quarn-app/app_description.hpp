@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "quarn-app/asset_manager.hpp"
-#include "quarn-app/asset_row_cell.hpp"
+#include "quarn-app/core/asset_row_cell.hpp"
+#include "quarn-app/core/settings.hpp"
 #include "quarn-app/message.hpp"
 #include "quarn-app/preview_viewport.hpp"
-#include "quarn-app/settings.hpp"
 
 namespace quarn {
 

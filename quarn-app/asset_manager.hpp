@@ -15,11 +15,11 @@
 #include <string>
 #include <vector>
 
-#include "quarn-app/asset_row_cell.hpp"
+#include "quarn-app/core/asset_row_cell.hpp"
+#include "quarn-app/core/search_query.hpp"
+#include "quarn-app/core/settings.hpp"
 #include "quarn-app/message.hpp"
 #include "quarn-app/rgba_image.hpp"
-#include "quarn-app/search_query.hpp"
-#include "quarn-app/settings.hpp"
 
 namespace quarn {
 

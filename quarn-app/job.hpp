@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "quarn-app/asset_manager.hpp"
+#include "quarn-app/core/settings.hpp"
 #include "quarn-app/message.hpp"
-#include "quarn-app/settings.hpp"
 
 namespace quarn {
 

@@ -7,8 +7,8 @@
 #include <variant>
 
 #include "quarn-app/component_message.hpp"
+#include "quarn-app/core/settings.hpp"
 #include "quarn-app/rgba_image.hpp"
-#include "quarn-app/settings.hpp"
 #include "quarn-app/ui_event.hpp"
 
 namespace quarn {

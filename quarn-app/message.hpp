@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "quarn-app/channel.hpp"
+#include "quarn-app/core/export_progress.hpp"
 #include "quarn-app/main_window_message.hpp"
 #include "quarn-app/preview_content.hpp"
 
@@ -24,12 +25,6 @@ using MessageSender = Sender<Message>;
 struct PreviewReady {
     PreviewContent content;
     std::uint64_t request_number = 0;
-};
-
-// An export's progress: before and after each asset, and once at the end with `finished`.
-struct ExportProgress {
-    std::uint32_t percent = 0;  // 0 to 100
-    bool finished = false;
 };
 
 namespace message {

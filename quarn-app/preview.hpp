@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "quarn-app/core/settings.hpp"
 #include "quarn-app/message.hpp"
 #include "quarn-app/preview_viewport.hpp"
-#include "quarn-app/settings.hpp"
 
 namespace quarn {
 

@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "quarn-app/app.hpp"
-#include "quarn-app/search_query.hpp"
+#include "quarn-app/core/search_query.hpp"
 
 namespace quarn {
 

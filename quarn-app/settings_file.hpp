@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "quarn-app/settings.hpp"
+#include "quarn-app/core/settings.hpp"
 
 namespace quarn {
 

@@ -9,9 +9,9 @@ namespace quarn {
 
 bool load_settings_change_listing(std::uint32_t before, std::uint32_t after) {
     const std::uint32_t changed = before ^ after;
-    const bool raw_before = (before & 0x60) != 0;
-    const bool raw_after = (after & 0x60) != 0;
-    return (changed & 0x1F) != 0 || (changed & RAW_FILES_ONLY) != 0 || raw_before != raw_after;
+    const bool raw_before = (before & ANY_RAW_FILES) != 0;
+    const bool raw_after = (after & ANY_RAW_FILES) != 0;
+    return (changed & (LOAD_KINDS | LOAD_SPARE | RAW_FILES_ONLY)) != 0 || raw_before != raw_after;
 }
 
 Task save_settings(SettingsViewState& view, AppDescription& description, Settings settings) {

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "quarn-app/asset_row_cell.hpp"
+#include "quarn-app/core/asset_row_cell.hpp"
 
 namespace quarn::style {
 

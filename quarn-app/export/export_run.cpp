@@ -17,10 +17,6 @@ std::uint32_t progress_percent(std::uint64_t done, std::uint64_t total) {
     return static_cast<std::uint32_t>(percent);
 }
 
-void send_export_progress(const std::optional<MessageSender>& sender, std::uint32_t percent) {
-    if (sender) sender->send(ExportProgress{percent, false});
-}
-
 std::uint64_t export_permit_limit(std::size_t processors) { return worker_thread_count(processors); }
 
 std::uint64_t ExportPermits::free() const {
@@ -67,11 +63,16 @@ namespace {
 
 // What the scheduler and every job of a run share; each job keeps it alive until it has ended.
 struct RunState {
-    RunState(ExportOne export_one, std::optional<MessageSender> progress, std::uint64_t limit)
+    RunState(ExportOne export_one, ExportProgressReport progress, std::uint64_t limit)
         : export_one(std::move(export_one)), progress(std::move(progress)), permits(limit) {}
 
+    // Reports a percentage of a run that goes on.
+    void report(std::uint32_t percent) const {
+        if (progress) progress(ExportProgress{percent, false});
+    }
+
     ExportOne export_one;
-    std::optional<MessageSender> progress;
+    ExportProgressReport progress;
     ExportCounters counters;
     ExportPermits permits;
 };
@@ -88,15 +89,13 @@ void export_one(RunState& state, std::uint64_t id) noexcept {
     HeldPermit permit{state.permits};
     auto& counters = state.counters;
     try {
-        state.export_one(id, [&] {
-            send_export_progress(state.progress, progress_percent(counters.done.load(), counters.total.load()));
-        });
+        state.export_one(id, [&] { state.report(progress_percent(counters.done.load(), counters.total.load())); });
     } catch (...) {
         // The game marks the asset; the run only has to go on.
     }
     const auto done = counters.done.fetch_add(1) + 1;
     try {
-        send_export_progress(state.progress, progress_percent(done, counters.total.load()));
+        state.report(progress_percent(done, counters.total.load()));
     } catch (...) {
         // A report that cannot be queued is lost like one to a closed receiver.
     }
@@ -166,7 +165,7 @@ void run_export(ExportRun run) {
         // Out of memory in the scheduler: start nothing more, but end as every run ends.
         state->permits.wait_idle();
     }
-    if (run.progress) run.progress->send(ExportProgress{100, true});
+    if (run.progress) run.progress(ExportProgress{100, true});
 }
 
 }  // namespace quarn

@@ -20,8 +20,8 @@
 
 #include <oneapi/tbb/task_arena.h>
 
-#include "quarn-app/export/export_queue.hpp"
-#include "quarn-app/message.hpp"
+#include "quarn-app/core/export_progress.hpp"
+#include "quarn-app/core/export_queue.hpp"
 
 namespace quarn {
 
@@ -29,10 +29,6 @@ namespace quarn {
 // at most 100; 0 when nothing is done. total may grow during a run, so a later report can be
 // smaller than an earlier one.
 std::uint32_t progress_percent(std::uint64_t done, std::uint64_t total);
-
-// Sends ExportProgress{percent, not finished}; nothing without a sender, dropped when the
-// receiver is gone.
-void send_export_progress(const std::optional<MessageSender>& sender, std::uint32_t percent);
 
 // Assets in flight for a machine with `processors` logical processors (0: unknown): the worker
 // pool's own rule, 4 below 10 processors, else half of them.
@@ -82,9 +78,9 @@ struct ExportRun {
     ExportOne export_one;
     std::shared_ptr<ExportQueue> queue;         // drained while the run lasts; may be null
     const std::atomic<bool>* cancel = nullptr;  // set: start no further asset; may be null
-    std::optional<MessageSender> progress;
-    std::uint64_t limit = 4;           // assets in flight at most (at least 1 is used)
-    tbb::task_arena* arena = nullptr;  // where jobs run; null: the shared worker pool
+    ExportProgressReport progress;              // empty: progress is not reported
+    std::uint64_t limit = 4;                    // assets in flight at most (at least 1 is used)
+    tbb::task_arena* arena = nullptr;           // where jobs run; null: the shared worker pool
 };
 
 // Runs the export to its end: returns when every started job has ended, after the final report

@@ -6,7 +6,6 @@
 #include <expected>
 #include <variant>
 
-#include "quarn-texture/texture_error.hpp"
 #include "quarn-utils/io_error.hpp"
 #include "quarn-utils/variant_alternative.hpp"
 
@@ -32,21 +31,15 @@ public:
     struct Unsupported {
         friend bool operator==(const Unsupported&, const Unsupported&) = default;
     };
-    // An image operation inside a reader failed.
-    struct Texture {
-        quarn::TextureError error;
-        friend bool operator==(const Texture&, const Texture&) = default;
-    };
     // An entities text that does not follow the declaration grammar.
     struct InvalidDecl {
         friend bool operator==(const InvalidDecl&, const InvalidDecl&) = default;
     };
-    using Kind = std::variant<Io, Decompression, StreamMissing, Unsupported, Texture, InvalidDecl>;
+    using Kind = std::variant<Io, Decompression, StreamMissing, Unsupported, InvalidDecl>;
 
     template <class K>
     requires quarn::is_alternative<K, Kind> ReadError(K kind) : kind_(std::move(kind)) {}
     ReadError(quarn::IoError error) : kind_(Io{std::move(error)}) {}
-    ReadError(quarn::TextureError error) : kind_(Texture{std::move(error)}) {}
 
     const Kind& kind() const { return kind_; }
     template <class K>

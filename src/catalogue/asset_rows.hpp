@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "quarn-app/asset_row_cell.hpp"
+#include "quarn-app/core/asset_row_cell.hpp"
 #include "src/catalogue/catalogue.hpp"
 
 namespace ombrel {

@@ -10,7 +10,7 @@
 #include <optional>
 #include <vector>
 
-#include "quarn-app/search_query.hpp"
+#include "quarn-app/core/search_query.hpp"
 #include "src/catalogue/catalogue.hpp"
 
 namespace ombrel {

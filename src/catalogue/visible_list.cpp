@@ -11,7 +11,7 @@
 #include <utility>
 #include <variant>
 
-#include "quarn-app/settings.hpp"
+#include "quarn-app/core/load_bits.hpp"
 #include "quarn-threads/isolated_loop.hpp"
 #include "quarn-utils/overloaded.hpp"
 #include "quarn-utils/unicode_case.hpp"
@@ -177,7 +177,7 @@ bool is_listed(const Asset& asset, std::uint32_t load_settings) {
         case AssetKind::Material: return (load_settings & quarn::LOAD_MATERIALS) != 0;
         case AssetKind::Animation:
         case AssetKind::AnimationSet: return (load_settings & quarn::LOAD_ANIMATIONS) != 0;
-        case AssetKind::RawFile: return (load_settings & (quarn::LOAD_RAW_FILES | quarn::RAW_FILES_ONLY)) != 0;
+        case AssetKind::RawFile: return (load_settings & quarn::ANY_RAW_FILES) != 0;
         case AssetKind::Skeleton: return false;
     }
     return false;

@@ -36,11 +36,10 @@ const std::filesystem::path& default_output_directory() {
 }
 
 ExportContext make_export_context(const Catalogue& catalogue, quarn::Settings settings,
-                                  std::optional<quarn::MessageSender> progress, std::shared_ptr<ExportQueue> queue) {
+                                  std::shared_ptr<ExportQueue> queue) {
     return ExportContext{
         .settings = std::move(settings),
         .catalogue = catalogue,
-        .progress = std::move(progress),
         .queue = std::move(queue),
     };
 }

@@ -1,5 +1,5 @@
 // ExportContext: what every export step receives from its export job: the run's settings, handles
-// of the catalogue's shared stores, where progress goes and the run's queue of further assets.
+// of the catalogue's shared stores and the run's queue of further assets.
 // The readers the steps call get a ReadContext over the table the job holds instead, so they
 // never reach the catalogue's locks.
 #pragma once
@@ -9,9 +9,8 @@
 #include <memory>
 #include <optional>
 
-#include "quarn-app/export/export_queue.hpp"
-#include "quarn-app/message.hpp"
-#include "quarn-app/settings.hpp"
+#include "quarn-app/core/export_queue.hpp"
+#include "quarn-app/core/settings.hpp"
 #include "src/catalogue/catalogue.hpp"
 
 namespace ombrel {
@@ -19,15 +18,13 @@ namespace ombrel {
 using quarn::ExportQueue;
 
 struct ExportContext {
-    quarn::Settings settings;                      // the snapshot the job was started with
-    Catalogue catalogue;                           // handles of the same shared stores
-    std::optional<quarn::MessageSender> progress;  // none: progress is not reported
-    std::shared_ptr<ExportQueue> queue;            // null outside an export run
+    quarn::Settings settings;            // the snapshot the job was started with
+    Catalogue catalogue;                 // handles of the same shared stores
+    std::shared_ptr<ExportQueue> queue;  // null outside an export run
 };
 
 // The one way an ExportContext is made.
 ExportContext make_export_context(const Catalogue& catalogue, quarn::Settings settings,
-                                  std::optional<quarn::MessageSender> progress = std::nullopt,
                                   std::shared_ptr<ExportQueue> queue = nullptr);
 
 // Where a material's images go and whether they are written. No folder leaves the choice to the

@@ -24,7 +24,8 @@ public:
     struct InvalidName {
         friend bool operator==(const InvalidName&, const InvalidName&) = default;
     };
-    // An image conversion or image writer failure.
+    // An image that cannot be made from the game's data, or an image conversion or image writer
+    // failure.
     struct Texture {
         quarn::TextureError error;
         friend bool operator==(const Texture&, const Texture&) = default;

@@ -3,6 +3,7 @@
 #include <span>
 #include <system_error>
 #include <utility>
+#include <variant>
 
 #include "quarn-texture/image_file.hpp"
 #include "quarn-utils/paths.hpp"
@@ -157,7 +158,9 @@ ExportResult export_image(const ExportContext& context, const ImageRecord& recor
 ExportResult export_image_asset(const ExportContext& context, const ReadContext& read, const ImageRecord& image,
                                 const std::optional<std::filesystem::path>& folder) {
     auto loaded = load_image(image, read.stream_index());
-    if (!loaded) return std::unexpected(ExportError::Read{std::move(loaded.error())});
+    if (!loaded) {
+        return std::unexpected(std::visit([](auto& error) { return ExportError(std::move(error)); }, loaded.error()));
+    }
     return export_image(context, image, std::move(*loaded), folder, normal_map_hint(image.usage));
 }
 

@@ -13,7 +13,7 @@
 #include <optional>
 #include <string_view>
 
-#include "quarn-app/settings.hpp"
+#include "quarn-app/core/settings.hpp"
 #include "quarn-texture/image.hpp"
 #include "quarn-texture/image_file_type.hpp"
 #include "src/catalogue/asset.hpp"
@@ -56,7 +56,8 @@ ExportResult export_image(const ExportContext& context, const ImageRecord& recor
                           const std::optional<std::filesystem::path>& folder, NormalMapHint hint);
 
 // Reads the image asset and writes it with export_image, the normal-map hint from its usage.
-// Errors: Read with the reader's error (nothing is created); those of export_image.
+// Errors: the reader's error (nothing is created) as Read, or as Texture when the data cannot make
+// an image; those of export_image.
 ExportResult export_image_asset(const ExportContext& context, const ReadContext& read, const ImageRecord& image,
                                 const std::optional<std::filesystem::path>& folder);
 

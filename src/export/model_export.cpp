@@ -4,11 +4,11 @@
 #include <cmath>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <fmt/format.h>
 
-#include "quarn-app/model_file_types.hpp"
 #include "quarn-threads/isolated_loop.hpp"
 #include "quarn-utils/paths.hpp"
 #include "src/catalogue/asset_names.hpp"
@@ -19,6 +19,12 @@
 namespace ombrel {
 
 namespace {
+
+constexpr std::pair<std::uint32_t, quarn::ModelFileType> FORMAT_BITS[] = {
+    {0x01, quarn::ModelFileType::Obj},    {0x02, quarn::ModelFileType::ValveSmd}, {0x04, quarn::ModelFileType::XnaLara},
+    {0x08, quarn::ModelFileType::XModel}, {0x20, quarn::ModelFileType::Kelp},     {0x40, quarn::ModelFileType::Maya},
+    {0x80, quarn::ModelFileType::Fbx},
+};
 
 bool finite(float value) { return std::isfinite(value); }
 bool finite(const quarn::Vector2& v) { return finite(v.x) && finite(v.y); }
@@ -69,6 +75,14 @@ std::optional<std::string> first_non_finite(const quarn::Model& model) {
 
 }  // namespace
 
+std::vector<quarn::ModelFileType> model_file_types(std::uint32_t model_settings) {
+    std::vector<quarn::ModelFileType> formats;
+    for (const auto& [bit, format] : FORMAT_BITS) {
+        if ((model_settings & bit) != 0) formats.push_back(format);
+    }
+    return formats;
+}
+
 ExportResult export_model(const ExportContext& context, const ModelRecord& record, quarn::Model model,
                           const ModelExportOptions& options) {
     const auto& settings = context.settings;
@@ -81,7 +95,7 @@ ExportResult export_model(const ExportContext& context, const ModelRecord& recor
     }
 
     const bool hair_only = !model.hairs.empty() && model.meshes.empty();
-    const auto formats = quarn::model_file_types(settings.model_settings);
+    const auto formats = model_file_types(settings.model_settings);
     if (auto written = write_model_formats(formats, model, options.folder, file_name, hair_only); !written) {
         return std::unexpected(ExportError::ModelWrite{written.error()});
     }

@@ -5,8 +5,10 @@
 // (material_export.hpp).
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <span>
+#include <vector>
 
 #include "quarn-model/model.hpp"
 #include "quarn-model/model_file_type.hpp"
@@ -17,6 +19,11 @@
 #include "src/readers/read_context.hpp"
 
 namespace ombrel {
+
+// The formats the `model_settings` bits choose, one per set bit in bit order: 0x01 Obj,
+// 0x02 ValveSmd, 0x04 XnaLara, 0x08 XModel, 0x20 Kelp, 0x40 Maya, 0x80 Fbx. Bit 0x10 and the bits
+// above 0x80 name no format.
+std::vector<quarn::ModelFileType> model_file_types(std::uint32_t model_settings);
 
 struct ModelExportOptions {
     std::filesystem::path folder;  // the model folder; it exists

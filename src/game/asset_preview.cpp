@@ -61,7 +61,7 @@ ReadResult<quarn::PreviewContent> read_content(const Asset& asset, bool raw, con
     switch (asset.kind()) {
         case AssetKind::Image: {
             auto image = load_image(*asset.get<ImageRecord>(), context.stream_index());
-            if (!image) return std::unexpected(image.error());
+            if (!image) return quarn::preview::Failed{};
             return quarn::preview::Image{.title = std::move(title), .image = std::move(*image)};
         }
         case AssetKind::Model: return model_content(std::move(title), *asset.get<ModelRecord>(), context);

@@ -16,8 +16,8 @@
 #include <utility>
 #include <vector>
 
+#include "quarn-app/core/settings.hpp"
 #include "quarn-app/message.hpp"
-#include "quarn-app/settings.hpp"
 #include "quarn-model/material.hpp"
 #include "quarn-texture/image.hpp"
 #include "src/catalogue/catalogue.hpp"

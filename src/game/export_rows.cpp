@@ -46,18 +46,17 @@ std::vector<std::uint64_t> row_asset_ids(const Catalogue& catalogue, const std::
     return ids;
 }
 
-void export_rows(const Catalogue& catalogue, quarn::Settings settings, std::optional<quarn::MessageSender> sender,
+void export_rows(const Catalogue& catalogue, quarn::Settings settings, quarn::ExportProgressReport progress,
                  const std::vector<std::uint64_t>& rows, ExportRowsOptions options) {
     auto queue = std::make_shared<ExportQueue>();
-    auto context =
-        std::make_shared<const ExportContext>(make_export_context(catalogue, std::move(settings), sender, queue));
+    auto context = std::make_shared<const ExportContext>(make_export_context(catalogue, std::move(settings), queue));
     auto write = options.export_asset ? std::move(options.export_asset) : AssetExport(export_asset);
     quarn::run_export({
         row_asset_ids(catalogue, rows),
         export_one(std::move(context), std::move(write)),
         std::move(queue),
         catalogue.cancel.get(),
-        std::move(sender),
+        std::move(progress),
         options.limit.value_or(quarn::export_permit_limit(std::thread::hardware_concurrency())),
         options.arena,
     });

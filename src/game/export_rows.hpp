@@ -12,8 +12,8 @@
 
 #include <oneapi/tbb/task_arena.h>
 
-#include "quarn-app/message.hpp"
-#include "quarn-app/settings.hpp"
+#include "quarn-app/core/export_progress.hpp"
+#include "quarn-app/core/settings.hpp"
 #include "src/catalogue/catalogue.hpp"
 #include "src/export/export_asset.hpp"
 #include "src/export/export_context.hpp"
@@ -34,9 +34,10 @@ struct ExportRowsOptions {
 // active, else the visible list. Rows that no longer exist are left out.
 std::vector<std::uint64_t> row_asset_ids(const Catalogue& catalogue, const std::vector<std::uint64_t>& rows);
 
-// Exports the rows and returns when every started asset has ended, after the final report. The
-// catalogue's cancel flag is read, never cleared (the shell clears it as it starts the export).
-void export_rows(const Catalogue& catalogue, quarn::Settings settings, std::optional<quarn::MessageSender> sender,
+// Exports the rows and returns when every started asset has ended, after the final report (reports
+// go to `progress`, when given). The catalogue's cancel flag is read, never cleared (the shell
+// clears it as it starts the export).
+void export_rows(const Catalogue& catalogue, quarn::Settings settings, quarn::ExportProgressReport progress,
                  const std::vector<std::uint64_t>& rows, ExportRowsOptions options = {});
 
 }  // namespace ombrel

@@ -40,7 +40,9 @@ std::optional<std::string> GameAssetManager::load_game(quarn::Settings) { return
 
 void GameAssetManager::export_rows(quarn::Settings settings, std::optional<quarn::MessageSender> sender,
                                    std::vector<std::uint64_t> rows) {
-    ombrel::export_rows(catalogue_, std::move(settings), std::move(sender), rows);
+    quarn::ExportProgressReport progress;
+    if (sender) progress = [sender = std::move(*sender)](quarn::ExportProgress report) { sender.send(report); };
+    ombrel::export_rows(catalogue_, std::move(settings), std::move(progress), rows);
 }
 
 void GameAssetManager::cancel_export() { catalogue_.cancel->store(true); }

@@ -8,6 +8,7 @@
 #include <oneapi/tbb/enumerable_thread_specific.h>
 #include <oneapi/tbb/parallel_for.h>
 
+#include "quarn-app/core/load_bits.hpp"
 #include "quarn-threads/worker_pool.hpp"
 #include "src/catalogue/visible_list.hpp"
 #include "src/game/probe_runs.hpp"
@@ -159,7 +160,7 @@ std::vector<fs::path> archive_list(std::vector<fs::path> picked, const fs::path&
 
 EntryPlan catalogue_entry(std::string_view type, std::string_view name, std::uint32_t load_settings) {
     EntryPlan plan;
-    if (load_settings & load_bits::RAW_FILES_ONLY) {
+    if (load_settings & quarn::RAW_FILES_ONLY) {
         plan.add({.kind = AssetKind::RawFile});
         return plan;
     }
@@ -169,7 +170,7 @@ EntryPlan catalogue_entry(std::string_view type, std::string_view name, std::uin
             return plan;
         }
     }
-    const bool load_raw_files = load_settings & load_bits::LOAD_RAW_FILES;
+    const bool load_raw_files = load_settings & quarn::LOAD_RAW_FILES;
     if (type == "compfile") {
         if (name.ends_with(ENTITIES_SUFFIX)) {
             plan.add({.kind = AssetKind::WorldEntities});

@@ -23,12 +23,6 @@
 
 namespace ombrel {
 
-// `load_settings` bits that decide what enters the catalogue (the list bits are visible_list's).
-namespace load_bits {
-inline constexpr std::uint32_t LOAD_RAW_FILES = 0x20;  // catalogue unknown types as raw files
-inline constexpr std::uint32_t RAW_FILES_ONLY = 0x40;  // catalogue every entry as a raw file
-}  // namespace load_bits
-
 // The game's own archives, added to every load when they exist in the game folder.
 inline constexpr std::array<std::string_view, 5> BASE_ARCHIVES = {
     "gameresources_pc.resources",          "gameresources_patch1_pc.resources",   "gamerenderprogs_pc.resources",
@@ -71,7 +65,8 @@ private:
     std::size_t count_ = 0;
 };
 
-// What an entry with data becomes, by its resource type word and name under `load_settings`.
+// What an entry with data becomes, by its resource type word and name under `load_settings`
+// (load_bits.hpp): LOAD_RAW_FILES adds unknown types as raw files, RAW_FILES_ONLY makes every entry one.
 EntryPlan catalogue_entry(std::string_view type, std::string_view name, std::uint32_t load_settings);
 
 // Adds the records of one archive's entries to `table`, in table order, as merge_batch does with

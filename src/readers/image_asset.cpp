@@ -56,7 +56,7 @@ std::uint32_t saturate_u32(std::uint64_t value) {
 
 }  // namespace
 
-ReadResult<quarn::Image> load_image(const ImageRecord& image, const StreamDbIndex& stream_index) {
+std::expected<quarn::Image, ImageReadError> load_image(const ImageRecord& image, const StreamDbIndex& stream_index) {
     auto data = image.location.read_data();
     if (!data) return std::unexpected(data.error());
     auto header = read_image_header(*data);
@@ -64,7 +64,7 @@ ReadResult<quarn::Image> load_image(const ImageRecord& image, const StreamDbInde
     if (header->kind > CUBE_MAP_KIND) return std::unexpected(ReadError::Unsupported{});
 
     auto entries = data->read_array<ImageMipEntry>(std::max<std::uint32_t>(header->listed_entries, 1));
-    if (!entries) return std::unexpected(entries.error());
+    if (!entries) return std::unexpected(ReadError(entries.error()));
 
     const bool streamed = header->listed_entries != 0 && header->streamed;
     auto source =
@@ -88,7 +88,7 @@ ReadResult<quarn::Image> load_image(const ImageRecord& image, const StreamDbInde
     if (!result) return std::unexpected(result.error());
     // The level's size comes from game data: the pixels must be there before the frame is made.
     auto pixels = source->cursor.read_view(quarn::surface_size(format, result->width, result->height));
-    if (!pixels) return std::unexpected(pixels.error());
+    if (!pixels) return std::unexpected(ReadError(pixels.error()));
     auto frame = result->create_frame();
     if (!frame) return std::unexpected(frame.error());
     std::ranges::copy(*pixels, frame->begin());

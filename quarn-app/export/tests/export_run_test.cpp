@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <map>
+#include <mutex>
 #include <set>
 #include <stdexcept>
 #include <thread>
@@ -86,11 +87,13 @@ std::vector<ExportProgress> run(FakeGame& game, std::vector<std::uint64_t> ids, 
                                 const std::atomic<bool>* cancel = nullptr) {
     std::optional<tbb::task_arena> arena;
     if (threads > 0) arena.emplace(threads, 0);
-    auto [sender, receiver] = make_channel<Message>();
-    run_export(
-        {std::move(ids), game.export_one(), game.queue, cancel, std::move(sender), limit, arena ? &*arena : nullptr});
+    std::mutex mutex;
     std::vector<ExportProgress> reports;
-    while (auto message = receiver.try_recv()) reports.push_back(std::get<ExportProgress>(*message));
+    const ExportProgressReport progress = [&](ExportProgress report) {
+        std::lock_guard lock(mutex);
+        reports.push_back(report);
+    };
+    run_export({std::move(ids), game.export_one(), game.queue, cancel, progress, limit, arena ? &*arena : nullptr});
     return reports;
 }
 
@@ -218,9 +221,9 @@ TEST(ExportRun, IdsQueuedByTheLastJobsAreNotLost) {
     expect_final_report_last(reports);
 }
 
-TEST(ExportRun, NoSenderAndNoQueueStillRunEveryAsset) {
+TEST(ExportRun, NoProgressAndNoQueueStillRunEveryAsset) {
     FakeGame game;
-    run_export({ids_up_to(5), game.export_one(), nullptr, nullptr, std::nullopt, 2, nullptr});
+    run_export({ids_up_to(5), game.export_one(), nullptr, nullptr, {}, 2, nullptr});
     EXPECT_EQ(game.exported.size(), 5u);
 }
 

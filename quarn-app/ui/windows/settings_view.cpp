@@ -256,7 +256,7 @@ void SettingsView::build_general() {
             [bit](Settings& s, bool on) { set_bit(s.load_settings, bit, on); });
     }
     auto* raw = page.checkbox(
-        "Load Raw Files", [](const Settings& s) { return (s.load_settings & (LOAD_RAW_FILES | RAW_FILES_ONLY)) != 0; },
+        "Load Raw Files", [](const Settings& s) { return (s.load_settings & ANY_RAW_FILES) != 0; },
         [](const Settings& s) { return !raw_only(s); },
         [](Settings& s, bool on) { set_bit(s.load_settings, LOAD_RAW_FILES, on); });
     raw->setToolTip("Loads all files that are exportable as-is");

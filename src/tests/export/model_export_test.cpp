@@ -37,6 +37,24 @@ std::set<std::string> files_in(const fs::path& folder) {
     return names;
 }
 
+TEST(ModelFileTypes, OneFormatPerSetBitInBitOrder) {
+    using enum quarn::ModelFileType;
+    const struct {
+        std::uint32_t bits;
+        std::vector<quarn::ModelFileType> formats;
+    } cases[] = {
+        {0x00, {}},
+        {0x10, {}},  // no format behind this bit
+        {0x20, {Kelp}},
+        {0xA1, {Obj, Kelp, Fbx}},
+        {0xFF, {Obj, ValveSmd, XnaLara, XModel, Kelp, Maya, Fbx}},
+        {0xFFFFFF00, {}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(model_file_types(c.bits), c.formats) << std::hex << c.bits;
+    }
+}
+
 // The first "v" line of an OBJ file.
 quarn::Vector3 first_obj_vertex(const fs::path& path) {
     std::ifstream in(path);

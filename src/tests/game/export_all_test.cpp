@@ -51,7 +51,7 @@ TEST(ExportAll, FixtureGameWritesItsTreeAndEveryStatus) {
     settings.output_directory = output.path();
     std::vector<std::uint64_t> rows(catalogue.visible_list->read()->size());
     for (std::uint64_t row = 0; row < rows.size(); ++row) rows[row] = row;
-    export_rows(catalogue, settings, std::nullopt, rows);
+    export_rows(catalogue, settings, {}, rows);
 
     // Raw entries, worlds and world entities land byte for byte or as scenes; a "compfile" that is
     // no container fails on its own. The fixture's models, images and animations hold only what the

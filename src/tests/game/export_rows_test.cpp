@@ -60,10 +60,13 @@ struct ExportHarness {
 
     std::vector<quarn::ExportProgress> run(const std::vector<std::uint64_t>& rows, std::uint64_t limit = 4,
                                            tbb::task_arena* arena = nullptr) {
-        auto [sender, receiver] = quarn::make_channel<quarn::Message>();
-        export_rows(catalogue, {}, std::move(sender), rows, {fake_export(), limit, arena});
+        std::mutex reports_mutex;
         std::vector<quarn::ExportProgress> reports;
-        while (auto message = receiver.try_recv()) reports.push_back(std::get<quarn::ExportProgress>(*message));
+        const auto progress = [&](quarn::ExportProgress report) {
+            std::lock_guard lock(reports_mutex);
+            reports.push_back(report);
+        };
+        export_rows(catalogue, {}, progress, rows, {fake_export(), limit, arena});
         return reports;
     }
 };

@@ -3,6 +3,7 @@
 #include <array>
 #include <ostream>
 
+#include "quarn-app/core/load_bits.hpp"
 #include "src/game/game_loader.hpp"
 #include "src/tests/fixtures/archive_builder.hpp"
 #include "src/tests/fixtures/asset_test_records.hpp"
@@ -23,8 +24,8 @@ namespace {
 using namespace fixtures;
 
 constexpr std::uint32_t DEFAULT = 0x1F;
-constexpr std::uint32_t RAW = 0x1F | load_bits::LOAD_RAW_FILES;
-constexpr std::uint32_t RAW_ONLY = 0x1F | load_bits::RAW_FILES_ONLY;
+constexpr std::uint32_t RAW = 0x1F | quarn::LOAD_RAW_FILES;
+constexpr std::uint32_t RAW_ONLY = 0x1F | quarn::RAW_FILES_ONLY;
 
 const PlannedRecord RAW_FILE{.kind = AssetKind::RawFile};
 const PlannedRecord COMPFILE{.kind = AssetKind::RawFile, .is_compfile = true};
@@ -72,8 +73,8 @@ TEST(LoadCatalogueEntry, TypeWordAndSettingsDecideTheRecords) {
         // Everything a plain raw file, nothing else.
         {"skeleton", "a", RAW_ONLY, {RAW_FILE}},
         {"image", "a", RAW_ONLY, {RAW_FILE}},
-        {"compfile", "maps/e1.entities", RAW_ONLY | load_bits::LOAD_RAW_FILES, {RAW_FILE}},
-        {"decl", "a", load_bits::RAW_FILES_ONLY, {RAW_FILE}},
+        {"compfile", "maps/e1.entities", RAW_ONLY | quarn::LOAD_RAW_FILES, {RAW_FILE}},
+        {"decl", "a", quarn::RAW_FILES_ONLY, {RAW_FILE}},
     };
     for (const auto& c : cases) {
         const auto plan = catalogue_entry(c.type, c.name, c.settings);

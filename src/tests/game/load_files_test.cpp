@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <tuple>
 
+#include "quarn-app/core/load_bits.hpp"
 #include "src/game/game_loader.hpp"
 #include "src/tests/fixtures/archive_builder.hpp"
 #include "src/tests/fixtures/fixture_game.hpp"
@@ -75,7 +76,7 @@ TEST_F(LoadFiles, LoadsTheGameOfAPickedArchiveBelowIt) {
 }
 
 TEST_F(LoadFiles, SettingsDecideTheRawFiles) {
-    ASSERT_EQ(load_files(catalogue_, DEFAULT | load_bits::LOAD_RAW_FILES, {game_.dlc_archive}), std::nullopt);
+    ASSERT_EQ(load_files(catalogue_, DEFAULT | quarn::LOAD_RAW_FILES, {game_.dlc_archive}), std::nullopt);
     auto rows = listed_rows(catalogue_);
     std::erase_if(rows, [](const Row& row) { return std::get<0>(row) != "Raw File"; });
     const std::vector<Row> expected = {
@@ -87,7 +88,7 @@ TEST_F(LoadFiles, SettingsDecideTheRawFiles) {
 
     // Everything a raw file: one row per entry with data, the two rocks sharing one id; the picked
     // main archive is read once.
-    ASSERT_EQ(load_files(catalogue_, load_bits::RAW_FILES_ONLY, {game_.main_archive, game_.dlc_archive}), std::nullopt);
+    ASSERT_EQ(load_files(catalogue_, quarn::RAW_FILES_ONLY, {game_.main_archive, game_.dlc_archive}), std::nullopt);
     rows = listed_rows(catalogue_);
     EXPECT_EQ(rows.size(), 8u + 6u + 7u - 1u);
     EXPECT_TRUE(std::ranges::all_of(rows, [](const Row& row) { return std::get<0>(row) == "Raw File"; }));

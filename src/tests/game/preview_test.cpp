@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "quarn-app/core/load_bits.hpp"
 #include "src/catalogue/asset_names.hpp"
 #include "src/game/asset_preview.hpp"
 #include "src/game/game_loader.hpp"
@@ -27,7 +28,7 @@ using Usage = quarn::MaterialTextureRefUsage;
 constexpr std::uint64_t REQUEST = 7;
 constexpr std::uint64_t GONE_ROW = 1000;
 // The default, with raw files listed.
-const std::uint32_t LOAD_SETTINGS = quarn::Settings{}.load_settings | load_bits::LOAD_RAW_FILES;
+const std::uint32_t LOAD_SETTINGS = quarn::Settings{}.load_settings | quarn::LOAD_RAW_FILES;
 
 // The one frame of a fixture image whose pixels count up from `first`.
 std::vector<std::vector<std::uint8_t>> frames(std::uint8_t first) { return {counting_bytes(4 * 4 * 4, first)}; }

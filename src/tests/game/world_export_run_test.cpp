@@ -59,7 +59,7 @@ TEST(WorldExportRun, ModelsPlacedByTwoWorldsAreExportedOnce) {
     settings.output_directory = folder.path() / "out";
     ExportRowsOptions options;
     options.export_asset = export_one;
-    export_rows(catalogue, settings, std::nullopt, rows, options);
+    export_rows(catalogue, settings, {}, rows, options);
 
     const std::map<std::string, int> once = {{"e1_world", 1}, {"e2_world", 1}, {"models/crate", 1}, {"models/vase", 1}};
     EXPECT_EQ(exported, once);

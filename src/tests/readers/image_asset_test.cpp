@@ -127,7 +127,7 @@ TEST(ImageAsset, PixelsThatAreNotThereAreReported) {
     struct Case {
         const char* what;
         ImageResource image;
-        ReadError error;
+        ImageReadError error;
     };
     const Case cases[] = {
         {"streamed block that no mounted file holds",
@@ -163,7 +163,7 @@ TEST(ImageAsset, RefusesWhatCannotBeAnImage) {
     struct Case {
         const char* what;
         ImageResource image;
-        ReadError error;
+        ImageReadError error;
     };
     const Case cases[] = {
         {"format code 0",

@@ -8,18 +8,11 @@
 #include <optional>
 #include <vector>
 
+#include "quarn-app/core/load_bits.hpp"
 #include "quarn-texture/image_file_type.hpp"
 #include "quarn-viewport/preview_controls.hpp"
 
 namespace quarn {
-
-// `load_settings` bits. 0x10 has no meaning; it is set in the default and kept.
-inline constexpr std::uint32_t LOAD_MODELS = 0x01;  // models, worlds and world entities
-inline constexpr std::uint32_t LOAD_IMAGES = 0x02;
-inline constexpr std::uint32_t LOAD_MATERIALS = 0x04;
-inline constexpr std::uint32_t LOAD_ANIMATIONS = 0x08;  // animations and animation sets
-inline constexpr std::uint32_t LOAD_RAW_FILES = 0x20;   // also catalogue and list raw files
-inline constexpr std::uint32_t RAW_FILES_ONLY = 0x40;   // catalogue every entry as a raw file
 
 // How normal maps are converted on export.
 enum class ImageNormalMapProcessing : std::uint8_t { None = 0, OpenGl = 1, DirectX = 2 };
@@ -29,9 +22,9 @@ enum class ModelMaterialProcessing : std::uint8_t { Skip = 0, InModelFolder = 1,
 
 // The defaults below are the record a first start (or an unreadable settings file) gets.
 struct Settings {
-    std::uint32_t version = 1;  // stored and written back, never interpreted
-    std::uint32_t load_settings = 0x1F;
-    std::uint32_t model_settings = 0x20;  // kelp alone
+    std::uint32_t version = 1;                            // stored and written back, never interpreted
+    std::uint32_t load_settings = DEFAULT_LOAD_SETTINGS;  // load_bits.hpp
+    std::uint32_t model_settings = 0x20;                  // kelp alone
     ModelMaterialProcessing model_material_processing = ModelMaterialProcessing::InModelFolder;
     std::uint32_t anim_settings = 2;  // 0x02: kelp animation files
     std::uint32_t audio_settings = 1;

@@ -11,6 +11,7 @@
 #include <benchmark/benchmark.h>
 
 #include "quarn-app/export/export_run.hpp"
+#include "quarn-app/message.hpp"
 
 namespace {
 
@@ -44,7 +45,8 @@ void BM_ExportRun(benchmark::State& state) {
                                busy_for(std::chrono::microseconds(50));
                                --in_flight;
                            },
-                           nullptr, nullptr, std::move(sender), limit, nullptr});
+                           nullptr, nullptr, [&](quarn::ExportProgress report) { sender.send(report); }, limit,
+                           nullptr});
         scheduler_cpu += thread_cpu_seconds() - cpu_before;
         state.PauseTiming();
         while (receiver.try_recv()) {}

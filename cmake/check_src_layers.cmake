@@ -1,7 +1,10 @@
 # cmake -DSOURCE_DIR=<repository> -DSTAMP=<file> -P check_src_layers.cmake
-# Fails when a file of a src/ folder includes a header of a folder above it. The folders, lowest
-# first; a folder may include only itself and the folders before it.
-set(layers archive catalogue readers readers/models geist export game)
+# Fails when a file of a src/ folder includes a header of a folder above it, or when a game library
+# includes a header of the shell (quarn-app) other than those it shares with the shell (core/ and
+# export/). The folders, lowest first; a folder may include only itself and the folders before it.
+set(layers archive catalogue readers readers/models geist export game program)
+# The one folder that may use the whole shell.
+set(shell_layer program)
 
 function(layer_of path out)
   set(found -1)
@@ -20,20 +23,28 @@ foreach(layer IN LISTS layers)
   layer_of("${layer}/x" own)
   file(GLOB files ${SOURCE_DIR}/src/${layer}/*.hpp ${SOURCE_DIR}/src/${layer}/*.cpp)
   foreach(file IN LISTS files)
+    file(RELATIVE_PATH shown ${SOURCE_DIR} ${file})
     file(STRINGS ${file} includes REGEX "^#include \"src/")
     foreach(line IN LISTS includes)
       string(REGEX REPLACE "^#include \"src/([^\"]+)\".*" "\\1" included "${line}")
       layer_of("${included}" other)
       if(other GREATER own)
-        file(RELATIVE_PATH shown ${SOURCE_DIR} ${file})
         list(APPEND wrong "${shown} includes src/${included}")
       endif()
     endforeach()
+    if(NOT layer STREQUAL shell_layer)
+      file(STRINGS ${file} shell_includes REGEX "^#include \"quarn-app/")
+      list(FILTER shell_includes EXCLUDE REGEX "^#include \"quarn-app/(core|export)/[^/]+\"")
+      foreach(line IN LISTS shell_includes)
+        list(APPEND wrong "${shown}: ${line}")
+      endforeach()
+    endif()
   endforeach()
 endforeach()
 
 if(wrong)
   list(JOIN wrong "\n  " text)
-  message(FATAL_ERROR "src/ folders include only folders below them (${layers}):\n  ${text}")
+  message(FATAL_ERROR "src/ folders include only folders below them (${layers}), and only ${shell_layer}/ "
+                      "includes quarn-app beyond core/ and export/:\n  ${text}")
 endif()
 file(TOUCH ${STAMP})

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <variant>
 
-#include "quarn-app/preview_content.hpp"
+#include "quarn-viewport/preview_content.hpp"
 #include "quarn-viewport/viewport_message.hpp"
 
 namespace quarn {

@@ -13,7 +13,7 @@
 #include "quarn-app/channel.hpp"
 #include "quarn-app/core/export_progress.hpp"
 #include "quarn-app/main_window_message.hpp"
-#include "quarn-app/preview_content.hpp"
+#include "quarn-viewport/preview_content.hpp"
 
 namespace quarn {
 

@@ -90,12 +90,11 @@ quarn::PreviewContent row_content(const Catalogue& catalogue, const CatalogueRea
 
 }  // namespace
 
-void preview_asset(const Catalogue& catalogue, quarn::Settings, std::optional<quarn::MessageSender> sender,
-                   std::uint64_t row, bool raw, std::uint64_t request_number) {
-    // Held until the message is sent.
+void preview_asset(const Catalogue& catalogue, std::uint64_t row, bool raw,
+                   const std::function<void(quarn::PreviewContent)>& deliver) {
+    // Held until the content is delivered.
     const auto view = read_catalogue(catalogue);
-    auto content = row_content(catalogue, view, row, raw);
-    if (sender) sender->send(quarn::PreviewReady{.content = std::move(content), .request_number = request_number});
+    deliver(row_content(catalogue, view, row, raw));
 }
 
 std::string preview_title(std::string_view display_name) {

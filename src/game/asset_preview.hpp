@@ -1,14 +1,15 @@
-// The asset preview: reading the asset of a selected row for the viewport and sending it to the
-// user-interface thread as one PreviewContent (an image, a model with its textures, a material's
-// image set, the entry's bytes, nothing, or a failure).
+// The asset preview: reading the asset of a selected row for the viewport as one PreviewContent
+// (an image, a model with its textures, a material's image set, the entry's bytes, nothing, or a
+// failure), which the caller passes on to the user-interface thread.
 //
 // The asset is read anew on every request; nothing is cached. A preview holds the read locks of
 // the search result, the visible list and the asset table, in that order, from the look-up of the
-// row until its message is sent, so a load cannot change the catalogue under it. Everything it
+// row until its content is delivered, so a load cannot change the catalogue under it. Everything it
 // calls below that point uses the held table and never queues for its lock again.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -16,10 +17,9 @@
 #include <utility>
 #include <vector>
 
-#include "quarn-app/core/settings.hpp"
-#include "quarn-app/message.hpp"
 #include "quarn-model/material.hpp"
 #include "quarn-texture/image.hpp"
+#include "quarn-viewport/preview_content.hpp"
 #include "src/catalogue/catalogue.hpp"
 #include "src/readers/read_context.hpp"
 
@@ -28,8 +28,8 @@ namespace ombrel {
 // Models are stored in metres; the preview shows them in inches.
 inline constexpr float PREVIEW_MODEL_SCALE = 39.3701f;
 
-// Reads the asset of `row` and sends exactly one PreviewReady with `request_number` over the
-// sender (dropped when there is none or the channel is closed):
+// Reads the asset of `row` and calls `deliver` exactly once with its content, before the read locks
+// are released:
 // - a row or id that is gone, a Placeholder or Not Supported asset, a kind without preview
 //   (Skeleton, Animation, Animation Set, World, World Entities) and no `raw`: None;
 // - with `raw`, any kind: the entry's bytes; a Raw File: its bytes;
@@ -37,8 +37,8 @@ inline constexpr float PREVIEW_MODEL_SCALE = 39.3701f;
 //   one optional image per merged material (Albedo, else Diffuse); Material: its texture images,
 //   then one swatch per colour value;
 // - any read error: Failed (textures that cannot be loaded only leave their image out).
-void preview_asset(const Catalogue& catalogue, quarn::Settings settings, std::optional<quarn::MessageSender> sender,
-                   std::uint64_t row, bool raw, std::uint64_t request_number);
+void preview_asset(const Catalogue& catalogue, std::uint64_t row, bool raw,
+                   const std::function<void(quarn::PreviewContent)>& deliver);
 
 // The preview's title for a display name: its last path component ("/" and "\" both separate),
 // or the empty text when that is not a plain name ("", "..", a bare separator).

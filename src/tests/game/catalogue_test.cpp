@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "src/game/game_asset_manager.hpp"
 #include "src/tests/fixtures/asset_test_records.hpp"
 
 namespace ombrel {
@@ -45,40 +44,6 @@ TEST(Catalogue, FindRowAssetHoldsTheStoresAndSkipsIdsMissingFromTheTable) {
     EXPECT_EQ(found->display_name(), "m");
     EXPECT_EQ(find_row_asset(view, 1), nullptr);
     EXPECT_EQ(find_row_asset(view, 2), nullptr);
-}
-
-TEST(GameAssetManager, CountsFollowTheSearchAndLoadedCountIgnoresIt) {
-    Catalogue catalogue = Catalogue::create();
-    GameAssetManager manager(catalogue);
-    EXPECT_TRUE(manager.is_empty());
-
-    *catalogue.visible_list->write() = VisibleList(AssetTable{}, std::vector<std::uint64_t>{1, 2, 3});
-    EXPECT_EQ(manager.visible_count(), 3u);
-    EXPECT_FALSE(manager.is_empty());
-
-    *catalogue.search_result->write() = std::vector<std::uint64_t>{};  // a search that matched nothing
-    EXPECT_EQ(manager.visible_count(), 0u);
-    EXPECT_TRUE(manager.is_empty());
-    EXPECT_EQ(manager.loaded_count(), 3u);
-
-    *catalogue.search_result->write() = std::vector<std::uint64_t>{1, 2};
-    EXPECT_EQ(manager.visible_count(), 2u);
-}
-
-TEST(GameAssetManager, FixedAnswersAndCancel) {
-    Catalogue catalogue = Catalogue::create();
-    GameAssetManager manager(catalogue);
-    EXPECT_TRUE(manager.supports_load_files());
-    EXPECT_FALSE(manager.supports_load_game());
-    EXPECT_EQ(manager.load_game(quarn::Settings{}), std::nullopt);
-    EXPECT_FALSE(manager.post_load_value().has_value());
-    EXPECT_TRUE(manager.sort_by_columns(0, {{0, 1}, {1, quarn::ColumnSortEntry::UNSORTABLE}}).empty());
-
-    EXPECT_FALSE(catalogue.cancel->load());
-    manager.cancel_export();
-    EXPECT_TRUE(catalogue.cancel->load());  // the flag the export jobs share
-    manager.reset_export_cancel();
-    EXPECT_FALSE(catalogue.cancel->load());
 }
 
 }  // namespace

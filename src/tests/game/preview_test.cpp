@@ -2,7 +2,9 @@
 #include <condition_variable>
 #include <future>
 #include <mutex>
+#include <optional>
 #include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -25,10 +27,9 @@ using fixtures::PreviewGame;
 using fixtures::text_bytes;
 using Usage = quarn::MaterialTextureRefUsage;
 
-constexpr std::uint64_t REQUEST = 7;
 constexpr std::uint64_t GONE_ROW = 1000;
 // The default, with raw files listed.
-const std::uint32_t LOAD_SETTINGS = quarn::Settings{}.load_settings | quarn::LOAD_RAW_FILES;
+constexpr std::uint32_t LOAD_SETTINGS = quarn::DEFAULT_LOAD_SETTINGS | quarn::LOAD_RAW_FILES;
 
 // The one frame of a fixture image whose pixels count up from `first`.
 std::vector<std::vector<std::uint8_t>> frames(std::uint8_t first) { return {counting_bytes(4 * 4 * 4, first)}; }
@@ -49,19 +50,16 @@ protected:
         return GONE_ROW;
     }
 
-    // The content of the one message a preview sends; the request number must come back with it.
+    // The one content a preview delivers.
     quarn::PreviewContent preview(std::uint64_t row, bool raw = false) const {
-        auto [sender, receiver] = quarn::make_channel<quarn::Message>();
-        preview_asset(catalogue, quarn::Settings{}, std::move(sender), row, raw, REQUEST);
-        auto message = receiver.recv();
-        EXPECT_FALSE(receiver.recv().has_value()) << "a second message, or the sender was kept";
-        if (!message) {
-            ADD_FAILURE() << "no message";
+        std::vector<quarn::PreviewContent> delivered;
+        preview_asset(catalogue, row, raw,
+                      [&](quarn::PreviewContent content) { delivered.push_back(std::move(content)); });
+        if (delivered.size() != 1) {
+            ADD_FAILURE() << delivered.size() << " contents delivered";
             return quarn::preview::None{};
         }
-        auto& ready = std::get<quarn::PreviewReady>(*message);
-        EXPECT_EQ(ready.request_number, REQUEST);
-        return std::move(ready.content);
+        return std::move(delivered.front());
     }
 
     ScopedOodleDecoder decoder{fixtures::stand_in_decoder()};
@@ -194,24 +192,6 @@ TEST_F(PreviewTest, RowsAddressTheSearchResultWhileASearchIsActive) {
     EXPECT_EQ(bytes->data, text_bytes(PreviewGame::RAW_TEXT));
 }
 
-// With no sender, or a channel whose receiver is gone (its window closed), the preview drops its
-// content, returns and frees the catalogue for a load.
-TEST_F(PreviewTest, WithoutASenderTheContentIsDropped) {
-    const auto row = row_of("models/crate");
-    auto [sender, receiver] = quarn::make_channel<quarn::Message>();
-    { [[maybe_unused]] auto gone = std::move(receiver); }
-    std::optional<quarn::MessageSender> senders[] = {std::nullopt, std::move(sender)};
-    for (auto& to : senders) {
-        preview_asset(catalogue, quarn::Settings{}, std::move(to), row, false, REQUEST);
-        {
-            // A load can take the catalogue at once.
-            const auto table = catalogue.asset_table->write();
-            const auto list = catalogue.visible_list->write();
-        }
-        EXPECT_TRUE(std::holds_alternative<quarn::preview::Model>(preview(row)));
-    }
-}
-
 // Textures that are missing, not images or unreadable leave their slot empty; the others keep
 // their place.
 TEST_F(PreviewTest, TextureLoadsKeepTheirOrderAndSkipWhatDoesNotLoad) {
@@ -316,10 +296,10 @@ TEST_F(PreviewTest, PreviewBesideALoadWaitingForTheWriteLockFinishes) {
         auto done = std::make_shared<std::promise<void>>();
         auto finished = done->get_future();
         std::thread([shared_catalogue, archive, model, material, done] {
-            auto [sender, receiver] = quarn::make_channel<quarn::Message>();
+            const auto ignore = [](quarn::PreviewContent) {};
             std::thread load([&] { load_files(*shared_catalogue, LOAD_SETTINGS, {archive}); });
-            preview_asset(*shared_catalogue, quarn::Settings{}, sender, model, false, 1);
-            preview_asset(*shared_catalogue, quarn::Settings{}, sender, material, false, 2);
+            preview_asset(*shared_catalogue, model, false, ignore);
+            preview_asset(*shared_catalogue, material, false, ignore);
             load.join();
             done->set_value();
         }).detach();
@@ -379,12 +359,13 @@ TEST_F(PreviewTest, PreviewHoldingItsLocksWhileALoadWaitsForTheWriteLockFinishes
     ScopedOodleDecoder gated(gate->decoder());
     // Shared with the threads, so that a test that gives up leaves valid state behind for them.
     const auto shared_catalogue = std::make_shared<Catalogue>(catalogue);
-    auto [sender, receiver] = quarn::make_channel<quarn::Message>();
+    const auto delivered = std::make_shared<std::optional<quarn::PreviewContent>>();
     auto previewed = std::make_shared<std::promise<void>>();
     auto preview_done = previewed->get_future();
-    std::thread([shared_catalogue, gate, sender, previewed, row] {
+    std::thread([shared_catalogue, gate, delivered, previewed, row] {
         gate->hold(std::this_thread::get_id());
-        preview_asset(*shared_catalogue, quarn::Settings{}, sender, row, false, REQUEST);
+        preview_asset(*shared_catalogue, row, false,
+                      [&](quarn::PreviewContent content) { *delivered = std::move(content); });
         previewed->set_value();
     }).detach();
     ASSERT_TRUE(gate->wait_entered(LIMIT)) << "the preview never read its entry";
@@ -401,10 +382,8 @@ TEST_F(PreviewTest, PreviewHoldingItsLocksWhileALoadWaitsForTheWriteLockFinishes
 
     ASSERT_EQ(preview_done.wait_for(LIMIT), std::future_status::ready) << "the preview did not finish";
     ASSERT_EQ(load_done.wait_for(LIMIT), std::future_status::ready) << "the load did not finish";
-    const auto message = receiver.try_recv();
-    ASSERT_TRUE(message.has_value());
-    const auto& ready = std::get<quarn::PreviewReady>(*message);
-    const auto* model = std::get_if<quarn::preview::Model>(&ready.content);
+    ASSERT_TRUE(delivered->has_value());
+    const auto* model = std::get_if<quarn::preview::Model>(&**delivered);
     ASSERT_NE(model, nullptr);
     ASSERT_EQ(model->images.size(), 2u);
     EXPECT_TRUE(model->images[0].has_value());

@@ -21,7 +21,7 @@
 #include "quarn-app/ui/tests/qt_application.hpp"
 #include "quarn-app/ui/widgets/asset_list_view.hpp"
 #include "quarn-app/ui/windows/main_window.hpp"
-#include "src/game/game_asset_manager.hpp"
+#include "src/program/game_asset_manager.hpp"
 #include "src/tests/fixtures/export_game.hpp"
 #include "src/tests/fixtures/fixture_game.hpp"
 #include "src/tests/fixtures/game_folder.hpp"

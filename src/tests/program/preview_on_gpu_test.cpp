@@ -40,11 +40,8 @@ TEST_F(PreviewOnGpuTest, FixtureGameModelIsDrawnInThePreview) {
         }
     }
     ASSERT_TRUE(crate);
-    auto [sender, receiver] = quarn::make_channel<quarn::Message>();
-    preview_asset(catalogue, quarn::Settings{}, std::move(sender), *crate, false, 1);
-    auto message = receiver.recv();
-    ASSERT_TRUE(message);
-    auto content = std::move(std::get<quarn::PreviewReady>(*message).content);
+    quarn::PreviewContent content;
+    preview_asset(catalogue, *crate, false, [&](quarn::PreviewContent delivered) { content = std::move(delivered); });
     ASSERT_TRUE(std::holds_alternative<quarn::preview::Model>(content));
 
     quarn::Preview preview;

@@ -1,4 +1,4 @@
-#include "src/game/game_asset_manager.hpp"
+#include "src/program/game_asset_manager.hpp"
 
 #include "src/catalogue/asset_rows.hpp"
 #include "src/catalogue/asset_search.hpp"
@@ -49,9 +49,11 @@ void GameAssetManager::cancel_export() { catalogue_.cancel->store(true); }
 
 void GameAssetManager::reset_export_cancel() { catalogue_.cancel->store(false); }
 
-void GameAssetManager::preview(quarn::Settings settings, std::optional<quarn::MessageSender> sender, std::uint64_t row,
-                               bool raw, std::uint64_t request_number) {
-    preview_asset(catalogue_, std::move(settings), std::move(sender), row, raw, request_number);
+void GameAssetManager::preview(quarn::Settings, std::optional<quarn::MessageSender> sender, std::uint64_t row, bool raw,
+                               std::uint64_t request_number) {
+    preview_asset(catalogue_, row, raw, [&](quarn::PreviewContent content) {
+        if (sender) sender->send(quarn::PreviewReady{.content = std::move(content), .request_number = request_number});
+    });
 }
 
 }  // namespace ombrel

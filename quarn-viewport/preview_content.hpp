@@ -1,4 +1,6 @@
-// What a preview job delivers for one row.
+// PreviewContent: what a preview job delivers for one row, for the shell to show: an image, a model
+// with its textures, a set of images, the entry's bytes, nothing, or a failure. The game builds it
+// from what its readers read; it needs the model and image types but none of the renderer.
 #pragma once
 
 #include <cstdint>

@@ -5,7 +5,7 @@
 #include "quarn-app/app_description.hpp"
 #include "quarn-app/ui/run.hpp"
 #include "src/catalogue/catalogue.hpp"
-#include "src/game/game_asset_manager.hpp"
+#include "src/program/game_asset_manager.hpp"
 
 int main(int argc, char** argv) {
     auto asset_manager = std::make_shared<ombrel::GameAssetManager>(ombrel::Catalogue::create());

@@ -1,5 +1,7 @@
 // GameAssetManager: the game's side of the shell's AssetManager, over the catalogue's shared
-// stores. It holds clones of the store handles; every job it starts works on the same stores.
+// stores. It holds clones of the store handles; every job it starts works on the same stores. The
+// one place where the game meets the shell: it passes the shell's requests to the game libraries
+// and turns their previews and export progress into the shell's messages.
 #pragma once
 
 #include "quarn-app/asset_manager.hpp"
@@ -29,12 +31,13 @@ public:
     std::optional<std::string> load_game(quarn::Settings settings) override;
     // No top-bar picture.
     std::optional<quarn::RgbaImage> post_load_value() const override { return std::nullopt; }
-    // Exports the rows' assets into the output folder tree (export_rows.hpp).
+    // Exports the rows' assets into the output folder tree (export_rows.hpp); each progress report
+    // becomes an ExportProgress message.
     void export_rows(quarn::Settings settings, std::optional<quarn::MessageSender> sender,
                      std::vector<std::uint64_t> rows) override;
     void cancel_export() override;
     void reset_export_cancel() override;
-    // Reads the row's asset and sends it to the viewport (asset_preview.hpp).
+    // Reads the row's asset (asset_preview.hpp) and sends it in one PreviewReady.
     void preview(quarn::Settings settings, std::optional<quarn::MessageSender> sender, std::uint64_t row, bool raw,
                  std::uint64_t request_number) override;
 

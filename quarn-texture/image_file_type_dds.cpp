@@ -125,6 +125,8 @@ TextureResult<void> write_dds(const Image& image, OutputFile& file) {
     const bool cube = frame_count == CUBE_FACES;
     const bool array = !cube && frame_count > 1;
     const bool has_mips = image.mip_count != 0;
+    // Only a chain of levels, or the six faces of a cube, make the surface complex.
+    const bool mip_chain = image.mip_count > 1;
 
     DdsHeader header;
     header.flags = FLAGS_ALWAYS | (is_block_compressed(image.format) ? FLAG_LINEAR_SIZE : FLAG_PITCH) |
@@ -133,8 +135,7 @@ TextureResult<void> write_dds(const Image& image, OutputFile& file) {
     header.width = image.width;
     header.pitch_or_linear_size = pitch_or_linear_size(image);
     header.mip_map_count = image.mip_count;
-    header.caps =
-        has_mips ? CAPS_COMPLEX | CAPS_TEXTURE | CAPS_MIP_MAP : (cube ? CAPS_COMPLEX | CAPS_TEXTURE : CAPS_TEXTURE);
+    header.caps = CAPS_TEXTURE | (mip_chain ? CAPS_COMPLEX | CAPS_MIP_MAP : 0u) | (cube ? CAPS_COMPLEX : 0u);
     header.caps2 = cube ? CAPS2_CUBE_MAP_ALL_FACES : 0;
 
     const bool dx10 = array || !describe_legacy(image.format, header.pixel_format);

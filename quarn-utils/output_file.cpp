@@ -154,7 +154,7 @@ IoResult<void> OutputFile::seek(std::uint64_t position) {
     return {};
 }
 
-IoResult<void> OutputFile::commit() {
+IoResult<void> OutputFile::close() {
     if (file_ == nullptr) return fail(IoError::from_errno(EBADF));
     auto flushed = flush();
     const int closed = std::fclose(std::exchange(file_, nullptr));
@@ -167,6 +167,10 @@ IoResult<void> OutputFile::commit() {
         discard();
         return failed;
     }
+    return {};
+}
+
+IoResult<void> OutputFile::move_into_place() {
     std::error_code renamed;
     std::filesystem::rename(temporary_, target_, renamed);
     if (renamed) {
@@ -175,6 +179,55 @@ IoResult<void> OutputFile::commit() {
         return failed;
     }
     temporary_.clear();
+    return {};
+}
+
+IoResult<void> OutputFile::commit() {
+    if (auto closed = close(); !closed) return closed;
+    return move_into_place();
+}
+
+IoResult<void> commit_together(OutputFile& main, OutputFile& companion) {
+    auto give_up = [&](IoResult<void> failure) {
+        main.discard();
+        companion.discard();
+        return failure;
+    };
+    if (auto closed = main.close(); !closed) return give_up(closed);
+    if (auto closed = companion.close(); !closed) return give_up(closed);
+
+    // The older companion steps aside under a hidden name until the main file is in place.
+    const std::filesystem::path& target = companion.target();
+    std::filesystem::path backup;
+    std::error_code error;
+    const auto status = std::filesystem::symlink_status(target, error);
+    if (status.type() == std::filesystem::file_type::directory) {
+        return give_up(std::unexpected(IoError::from_errno(EISDIR)));
+    }
+    if (status.type() != std::filesystem::file_type::not_found) {
+        if (error) return give_up(std::unexpected(IoError::from_errno(error.value())));
+        backup = temporary_name(target);
+        std::filesystem::rename(target, backup, error);
+        if (error) return give_up(std::unexpected(IoError::from_errno(error.value())));
+    }
+    auto put_back = [&] {
+        std::error_code ignored;
+        if (backup.empty()) {
+            std::filesystem::remove(target, ignored);
+        } else {
+            // Should even this fail, the older file stays whole under its hidden name.
+            std::filesystem::rename(backup, target, ignored);
+        }
+    };
+    if (auto moved = companion.move_into_place(); !moved) {
+        put_back();
+        return give_up(moved);
+    }
+    if (auto moved = main.move_into_place(); !moved) {
+        put_back();
+        return moved;
+    }
+    if (!backup.empty()) std::filesystem::remove(backup, error);
     return {};
 }
 

@@ -56,6 +56,12 @@ public:
     // Flushes, closes and renames the temporary file over the target.
     IoResult<void> commit();
 
+    // Commits a main file with its companion (an OBJ and its MTL, a scene and its script) so that
+    // either both new files are in place or both targets hold what they held before. Both files
+    // are flushed and closed before either is renamed; an older companion is kept under a hidden
+    // name beside it until the main file is in place, and put back if that fails.
+    friend IoResult<void> commit_together(OutputFile& main, OutputFile& companion);
+
     const std::filesystem::path& target() const { return target_; }
 
 private:
@@ -64,6 +70,8 @@ private:
     IoResult<void> write_through(std::string_view bytes);
     IoResult<void> fail(IoError error);
     void discard();
+    IoResult<void> close();            // flushes and closes; the temporary file stays
+    IoResult<void> move_into_place();  // renames the closed temporary file over the target
 
     std::FILE* file_ = nullptr;
     std::filesystem::path temporary_;
@@ -72,6 +80,8 @@ private:
     std::optional<IoError> error_;
     std::uint64_t bytes_written_ = 0;  // handed to the operating system, for the fault seam
 };
+
+IoResult<void> commit_together(OutputFile& main, OutputFile& companion);
 
 // Tests only: while one lives, every OutputFile fails with the operating system's I/O error once
 // more than `bytes` bytes would reach its file.

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -124,6 +126,76 @@ TEST_F(OutputFileTest, ConcurrentWritersOfOneTargetLeaveOneCompleteFile) {
     ASSERT_EQ(written.size(), 200000u);
     EXPECT_EQ(written, std::string(200000, written.front()));
     EXPECT_EQ(files(), std::vector<fs::path>{"shared_texture.png"});
+}
+
+// What a target holds, for the pair cases: "<none>", "<folder>" or the file's text.
+std::string held(const fs::path& path) {
+    if (fs::is_directory(path)) return "<folder>";
+    if (!fs::exists(path)) return "<none>";
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+void place(const fs::path& path, const std::string& what) {
+    if (what == "<folder>") {
+        fs::create_directories(path / "inside");
+    } else if (what != "<none>") {
+        std::ofstream(path) << what;
+    }
+}
+
+TEST_F(OutputFileTest, APairIsCommittedWholeOrLeavesBothOlderTargets) {
+    const std::string main_text(5000, 'm'), companion_text(5000, 'c');
+    struct Case {
+        const char* name;
+        std::string main_before, companion_before;
+        std::size_t main_bytes, companion_bytes;
+        std::uint64_t fault_after;  // 0: no fault
+        bool committed;
+        std::string main_after, companion_after;
+    };
+    const Case cases[] = {
+        {"both new over both old", "old scene", "old script", 5000, 5000, 0, true, main_text, companion_text},
+        {"both new where nothing was", "<none>", "<none>", 5000, 5000, 0, true, main_text, companion_text},
+        // The companion is written out whole; the main file fails at its last flush.
+        {"main fails to write", "old scene", "old script", 5000, 10, 1000, false, "old scene", "old script"},
+        {"companion fails to write", "old scene", "old script", 10, 5000, 1000, false, "old scene", "old script"},
+        // Renaming a file over a folder fails once the companion is already in place.
+        {"main cannot take its place", "<folder>", "old script", 5000, 5000, 0, false, "<folder>", "old script"},
+        {"main cannot take its place, no older companion", "<folder>", "<none>", 5000, 5000, 0, false, "<folder>",
+         "<none>"},
+        {"companion target is a folder", "old scene", "<folder>", 5000, 5000, 0, false, "old scene", "<folder>"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(folder_);
+        fs::create_directories(folder_);
+        const fs::path main_target = folder_ / "model.ma", companion_target = folder_ / "model_BIND.mel";
+        place(main_target, c.main_before);
+        place(companion_target, c.companion_before);
+        IoResult<void> result;
+        {
+            std::optional<ScopedWriteFault> fault;
+            if (c.fault_after != 0) fault.emplace(c.fault_after);
+            auto main = OutputFile::create(main_target);
+            auto companion = OutputFile::create(companion_target);
+            ASSERT_TRUE(main && companion);
+            main->write(main_text.substr(0, c.main_bytes));
+            companion->write(companion_text.substr(0, c.companion_bytes));
+            result = commit_together(*main, *companion);
+        }
+        EXPECT_EQ(result.has_value(), c.committed);
+        EXPECT_EQ(held(main_target), c.main_after);
+        EXPECT_EQ(held(companion_target), c.companion_after);
+        // No temporary or set-aside file is left behind.
+        std::vector<fs::path> expected;
+        for (const auto* target : {&main_target, &companion_target}) {
+            if (fs::exists(*target)) expected.push_back(target->filename());
+        }
+        auto found = files();
+        std::sort(found.begin(), found.end());
+        EXPECT_EQ(found, expected);
+    }
 }
 
 }  // namespace

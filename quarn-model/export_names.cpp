@@ -8,6 +8,7 @@
 #include <unicode/utf8.h>
 
 #include "quarn-utils/paths.hpp"
+#include "quarn-utils/utf8.hpp"
 
 namespace quarn {
 std::string_view trim_white_space(std::string_view text) {
@@ -29,6 +30,31 @@ std::string_view trim_white_space(std::string_view text) {
         end = previous;
     }
     return text.substr(std::size_t(start), std::size_t(end - start));
+}
+
+namespace {
+
+bool is_control(UChar32 c) { return c <= 0x1F || (c >= 0x7F && c <= 0x9F); }
+
+}  // namespace
+
+std::string readable_name(std::string_view name) {
+    const std::string valid = to_valid_utf8(name);
+    const std::string_view trimmed = trim_white_space(valid);
+    std::string result;
+    result.reserve(trimmed.size());
+    auto length = int32_t(std::min<std::size_t>(trimmed.size(), INT32_MAX));
+    for (int32_t i = 0; i < length;) {
+        const int32_t start = i;
+        UChar32 c = 0;
+        U8_NEXT(trimmed.data(), i, length, c);
+        if (is_control(c)) {
+            result += '_';
+        } else {
+            result.append(trimmed.data() + start, std::size_t(i - start));
+        }
+    }
+    return result;
 }
 
 namespace {

@@ -11,6 +11,10 @@ namespace quarn {
 // The text without Unicode white space at either end.
 std::string_view trim_white_space(std::string_view text);
 
+// A name every reader takes as one: without white space at either end, each control character
+// (C0 with NUL, DEL, C1) as "_" and each invalid UTF-8 sequence as U+FFFD.
+std::string readable_name(std::string_view name);
+
 // A name usable as a script identifier (Maya, FBX): a safe file name with spaces as "_", and a
 // "_" in front of a leading ASCII digit or of one of the words do, if, case, else, while, global,
 // switch and default in any ASCII letter case.

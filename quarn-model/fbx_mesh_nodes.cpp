@@ -30,9 +30,11 @@ void layer_reference(FbxNode& layer, const char* type, std::int32_t index) {
 
 }  // namespace
 
+std::string fbx_mesh_name(std::size_t n) { return fmt::format("QuarnMesh{}", n); }
+
 FbxMeshIds fbx_mesh_nodes(FbxDocument& document, const Mesh& mesh, std::size_t n, std::int64_t parent,
                           std::span<const std::int64_t> material_ids) {
-    const std::string name = fmt::format("QuarnMesh{}", n);
+    const std::string name = fbx_mesh_name(n);
     const auto& vertices = mesh.vertices;
     const std::uint64_t count = vertices.len();
     const auto uv_layers = vertices.uv_layers();

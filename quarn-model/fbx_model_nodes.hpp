@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "quarn-fbx/fbx_document.hpp"
@@ -16,6 +17,9 @@ struct FbxMeshIds {
     std::int64_t model = 0;
     std::int64_t geometry = 0;
 };
+
+// "QuarnMesh" and n: the name of mesh n's model and geometry objects.
+std::string fbx_mesh_name(std::size_t n);
 
 // Appends mesh n as a "Model" and a "Geometry" object (vertices as the buffer holds them, one
 // normal layer, one layer per UV set "map1", "map2", ... and per colour set "colorSet0", ...,

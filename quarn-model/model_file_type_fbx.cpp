@@ -4,15 +4,14 @@
 // Not written: hair, blend shapes, IK handles and constraints, material colour values and the
 // up axis (every file is Y up with a -90° X pre-rotation on the two null models).
 #include <limits>
-#include <optional>
+#include <string>
 #include <vector>
-
-#include <fmt/format.h>
 
 #include "quarn-fbx/fbx_objects.hpp"
 #include "quarn-model/euler_angles.hpp"
 #include "quarn-model/export_names.hpp"
 #include "quarn-model/fbx_model_nodes.hpp"
+#include "quarn-model/model_names.hpp"
 #include "quarn-model/model_writers.hpp"
 #include "quarn-model/text_file.hpp"
 #include "quarn-model/writer_rules.hpp"
@@ -31,8 +30,9 @@ void add_vector(FbxNode& entry, const Vector3& v) {
     entry.add_double(double(v.x)).add_double(double(v.y)).add_double(double(v.z));
 }
 
-// Limb-node models of the bones under "Joints"; returns each bone's model id.
-std::vector<std::int64_t> skeleton_nodes(FbxDocument& document, std::span<const Bone> bones, std::int64_t root) {
+// Limb-node models of the bones under "Joints", named by `names`; returns each bone's model id.
+std::vector<std::int64_t> skeleton_nodes(FbxDocument& document, std::span<const Bone> bones,
+                                         std::span<const std::string> names, std::int64_t root) {
     std::vector<std::int64_t> ids;
     if (bones.empty()) return ids;
     auto& objects = document.objects();
@@ -50,9 +50,8 @@ std::vector<std::int64_t> skeleton_nodes(FbxDocument& document, std::span<const 
         add_p(attribute.add_child("Properties70"), "Size", "double", "Number", "").add_double(100.0 / 3.0);
         attribute.add_child("TypeFlags").add_text("Skeleton");
 
-        const std::string name = bone.name ? identifier_name(*bone.name) : fmt::format("quarn_bone_{}", b);
         auto& model = objects.add_child("Model");
-        model.add_id().add_text(fbx_object_name(name, "Model")).add_text("LimbNode");
+        model.add_id().add_text(fbx_object_name(names[b], "Model")).add_text("LimbNode");
         model.add_child("Version").add_int(232);
         auto& properties = model.add_child("Properties70");
         add_p(properties, "RotationActive", "bool", "", "").add_int(1);
@@ -82,13 +81,15 @@ const MaterialTextureRef* first_texture(const Material& material, MaterialTextur
 }
 
 // Material objects with their textures; returns each material's id.
-std::vector<std::int64_t> material_nodes(FbxDocument& document, std::span<const Material> materials) {
+std::vector<std::int64_t> material_nodes(FbxDocument& document, std::span<const Material> materials,
+                                         std::span<const std::string> names) {
     using Usage = MaterialTextureRefUsage;
     std::vector<std::int64_t> ids;
     ids.reserve(materials.size());
-    for (const auto& material : materials) {
+    for (std::size_t k = 0; k < materials.size(); ++k) {
+        const Material& material = materials[k];
         auto& node = document.objects().add_child("Material");
-        node.add_id().add_text(fbx_object_name(identifier_name(material.name), "Material")).add_text("");
+        node.add_id().add_text(fbx_object_name(identifier_name(names[k]), "Material")).add_text("");
         node.add_child("Version").add_int(102);
         node.add_child("ShadingModel").add_text("Lambert");
         node.add_child("MultiLayer").add_int(0);
@@ -104,16 +105,32 @@ std::vector<std::int64_t> material_nodes(FbxDocument& document, std::span<const 
     return ids;
 }
 
+// Readers bind clusters to bones by id but find bones by name afterwards: no bone shares its name
+// with another bone or with a model node the writer names itself.
+std::vector<std::string> bone_names(const Model& model, const ModelNames& names, std::string_view whole) {
+    NameTable table;
+    table.claim(whole);
+    if (!model.skeleton.bones.empty()) table.claim("Joints");
+    for (std::size_t n = 0; n < model.meshes.size(); ++n) table.claim(fbx_mesh_name(n));
+    std::vector<std::string> bones;
+    bones.reserve(names.bones.size());
+    for (const auto& name : names.bones) bones.push_back(identifier_name(name));
+    for (const auto& bone : bones) table.plan(bone);
+    for (auto& bone : bones) bone = table.claim(bone);
+    return bones;
+}
+
 }  // namespace
 
-WriteResult<> save_fbx_model(const Model& model, const std::filesystem::path& path) {
+WriteResult<> save_fbx_model(const Model& model, const ModelNames& names, const std::filesystem::path& path) {
     FbxDocument document;
     const std::int64_t root = document.documents().children()[1].children()[0].object_id();
-    const auto bone_ids = skeleton_nodes(document, model.skeleton.bones, root);
-    const auto material_ids = material_nodes(document, model.materials);
-
     std::string name = file_stem_text(path);
     if (name.empty()) name = "QuarnModel";
+    const auto bone_ids = skeleton_nodes(document, model.skeleton.bones, bone_names(model, names, name), root);
+    // Materials are found by id alone.
+    const auto material_ids = material_nodes(document, model.materials, names.materials);
+
     auto& whole = document.objects().add_child("Model");
     whole.add_id().add_text(fbx_object_name(name, "Model")).add_text("Null");
     fbx_object_node(whole);

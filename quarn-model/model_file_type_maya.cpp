@@ -14,6 +14,7 @@
 #include "quarn-model/euler_angles.hpp"
 #include "quarn-model/export_names.hpp"
 #include "quarn-model/maya_scene_template.hpp"
+#include "quarn-model/model_names.hpp"
 #include "quarn-model/model_writers.hpp"
 #include "quarn-model/text_file.hpp"
 #include "quarn-model/text_numbers.hpp"
@@ -37,21 +38,48 @@ struct SceneNames {
     std::vector<std::string> joints;     // by bone index
 };
 
-SceneNames scene_names(const Model& model, const std::string& model_name) {
+// A material's nodes: the shader under its own name and the nodes named with these after it.
+constexpr std::string_view MATERIAL_NODE_FORMS[] = {"", "SG", "MI", "P2DT", "FILE"};
+
+// The names the template's createNode lines give.
+std::vector<std::string_view> template_node_names() {
+    constexpr std::string_view marker = " -n \"";
+    std::vector<std::string_view> nodes;
+    for (auto at = MAYA_SCENE_TEMPLATE.find(marker); at != std::string_view::npos;
+         at = MAYA_SCENE_TEMPLATE.find(marker, at)) {
+        at += marker.size();
+        const auto end = MAYA_SCENE_TEMPLATE.find('"', at);
+        nodes.push_back(MAYA_SCENE_TEMPLATE.substr(at, end - at));
+    }
+    return nodes;
+}
+
+// Maya finds nodes by name, so no two nodes of the scene share one: the names the writer fixes
+// (the template's, the meshes', "Joints") are claimed first, then the root, the materials (equal
+// ones too) and the joints.
+SceneNames scene_names(const Model& model, const ModelNames& model_names, const std::string& model_name) {
     SceneNames names;
-    names.model = maya_name(model_name);
-    if (names.model.empty()) names.model = "quarn_model";
     const auto hash = std::uint32_t(XXH3_64bits(model_name.data(), model_name.size()));
     names.mesh_prefix = fmt::format("QuarnMesh_{:02x}", hash);
-    for (std::size_t k = 0; k < model.materials.size(); ++k) {
-        auto name = maya_name(model.materials[k].name);
-        names.materials.push_back(name.empty() ? fmt::format("material_{}", k) : std::move(name));
+    NameTable table;
+    for (auto node : template_node_names()) table.claim(node);
+    for (std::size_t i = 0; i < model.meshes.size(); ++i) {
+        table.claim(fmt::format("{}_{}", names.mesh_prefix, i));
+        table.claim(fmt::format("MeshShape_{}", i));
     }
-    for (std::size_t b = 0; b < model.skeleton.bones.size(); ++b) {
-        const auto& bone = model.skeleton.bones[b];
-        auto name = bone.name ? maya_name(*bone.name) : std::string();
-        names.joints.push_back(name.empty() ? fmt::format("quarn_bone_{}", b) : std::move(name));
-    }
+    if (!model.skeleton.bones.empty()) table.claim("Joints");
+
+    std::string root = maya_name(model_name);
+    if (root.empty()) root = "quarn_model";
+    std::vector<std::string> materials, joints;
+    for (const auto& name : model_names.materials) materials.push_back(maya_name(name));
+    for (const auto& name : model_names.bones) joints.push_back(maya_name(name));
+    table.plan(root);
+    for (const auto& material : materials) table.plan(material, MATERIAL_NODE_FORMS);
+    for (const auto& joint : joints) table.plan(joint);
+    names.model = table.claim(root);
+    for (const auto& material : materials) names.materials.push_back(table.claim(material, MATERIAL_NODE_FORMS));
+    for (const auto& joint : joints) names.joints.push_back(table.claim(joint));
     return names;
 }
 
@@ -312,11 +340,11 @@ std::string maya_name(std::string_view name) {
     return result;
 }
 
-WriteResult<> save_maya_model(const Model& model, const std::filesystem::path& path) {
+WriteResult<> save_maya_model(const Model& model, const ModelNames& model_names, const std::filesystem::path& path) {
     const auto scene_path = with_extension(path, ".ma");
     auto model_name = file_stem_text(scene_path);
     if (model_name.empty()) model_name = "quarn_model";
-    const auto names = scene_names(model, model_name);
+    const auto names = scene_names(model, model_names, model_name);
 
     auto scene = OutputFile::create(scene_path);
     if (!scene) return std::unexpected(WriteError::from_io(scene.error()));

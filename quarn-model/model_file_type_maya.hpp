@@ -9,11 +9,12 @@
 // weights of each vertex.
 //
 // Names: every node name and every name the script puts into a command keeps only A-Z, a-z, 0-9
-// and "_" (maya_name), so a hostile name can neither break the scene nor run as a command. A
-// material whose name is left empty is "material_" and its position; a joint, "quarn_bone_" and
-// its index. A material without a texture has no file node and nothing refers to one. Bad
-// parents, weight slots of bones outside the skeleton and materials past the list follow
-// writer_rules.hpp. Both files are written whole, or neither is.
+// and "_" (maya_name), so a hostile name can neither break the scene nor run as a command. The
+// names come from model_names.hpp (a material left without a name is "material_" and its
+// position; a bone, "quarn_bone_" and its index) and are unique among the materials and among the
+// joints after maya_name, as Maya finds nodes by name. A material without a texture has no file
+// node and nothing refers to one. Bad parents, weight slots of bones outside the skeleton and
+// materials past the list follow writer_rules.hpp. Both files are written whole, or neither is.
 #pragma once
 
 #include <string>

@@ -5,10 +5,12 @@
 // material's first texture per keyword and no colour values.
 #include <algorithm>
 #include <array>
+#include <string>
 #include <string_view>
 #include <vector>
 
 #include "quarn-model/export_names.hpp"
+#include "quarn-model/model_names.hpp"
 #include "quarn-model/model_writers.hpp"
 #include "quarn-model/text_file.hpp"
 #include "quarn-model/text_numbers.hpp"
@@ -23,7 +25,13 @@ constexpr std::array<std::string_view, 14> MTL_KEYWORDS{
     "map_Pr", "map_Pr", "map_RMA", "aniso", "detail", "map_Pm", "map_Unk",
 };
 
-void write_obj(const Model& model, const std::filesystem::path& path, OutputFile& obj) {
+// The group and material names as the two files write them.
+struct ObjNames {
+    std::vector<std::string> groups;     // by mesh
+    std::vector<std::string> materials;  // by material, then the default material
+};
+
+void write_obj(const Model& model, const ObjNames& names, const std::filesystem::path& path, OutputFile& obj) {
     obj.print("# {}\n# {}\n\nmtllib {}.mtl\n\n", CREDIT_LINES[0], CREDIT_LINES[1], file_stem_text(path));
 
     for (const auto& mesh : model.meshes) {
@@ -58,13 +66,9 @@ void write_obj(const Model& model, const std::filesystem::path& path, OutputFile
     std::uint64_t texture = 1;  // "vt" lines
     for (std::size_t index = 0; index < model.meshes.size(); ++index) {
         const auto& mesh = model.meshes[index];
-        if (mesh.name) {
-            obj.print("g {}\n", alphanumeric_name(*mesh.name));
-        } else {
-            obj.print("g QuarnMesh{}\n", index);
-        }
-        const Material* material = model.material(mesh.material);
-        obj.print("usemtl {}\n", material ? alphanumeric_name(material->name) : std::string("default_material"));
+        const bool has_material = model.material(mesh.material) != nullptr;
+        obj.print("g {}\nusemtl {}\n", names.groups[index],
+                  has_material ? names.materials[std::size_t(*mesh.material)] : names.materials.back());
         const bool textured = mesh.vertices.uv_layers() > 0;
         for (std::size_t face = 0; face < mesh.faces.size(); ++face, corner += 3) {
             if (textured) {
@@ -78,10 +82,14 @@ void write_obj(const Model& model, const std::filesystem::path& path, OutputFile
     }
 }
 
-void write_mtl(const Model& model, OutputFile& mtl) {
-    for (const auto& material : model.materials) {
-        mtl.print("newmtl {}\nillum 4\nKd 0.00 0.00 0.00\nKa 0.00 0.00 0.00\nKs 0.50 0.50 0.50\n",
-                  alphanumeric_name(material.name));
+void write_material_head(OutputFile& mtl, std::string_view name) {
+    mtl.print("newmtl {}\nillum 4\nKd 0.00 0.00 0.00\nKa 0.00 0.00 0.00\nKs 0.50 0.50 0.50\n", name);
+}
+
+void write_mtl(const Model& model, const ObjNames& names, OutputFile& mtl) {
+    for (std::size_t index = 0; index < model.materials.size(); ++index) {
+        const auto& material = model.materials[index];
+        write_material_head(mtl, names.materials[index]);
         std::vector<std::string_view> written;
         for (const auto& reference : material.textures) {
             if (reference.name.empty() && reference.hash == 0) continue;
@@ -98,15 +106,17 @@ void write_mtl(const Model& model, OutputFile& mtl) {
 
 }  // namespace
 
-WriteResult<> save_obj_model(const Model& model, const std::filesystem::path& path) {
+WriteResult<> save_obj_model(const Model& model, const ModelNames& names, const std::filesystem::path& path) {
     const auto obj_path = with_extension(path, ".obj");
     const auto mtl_path = with_extension(path, ".mtl");
     auto obj = OutputFile::create(obj_path);
     if (!obj) return std::unexpected(WriteError::from_io(obj.error()));
     auto mtl = OutputFile::create(mtl_path);
     if (!mtl) return std::unexpected(WriteError::from_io(mtl.error()));
-    write_obj(model, obj_path, *obj);
-    write_mtl(model, *mtl);
+    const ObjNames obj_names{mapped_names(names.meshes, alphanumeric_name),
+                             material_names_with_default(names, alphanumeric_name)};
+    write_obj(model, obj_names, obj_path, *obj);
+    write_mtl(model, obj_names, *mtl);
     if (auto committed = mtl->commit(); !committed) return std::unexpected(WriteError::from_io(committed.error()));
     if (auto committed = obj->commit(); !committed) {
         // An MTL without its OBJ is of no use; the pair is written whole or not at all.

@@ -6,6 +6,7 @@
 
 #include "quarn-model/euler_angles.hpp"
 #include "quarn-model/export_names.hpp"
+#include "quarn-model/model_names.hpp"
 #include "quarn-model/model_writers.hpp"
 #include "quarn-model/text_file.hpp"
 #include "quarn-model/text_numbers.hpp"
@@ -15,22 +16,21 @@ namespace quarn {
 namespace {
 
 // Bone names sit between double quotes: no quote, line break or file-name character inside.
-// Readers drop a node whose name is empty, so an empty name counts as none.
-std::string smd_bone_name(const Bone& bone, std::size_t index) {
-    const std::string_view trimmed = bone.name ? trim_white_space(*bone.name) : std::string_view();
-    if (trimmed.empty()) return fmt::format("quarn_bone_{}", index);
-    std::string name(trimmed);
-    for (char& c : name) {
+std::string smd_bone_name(std::string_view name) {
+    std::string result(trim_white_space(name));
+    for (char& c : result) {
         if (std::string_view("\n\r\"*/:<>?\\|").find(c) != std::string_view::npos) c = '_';
     }
-    return name;
+    return result;
 }
 
-void write_smd(const Model& model, OutputFile& smd) {
+void write_smd(const Model& model, const ModelNames& names, OutputFile& smd) {
     const auto& bones = model.skeleton.bones;
+    const auto bone_names = mapped_names(names.bones, smd_bone_name);
+    const auto material_names = material_names_with_default(names, alphanumeric_name);
     smd.print("version 1\n// {}\n// {}\nnodes\n", CREDIT_LINES[0], CREDIT_LINES[1]);
     for (std::size_t i = 0; i < bones.size(); ++i) {
-        smd.print("{} \"{}\" {}\n", i, smd_bone_name(bones[i], i), written_parent(bones, i));
+        smd.print("{} \"{}\" {}\n", i, bone_names[i], written_parent(bones, i));
     }
     smd.write("end\nskeleton\ntime 0\n");
     for (std::size_t i = 0; i < bones.size(); ++i) {
@@ -42,8 +42,8 @@ void write_smd(const Model& model, OutputFile& smd) {
     smd.write("end\n");
 
     for (const auto& mesh : model.meshes) {
-        const Material* material = model.material(mesh.material);
-        const std::string material_line = material ? alphanumeric_name(material->name) : "default_material";
+        const std::string& material_line =
+            model.material(mesh.material) ? material_names[*mesh.material] : material_names.back();
         const auto& vertices = mesh.vertices;
         const bool textured = vertices.uv_layers() > 0;
         smd.write("triangles\n");
@@ -66,8 +66,8 @@ void write_smd(const Model& model, OutputFile& smd) {
 
 }  // namespace
 
-WriteResult<> save_smd_model(const Model& model, const std::filesystem::path& path) {
-    return write_text_file(with_extension(path, ".smd"), [&](OutputFile& smd) { write_smd(model, smd); });
+WriteResult<> save_smd_model(const Model& model, const ModelNames& names, const std::filesystem::path& path) {
+    return write_text_file(with_extension(path, ".smd"), [&](OutputFile& smd) { write_smd(model, names, smd); });
 }
 
 }  // namespace quarn

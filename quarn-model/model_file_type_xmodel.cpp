@@ -6,6 +6,7 @@
 #include <string>
 
 #include "quarn-model/export_names.hpp"
+#include "quarn-model/model_names.hpp"
 #include "quarn-model/model_writers.hpp"
 #include "quarn-model/text_file.hpp"
 #include "quarn-model/text_numbers.hpp"
@@ -43,12 +44,12 @@ std::string color_texture(const Material& material) {
     return {};
 }
 
-void write_xmodel(const Model& model, OutputFile& out) {
+void write_xmodel(const Model& model, const ModelNames& names, OutputFile& out) {
     const auto& bones = model.skeleton.bones;
+    const auto bone_names = mapped_names(names.bones, alphanumeric_name);
     out.print("// {}\n// {}\nMODEL\nVERSION 6\nNUMBONES {}\n", CREDIT_LINES[0], CREDIT_LINES[1], bones.size());
     for (std::size_t i = 0; i < bones.size(); ++i) {
-        const std::string name = bones[i].name ? alphanumeric_name(*bones[i].name) : fmt::format("quarn_bone_{}", i);
-        out.print("BONE {} {} \"{}\"\n", i, written_parent(bones, i), name);
+        out.print("BONE {} {} \"{}\"\n", i, written_parent(bones, i), bone_names[i]);
     }
     out.write("\n");
     for (std::size_t i = 0; i < bones.size(); ++i) {
@@ -121,24 +122,25 @@ void write_xmodel(const Model& model, OutputFile& out) {
         first += vertices.len();
     }
 
+    const auto object_names = mapped_names(names.meshes, alphanumeric_name);
     out.print("NUMOBJECTS {}\n", model.meshes.size());
-    for (std::size_t m = 0; m < model.meshes.size(); ++m) {
-        const auto& name = model.meshes[m].name;
-        out.print("OBJECT {} \"{}\"\n", m, name ? alphanumeric_name(*name) : fmt::format("QuarnMesh{}", m));
-    }
+    for (std::size_t m = 0; m < model.meshes.size(); ++m) out.print("OBJECT {} \"{}\"\n", m, object_names[m]);
+    const auto material_names = material_names_with_default(names, alphanumeric_name);
     out.print("NUMMATERIALS {}\n", model.materials.size() + (uses_default ? 1 : 0));
     for (std::size_t i = 0; i < model.materials.size(); ++i) {
-        const auto& material = model.materials[i];
-        out.print("MATERIAL {} \"{}\" \"Phong\" \"{}{}", i, alphanumeric_name(material.name), color_texture(material),
+        out.print("MATERIAL {} \"{}\" \"Phong\" \"{}{}", i, material_names[i], color_texture(model.materials[i]),
                   MATERIAL_BLOCK);
     }
-    if (uses_default) out.print("MATERIAL {} \"default_material\" \"Phong\" \"{}", default_material, MATERIAL_BLOCK);
+    if (uses_default) {
+        out.print("MATERIAL {} \"{}\" \"Phong\" \"{}", default_material, material_names.back(), MATERIAL_BLOCK);
+    }
 }
 
 }  // namespace
 
-WriteResult<> save_xmodel_model(const Model& model, const std::filesystem::path& path) {
-    return write_text_file(with_extension(path, ".xmodel_export"), [&](OutputFile& out) { write_xmodel(model, out); });
+WriteResult<> save_xmodel_model(const Model& model, const ModelNames& names, const std::filesystem::path& path) {
+    return write_text_file(with_extension(path, ".xmodel_export"),
+                           [&](OutputFile& out) { write_xmodel(model, names, out); });
 }
 
 }  // namespace quarn

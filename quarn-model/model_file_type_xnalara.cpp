@@ -7,6 +7,7 @@
 #include <string>
 
 #include "quarn-model/export_names.hpp"
+#include "quarn-model/model_names.hpp"
 #include "quarn-model/model_writers.hpp"
 #include "quarn-model/text_file.hpp"
 #include "quarn-model/text_numbers.hpp"
@@ -45,13 +46,14 @@ std::string mesh_texture(const Model& model, const Mesh& mesh) {
     return "default_material";
 }
 
-void write_xnalara(const Model& model, OutputFile& out) {
+void write_xnalara(const Model& model, const ModelNames& names, OutputFile& out) {
     const auto& bones = model.skeleton.bones;
+    const auto bone_names = mapped_names(names.bones, comment_safe_name);
+    const auto mesh_names = mapped_names(names.meshes, comment_safe_name);
     out.print("{}\n", bones.size());
     for (std::size_t i = 0; i < bones.size(); ++i) {
         const auto& p = bones[i].world_position;
-        const std::string name = bones[i].name ? comment_safe_name(*bones[i].name) : fmt::format("quarn_bone_{}", i);
-        out.print("{}\n{}\n{} {} {}\n", name, written_parent(bones, i), SixDecimals{p.x}, SixDecimals{p.y},
+        out.print("{}\n{}\n{} {} {}\n", bone_names[i], written_parent(bones, i), SixDecimals{p.x}, SixDecimals{p.y},
                   SixDecimals{p.z});
     }
 
@@ -60,8 +62,7 @@ void write_xnalara(const Model& model, OutputFile& out) {
         const auto& mesh = model.meshes[m];
         const auto& vertices = mesh.vertices;
         const auto layers = vertices.uv_layers();
-        const std::string name = mesh.name ? comment_safe_name(*mesh.name) : fmt::format("QuarnMesh{}", m);
-        out.print("{}\n{}\n{}\n", name, layers, layers);
+        out.print("{}\n{}\n{}\n", mesh_names[m], layers, layers);
         const std::string texture = mesh_texture(model, mesh);
         for (std::uint64_t k = 0; k < layers; ++k) out.print("{}\n{}\n", texture, k);
 
@@ -88,8 +89,9 @@ void write_xnalara(const Model& model, OutputFile& out) {
 
 }  // namespace
 
-WriteResult<> save_xnalara_model(const Model& model, const std::filesystem::path& path) {
-    return write_text_file(with_extension(path, ".mesh.ascii"), [&](OutputFile& out) { write_xnalara(model, out); });
+WriteResult<> save_xnalara_model(const Model& model, const ModelNames& names, const std::filesystem::path& path) {
+    return write_text_file(with_extension(path, ".mesh.ascii"),
+                           [&](OutputFile& out) { write_xnalara(model, names, out); });
 }
 
 }  // namespace quarn

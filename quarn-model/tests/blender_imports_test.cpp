@@ -21,18 +21,18 @@ namespace {
 namespace fs = std::filesystem;
 using nlohmann::json;
 
-// The name Blender gives the bone: ours, or its own "Bone" for an empty one.
+// The name of a bone in the file: ours, or "quarn_bone_" and its index when it has none or an
+// empty one.
 std::string bone_name(const Model& model, std::size_t b) {
     const auto& name = model.skeleton.bones[b].name;
-    if (!name) return "quarn_bone_" + std::to_string(b);
-    const auto written = identifier_name(*name);
-    return written.empty() ? "Bone" : written;
+    const auto written = name ? identifier_name(*name) : std::string();
+    return written.empty() ? "quarn_bone_" + std::to_string(b) : written;
 }
 
 json fbx_materials(const Model& model) {
     json materials = json::object();
-    for (const auto& material : model.materials) {
-        if (material.name.empty()) continue;  // Blender names it itself
+    for (std::size_t k = 0; k < model.materials.size(); ++k) {
+        const auto& material = model.materials[k];
         json images = json::array();
         for (auto usage : {MaterialTextureRefUsage::Albedo, MaterialTextureRefUsage::Normal}) {
             for (const auto& texture : material.textures) {
@@ -41,7 +41,7 @@ json fbx_materials(const Model& model) {
                 break;
             }
         }
-        materials[identifier_name(material.name)] = images;
+        materials[material.name.empty() ? "material_" + std::to_string(k) : identifier_name(material.name)] = images;
     }
     return materials;
 }

@@ -137,7 +137,7 @@ TEST_F(FbxWriter, TheSharedModelInFull) {
     const auto joints = by_name(objects_of(file, "Model", "Null"), "Joints")->properties[0].as_long();
     EXPECT_EQ(object_name(*bones[0]), "pelvis");
     EXPECT_EQ(object_name(*bones[1]), "quarn_bone_1");
-    EXPECT_EQ(object_name(*bones[3]), "");
+    EXPECT_EQ(object_name(*bones[3]), "quarn_bone_3");  // an empty name is none
     EXPECT_EQ(parent_of(file, bones[0]->properties[0].as_long()), joints);
     EXPECT_EQ(parent_of(file, bones[1]->properties[0].as_long()), bones[0]->properties[0].as_long());
     EXPECT_EQ(parent_of(file, bones[2]->properties[0].as_long()), bones[1]->properties[0].as_long());
@@ -170,7 +170,7 @@ TEST_F(FbxWriter, TheSharedModelInFull) {
     const auto materials = objects_of(file, "Material", "");
     ASSERT_EQ(materials.size(), 3u);
     EXPECT_EQ(object_name(*materials[0]), "skin");
-    EXPECT_EQ(object_name(*materials[1]), "");
+    EXPECT_EQ(object_name(*materials[1]), "material_1");
     std::map<std::string, std::string> textures;  // file name -> material property
     for (const auto* c : file.record("Connections")->all("C")) {
         if (c->properties[0].as_text() != "OP") continue;

@@ -1,7 +1,8 @@
 // Valve SMD reference file: the skeleton as nodes with their local position and X, Y, Z Euler
 // angles at time 0, then one triangles block per mesh naming its material on every face. Corners
 // are listed c, b, a; only UV layer 0 is written (v flipped); each vertex lists its weights per
-// bone. Colours, blend shapes, hair and texture files are not written.
+// bone. A model without bones gets one root node at the origin, the parent every vertex line
+// names. Colours, blend shapes, hair and texture files are not written.
 #include <string>
 
 #include "quarn-model/euler_angles.hpp"
@@ -24,6 +25,10 @@ std::string smd_bone_name(std::string_view name) {
     return result;
 }
 
+// The node of a model without bones: readers need one for the parent of every vertex line.
+constexpr std::string_view ROOT_NODE = "0 \"root\" -1\n";
+constexpr std::string_view ROOT_FRAME = "0 0.000000 0.000000 0.000000 0.000000 0.000000 0.000000\n";
+
 void write_smd(const Model& model, const ModelNames& names, OutputFile& smd) {
     const auto& bones = model.skeleton.bones;
     const auto bone_names = mapped_names(names.bones, smd_bone_name);
@@ -32,7 +37,9 @@ void write_smd(const Model& model, const ModelNames& names, OutputFile& smd) {
     for (std::size_t i = 0; i < bones.size(); ++i) {
         smd.print("{} \"{}\" {}\n", i, bone_names[i], written_parent(bones, i));
     }
+    if (bones.empty()) smd.write(ROOT_NODE);
     smd.write("end\nskeleton\ntime 0\n");
+    if (bones.empty()) smd.write(ROOT_FRAME);
     for (std::size_t i = 0; i < bones.size(); ++i) {
         const auto& p = bones[i].local_position;
         const Vector3 r = euler_angles(bones[i].local_rotation);

@@ -305,9 +305,11 @@ TEST_F(TextWriters, SmdNamesWeightsAndMissingLayers) {
 }
 
 TEST_F(TextWriters, SmdWithoutBonesOrMeshes) {
+    // Vertex lines name a parent node: a model without bones gets one at the origin.
     EXPECT_EQ(save(Model{}, ModelFileType::ValveSmd, "model.smd"),
               "version 1\n// Exported by QuarnLib\n// Please credit Kavrin for use of this asset!\n"
-              "nodes\nend\nskeleton\ntime 0\nend\n");
+              "nodes\n0 \"root\" -1\nend\nskeleton\ntime 0\n"
+              "0 0.000000 0.000000 0.000000 0.000000 0.000000 0.000000\nend\n");
 }
 
 TEST_F(TextWriters, XnaLaraKeepsTheFourLargestWeightsNormalised) {

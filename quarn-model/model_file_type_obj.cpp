@@ -2,7 +2,8 @@
 // shared or merged); faces are listed c, b, a, turning the game's winding into OBJ's. "vt" lines
 // are numbered apart from "v" lines, as only meshes with UV layers write them. Only UV layer 0 is
 // written; skeleton, weights, colours, blend shapes and hair are not. The MTL names each
-// material's first texture per keyword and no colour values.
+// material's first texture per keyword and no colour values, and defines the default material
+// when a mesh without one uses it.
 #include <algorithm>
 #include <array>
 #include <string>
@@ -30,6 +31,11 @@ struct ObjNames {
     std::vector<std::string> groups;     // by mesh
     std::vector<std::string> materials;  // by material, then the default material
 };
+
+bool uses_default_material(const Model& model) {
+    return std::any_of(model.meshes.begin(), model.meshes.end(),
+                       [&](const Mesh& mesh) { return model.material(mesh.material) == nullptr; });
+}
 
 void write_obj(const Model& model, const ObjNames& names, const std::filesystem::path& path, OutputFile& obj) {
     obj.print("# {}\n# {}\n\nmtllib {}.mtl\n\n", CREDIT_LINES[0], CREDIT_LINES[1], file_stem_text(path));
@@ -102,6 +108,7 @@ void write_mtl(const Model& model, const ObjNames& names, OutputFile& mtl) {
             mtl.print("{} {}\n", keyword, reference.file_name);
         }
     }
+    if (uses_default_material(model)) write_material_head(mtl, names.materials.back());
 }
 
 }  // namespace

@@ -245,7 +245,9 @@ TEST_F(TextWriters, ObjGroupsFacesAndMaterials) {
     EXPECT_EQ(std::count_if(obj.begin(), obj.end(), [](const std::string& l) { return l.starts_with("vt "); }), 9);
     EXPECT_EQ(std::count_if(obj.begin(), obj.end(), [](const std::string& l) { return l.starts_with("v "); }), 12);
     EXPECT_EQ(std::count_if(obj.begin(), obj.end(), [](const std::string& l) { return l.starts_with("vn "); }), 12);
-    EXPECT_EQ(read("model.mtl"), "");
+    // The material every group names is defined, once.
+    EXPECT_EQ(read("model.mtl"),
+              "newmtl default_material\nillum 4\nKd 0.00 0.00 0.00\nKa 0.00 0.00 0.00\nKs 0.50 0.50 0.50\n");
 }
 
 TEST_F(TextWriters, ObjWithoutMeshesHasTheHeaderOnly) {

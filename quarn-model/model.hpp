@@ -46,9 +46,11 @@ struct Model {
     std::vector<const MaterialTextureRef*> material_diffuse_textures();
 
     // Writes the model in one format at `path` with the format's extension in place of the path's
-    // own. A file is there whole or not at all. Before any file is created, a model whose faces
-    // name vertices past their mesh is refused (invalid_data). Several formats of one model may
-    // be written at once from different threads.
+    // own. A file is there whole or not at all; of a format of two files, both new ones are there
+    // or both older ones stay. Before any file is created, a model whose faces name vertices past
+    // their mesh is refused (invalid_data). Names are decided once for the model (model_names.hpp),
+    // so every format of it names bones, meshes and materials alike. Several formats of one model
+    // may be written at once from different threads.
     WriteResult<> save(std::filesystem::path path, ModelFileType type) const;
 
     // Total vertices of the meshes.

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <optional>
-#include <system_error>
 #include <vector>
 
 #include <fmt/format.h>
@@ -361,11 +360,8 @@ WriteResult<> save_maya_model(const Model& model, const ModelNames& model_names,
     auto script = OutputFile::create(script_path);
     if (!script) return std::unexpected(WriteError::from_io(script.error()));
     write_bind_script(*script, model, names);
-    if (auto committed = script->commit(); !committed) return std::unexpected(WriteError::from_io(committed.error()));
-    if (auto committed = scene->commit(); !committed) {
-        // A bind script without its scene is of no use; the pair is written whole or not at all.
-        std::error_code ignored;
-        std::filesystem::remove(script_path, ignored);
+    // A bind script without its scene is of no use: both are in place, or neither has changed.
+    if (auto committed = commit_together(*scene, *script); !committed) {
         return std::unexpected(WriteError::from_io(committed.error()));
     }
     return {};

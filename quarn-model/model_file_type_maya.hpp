@@ -14,7 +14,8 @@
 // position; a bone, "quarn_bone_" and its index) and are unique among the materials and among the
 // joints after maya_name, as Maya finds nodes by name. A material without a texture has no file
 // node and nothing refers to one. Bad parents, weight slots of bones outside the skeleton and
-// materials past the list follow writer_rules.hpp. Both files are written whole, or neither is.
+// materials past the list follow writer_rules.hpp. Both files are committed together: both new
+// ones are in place, or the older ones are left as they were.
 #pragma once
 
 #include <string>

@@ -3,7 +3,7 @@
 // are numbered apart from "v" lines, as only meshes with UV layers write them. Only UV layer 0 is
 // written; skeleton, weights, colours, blend shapes and hair are not. The MTL names each
 // material's first texture per keyword and no colour values, and defines the default material
-// when a mesh without one uses it.
+// when a mesh without one uses it. Both files are committed together.
 #include <algorithm>
 #include <array>
 #include <string>
@@ -115,20 +115,16 @@ void write_mtl(const Model& model, const ObjNames& names, OutputFile& mtl) {
 
 WriteResult<> save_obj_model(const Model& model, const ModelNames& names, const std::filesystem::path& path) {
     const auto obj_path = with_extension(path, ".obj");
-    const auto mtl_path = with_extension(path, ".mtl");
     auto obj = OutputFile::create(obj_path);
     if (!obj) return std::unexpected(WriteError::from_io(obj.error()));
-    auto mtl = OutputFile::create(mtl_path);
+    auto mtl = OutputFile::create(with_extension(path, ".mtl"));
     if (!mtl) return std::unexpected(WriteError::from_io(mtl.error()));
     const ObjNames obj_names{mapped_names(names.meshes, alphanumeric_name),
                              material_names_with_default(names, alphanumeric_name)};
     write_obj(model, obj_names, obj_path, *obj);
     write_mtl(model, obj_names, *mtl);
-    if (auto committed = mtl->commit(); !committed) return std::unexpected(WriteError::from_io(committed.error()));
-    if (auto committed = obj->commit(); !committed) {
-        // An MTL without its OBJ is of no use; the pair is written whole or not at all.
-        std::error_code ignored;
-        std::filesystem::remove(mtl_path, ignored);
+    // An MTL without its OBJ is of no use: both are in place, or neither has changed.
+    if (auto committed = commit_together(*obj, *mtl); !committed) {
         return std::unexpected(WriteError::from_io(committed.error()));
     }
     return {};

@@ -1,6 +1,7 @@
 // Blender 3.4 imports our OBJ and FBX files in one background run (check_import.py) and finds
 // what the models hold: faces, UV and colour layers, materials with their images, and for FBX the
-// armature (names, parents, rest positions), vertex groups and weights.
+// armature (names, parents, rest positions), vertex groups and weights. The hostile-names model
+// is checked by position: each weight on the bone it was given to, each face on its material.
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -130,6 +131,24 @@ TEST(BlenderImports, ObjAndFbxModels) {
         save(model, name, ModelFileType::Fbx);
         files.push_back(fbx_expectations(model, (folder / name).replace_extension(".fbx")));
     }
+    // The hostile names, checked by position: every weight on its bone, every face on its material.
+    const Model hostile = fixtures::hostile_names_model();
+    json images = json::array();
+    for (const auto& mesh : hostile.meshes) {
+        const Material* material = hostile.material(mesh.material);
+        images.push_back(material ? material->textures.front().file_name : std::string());
+    }
+    for (auto [type, kind] :
+         {std::pair{ModelFileType::Fbx, "fbx_by_position"}, {ModelFileType::Obj, "obj_by_position"}}) {
+        save(hostile, "hostile", type);
+        files.push_back(
+            {{"kind", kind},
+             {"path", (folder / "hostile").replace_extension(type == ModelFileType::Fbx ? ".fbx" : ".obj").string()},
+             {"bone_count", hostile.skeleton.bones.size()},
+             {"bone_spacing", fixtures::hostile_bone_x(1)},
+             {"mesh_images", images}});
+    }
+
     const fs::path expectations = folder / "expectations.json";
     std::ofstream(expectations) << json{{"files", files}}.dump(1);
 

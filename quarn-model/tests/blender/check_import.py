@@ -1,8 +1,10 @@
 # Imports each file named in the expectations (argument after "--") into an empty scene with
-# Blender's own importers and checks what arrived. Run as
+# Blender's own importers and checks what arrived. The "by_position" kinds read the hostile-names
+# model: which bone and material a vertex belongs to is told by where it lies, not by any name. Run as
 #   blender -b --factory-startup --python-exit-code 1 --python check_import.py -- expectations.json
 # Any failed check raises, so Blender exits with 1; every failure is printed first.
 import json
+import math
 import sys
 
 import bpy
@@ -101,11 +103,73 @@ def check_fbx(case):
     check_materials(where, case["materials"])
 
 
+def source_of(x, case):
+    """The bone a vertex of the hostile-names model was weighted to, and its mesh, from where it lies."""
+    bone = int(math.floor(x / case["bone_spacing"] + 1e-4))
+    return bone, bone % len(case["mesh_images"])
+
+
+def check_images_by_position(where, case):
+    for mesh_object in meshes():
+        mesh = mesh_object.data
+        for polygon in mesh.polygons:
+            x = (mesh_object.matrix_world @ polygon.center).x
+            _, source = source_of(x, case)
+            expected = case["mesh_images"][source]
+            slots = mesh_object.material_slots
+            material = slots[polygon.material_index].material if polygon.material_index < len(slots) else None
+            found = image_paths(material) if material else set()
+            if expected:
+                ok = any(path.endswith(expected) for path in found)
+            else:
+                ok = not found
+            check(ok, f"{where}: a face of mesh {source} shows {found}, expected {expected!r}")
+
+
+def check_fbx_by_position(case):
+    bpy.ops.import_scene.fbx(filepath=case["path"], use_image_search=False, global_scale=100.0)
+    where = case["path"]
+    armatures = [o for o in bpy.data.objects if o.type == 'ARMATURE']
+    check(len(armatures) == 1, f"{where}: {len(armatures)} armatures")
+    if not armatures:
+        return
+    armature = armatures[0]
+    bones = armature.data.bones
+    check(len(bones) == case["bone_count"], f"{where}: {len(bones)} bones, expected {case['bone_count']}")
+    weighing = set()
+    for mesh_object in meshes():
+        groups = {g.index: g.name for g in mesh_object.vertex_groups}
+        for vertex in mesh_object.data.vertices:
+            x = (mesh_object.matrix_world @ vertex.co).x
+            bone_index, _ = source_of(x, case)
+            total = 0.0
+            for g in vertex.groups:
+                total += g.weight
+                name = groups[g.group]
+                weighing.add(name)
+                bone = bones.get(name)
+                check(bone is not None, f"{where}: group {name!r} has no bone")
+                if bone is None or g.weight < 0.5:
+                    continue
+                head = (armature.matrix_world @ bone.head_local).x
+                check(abs(head - bone_index * case["bone_spacing"]) < 1e-3,
+                      f"{where}: bone {name!r} rests at x {head} but weighs the vertex at x {x}")
+            check(abs(total - 1.0) < 1e-4, f"{where}: the vertex at x {x} weighs {total} in all")
+    check(len(weighing) == case["bone_count"], f"{where}: {len(weighing)} groups, expected {case['bone_count']}")
+    check_images_by_position(where, case)
+
+
+def check_obj_by_position(case):
+    bpy.ops.wm.obj_import(filepath=case["path"])
+    check_images_by_position(case["path"], case)
+
+
 expectations = json.load(open(sys.argv[sys.argv.index("--") + 1]))
 for case in expectations["files"]:
     clear()
     try:
-        {"obj": check_obj, "fbx": check_fbx}[case["kind"]](case)
+        {"obj": check_obj, "fbx": check_fbx, "fbx_by_position": check_fbx_by_position,
+         "obj_by_position": check_obj_by_position}[case["kind"]](case)
     except Exception as error:  # an importer that raises is a failed import
         failures.append(f"{case['path']}: import raised {error!r}")
 

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "quarn-app/ui/styles/colours.hpp"
+#include "quarn-app/ui/styles/style_sheets.hpp"
 #include "quarn-app/ui/tests/mouse.hpp"
 #include "quarn-app/ui/tests/qt_application.hpp"
 #include "quarn-app/ui/widgets/column_divider.hpp"
@@ -203,7 +203,7 @@ TEST(ContextMenu, SeparatorsStandOutFromTheMenu) {
         {"Export", {}, Message{message::Nothing{}}}, {"", {}, std::nullopt}, {"Copy", {}, Message{message::Nothing{}}}};
     QMenu* menu = build_menu(
         entries, [](Message) {}, &parent);
-    menu->setPalette(colours::theme_palette());
+    menu->setPalette(theme_palette());
     menu->popup(QPoint(10, 10));
     testing::process_events_until([menu] { return menu->isVisible(); }, 1s);
 

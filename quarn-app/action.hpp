@@ -61,9 +61,12 @@ struct PickOutputFolder {
     std::filesystem::path start;
     std::optional<MessageSender> sender;
 };
+// A warning box over the main window; the details go into its details area and, with the text,
+// to standard error.
 struct ShowError {
     std::string title;
     std::string text;
+    std::string details;
 };
 struct OpenLink {
     std::string url;

@@ -87,7 +87,7 @@ Task load_finished(App& app, message::LoadFinished finished) {
     auto header_image = description.asset_manager->post_load_value();
     if (finished.error) {
         description.reload_files.reset();
-        return {to_main(main_window::ShowError{std::move(*finished.error)}),
+        return {to_main(main_window::ShowError{std::move(finished.error->text), std::move(finished.error->details)}),
                 to_main(main_window::Header{header::SetImage{std::move(header_image)}})};
     }
     // The reload is taken before the follow-ups below are applied.

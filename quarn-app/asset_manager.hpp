@@ -18,6 +18,7 @@
 #include "quarn-app/core/asset_row_cell.hpp"
 #include "quarn-app/core/search_query.hpp"
 #include "quarn-app/core/settings.hpp"
+#include "quarn-app/error_report.hpp"
 #include "quarn-app/message.hpp"
 #include "quarn-app/rgba_image.hpp"
 
@@ -57,10 +58,10 @@ public:
     virtual std::vector<ColumnSortEntry> sort_by_columns(std::optional<std::uint64_t> clicked,
                                                          std::vector<ColumnSortEntry> columns) = 0;
     // Loads the picked files, replacing the catalogue; blocks until done. None on success, else
-    // the text to show.
-    virtual std::optional<std::string> load_files(Settings settings, std::vector<std::filesystem::path> paths) = 0;
-    // Loads the game without picked files; none on success, else the text to show.
-    virtual std::optional<std::string> load_game(Settings settings) = 0;
+    // what to show, with its cause.
+    virtual std::optional<ErrorReport> load_files(Settings settings, std::vector<std::filesystem::path> paths) = 0;
+    // Loads the game without picked files; none on success, else what to show.
+    virtual std::optional<ErrorReport> load_game(Settings settings) = 0;
     // A value the shell forwards after a load: the top bar's picture.
     virtual std::optional<RgbaImage> post_load_value() const = 0;
     // Exports the rows; blocks until done and reports progress over the sender, ending with a

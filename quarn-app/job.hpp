@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -36,8 +37,16 @@ struct Preview {
 
 using Job = std::variant<job::LoadFiles, job::LoadGame, job::Export, job::Preview>;
 
+// What a job that threw shows, with the exception's text as the cause.
+inline constexpr std::string_view LOAD_FAILED = "The load failed!";
+inline constexpr std::string_view EXPORT_FAILED = "The export failed!";
+inline constexpr std::string_view PREVIEW_FAILED = "The preview failed!";
+
 // Runs the job to its end on the calling thread: loads answer with LoadFinished, exports and
-// previews report through the AssetManager. A send on a closed channel is lost.
+// previews report through the AssetManager. A job that throws still gives the shell its answer:
+// a load's LoadFinished carries the failure; an export or a preview shows it and then ends the
+// export (a final ExportProgress) or answers the request (Failed). A send on a closed channel is
+// lost.
 void run_job(Job job, AssetManager& asset_manager, std::optional<MessageSender> sender);
 
 }  // namespace quarn

@@ -74,7 +74,10 @@ Task window_event(App& app, UiEvent event) {
         case UiEvent::Kind::KeyReleased: return {};
         case UiEvent::Kind::KeyPressed: return key_pressed(app, event);
         case UiEvent::Kind::Opened: return {Message{message::WindowOpened{app.main_window}}};
-        case UiEvent::Kind::Closed: return {action::Exit{}};
+        // Closing ends the program: a running export is cancelled as its Cancel button would.
+        case UiEvent::Kind::Closed:
+            if (d.exporting) return {Message{message::CancelExport{}}, action::Exit{}};
+            return {action::Exit{}};
         case UiEvent::Kind::FileDropped:
             if (d.loading || d.exporting) {
                 return {};
@@ -252,7 +255,7 @@ Task main_window_update(App& app, MainWindowMessage message) {
                     d.current_settings.output_directory.value_or(default_output_directory()), d.controller}};
             },
             [&](main_window::ShowError& error) -> Task {
-                return {action::ShowError{display_name(d), std::move(error.text)}};
+                return {action::ShowError{display_name(d), std::move(error.text), std::move(error.details)}};
             },
         },
         message);

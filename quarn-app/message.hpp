@@ -12,6 +12,7 @@
 
 #include "quarn-app/channel.hpp"
 #include "quarn-app/core/export_progress.hpp"
+#include "quarn-app/error_report.hpp"
 #include "quarn-app/main_window_message.hpp"
 #include "quarn-viewport/preview_content.hpp"
 
@@ -49,7 +50,7 @@ struct PreviewHost {
     MainWindowMessage message;
 };
 struct LoadFinished {
-    std::optional<std::string> error;
+    std::optional<ErrorReport> error;
     std::optional<std::vector<std::filesystem::path>> files;
 };
 struct OpenPreviewWindow {};

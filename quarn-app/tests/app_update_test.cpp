@@ -1,4 +1,6 @@
 #include <fstream>
+#include <functional>
+#include <stdexcept>
 
 #include <gtest/gtest.h>
 
@@ -147,15 +149,59 @@ TEST(AppUpdate, LoadFinishedFollowUps) {
 
 TEST(AppUpdate, FailedLoadShowsItsErrorAndForgetsTheReload) {
     Harness h(5);
-    h.manager->load_error = "Bad file";
+    h.manager->load_error = ErrorReport{"Bad file", "a.pack: failed to fill whole buffer"};
     const Task after = h.run_jobs(h.apply(message::LoadFiles{paths({"a.pack"})}));
     const auto errors = Harness::all<action::ShowError>(after);
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_EQ(errors[0].title, "Ombrel");
     EXPECT_EQ(errors[0].text, "Bad file");
+    EXPECT_EQ(errors[0].details, "a.pack: failed to fill whole buffer");
     EXPECT_FALSE(h.d.reload_files);
     EXPECT_FALSE(h.d.current_settings.last_files);
     EXPECT_FALSE(std::filesystem::exists(h.d.config_folder / "ombrel.dat"));
+}
+
+// A job that throws ends with its failure shown, the cause in the details, and the shell ready
+// for the next job.
+TEST(AppUpdate, JobsThatThrowShowTheirFailureAndTheShellGoesOn) {
+    const auto boom = [] { throw std::runtime_error("out of memory"); };
+    struct Case {
+        const char* name;
+        std::function<void(testing::FakeAssetManager&)> arm;
+        Message start;
+        std::string_view text;
+    };
+    const Case cases[] = {
+        {"load", [&](auto& m) { m.during_load = boom; }, message::LoadFiles{paths({"a.pack"})}, LOAD_FAILED},
+        {"export", [&](auto& m) { m.during_export = boom; }, message::ExportAll{}, EXPORT_FAILED},
+        {"preview", [&](auto& m) { m.during_preview = boom; }, message::PreviewAsset{3, false}, PREVIEW_FAILED},
+    };
+    for (const auto& c : cases) {
+        Harness h(5);
+        c.arm(*h.manager);
+        const auto errors = Harness::all<action::ShowError>(h.run_jobs(h.apply(c.start)));
+        ASSERT_EQ(errors.size(), 1u) << c.name;
+        EXPECT_EQ(errors[0].text, c.text) << c.name;
+        EXPECT_EQ(errors[0].details, "out of memory") << c.name;
+        EXPECT_FALSE(h.d.loading) << c.name;
+        EXPECT_FALSE(h.d.exporting) << c.name;
+        EXPECT_EQ(h.d.preview_state, PREVIEW_IDLE) << c.name;
+        // The next job starts.
+        h.manager->during_load = nullptr;
+        EXPECT_EQ(jobs<job::LoadFiles>(h.apply(message::LoadFiles{paths({"b.pack"})})).size(), 1u) << c.name;
+    }
+}
+
+// Closing the main window ends the program, cancelling a running export as its Cancel would.
+TEST(AppUpdate, ClosingTheMainWindowCancelsARunningExport) {
+    for (const bool exporting : {false, true}) {
+        Harness h(5);
+        if (exporting) h.apply(message::ExportAll{});
+        const Task closed = h.apply(main(main_window::Event{UiEvent{UiEvent::Kind::Closed}}));
+        EXPECT_EQ(Harness::all<action::Exit>(closed).size(), 1u) << exporting;
+        EXPECT_EQ(h.manager->cancels, exporting ? 1 : 0);
+        EXPECT_EQ(h.d.cancel_requested, exporting);
+    }
 }
 
 TEST(AppUpdate, GameLoadKeepsLastFiles) {

@@ -1,9 +1,11 @@
 // An AssetManager of numbered rows for the shell's tests: names "asset {n}", a search that keeps
 // the rows whose name contains the first include term, and a record of every call that matters.
+// Each job's call runs its hook first, which may wait or throw.
 #pragma once
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -47,15 +49,20 @@ public:
         sorts.emplace_back(clicked, columns);
         return sort_answer;
     }
-    std::optional<std::string> load_files(Settings, std::vector<std::filesystem::path> paths) override {
+    std::optional<ErrorReport> load_files(Settings, std::vector<std::filesystem::path> paths) override {
+        if (during_load) during_load();
         std::lock_guard lock(mutex_);
         loaded_files.push_back(paths);
         rows_ = rows_after_load;
         return load_error;
     }
-    std::optional<std::string> load_game(Settings) override { return load_error; }
+    std::optional<ErrorReport> load_game(Settings) override {
+        if (during_load) during_load();
+        return load_error;
+    }
     std::optional<RgbaImage> post_load_value() const override { return header; }
     void export_rows(Settings, std::optional<MessageSender> sender, std::vector<std::uint64_t> rows) override {
+        if (during_export) during_export();
         exported_rows = rows;
         if (sender) {
             sender->send(ExportProgress{50, false});
@@ -66,6 +73,7 @@ public:
     void reset_export_cancel() override { ++cancel_resets; }
     void preview(Settings, std::optional<MessageSender> sender, std::uint64_t row, bool raw,
                  std::uint64_t request_number) override {
+        if (during_preview) during_preview();
         if (sender) {
             preview::Bytes bytes{"asset " + std::to_string(row), {}};
             bytes.data.push_back(raw ? 'r' : 'p');
@@ -80,11 +88,14 @@ public:
     std::vector<ColumnSortEntry> sort_answer;
     std::vector<std::vector<std::filesystem::path>> loaded_files;
     std::vector<std::uint64_t> exported_rows;
-    std::optional<std::string> load_error;
+    std::optional<ErrorReport> load_error;
     std::optional<RgbaImage> header;
     std::uint64_t rows_after_load = 0;
-    int cancels = 0;
+    std::atomic<int> cancels = 0;
     int cancel_resets = 0;
+    std::function<void()> during_load;
+    std::function<void()> during_export;
+    std::function<void()> during_preview;
 
 private:
     std::mutex mutex_;

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QFont>
 
+#include "quarn-app/job_threads.hpp"
 #include "quarn-app/settings_file.hpp"
 #include "quarn-app/ui/shell.hpp"
 #include "quarn-app/ui/styles/style_sheets.hpp"
@@ -31,9 +32,19 @@ int run(AppDescription description, int argc, char** argv) {
     font.setStyleHint(QFont::SansSerif);
     font.setPixelSize(16);
     application.setFont(font);
-    Shell shell(std::move(description));
-    shell.start();
-    return application.exec();
+    int code = 0;
+    {
+        Shell shell(std::move(description));
+        shell.start();
+        code = application.exec();
+    }
+    // A load or preview left running after the windows closed may still use the worker pool and
+    // other globals that a normal exit would destroy under it.
+    if (jobs_left_running() > 0) {
+        std::fflush(nullptr);
+        std::quick_exit(code);
+    }
+    return code;
 }
 
 }  // namespace quarn::ui

@@ -1,5 +1,7 @@
 #include "quarn-app/ui/shell.hpp"
 
+#include <cstdio>
+#include <string>
 #include <system_error>
 
 #include <QApplication>
@@ -40,6 +42,13 @@ QFileDialog* open_file_dialog(QWidget* parent, const std::string& title) {
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setWindowModality(Qt::WindowModal);
     return dialog;
+}
+
+// Errors also go to standard error, where a user can copy them into a report.
+void report_error(const action::ShowError& error) {
+    std::string line = error.title + ": " + error.text;
+    if (!error.details.empty()) line += " (" + error.details + ")";
+    std::fprintf(stderr, "%s\n", line.c_str());
 }
 
 void open_folder(const std::filesystem::path& folder) {
@@ -170,8 +179,10 @@ void Shell::run(Action action) {
                        dialog->open();
                    },
                    [&](action::ShowError& error) {
+                       report_error(error);
                        auto* box = new QMessageBox(QMessageBox::Warning, to_qt(error.title), to_qt(error.text),
                                                    QMessageBox::Ok, main_.get());
+                       if (!error.details.empty()) box->setDetailedText(to_qt(error.details));
                        box->setAttribute(Qt::WA_DeleteOnClose);
                        box->open();
                    },

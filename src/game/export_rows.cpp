@@ -1,10 +1,16 @@
 #include "src/game/export_rows.hpp"
 
+#include <cstdio>
+#include <exception>
 #include <memory>
+#include <string>
 #include <thread>
 #include <utility>
 
+#include <fmt/format.h>
+
 #include "quarn-app/export/export_run.hpp"
+#include "src/game/error_text.hpp"
 
 namespace ombrel {
 
@@ -23,12 +29,20 @@ quarn::ExportOne export_one(std::shared_ptr<const ExportContext> context, AssetE
 
         asset.set_status(AssetStatus::Exporting);
         bool exported = false;
+        std::string cause;
         try {
             started();
-            exported = export_asset(asset, *table, *context).has_value();
-        } catch (...) {
+            const auto result = export_asset(asset, *table, *context);
+            exported = result.has_value();
+            if (!exported) cause = error_text(result.error());
+        } catch (const std::exception& error) {
             // A writer that throws fails its own asset; the run goes on.
+            cause = error.what();
+        } catch (...) {
+            cause = "an unknown exception";
         }
+        // The list shows only "Error"; the cause goes to standard error for a report.
+        if (!exported) fmt::print(stderr, "{} was not exported: {}\n", asset.location().name, cause);
         asset.set_status(exported ? AssetStatus::Exported : AssetStatus::Error);
     };
 }

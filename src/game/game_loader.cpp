@@ -11,6 +11,7 @@
 #include "quarn-app/core/load_bits.hpp"
 #include "quarn-threads/worker_pool.hpp"
 #include "src/catalogue/visible_list.hpp"
+#include "src/game/error_text.hpp"
 #include "src/game/probe_runs.hpp"
 #include "src/geist/geist_probe.hpp"
 #include "src/readers/animation_probe.hpp"
@@ -246,29 +247,33 @@ bool replaces(const Asset& incoming, const Asset& existing) {
     return in.generation > ex.generation;
 }
 
-std::optional<std::string> load_files(const Catalogue& catalogue, std::uint32_t load_settings,
+std::optional<LoadFailure> load_files(const Catalogue& catalogue, std::uint32_t load_settings,
                                       std::vector<fs::path> paths) {
     *catalogue.search_result->write() = std::nullopt;
     catalogue.visible_list->write()->clear();
     catalogue.asset_table->write()->clear();
 
     if (paths.empty()) {
-        return std::string(MOUNT_STREAM_DB_FAILED);
+        return LoadFailure{std::string(MOUNT_STREAM_DB_FAILED), "no game files were picked"};
     }
     const auto game_folder = find_game_folder(paths.front());
     AssetTable table;
     for (const auto& path : archive_list(std::move(paths), game_folder)) {
         const auto archive = ResourceFile::read_index(path);
-        if (!archive || !catalogue_archive(*archive, load_settings, table)) {
+        const bool catalogued = archive && catalogue_archive(*archive, load_settings, table);
+        if (!catalogued) {
             *catalogue.asset_table->write() = std::move(table);
-            return std::string(LOAD_ARCHIVE_FAILED);
+            const auto why =
+                archive ? std::string("more entries than the catalogue holds") : error_text(archive.error());
+            return LoadFailure{std::string(LOAD_ARCHIVE_FAILED), path.string() + ": " + why};
         }
     }
     *catalogue.asset_table->write() = std::move(table);
 
     // A bare file name's own folder is the empty path, which cannot be listed: it means here.
-    if (!catalogue.stream_db.mount(game_folder.empty() ? fs::path(".") : game_folder)) {
-        return std::string(MOUNT_STREAM_DB_FAILED);
+    const fs::path mounted = game_folder.empty() ? fs::path(".") : game_folder;
+    if (const auto mount = catalogue.stream_db.mount(mounted); !mount) {
+        return LoadFailure{std::string(MOUNT_STREAM_DB_FAILED), mounted.string() + ": " + error_text(mount.error())};
     }
 
     const auto published = catalogue.asset_table->read();

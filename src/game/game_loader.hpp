@@ -80,13 +80,22 @@ bool catalogue_archive(const ResourceFile& archive, std::uint32_t load_settings,
 // same kind does, with a greater variation, or an equal variation and a greater generation.
 bool replaces(const Asset& incoming, const Asset& existing);
 
+// Why a load failed: LOAD_ARCHIVE_FAILED or MOUNT_STREAM_DB_FAILED, and its cause, the file or
+// folder with the reader's error.
+struct LoadFailure {
+    std::string message;
+    std::string cause;
+
+    friend bool operator==(const LoadFailure&, const LoadFailure&) = default;
+};
+
 // The whole load over the catalogue's stores: none on success, else LOAD_ARCHIVE_FAILED or
-// MOUNT_STREAM_DB_FAILED. The search, visible list and table are emptied first; the table is built
+// MOUNT_STREAM_DB_FAILED with its cause. The search, visible list and table are emptied first; the table is built
 // apart and takes the catalogue's place whole, before the list is built. After a failed
 // archive the table keeps the archives merged before it and the list stays empty; after a failed
 // mount the table is complete and the list stays empty. No paths: MOUNT_STREAM_DB_FAILED, with the
 // stores emptied and the stream database index untouched.
-std::optional<std::string> load_files(const Catalogue& catalogue, std::uint32_t load_settings,
+std::optional<LoadFailure> load_files(const Catalogue& catalogue, std::uint32_t load_settings,
                                       std::vector<std::filesystem::path> paths);
 
 }  // namespace ombrel

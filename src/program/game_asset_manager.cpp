@@ -31,12 +31,14 @@ std::vector<quarn::ColumnSortEntry> GameAssetManager::sort_by_columns(std::optio
     return {};
 }
 
-std::optional<std::string> GameAssetManager::load_files(quarn::Settings settings,
-                                                        std::vector<std::filesystem::path> paths) {
-    return ombrel::load_files(catalogue_, settings.load_settings, std::move(paths));
+std::optional<quarn::ErrorReport> GameAssetManager::load_files(quarn::Settings settings,
+                                                               std::vector<std::filesystem::path> paths) {
+    auto failure = ombrel::load_files(catalogue_, settings.load_settings, std::move(paths));
+    if (!failure) return std::nullopt;
+    return quarn::ErrorReport{std::move(failure->message), std::move(failure->cause)};
 }
 
-std::optional<std::string> GameAssetManager::load_game(quarn::Settings) { return std::nullopt; }
+std::optional<quarn::ErrorReport> GameAssetManager::load_game(quarn::Settings) { return std::nullopt; }
 
 void GameAssetManager::export_rows(quarn::Settings settings, std::optional<quarn::MessageSender> sender,
                                    std::vector<std::uint64_t> rows) {

@@ -27,8 +27,9 @@ public:
     std::vector<quarn::ColumnSortEntry> sort_by_columns(std::optional<std::uint64_t> clicked,
                                                         std::vector<quarn::ColumnSortEntry> columns) override;
     // Replaces the catalogue with the game of the picked files (game_loader.hpp).
-    std::optional<std::string> load_files(quarn::Settings settings, std::vector<std::filesystem::path> paths) override;
-    std::optional<std::string> load_game(quarn::Settings settings) override;
+    std::optional<quarn::ErrorReport> load_files(quarn::Settings settings,
+                                                 std::vector<std::filesystem::path> paths) override;
+    std::optional<quarn::ErrorReport> load_game(quarn::Settings settings) override;
     // No top-bar picture.
     std::optional<quarn::RgbaImage> post_load_value() const override { return std::nullopt; }
     // Exports the rows' assets into the output folder tree (export_rows.hpp); each progress report

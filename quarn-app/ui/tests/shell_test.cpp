@@ -1,11 +1,16 @@
+#include <atomic>
+#include <chrono>
 #include <fstream>
+#include <thread>
 
 #include <QLabel>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
 
 #include <gtest/gtest.h>
 
+#include "quarn-app/job_threads.hpp"
 #include "quarn-app/tests/shell_harness.hpp"
 #include "quarn-app/ui/shell.hpp"
 #include "quarn-app/ui/tests/qt_application.hpp"
@@ -49,6 +54,64 @@ TEST(Shell, StartsWithTheSplashLoadsAFileAndClosesWithAnUnwritableConfigFolder) 
     QTimer::singleShot(0, &shell.main_window(), [&] { shell.main_window().close(); });
     QTimer::singleShot(10000, [] { QCoreApplication::exit(1); });
     EXPECT_EQ(QApplication::exec(), 0);
+}
+
+TEST(Shell, ErrorsShowTheirCauseInTheDetailsAndOnStandardError) {
+    testing::qt_application();
+    Shell shell(ombrel_description(std::make_shared<testing::FakeAssetManager>(0)));
+    ::testing::internal::CaptureStderr();
+    shell.post(message::MainWindow{main_window::ShowError{"Failed to load resource file!", "/g/a.pack: not found"}});
+    QMessageBox* box = nullptr;
+    testing::process_events_until([&] { return (box = shell.main_window().findChild<QMessageBox*>()) != nullptr; }, 5s);
+    const std::string printed = ::testing::internal::GetCapturedStderr();
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->text(), "Failed to load resource file!");
+    EXPECT_EQ(box->detailedText(), "/g/a.pack: not found");
+    EXPECT_NE(printed.find("Failed to load resource file! (/g/a.pack: not found)"), std::string::npos) << printed;
+}
+
+// Closing the main window ends the program at once: a running export is cancelled and waited for
+// (its assets under way finish), a running load is left to end on its own.
+TEST(Shell, ClosingCancelsAnExportAndLeavesALoadRunning) {
+    testing::qt_application();
+    enum class Busy { Export, Load };
+    for (const Busy busy : {Busy::Export, Busy::Load}) {
+        auto manager = std::make_shared<testing::FakeAssetManager>(10);
+        std::atomic<bool> released = false;
+        // The export runs until it is cancelled; the load until the test lets it go.
+        manager->during_export = [&] {
+            while (manager->cancels == 0) std::this_thread::sleep_for(1ms);
+        };
+        manager->during_load = [&] {
+            while (!released) std::this_thread::sleep_for(1ms);
+        };
+        const auto started = std::chrono::steady_clock::now();
+        {
+            Shell shell(ombrel_description(manager));
+            shell.start();
+            shell.post(message::Splash{splash::Finished{}});
+            ASSERT_TRUE(testing::process_events_until([&] { return shell.main_window().isVisible(); }, 5s));
+            if (busy == Busy::Export) {
+                shell.post(message::ExportAll{});
+                ASSERT_TRUE(testing::process_events_until([&] { return shell.app().description.exporting; }, 5s));
+            } else {
+                shell.post(message::LoadFiles{{"/games/a.pack"}});
+                ASSERT_TRUE(testing::process_events_until([&] { return shell.app().description.loading; }, 5s));
+            }
+            QTimer::singleShot(0, &shell.main_window(), [&] { shell.main_window().close(); });
+            QTimer::singleShot(10000, [] { QCoreApplication::exit(1); });
+            EXPECT_EQ(QApplication::exec(), 0);
+        }
+        EXPECT_LT(std::chrono::steady_clock::now() - started, 10s);
+        if (busy == Busy::Export) {
+            EXPECT_EQ(manager->cancels, 1);
+            EXPECT_EQ(jobs_left_running(), 0u);
+        } else {
+            EXPECT_EQ(jobs_left_running(), 1u);
+            released = true;
+            EXPECT_TRUE(testing::process_events_until([] { return jobs_left_running() == 0; }, 5s));
+        }
+    }
 }
 
 }  // namespace

@@ -110,17 +110,33 @@ TEST_F(LoadFiles, ErrorsLeaveTheStatesTheyPromise) {
     const struct {
         const char* what;
         std::vector<std::filesystem::path> paths;
-        std::optional<std::string> result;
+        std::string_view message;
+        std::string cause_start;  // the file or folder that failed, then the reader's error
         std::size_t table_size;
         bool previous_keys;  // the stream database index still holds the first load's keys
     } cases[] = {
-        {"no paths", {}, std::string(MOUNT_STREAM_DB_FAILED), 0, true},
-        {"missing picked file", {empty.path() / "missing.resources"}, std::string(LOAD_ARCHIVE_FAILED), 0, true},
+        {"no paths", {}, MOUNT_STREAM_DB_FAILED, "no game files", 0, true},
+        {"missing picked file",
+         {empty.path() / "missing.resources"},
+         LOAD_ARCHIVE_FAILED,
+         (empty.path() / "missing.resources").string() + ": ",
+         0,
+         true},
         // The fourth archive in order fails: the three before it stay merged.
-        {"broken last archive", {game_.dlc_archive, broken_archive}, std::string(LOAD_ARCHIVE_FAILED), 17, true},
+        {"broken last archive",
+         {game_.dlc_archive, broken_archive},
+         LOAD_ARCHIVE_FAILED,
+         broken_archive.string() + ": ",
+         17,
+         true},
         // Without the base archive beside it, a lone archive's own folder is the game folder, so the
         // stream database there is mounted, and this one is broken.
-        {"broken stream database", {lone_archive}, std::string(MOUNT_STREAM_DB_FAILED), 1, false},
+        {"broken stream database",
+         {lone_archive},
+         MOUNT_STREAM_DB_FAILED,
+         broken_mount.path().string() + ": ",
+         1,
+         false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -128,7 +144,11 @@ TEST_F(LoadFiles, ErrorsLeaveTheStatesTheyPromise) {
         ASSERT_EQ(catalogue_.visible_list->read()->size(), 1u);
         *catalogue_.search_result->write() = std::vector<std::uint64_t>{0};
 
-        EXPECT_EQ(load_files(catalogue_, DEFAULT, c.paths), c.result);
+        const auto failure = load_files(catalogue_, DEFAULT, c.paths);
+        ASSERT_TRUE(failure);
+        EXPECT_EQ(failure->message, c.message);
+        EXPECT_TRUE(failure->cause.starts_with(c.cause_start)) << failure->cause;
+        EXPECT_GE(failure->cause.size(), c.cause_start.size() + 8) << failure->cause;  // the reader's words follow
         EXPECT_EQ(*catalogue_.search_result->read(), std::nullopt);
         EXPECT_TRUE(catalogue_.visible_list->read()->empty());
         EXPECT_EQ(table_size(catalogue_), c.table_size);

@@ -52,7 +52,7 @@ TEST(Shell, StartsWithTheSplashLoadsAFileAndClosesWithAnUnwritableConfigFolder) 
     EXPECT_FALSE(shell.main_window().button("Export Selected")->isEnabled());
 
     QTimer::singleShot(0, &shell.main_window(), [&] { shell.main_window().close(); });
-    QTimer::singleShot(10000, [] { QCoreApplication::exit(1); });
+    QTimer::singleShot(10000, &shell.main_window(), [] { QCoreApplication::exit(1); });
     EXPECT_EQ(QApplication::exec(), 0);
 }
 
@@ -99,7 +99,7 @@ TEST(Shell, ClosingCancelsAnExportAndLeavesALoadRunning) {
                 ASSERT_TRUE(testing::process_events_until([&] { return shell.app().description.loading; }, 5s));
             }
             QTimer::singleShot(0, &shell.main_window(), [&] { shell.main_window().close(); });
-            QTimer::singleShot(10000, [] { QCoreApplication::exit(1); });
+            QTimer::singleShot(10000, &shell.main_window(), [] { QCoreApplication::exit(1); });
             EXPECT_EQ(QApplication::exec(), 0);
         }
         EXPECT_LT(std::chrono::steady_clock::now() - started, 10s);

@@ -39,7 +39,7 @@ struct Vector4 {
 struct Matrix4x4;
 
 // A rotation; w is the scalar part. It need not be of unit length: to_matrix normalises.
-struct alignas(16) Quaternion {
+struct Quaternion {
     float x = 0.0f, y = 0.0f, z = 0.0f, w = 1.0f;
 
     // The rotation matrix of the normalised quaternion, translation zero; the zero quaternion
@@ -68,6 +68,8 @@ struct alignas(16) Matrix4x4 {
 };
 
 static_assert(sizeof(Vector3) == 12 && alignof(Vector3) == 4, "positions pack without gaps");
+// Animations and geist keys hold millions of rotations beside a frame or a name.
+static_assert(sizeof(Quaternion) == 16 && alignof(Quaternion) == 4, "rotations pack without gaps");
 
 // How debug text is laid out: "{:#}" asks for one field a line, "{:.2}" for fixed decimals.
 struct DebugStyle {

@@ -39,6 +39,7 @@ std::vector<FrameKey> take_keys_by_group(std::unordered_map<std::uint32_t, std::
         for (std::size_t i = 0; i < list.size(); ++i) {
             all.push_back({list[i].name_hash, frame, static_cast<std::uint32_t>(i), list[i].value});
         }
+        std::vector<GeistKey>().swap(list);  // its memory serves the lists made next
     }
     keys.clear();
     std::sort(all.begin(), all.end(), [](const FrameKey& a, const FrameKey& b) {

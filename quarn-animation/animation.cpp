@@ -13,6 +13,8 @@ void AnimationCurve::reserve(std::size_t count) {
     std::visit([count](auto& keys) { keys.reserve(count); }, keys_);
 }
 
+void AnimationCurve::release_keys() { keys_ = empty_keys(kind_); }
+
 AnimationCurve::Keys AnimationCurve::empty_keys(AnimationCurveKind kind) {
     switch (kind) {
         case AnimationCurveKind::Translation:

@@ -78,6 +78,8 @@ public:
     std::size_t key_count() const;
     // Makes room for `count` keys in all, so that adding up to that many does not reallocate.
     void reserve(std::size_t count);
+    // Drops every key and gives back their memory.
+    void release_keys();
 
     friend bool operator==(const AnimationCurve&, const AnimationCurve&) = default;
 
@@ -112,8 +114,11 @@ struct Animation {
     UpAxis up_axis = UpAxis::Z;
 
     // Writes the animation as a kelp file at `path` with its extension replaced by "kelp"
-    // (animation_file_type_kelp.hpp).
-    WriteResult<void> save(std::filesystem::path path) const;
+    // (animation_file_type_kelp.cpp).
+    WriteResult<void> save(std::filesystem::path path) const&;
+    // Writes it the same way, but frees each curve's keys as soon as the file's tree holds them,
+    // so that a long animation is not held twice while it is written.
+    WriteResult<void> save(std::filesystem::path path) &&;
 
     friend bool operator==(const Animation&, const Animation&) = default;
 };

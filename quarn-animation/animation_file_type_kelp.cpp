@@ -88,13 +88,17 @@ void add_mode_override(KelpNode& anim, const AnimationModeOverride& mode_overrid
     node.add_property(Type::Byte, "os").push_byte(mode_override.scale ? 1 : 0);
 }
 
-WriteResult<KelpNode> animation_tree(const Animation& animation) {
+// `released` is null or the animation itself: then each keyed curve's keys are freed once its
+// nodes hold them; notification curves are read again below and kept.
+WriteResult<KelpNode> animation_tree(const Animation& animation, Animation* released) {
     auto root = new_kelp_tree(animation.up_axis);
     auto& anim = root.add_child("anim");
     anim.add_property(Type::Float, "fr").push_float(animation.frame_rate);
     anim.add_property(Type::Byte, "lo").push_byte(animation.looping ? 1 : 0);
-    for (const auto& curve : animation.curves) {
+    for (std::size_t i = 0; i < animation.curves.size(); ++i) {
+        const AnimationCurve& curve = animation.curves[i];
         if (auto added = add_curve(anim, curve); !added) return std::unexpected(added.error());
+        if (released && curve.kind() != AnimationCurveKind::Notification) released->curves[i].release_keys();
     }
     for (const auto& curve : animation.curves) {
         if (curve.kind() != AnimationCurveKind::Notification) continue;
@@ -104,16 +108,22 @@ WriteResult<KelpNode> animation_tree(const Animation& animation) {
     return root;
 }
 
-}  // namespace
-
-WriteResult<void> Animation::save(std::filesystem::path path) const {
+WriteResult<void> save_kelp(const Animation& animation, std::filesystem::path path, Animation* released) {
     try {
-        auto tree = animation_tree(*this);
+        auto tree = animation_tree(animation, released);
         if (!tree) return std::unexpected(tree.error());
         return write_kelp_file(std::move(path), *tree);
     } catch (const std::bad_alloc&) {
         return std::unexpected(WriteError::reservation("memory allocation failed"));
     }
 }
+
+}  // namespace
+
+WriteResult<void> Animation::save(std::filesystem::path path) const& {
+    return save_kelp(*this, std::move(path), nullptr);
+}
+
+WriteResult<void> Animation::save(std::filesystem::path path) && { return save_kelp(*this, std::move(path), this); }
 
 }  // namespace quarn

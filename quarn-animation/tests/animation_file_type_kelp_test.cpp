@@ -1,6 +1,9 @@
 // The kelp animation file of the shared fixture animation, read back through the test reader:
 // the three passes in order, every curve component with its frame and value types, notification
 // tracks and mode overrides.
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -140,6 +143,26 @@ TEST(KelpAnimationFile, EmptyAnimationHasOnlyItsHeaderNodes) {
     EXPECT_EQ(property(root.children[0], "up").strings, Names{"z"});
     EXPECT_EQ(root.children[1].property_names(), (Names{"fr", "lo"}));
     EXPECT_TRUE(root.children[1].children.empty());
+}
+
+std::string file_bytes(const std::filesystem::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(file), {}};
+}
+
+TEST(KelpAnimationFile, AnAnimationUsedUpByItsSaveWritesTheSameFile) {
+    fixtures::TempFolder folder;
+    const Animation kept = fixtures::fixture_animation();
+    Animation used = kept;
+    ASSERT_TRUE(kept.save(folder / "kept"));
+    ASSERT_TRUE(std::move(used).save(folder / "used"));
+    EXPECT_EQ(file_bytes(folder / "used.kelp"), file_bytes(folder / "kept.kelp"));
+    // Keyed curves gave their keys up as they were written; notifications are read last and kept.
+    for (std::size_t i = 0; i < used.curves.size(); ++i) {
+        const bool notification = used.curves[i].kind() == AnimationCurveKind::Notification;
+        EXPECT_EQ(used.curves[i].key_count(), notification ? kept.curves[i].key_count() : 0u) << i;
+        EXPECT_EQ(used.curves[i].name(), kept.curves[i].name());
+    }
 }
 
 TEST(KelpAnimationFile, FailingDiskLeavesNoFile) {

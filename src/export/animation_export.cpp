@@ -73,19 +73,23 @@ std::vector<quarn::AnimationFileType> chosen_formats(std::uint32_t anim_settings
     return formats;
 }
 
-quarn::WriteResult<void> write_format(const quarn::Animation& animation, const std::filesystem::path& path,
+// `animation` is an lvalue that the other formats share, or the caller's to use up.
+template <class SharedOrOwned>
+quarn::WriteResult<void> write_format(SharedOrOwned&& animation, const std::filesystem::path& path,
                                       quarn::AnimationFileType format) {
     switch (format) {
-        case quarn::AnimationFileType::Kelp: return animation.save(path);
+        case quarn::AnimationFileType::Kelp: return std::forward<SharedOrOwned>(animation).save(path);
     }
     return {};
 }
 
 }  // namespace
 
-quarn::WriteResult<void> write_animation_formats(const quarn::Animation& animation, const std::filesystem::path& path,
+quarn::WriteResult<void> write_animation_formats(quarn::Animation animation, const std::filesystem::path& path,
                                                  std::span<const quarn::AnimationFileType> formats) {
     if (!is_finite(animation)) return std::unexpected(quarn::WriteError::invalid_data("a value is not finite"));
+    // One format may free the keys as it takes them, so that they are not held twice.
+    if (formats.size() == 1) return write_format(std::move(animation), path, formats[0]);
     std::atomic<bool> stop = false;
     std::mutex first_error_lock;
     std::optional<quarn::WriteError> first_error;
@@ -119,7 +123,7 @@ ExportResult export_animation(const ExportContext& context, const Asset& asset, 
 
     const auto formats = chosen_formats(settings.anim_settings);
     if (formats.empty()) return {};
-    if (auto written = write_animation_formats(animation, folder / file_name, formats); !written) {
+    if (auto written = write_animation_formats(std::move(animation), folder / file_name, formats); !written) {
         return std::unexpected(ExportError::AnimationWrite{written.error()});
     }
     return {};

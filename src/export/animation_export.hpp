@@ -34,10 +34,11 @@ ExportResult export_animation(const ExportContext& context, const Asset& asset, 
                               const AnimationExportOptions& options);
 
 // Writes `animation` at `path` (its extension replaced per format) in every format of `formats`,
-// the formats in parallel on the worker pool; once one fails, no further format is started.
+// the formats in parallel on the worker pool; once one fails, no further format is started. A
+// single format frees the keys as it writes them.
 // Errors: the first failing writer's; InvalidData, with nothing written, for a value that is not
 // finite.
-quarn::WriteResult<void> write_animation_formats(const quarn::Animation& animation, const std::filesystem::path& path,
+quarn::WriteResult<void> write_animation_formats(quarn::Animation animation, const std::filesystem::path& path,
                                                  std::span<const quarn::AnimationFileType> formats);
 
 // An Animation asset read with read_animation and written with export_animation (no folder, no

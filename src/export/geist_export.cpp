@@ -11,7 +11,9 @@ namespace {
 ExportResult export_geistanim(const ExportContext& context, const Asset& asset, const AssetTable& assets) {
     auto emulator = load_geistanim(asset.location(), assets);
     if (!emulator) return std::unexpected(emulator.error());
-    return export_animation(context, asset, emulator->run(), {});
+    quarn::Animation animation = emulator->run();
+    *emulator = GeistEmulator();  // its keys need not stay beside the animation's while it is written
+    return export_animation(context, asset, std::move(animation), {});
 }
 
 ExportResult export_geist_motions(const ExportContext& context, const Asset& asset, const AssetTable& assets) {
@@ -24,7 +26,9 @@ ExportResult export_geist_motions(const ExportContext& context, const Asset& ass
         auto motion = motions.next();
         if (!motion) return std::unexpected(motion.error());
         if (!*motion) return {};
-        auto exported = export_animation(context, asset, (*motion)->emulator.run(),
+        quarn::Animation animation = (*motion)->emulator.run();
+        (*motion)->emulator = GeistEmulator();
+        auto exported = export_animation(context, asset, std::move(animation),
                                          {.folder = *folder, .file_name = std::move((*motion)->name)});
         if (!exported) return exported;
     }

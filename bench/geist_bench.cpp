@@ -3,10 +3,12 @@
 // variable, and 1,000 opcodes cycling through all eighteen types with operands drawn at random
 // from the variables of the kinds they read.
 //
-// geist_export_largest_accepted_run loads a body of no tracks for 150 bound joints over nearly
-// the most frames the loader accepts for them (300 keys a frame), runs it and writes the kelp
-// file: peak_rss_mb is the process's high mark, meaningful when it runs alone
-// (--benchmark_filter=largest); the aim is the low hundreds of megabytes.
+// geist_export_largest_accepted_run loads a body of no tracks for the most joints the loader
+// accepts over the most frames (160 joints bound in position and orientation, 320 keys a frame),
+// runs it and writes the kelp file; geist_export_256_tracks_over_all_frames does the same for a
+// body of 256 tracks keyed on the first and the last frame, interpolated on all between. Each
+// peak_rss_mb is the process's high mark, meaningful when it runs alone
+// (--benchmark_filter=largest or =256); the aim is the low hundreds of megabytes.
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
@@ -168,12 +170,9 @@ void geist_interpolate_2000_variables_20000_frames(benchmark::State& state) {
 }
 BENCHMARK(geist_interpolate_2000_variables_20000_frames)->Unit(benchmark::kMillisecond)->Iterations(1);
 
-void geist_export_largest_accepted_run(benchmark::State& state) {
-    constexpr std::uint16_t BOUND_JOINTS = 150;
-    constexpr std::uint16_t FRAMES = 17000;
-    fixtures::GeistGame game;
-    game.set_identity(fixtures::many_joint_identity(BOUND_JOINTS));
-    const auto body = fixtures::geist_packed_body({.frame_count = FRAMES}).body;
+// Loads `body` in `game`, runs it and writes the kelp file as the export does, the loader's keys
+// dropped first; reports the keys written and the process's peak memory.
+void export_geist_body(benchmark::State& state, fixtures::GeistGame& game, const std::vector<std::uint8_t>& body) {
     std::uint64_t keys = 0;
     for (auto _ : state) {
         auto emulator = game.load(body, true, false);
@@ -181,16 +180,43 @@ void geist_export_largest_accepted_run(benchmark::State& state) {
             state.SkipWithError("the body was refused");
             return;
         }
-        const quarn::Animation animation = emulator->run();
-        if (!animation.save(game.folder.path() / "largest")) state.SkipWithError("writing failed");
+        quarn::Animation animation = emulator->run();
+        *emulator = GeistEmulator();
         keys = 0;
         for (const auto& curve : animation.curves) keys += curve.key_count();
+        if (!std::move(animation).save(game.folder.path() / "largest")) state.SkipWithError("writing failed");
     }
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     state.counters["keys"] = double(keys);
     state.counters["peak_rss_mb"] = double(usage.ru_maxrss) / 1024.0;
 }
+
+void geist_export_largest_accepted_run(benchmark::State& state) {
+    fixtures::GeistGame game;
+    game.set_identity(fixtures::many_joint_identity(160));
+    export_geist_body(state, game, fixtures::geist_packed_body({.frame_count = 65535}).body);
+}
 BENCHMARK(geist_export_largest_accepted_run)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void geist_export_256_tracks_over_all_frames(benchmark::State& state) {
+    constexpr std::uint32_t TRACKS = 256;
+    constexpr std::uint16_t FRAMES = 65535;
+    fixtures::GeistBlock block;
+    for (std::uint32_t h = 0; h < TRACKS; ++h) {
+        block.constant_tracks.push_back({0x50000u + h, {1, 0, 0, 0}});
+        block.animated_tracks.push_back({0x50000u + h, {1, 0, 0, 0}});
+    }
+    block.constants[0] = fixtures::geist_values(std::vector<quarn::Vector3>(TRACKS, quarn::Vector3{}));
+    fixtures::GeistSegmentRecord last{.first_frame = FRAMES, .frame_count = 1};
+    last.types[0] = {std::vector<std::vector<std::uint8_t>>(TRACKS, std::vector<std::uint8_t>{0}),
+                     fixtures::geist_values(std::vector<quarn::Vector3>(TRACKS, quarn::Vector3{1, 1, 1})),
+                     {}};
+    fixtures::GeistGame game;
+    export_geist_body(
+        state, game,
+        fixtures::geist_packed_body({.frame_count = FRAMES, .blocks = {block}, .resident_segments = {{last}}}).body);
+}
+BENCHMARK(geist_export_256_tracks_over_all_frames)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace

@@ -1,7 +1,8 @@
 // The geist loader on an animation body, then a run of what it loads, in a game whose identity
-// graph has 150 joints bound in position and orientation (300 keys a frame for as many frames as
-// a body claims) and whose embedded key file holds the chunks of the first seed. The first input
-// byte picks the layout (bit 0: packed) and whether a packed body's trailer is read (bit 1).
+// graph has 200 joints bound in position and orientation (400 keys a frame for as many frames as
+// a body claims: over all frames, more than a run may record) and whose embedded key file holds
+// the chunks of the first seed. The first input byte picks the layout (bit 0: packed) and whether
+// a packed body's trailer is read (bit 1).
 #include "fuzz/fuzz_target.hpp"
 #include "src/tests/fixtures/geist_animations.hpp"
 #include "src/tests/fixtures/geist_game.hpp"
@@ -12,7 +13,7 @@ namespace {
 using namespace ombrel;
 using fixtures::GeistSegmentRecord;
 
-constexpr std::uint16_t JOINTS = 150;
+constexpr std::uint16_t JOINTS = 200;
 // Name hashes of joint 0's position and orientation variables, and of joint 1's.
 constexpr std::uint32_t POSITION = 0x10000, ORIENTATION = 0x20000, OTHER_POSITION = 0x10001;
 

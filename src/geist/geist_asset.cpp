@@ -32,13 +32,17 @@ constexpr std::uint64_t LIST_ENTRY_SKIP = 12;
 constexpr std::uint32_t MAX_FRAME_COUNT = 65535;
 constexpr std::uint64_t MAX_CHUNK_BYTES = std::uint64_t{1} << 28;
 // The memory the keys of one asset may take at any one time, which keeps its largest accepted
-// export near this figure. A key the loader holds takes HELD_KEY_BYTES. A key read takes up to a
-// quarter more in its frame's growing list, and interpolation copies it once more. A key the run
-// records takes up to 32 bytes, and the animation writer builds up to 18 more from it.
-constexpr std::uint64_t MAX_KEY_BYTES = std::uint64_t{256} << 20;
+// export near this figure: room for 256 tracks over the most frames. A key the loader holds takes
+// HELD_KEY_BYTES. A key read takes up to a quarter more in its frame's growing list, and
+// interpolation copies it once more with its frame and place. A key the run records takes up to
+// RECORDED_KEY_BYTES; the animation writer frees it as it builds the file's 18 or fewer bytes from
+// it, and the export drops the loader's keys first.
+constexpr std::uint64_t MAX_KEY_BYTES = std::uint64_t{400} << 20;
 constexpr std::uint64_t HELD_KEY_BYTES = sizeof(GeistKey);
-constexpr std::uint64_t READ_KEY_BYTES = HELD_KEY_BYTES * 5 / 4 + HELD_KEY_BYTES;
-constexpr std::uint64_t RECORDED_KEY_BYTES = 50;
+constexpr std::uint64_t GROUPED_KEY_BYTES = HELD_KEY_BYTES + 8;
+constexpr std::uint64_t READ_KEY_BYTES = HELD_KEY_BYTES * 5 / 4 + GROUPED_KEY_BYTES;
+constexpr std::uint64_t RECORDED_KEY_BYTES = sizeof(quarn::AnimationKey<quarn::Quaternion>);
+static_assert(HELD_KEY_BYTES == 24 && RECORDED_KEY_BYTES == 20);
 // Frames times the opcodes and nodes evaluated on each: bounds the time of the run.
 constexpr std::uint64_t MAX_RUN_STEPS = std::uint64_t{1} << 28;
 
@@ -149,7 +153,7 @@ public:
     // fit beside interpolation's copy of the keys read, and beside the keys the run records.
     ReadResult<void> check_interpolated_size() const {
         const std::uint64_t held_bytes = emulator_.interpolated_key_count() * HELD_KEY_BYTES;
-        if (held_bytes + read_ * HELD_KEY_BYTES > MAX_KEY_BYTES || held_bytes + recorded_bytes_ > MAX_KEY_BYTES) {
+        if (held_bytes + read_ * GROUPED_KEY_BYTES > MAX_KEY_BYTES || held_bytes + recorded_bytes_ > MAX_KEY_BYTES) {
             return std::unexpected(ReadError::Unsupported{});
         }
         return {};

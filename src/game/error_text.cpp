@@ -62,7 +62,6 @@ std::string error_text(const ReadError& error) {
             [](const ReadError::Decompression&) { return std::string("the data does not decompress"); },
             [](const ReadError::StreamMissing&) { return std::string("the stream database holds no such stream"); },
             [](const ReadError::Unsupported&) { return std::string("a layout or version this program does not read"); },
-            [](const ReadError::Texture& e) { return texture_text(e.error); },
             [](const ReadError::InvalidDecl&) { return std::string("a declaration text is invalid"); },
         },
         error.kind());

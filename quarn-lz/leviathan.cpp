@@ -72,7 +72,7 @@ private:
 template <unsigned LiteralMode, bool Interleaved>
 Result<void> run_commands(const ChunkOutput& out, const MultiArray& literal_streams, std::size_t stream_count,
                           std::size_t p, std::span<const Cursor> commands, std::size_t command_count,
-                          std::span<const std::uint64_t> distances, const std::vector<std::uint32_t>& lengths) {
+                          std::span<const std::uint64_t> distances, std::span<const std::uint32_t> lengths) {
     std::uint8_t* const base = out.begin;
     const std::size_t c0 = out.c0;
     const std::size_t c1 = out.c1;
@@ -167,18 +167,18 @@ Result<void> run_commands(const ChunkOutput& out, const MultiArray& literal_stre
             c = *single++;
         }
         // Both lengths come first, from the two ends of the length list, so one test bounds the
-        // literals and the match together.
-        std::size_t n = (c >> 3) & 3;
-        if (n == 3) {
-            if (front == back) return bad();
-            n = *front++;
-        }
-        std::size_t m = (c & 7) + 2;
-        if ((c & 7) == 7) {
-            if (front == back) return bad();
-            m = *--back + LONG_MATCH_BIAS;
-        }
-        if (n + m > c1 - p || !literals(n)) return bad();
+        // literals and the match together. Whether a length is listed is hard to predict, so both
+        // listed values are read and selected without a branch: the list has a spare entry at its
+        // end, and the back read stays at or after the front.
+        const bool listed_literals = ((c >> 3) & 3) == 3;
+        const bool listed_match = (c & 7) == 7;
+        const std::size_t front_value = *front;
+        const std::size_t back_value = *(back - (back > front));
+        const std::size_t n = listed_literals ? front_value : (c >> 3) & 3;
+        const std::size_t m = listed_match ? back_value + LONG_MATCH_BIAS : (c & 7) + 2;
+        front += listed_literals;
+        back -= listed_match;
+        if ((front > back) | (n + m > c1 - p) || !literals(n)) return bad();
 
         // Distance oi, or a new one, moves to the front. The list of distances has spare entries
         // to read at its end.
@@ -188,7 +188,13 @@ Result<void> run_commands(const ChunkOutput& out, const MultiArray& literal_stre
         last = d;
         if ((off > off_end) | (d - 1 >= p)) return bad();
         prefetch_source(p + m, off[NEW_DISTANCE_AHEAD]);
-        copy_match(base + p, d, m, out.end);
+        // Matches here run long: each starts with a whole long step, so one of up to LONG_STEP
+        // bytes takes no branch on its length. The steps write less than LONG_STEP bytes past the
+        // match, inside the output by the room test, and read only bytes written before them.
+        if (d >= WIDE && static_cast<std::size_t>(out.end - (base + p)) >= m + LONG_STEP)
+            copy_long_match(base + p, base + p - d, m);
+        else
+            copy_match(base + p, d, m, out.end);
         p += m;
     }
     if (off != off_end || front != back || !literals(c1 - p)) return bad();
@@ -250,13 +256,16 @@ Result<void> decode_leviathan_chunk(ChunkReader in, unsigned mode, const ChunkOu
     const std::size_t distance_count = s.distances.size();
     s.distances.resize(distance_count + 1 + NEW_DISTANCE_AHEAD);  // spare entries the command loop reads
     const std::span<const std::uint64_t> distances(s.distances.data(), distance_count);
+    const std::size_t length_count = s.lengths.size();
+    s.lengths.push_back(0);  // a spare entry the command loop reads
+    const std::span<const std::uint32_t> lengths(s.lengths.data(), length_count);
     const std::span<const Cursor> sources = std::span(commands).first(command_sources);
     auto run = [&]<unsigned LiteralMode>() {
         if (command_sources == 1)
             return run_commands<LiteralMode, false>(out, literals, literal_streams, p, sources, command_count,
-                                                    distances, s.lengths);
+                                                    distances, lengths);
         return run_commands<LiteralMode, true>(out, literals, literal_streams, p, sources, command_count, distances,
-                                               s.lengths);
+                                               lengths);
     };
     switch (mode) {
         case subtract: return run.operator()<subtract>();

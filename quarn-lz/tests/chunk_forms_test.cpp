@@ -156,11 +156,12 @@ TEST(MermaidChunk, ShortCommandsRunningOutOfTheirStreamsAreRejected) {
 
 // ---- Leviathan: literal modes and eight command streams ----
 
-// Chunk at position 0: no offset codes, one length code (250: LEN = 253), literals and commands
-// as given, and a bit region holding only the count of long lengths (zero).
-ByteString leviathan_stream(unsigned mode, const ByteString& literals, const ByteString& commands) {
+// Chunk at position 0: no offset codes, length codes (by default 250: LEN = 253), literals and
+// commands as given, and a bit region holding only the count of long lengths (zero).
+ByteString leviathan_stream(unsigned mode, const ByteString& literals, const ByteString& commands,
+                            const ByteString& length_codes = {250}) {
     return block(LEVIATHAN,
-                 lz_chunk(mode, cat({text("abcdefgh"), stored({}), stored({250}), literals, commands, {0x80}})));
+                 lz_chunk(mode, cat({text("abcdefgh"), stored({}), stored(length_codes), literals, commands, {0x80}})));
 }
 
 constexpr std::size_t FIRST_MATCH = 253 + 6;  // command 0x07: match length from the back of LEN
@@ -239,6 +240,59 @@ TEST(LeviathanCommands, EightStreamsDecodeLikeOne) {
     ASSERT_TRUE(one);
     EXPECT_EQ(decode(leviathan_stream(1, stored(literals), split), raw), one);
 }
+
+// Literal counts come from the front of LEN and long match lengths from its back; a command
+// that needs more entries than are left between the two ends is rejected. Each case gives the
+// runs its commands make when every length is there, or what a decoder that let the two ends
+// cross would make, so such a decoder would fill the output exactly.
+struct LengthListCase {
+    const char* name;
+    ByteString commands;  // raw literals, distance 8
+    ByteString length_codes;
+    std::vector<std::pair<std::size_t, std::size_t>> literals_and_match;
+    bool valid;
+};
+
+void PrintTo(const LengthListCase& c, std::ostream* os) { *os << c.name; }
+
+const std::vector<LengthListCase> LENGTH_LISTS = {
+    {"both_lengths_of_one_command", {0x1F}, {20, 100}, {{23, 109}}, true},
+    {"literals_then_match", {0x18, 0x07}, {20, 100}, {{23, 2}, {0, 109}}, true},
+    {"match_then_literals", {0x07, 0x18}, {20, 100}, {{0, 109}, {23, 2}}, true},
+    {"both_lengths_from_one_entry", {0x1F}, {100}, {{103, 109}}, false},
+    {"second_match_from_one_entry", {0x07, 0x07}, {100}, {{0, 109}, {0, 109}}, false},
+    {"literals_after_the_list_is_used", {0x07, 0x18}, {100}, {{0, 109}, {103, 2}}, false},
+    {"match_after_the_list_is_used", {0x18, 0x07}, {20}, {{23, 2}, {0, 29}}, false},
+    {"entry_left_over", {0x1F}, {1, 20, 100}, {{4, 109}}, false},
+};
+
+class LeviathanLengthList : public ::testing::TestWithParam<LengthListCase> {};
+
+TEST_P(LeviathanLengthList, IsReadFromBothEnds) {
+    const LengthListCase& c = GetParam();
+    ByteString literals;
+    ByteString expected = text("abcdefgh");
+    auto add_literals = [&](std::size_t n) {
+        for (std::size_t j = 0; j < n; ++j) {
+            literals.push_back(static_cast<std::uint8_t>('A' + literals.size() % 26));
+            expected.push_back(literals.back());
+        }
+    };
+    for (const auto& [n, m] : c.literals_and_match) {
+        add_literals(n);
+        append_match(expected, m, 8);
+    }
+    add_literals(2);
+    const auto decoded =
+        decode(leviathan_stream(1, stored(literals), stored(c.commands), c.length_codes), expected.size());
+    if (c.valid)
+        EXPECT_EQ(decoded, expected);
+    else
+        EXPECT_FALSE(decoded);
+}
+
+INSTANTIATE_TEST_SUITE_P(All, LeviathanLengthList, ::testing::ValuesIn(LENGTH_LISTS),
+                         [](const auto& info) { return info.param.name; });
 
 }  // namespace
 }  // namespace quarn::lz::testing

@@ -91,7 +91,7 @@ struct PickGameFiles {};
 struct PickOutputFolder {};
 struct ShowError {
     std::string text;
-    std::string details;  // the cause, when known
+    std::string details = {};  // the cause, when known
 };
 }  // namespace main_window
 

@@ -1,6 +1,6 @@
 // TextureError: the error value of every image operation (creation, conversion, pixel transforms,
 // the image writers). Each kind carries what the caller needs to say what went wrong: the
-// offending format or dimensions. There is no text; callers report failures in their own terms.
+// offending format or dimensions, and a plain text of it for a log or an error box's details.
 #pragma once
 
 #include <cstdint>
@@ -98,6 +98,8 @@ struct TextureError {
     const K* get_if() const {
         return std::get_if<K>(&kind);
     }
+
+    std::string to_string() const;
 
     friend bool operator==(const TextureError&, const TextureError&) = default;
 };

@@ -243,18 +243,6 @@ const std::filesystem::path& config_dir() {
     return folder;
 }
 
-const std::filesystem::path& default_output_directory() {
-    static const std::filesystem::path folder = [] {
-        std::error_code error;
-        auto executable = std::filesystem::read_symlink("/proc/self/exe", error);
-        if (error || !executable.has_parent_path()) {
-            return std::filesystem::path("./exported_files");
-        }
-        return executable.parent_path() / "exported_files";
-    }();
-    return folder;
-}
-
 bool is_valid_custom_scale(float scale) { return std::isfinite(scale) && scale > 0.0f; }
 
 std::filesystem::path settings_file_path(const std::filesystem::path& folder, std::string_view short_name) {

@@ -16,10 +16,6 @@ namespace quarn {
 // the roaming or the local per-user folder cannot be determined. Computed once.
 const std::filesystem::path& config_dir();
 
-// "exported_files" beside the running executable ("./exported_files" when its path is unknown).
-// Computed once.
-const std::filesystem::path& default_output_directory();
-
 // Whether `scale` may scale an export: a finite number above 0. Typed and stored scales alike.
 bool is_valid_custom_scale(float scale);
 

@@ -10,6 +10,7 @@
 
 #include "quarn-app/core/load_bits.hpp"
 #include "quarn-texture/image_file_type.hpp"
+#include "quarn-utils/executable_folder.hpp"
 #include "quarn-viewport/preview_controls.hpp"
 
 namespace quarn {
@@ -43,5 +44,15 @@ struct Settings {
 
     friend bool operator==(const Settings&, const Settings&) = default;
 };
+
+// The export folder while the settings name none: "exported_files" beside the running program
+// ("./exported_files" when its folder is unknown). Computed once; not created.
+inline const std::filesystem::path& default_output_directory() {
+    static const std::filesystem::path folder = [] {
+        const auto base = executable_folder();
+        return (base.empty() ? std::filesystem::path(".") : base) / "exported_files";
+    }();
+    return folder;
+}
 
 }  // namespace quarn

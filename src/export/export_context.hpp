@@ -34,10 +34,6 @@ struct TextureExportTarget {
     bool export_textures = false;
 };
 
-// The folder that holds the running program, joined with "exported_files" ("./exported_files"
-// when the program's path is unknown). Computed once per process; not created.
-const std::filesystem::path& default_output_directory();
-
 // The root of every export: the settings' output folder when set, else the default one.
 std::filesystem::path output_root(const quarn::Settings& settings);
 

@@ -78,8 +78,8 @@ TEST(OutputPaths, RootIsTheOutputFolderAsGivenElseTheDefault) {
     EXPECT_EQ(*relative, fs::path("out/./here/models/barrel"));
     EXPECT_TRUE(fs::is_directory(folder.path() / "out/here/models/barrel"));
 
-    EXPECT_EQ(output_root(context_with_root(std::nullopt).settings), default_output_directory());
-    EXPECT_EQ(default_output_directory().filename(), "exported_files");
+    EXPECT_EQ(output_root(context_with_root(std::nullopt).settings), quarn::default_output_directory());
+    EXPECT_EQ(quarn::default_output_directory().filename(), "exported_files");
 }
 
 TEST(OutputPaths, FolderThatCannotBeMadeIsTheError) {

@@ -87,13 +87,12 @@ struct Streams {
 constexpr std::size_t FAST_ADVANCE = 28;
 constexpr std::size_t FAST_REACH = 32;
 constexpr std::size_t SHORT_LITERALS = 7;
-constexpr std::size_t SHORT_ADVANCE = 22;
-// Short commands run in batches of this many once the output and the streams hold enough for a
-// whole batch, whatever the commands say.
+// Short commands and short far matches run in batches of this many once the output and the
+// streams hold enough for a whole batch, whatever the commands say.
 constexpr std::size_t BATCH = 16;
 static_assert(READ_SLACK >= BATCH * SHORT_LITERALS + WIDE, "a batch may read its literals past the stream's end");
 // How many far matches ahead a far source is prefetched.
-constexpr std::size_t FAR_PREFETCH_AHEAD = 4;
+constexpr std::size_t FAR_PREFETCH_AHEAD = 8;
 // Near distances are 16-bit: past this position every nonzero one is valid.
 constexpr std::size_t MAX_NEAR_DISTANCE = 0xFFFF;
 
@@ -172,7 +171,7 @@ Result<void> run_half(const ChunkOutput& out, Streams& s, std::size_t p, std::si
     };
     // A batch fits where the output holds a whole batch and every nonzero near distance is valid.
     const std::size_t fast_pos = static_cast<std::size_t>(fast_end - base);
-    const std::size_t batch_end = fast_pos - std::min(fast_pos, BATCH * SHORT_ADVANCE);
+    const std::size_t batch_end = fast_pos - std::min(fast_pos, BATCH * FAST_ADVANCE);
     const std::size_t batch_span = batch_end - std::min(batch_end, MAX_NEAR_DISTANCE + 1);
     auto batch_fits = [&] { return static_cast<std::size_t>(dst - base) - (MAX_NEAR_DISTANCE + 1) < batch_span; };
 
@@ -186,25 +185,63 @@ Result<void> run_half(const ChunkOutput& out, Streams& s, std::size_t p, std::si
         return true;
     };
 
+    // A far match of at most 28 bytes where the output has room for 32.
+    auto short_far_match = [&](std::size_t n) {
+        if (last >= WIDE) {
+            copy16(dst, dst - last);
+            copy16(dst + 16, dst - last + 16);
+        } else {
+            copy_match(dst, last, n, out.end);
+        }
+        dst += n;
+    };
+
     const std::uint8_t* cmd = commands.data();
     const std::uint8_t* const cmd_end = cmd + commands.size();
     while (cmd != cmd_end) {
         if (batch_fits()) {
-            // No per-command check but the near distance: the batch bounds the output, the literal
-            // stream's read slack covers a whole batch and is checked after it, and the near list
-            // ends in a zero entry, the one distance the check refuses.
+            // No per-command check but the distance: the batch bounds the output, the literal
+            // stream's read slack covers a whole batch and is checked after it, the near list
+            // ends in a zero entry, the one distance the check refuses, and the far list in a
+            // marker that no source is below.
             const std::uint8_t* const stop = cmd + std::min(BATCH, static_cast<std::size_t>(cmd_end - cmd));
-            for (; cmd != stop && *cmd >= FIRST_SHORT_TOKEN; ++cmd) {
+            for (; cmd != stop; ++cmd) {
                 const std::uint8_t c = *cmd;
-                const std::size_t n = c & 7;
-                short_literals_step(n);
-                dst += n;
-                lit += n;
-                next_distance(c, near, last);
-                if (last == 0) return bad();
-                const std::size_t m = (c >> 3) & 15;
-                copy_short_match(dst, last, m);
-                dst += m;
+                if (c >= FIRST_SHORT_TOKEN) {
+                    const std::size_t n = c & 7;
+                    short_literals_step(n);
+                    dst += n;
+                    lit += n;
+                    next_distance(c, near, last);
+                    const std::size_t m = (c >> 3) & 15;
+                    if (last >= WIDE) {
+                        copy16(dst, dst - last);
+                    } else {
+                        if (last == 0) return bad();
+                        copy_short_match(dst, last, m);
+                    }
+                    dst += m;
+                    continue;
+                }
+                if (c >= FIRST_FAR_MATCH) {
+                    if (!take_far()) return bad();
+                    short_far_match(c + FAR_MATCH_BIAS);
+                    continue;
+                }
+                // A long match stays in the batch when its length takes one byte and ends where
+                // the rest of the batch still fits.
+                if (c == LONG_LITERALS || lengths == lengths_end || *lengths > LONG_LENGTH_ESCAPE) break;
+                const std::size_t length = *lengths + (c == LONG_NEAR_MATCH ? LONG_NEAR_BIAS : LONG_FAR_BIAS);
+                if (static_cast<std::size_t>(dst - base) + length > batch_end) break;
+                ++lengths;
+                if (c == LONG_NEAR_MATCH) {
+                    last = *near++;
+                    if (last == 0) return bad();
+                } else if (!take_far()) {
+                    return bad();
+                }
+                copy_match(dst, last, length, out.end);
+                dst += length;
             }
             if (lit > lit_end) return bad();
             if (cmd == stop) continue;
@@ -247,10 +284,8 @@ Result<void> run_half(const ChunkOutput& out, Streams& s, std::size_t p, std::si
             if (!take_near()) return bad();
         } else {
             if (!take_far()) return bad();
-            if (c >= FIRST_FAR_MATCH && dst < fast_end && last >= WIDE) {
-                copy16(dst, dst - last);
-                copy16(dst + 16, dst - last + 16);
-                dst += length;
+            if (c >= FIRST_FAR_MATCH && dst < fast_end) {
+                short_far_match(length);
                 continue;
             }
         }

@@ -154,6 +154,136 @@ TEST(MermaidChunk, ShortCommandsRunningOutOfTheirStreamsAreRejected) {
     }
 }
 
+// ---- Mermaid: every kind of command far into the output ----
+
+// An uncompressed first block of varied bytes, so far sources in it are told apart.
+ByteString varied_block() {
+    ByteString b = {BLOCK_FIRST | 0x40, MERMAID};
+    for (std::size_t k = 0; k < FILLED_SIZE; ++k) b.push_back(static_cast<std::uint8_t>(k * 7 + k / 251));
+    return b;
+}
+
+// The parts of a one-half chunk after the varied block, and the output they give.
+struct MixedRun {
+    ByteString literals;
+    ByteString commands;
+    std::vector<std::uint16_t> near;
+    std::vector<std::uint32_t> far;  // distances back from the chunk's start
+    ByteString lengths;
+    ByteString expected;
+
+    ByteString stream() const {
+        ByteString near_bytes = {static_cast<std::uint8_t>(near.size()), static_cast<std::uint8_t>(near.size() >> 8)};
+        for (const std::uint16_t d : near)
+            near_bytes.insert(near_bytes.end(), {static_cast<std::uint8_t>(d), static_cast<std::uint8_t>(d >> 8)});
+        // Far counts: this half's in the top 12 bits of a 24-bit value, none for a second half.
+        ByteString far_bytes = {0, static_cast<std::uint8_t>(far.size() << 4),
+                                static_cast<std::uint8_t>(far.size() >> 4)};
+        for (const std::uint32_t e : far)
+            far_bytes.insert(far_bytes.end(), {static_cast<std::uint8_t>(e), static_cast<std::uint8_t>(e >> 8),
+                                               static_cast<std::uint8_t>(e >> 16)});
+        const ByteString chunk = lz_chunk(1, cat({stored(literals), stored(commands), near_bytes, far_bytes, lengths}));
+        // Allocated to its exact size, so a read past its end is caught.
+        const ByteString whole = cat({varied_block(), block(MERMAID, chunk)});
+        return ByteString(whole.begin(), whole.end());
+    }
+};
+
+// Short commands taking a new near distance or keeping the last one, short far matches, long near
+// and far matches with one-byte lengths and one escaped length, then 10 final literals. Some near
+// distances are below 16, some below 8 and shorter than their match.
+MixedRun mixed_run() {
+    MixedRun r;
+    const ByteString first = varied_block();
+    r.expected.assign(first.begin() + 2, first.end());
+    std::size_t last = 8;
+    auto literals = [&](std::size_t n) {
+        for (std::size_t j = 0; j < n; ++j) {
+            r.literals.push_back(static_cast<std::uint8_t>('A' + (r.literals.size() * 5) % 26));
+            r.expected.push_back(r.literals.back());
+        }
+    };
+    auto new_near = [&](std::size_t i) {
+        last = i % 7 == 3 ? 1 + i % 15 : 9 + 37 * i % 900;
+        r.near.push_back(static_cast<std::uint16_t>(last));
+    };
+    auto new_far = [&](std::size_t i) {
+        const std::uint32_t e = i % 9 == 0 ? 0 : static_cast<std::uint32_t>(1 + i * 7919 % (FILLED_SIZE - 1));
+        r.far.push_back(e);
+        last = r.expected.size() - (FILLED_SIZE - e);
+    };
+    for (std::size_t i = 0; i < 96; ++i) {
+        const std::size_t n = i % 8;
+        const std::size_t m = 3 + i % 13;
+        switch (i % 6) {
+            case 0:
+            case 5:
+                r.commands.push_back(static_cast<std::uint8_t>(m << 3 | n));
+                literals(n);
+                new_near(i);
+                append_match(r.expected, m, last);
+                break;
+            case 1:
+                r.commands.push_back(static_cast<std::uint8_t>(3 + i % 21));
+                new_far(i);
+                append_match(r.expected, 8 + i % 21, last);
+                break;
+            case 2:
+                r.commands.push_back(static_cast<std::uint8_t>(0x80 | m << 3 | n));
+                literals(n);
+                append_match(r.expected, m, last);
+                break;
+            case 3:
+            case 4: {
+                const bool escaped = i == 45;
+                const std::size_t b = escaped ? 252 : i * 37 % 252;
+                r.lengths.push_back(static_cast<std::uint8_t>(b));
+                if (escaped) r.lengths.insert(r.lengths.end(), {3, 0});
+                const std::size_t length = b + (escaped ? 12 : 0);
+                r.commands.push_back(i % 6 == 3 ? 1 : 2);
+                if (i % 6 == 3) {
+                    new_near(i);
+                    append_match(r.expected, length + 91, last);
+                } else {
+                    new_far(i);
+                    append_match(r.expected, length + 29, last);
+                }
+                break;
+            }
+        }
+    }
+    literals(10);
+    return r;
+}
+
+TEST(MermaidChunk, EveryCommandKindFarIntoTheOutput) {
+    const MixedRun valid = mixed_run();
+    EXPECT_EQ(decode(valid.stream(), valid.expected.size()), valid.expected);
+}
+
+// Streams that run out, or give a zero distance, among the commands of a batch.
+TEST(MermaidChunk, EveryCommandKindWithABrokenStreamIsRejected) {
+    const MixedRun valid = mixed_run();
+    struct Case {
+        const char* name;
+        void (*spoil)(MixedRun&);
+    };
+    const Case cases[] = {
+        // Near distances come three to six commands, the second of each three for a long match.
+        {"zero distance of a long near match", [](MixedRun& r) { r.near[3 * 8 + 1] = 0; }},
+        {"near list used up", [](MixedRun& r) { r.near.resize(r.near.size() / 2); }},
+        {"far list used up", [](MixedRun& r) { r.far.resize(r.far.size() / 2); }},
+        {"length stream used up", [](MixedRun& r) { r.lengths.resize(r.lengths.size() / 2); }},
+        {"literal stream used up", [](MixedRun& r) { r.literals.resize(r.literals.size() / 2); }},
+    };
+    for (const Case& c : cases) {
+        MixedRun broken = valid;
+        c.spoil(broken);
+        ByteString out(valid.expected.size());
+        EXPECT_EQ(outcome(decompress(broken.stream(), out)), outcome(Error::bad_command)) << c.name;
+    }
+}
+
 // ---- Leviathan: literal modes and eight command streams ----
 
 // Chunk at position 0: no offset codes, length codes (by default 250: LEN = 253), literals and

@@ -214,7 +214,7 @@ Result<void> run_half(const ChunkOutput& out, Streams& s, std::size_t p, std::si
                     lit += n;
                     next_distance(c, near, last);
                     const std::size_t m = (c >> 3) & 15;
-                    if (last >= WIDE) {
+                    if (last >= WIDE) [[likely]] {
                         copy16(dst, dst - last);
                     } else {
                         if (last == 0) return bad();

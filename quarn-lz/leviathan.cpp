@@ -41,29 +41,29 @@ struct Cursor {
 
 Result<void> bad() { return std::unexpected(Error::bad_command); }
 
-// The recent distances, most recent first. They stay in their slots; a list of 4-bit slot numbers
-// gives their order, so moving one to the front rewrites the list with a few shifts and masks and
+// The recent distances stay in their slots; this list of 4-bit slot numbers gives their order,
+// most recent first, so moving one to the front rewrites the list with a few shifts and masks and
 // no branch on which one moves. The list's eighth entry names the free slot: a new distance is
-// written there and moved to the front, and the slot of the one it pushes out becomes free.
-class RecentDistances {
+// written there and moved to the front, and the slot of the one it pushes out becomes free. The
+// list is a value apart from the slots so that it stays in a register while output bytes, which
+// may alias anything in memory, are written.
+class RecentOrder {
 public:
     static constexpr unsigned NEW = RECENT_COUNT;
 
-    RecentDistances() { slots_.fill(INITIAL_DISTANCE); }
+    unsigned free_slot() const { return list_ >> (4 * NEW); }
 
-    // Moves recent distance `index` to the front, or for NEW puts `fresh` there; gives it.
-    std::uint64_t take(unsigned index, std::uint64_t fresh) {
-        slots_[order_ >> (4 * NEW)] = fresh;
+    // Moves entry `index` to the front; gives its slot.
+    unsigned take(unsigned index) {
         const unsigned shift = 4 * index;
-        const std::uint32_t slot = (order_ >> shift) & 15;
+        const std::uint32_t slot = (list_ >> shift) & 15;
         const std::uint32_t before = (std::uint32_t{1} << shift) - 1;
-        order_ = (order_ & ~(before << 4 | 15)) | (order_ & before) << 4 | slot;
-        return slots_[slot];
+        list_ = (list_ & ~(before << 4 | 15)) | (list_ & before) << 4 | slot;
+        return slot;
     }
 
 private:
-    std::array<std::uint64_t, RECENT_COUNT + 1> slots_;
-    std::uint32_t order_ = 0x76543210;
+    std::uint32_t list_ = 0x76543210;
 };
 
 // Runs the commands of one chunk from position p, from one command stream or from eight taken by
@@ -76,6 +76,7 @@ Result<void> run_commands(const ChunkOutput& out, const MultiArray& literal_stre
     std::uint8_t* const base = out.begin;
     const std::size_t c0 = out.c0;
     const std::size_t c1 = out.c1;
+    std::uint8_t* const out_end = out.end;
     std::array<Cursor, MultiArray::MAX_OUTPUTS> lit{};
     for (std::size_t k = 0; k < stream_count; ++k) {
         const Bytes b = literal_streams.output(k);
@@ -84,7 +85,9 @@ Result<void> run_commands(const ChunkOutput& out, const MultiArray& literal_stre
     // The main literal stream of modes 0 to 2, kept in registers.
     const std::uint8_t* lit0 = lit[0].at;
     const std::uint8_t* const lit0_end = lit[0].end;
-    RecentDistances recent;
+    std::array<std::uint64_t, RECENT_COUNT + 1> recent;
+    recent.fill(INITIAL_DISTANCE);
+    RecentOrder order;
     std::uint64_t last = INITIAL_DISTANCE;
 
     auto stream_for = [&](std::size_t q) -> std::size_t {
@@ -102,9 +105,9 @@ Result<void> run_commands(const ChunkOutput& out, const MultiArray& literal_stre
             case raw:
                 if (n > static_cast<std::size_t>(lit0_end - lit0)) return false;
                 if constexpr (LiteralMode == subtract)
-                    add_literals(base + p, lit0, n, last, out.end);
+                    add_literals(base + p, lit0, n, last, out_end);
                 else
-                    copy_literals(base + p, lit0, n, out.end);
+                    copy_literals(base + p, lit0, n, out_end);
                 lit0 += n;
                 p += n;
                 return true;
@@ -113,7 +116,7 @@ Result<void> run_commands(const ChunkOutput& out, const MultiArray& literal_stre
                 if (lit[1].left() < 1 || n - 1 > static_cast<std::size_t>(lit0_end - lit0)) return false;
                 base[p] = static_cast<std::uint8_t>(*lit[1].at++ + base[p - last]);
                 ++p;
-                add_literals(base + p, lit0, n - 1, last, out.end);
+                add_literals(base + p, lit0, n - 1, last, out_end);
                 lit0 += n - 1;
                 p += n - 1;
                 return true;
@@ -141,11 +144,12 @@ Result<void> run_commands(const ChunkOutput& out, const MultiArray& literal_stre
 
     // New distances are often far, their sources out of the nearer caches, and one is often used
     // within a few commands. The source of the one after next, as seen from `next`, is loaded
-    // into the cache now; one that reaches before the output start is not.
+    // into the cache now. A prefetch never faults, so the address is computed as a plain number
+    // and not clamped to the output.
     auto prefetch_source = [&](std::size_t next, std::uint64_t distance) {
-        const std::size_t from = distance <= next ? next - distance : next;
-        __builtin_prefetch(base + from);
-        __builtin_prefetch(base + std::min(from + PREFETCH_LINE, next));
+        const std::uintptr_t from = reinterpret_cast<std::uintptr_t>(base + next) - distance;
+        __builtin_prefetch(reinterpret_cast<const void*>(from));
+        __builtin_prefetch(reinterpret_cast<const void*>(from + PREFETCH_LINE));
     };
 
     std::array<Cursor, COMMAND_STREAMS> cmd{};
@@ -183,18 +187,19 @@ Result<void> run_commands(const ChunkOutput& out, const MultiArray& literal_stre
         // Distance oi, or a new one, moves to the front. The list of distances has spare entries
         // to read at its end.
         const unsigned oi = c >> 5;
-        const std::uint64_t d = recent.take(oi, *off);
-        off += oi == RecentDistances::NEW;
+        recent[order.free_slot()] = *off;
+        const std::uint64_t d = recent[order.take(oi)];
+        off += oi == RecentOrder::NEW;
         last = d;
         if ((off > off_end) | (d - 1 >= p)) return bad();
         prefetch_source(p + m, off[NEW_DISTANCE_AHEAD]);
         // Matches here run long: each starts with a whole long step, so one of up to LONG_STEP
         // bytes takes no branch on its length. The steps write less than LONG_STEP bytes past the
         // match, inside the output by the room test, and read only bytes written before them.
-        if (d >= WIDE && static_cast<std::size_t>(out.end - (base + p)) >= m + LONG_STEP)
+        if (d >= WIDE && static_cast<std::size_t>(out_end - (base + p)) >= m + LONG_STEP)
             copy_long_match(base + p, base + p - d, m);
         else
-            copy_match(base + p, d, m, out.end);
+            copy_match(base + p, d, m, out_end);
         p += m;
     }
     if (off != off_end || front != back || !literals(c1 - p)) return bad();

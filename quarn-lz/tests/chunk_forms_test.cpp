@@ -284,6 +284,75 @@ TEST(MermaidChunk, EveryCommandKindWithABrokenStreamIsRejected) {
     }
 }
 
+// ---- Mermaid: far sources beyond 12 MiB ----
+
+// Blocks each filled with their own index, so a chunk starts 18 MiB into the output and the block a
+// far source lies in shows in the bytes it gives.
+constexpr std::size_t DEEP_BLOCKS = 72;
+constexpr std::size_t DEEP_START = DEEP_BLOCKS * FILLED_SIZE;
+constexpr std::uint32_t WIDE_ENTRY = 0xC00000;
+
+// A far entry `e` back from a half starting at or beyond 12 MiB: three bytes below 0xC00000, else
+// three bytes from 0xC00000 up and a fourth counting steps of 4 MiB.
+ByteString deep_far_entry(std::uint64_t e) {
+    if (e < WIDE_ENTRY)
+        return {static_cast<std::uint8_t>(e), static_cast<std::uint8_t>(e >> 8), static_cast<std::uint8_t>(e >> 16)};
+    const std::uint64_t low = WIDE_ENTRY + (e - WIDE_ENTRY) % 0x400000;
+    return {static_cast<std::uint8_t>(low), static_cast<std::uint8_t>(low >> 8), static_cast<std::uint8_t>(low >> 16),
+            static_cast<std::uint8_t>((e - low) >> 22)};
+}
+
+// One short far match (8 bytes) per entry; the whole output.
+struct DeepRun {
+    ByteString stream;
+    ByteString expected;
+};
+
+DeepRun deep_run(const std::vector<std::uint64_t>& entries, std::size_t cut = 0) {
+    DeepRun r;
+    for (std::size_t k = 0; k < DEEP_BLOCKS; ++k) {
+        r.stream.insert(r.stream.end(), {BLOCK_FIRST, MERMAID, 0x07, 0xFF, 0xFF, static_cast<std::uint8_t>(k)});
+        r.expected.insert(r.expected.end(), FILLED_SIZE, static_cast<std::uint8_t>(k));
+    }
+    const std::size_t n = entries.size();
+    ByteString far = {0, static_cast<std::uint8_t>(n << 4), static_cast<std::uint8_t>(n >> 4)};
+    for (const std::uint64_t e : entries) {
+        far = cat({far, deep_far_entry(e)});
+        const std::size_t source = DEEP_START - std::min<std::uint64_t>(e, DEEP_START);
+        for (std::size_t j = 0; j < 8; ++j) r.expected.push_back(r.expected[source + j]);
+    }
+    far.resize(far.size() - cut);
+    const ByteString payload = cat({stored({}), stored(ByteString(n, 3)), {0, 0}, far});
+    r.stream = cat({r.stream, block(MERMAID, lz_chunk(1, payload))});
+    return r;
+}
+
+// Entries on both sides of 0xC00000 and of each 4 MiB step, back to position 0.
+std::vector<std::uint64_t> deep_entries() {
+    std::vector<std::uint64_t> e = {5,         0xBFFFFF,  WIDE_ENTRY, 0xC12345, 0xFFFFFF, 0x1000000,
+                                    0x1000001, 0x11FFFFF, DEEP_START, 0x3FFFFF, 0x400000, 0x1100007};
+    for (std::uint64_t i = 0; i < 28; ++i) e.push_back((i * 0x7A3C1 + 3) % (DEEP_START + 1));
+    e.push_back(0xE00000);  // four bytes, the last of the list
+    return e;
+}
+
+TEST(MermaidChunk, FarSourcesBeyond12MiB) {
+    const DeepRun valid = deep_run(deep_entries());
+    const auto out = decode(valid.stream, valid.expected.size());
+    ASSERT_TRUE(out);
+    EXPECT_EQ(ByteString(out->begin() + DEEP_START, out->end()),
+              ByteString(valid.expected.begin() + DEEP_START, valid.expected.end()));
+}
+
+TEST(MermaidChunk, FarSourcesBeyond12MiBThatPassTheStartOrRunOutAreRejected) {
+    std::vector<std::uint64_t> ahead = deep_entries();
+    ahead[20] = DEEP_START + 1;
+    const DeepRun passing = deep_run(ahead);
+    ByteString out(passing.expected.size());
+    EXPECT_EQ(outcome(decompress(passing.stream, out)), outcome(Error::bad_command));
+    EXPECT_EQ(outcome(decompress(deep_run(deep_entries(), 1).stream, out)), outcome(Error::truncated));
+}
+
 // ---- Leviathan: literal modes and eight command streams ----
 
 // Chunk at position 0: no offset codes, length codes (by default 250: LEN = 253), literals and

@@ -99,10 +99,10 @@ constexpr std::size_t MAX_NEAR_DISTANCE = 0xFFFF;
 // A short command takes the next near distance unless its top bit keeps the last one. Either is
 // as likely, so the pick is a select rather than a branch; the near list has a spare entry to
 // read when it is used up.
-inline void next_distance(std::uint8_t c, const std::uint32_t*& near, std::size_t& last) {
-    const bool keep = c & 0x80;
+inline void next_distance(std::size_t c, const std::uint32_t*& near, std::size_t& last) {
+    const std::size_t keep = c >> 7;
     const std::size_t candidate = *near;
-    near += !keep;
+    near += 1 - keep;
     last = keep ? last : candidate;
 }
 
@@ -206,7 +206,7 @@ Result<void> run_half(const ChunkOutput& out, Streams& s, std::size_t p, std::si
             // marker that no source is below.
             const std::uint8_t* const stop = cmd + std::min(BATCH, static_cast<std::size_t>(cmd_end - cmd));
             for (; cmd != stop; ++cmd) {
-                const std::uint8_t c = *cmd;
+                const std::size_t c = *cmd;  // widened, so its fields take no byte operations
                 if (c >= FIRST_SHORT_TOKEN) {
                     const std::size_t n = c & 7;
                     short_literals_step(n);

@@ -55,14 +55,24 @@ public:
 
     // Moves entry `index` to the front; gives its slot.
     unsigned take(unsigned index) {
-        const unsigned shift = 4 * index;
-        const std::uint32_t slot = (list_ >> shift) & 15;
-        const std::uint32_t before = (std::uint32_t{1} << shift) - 1;
-        list_ = (list_ & ~(before << 4 | 15)) | (list_ & before) << 4 | slot;
+        const std::uint32_t slot = (list_ >> (4 * index)) & 15;
+        list_ = (list_ & AFTER[index]) | (list_ & BEFORE[index]) << 4 | slot;
         return slot;
     }
 
 private:
+    // Per index, masks of the entries before it and of those after it.
+    static constexpr std::array<std::uint32_t, NEW + 1> BEFORE = [] {
+        std::array<std::uint32_t, NEW + 1> masks{};
+        for (unsigned k = 0; k <= NEW; ++k) masks[k] = (std::uint32_t{1} << (4 * k)) - 1;
+        return masks;
+    }();
+    static constexpr std::array<std::uint32_t, NEW + 1> AFTER = [] {
+        std::array<std::uint32_t, NEW + 1> masks{};
+        for (unsigned k = 0; k <= NEW; ++k) masks[k] = ~(BEFORE[k] << 4 | 15);
+        return masks;
+    }();
+
     std::uint32_t list_ = 0x76543210;
 };
 
@@ -77,6 +87,8 @@ Result<void> run_commands(const ChunkOutput& out, const MultiArray& literal_stre
     const std::size_t c0 = out.c0;
     const std::size_t c1 = out.c1;
     std::uint8_t* const out_end = out.end;
+    // Whether the output goes on for a whole long step after the chunk.
+    const bool roomy = static_cast<std::size_t>(out_end - base) - c1 >= LONG_STEP;
     std::array<Cursor, MultiArray::MAX_OUTPUTS> lit{};
     for (std::size_t k = 0; k < stream_count; ++k) {
         const Bytes b = literal_streams.output(k);
@@ -195,8 +207,9 @@ Result<void> run_commands(const ChunkOutput& out, const MultiArray& literal_stre
         prefetch_source(p + m, off[NEW_DISTANCE_AHEAD]);
         // Matches here run long: each starts with a whole long step, so one of up to LONG_STEP
         // bytes takes no branch on its length. The steps write less than LONG_STEP bytes past the
-        // match, inside the output by the room test, and read only bytes written before them.
-        if (d >= WIDE && static_cast<std::size_t>(out_end - (base + p)) >= m + LONG_STEP)
+        // match, inside the output when the chunk ends that far before it or by the room test,
+        // and read only bytes written before them.
+        if (d >= WIDE && (roomy || static_cast<std::size_t>(out_end - (base + p)) >= m + LONG_STEP))
             copy_long_match(base + p, base + p - d, m);
         else
             copy_match(base + p, d, m, out_end);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 
 #include "quarn-lz/bit_reader.hpp"
 
@@ -119,18 +120,27 @@ Result<void> decode_offset_bits(Bytes region, const OffsetCodes& codes, std::vec
     if (forward.consumed_bytes() + backward.consumed_bytes() != region.size())
         return std::unexpected(Error::bad_command);
 
-    lengths.resize(codes.length_codes.size());
-    std::uint32_t next_extra = 0;
-    for (std::size_t i = 0; i < codes.length_codes.size(); ++i) {
-        const std::uint8_t c = codes.length_codes[i];
-        if (c != LONG_LENGTH_CODE) {
-            lengths[i] = c + LENGTH_CODE_BIAS;
-        } else {
-            if (next_extra == long_count) return std::unexpected(Error::bad_command);
-            lengths[i] = LONG_LENGTH_BASE + extra[next_extra++];
-        }
+    // Every code gives its length in one pass the compiler vectorises; then the few long lengths
+    // replace the codes that mark them, in order, each found with memchr.
+    const Bytes length_codes = codes.length_codes;
+    lengths.resize(length_codes.size());
+    std::transform(length_codes.begin(), length_codes.end(), lengths.begin(),
+                   [](std::uint8_t c) { return c + LENGTH_CODE_BIAS; });
+    const std::uint8_t* const first = length_codes.data();
+    const std::uint8_t* const last = first + length_codes.size();
+    auto next_long = [last](const std::uint8_t* from) {
+        return from == last ? nullptr
+                            : static_cast<const std::uint8_t*>(
+                                  std::memchr(from, LONG_LENGTH_CODE, static_cast<std::size_t>(last - from)));
+    };
+    const std::uint8_t* at = first;
+    for (std::uint32_t j = 0; j < long_count; ++j) {
+        at = next_long(at);
+        if (at == nullptr) return std::unexpected(Error::bad_command);
+        lengths[static_cast<std::size_t>(at - first)] = LONG_LENGTH_BASE + extra[j];
+        ++at;
     }
-    if (next_extra != long_count) return std::unexpected(Error::bad_command);
+    if (next_long(at) != nullptr) return std::unexpected(Error::bad_command);
     return {};
 }
 

@@ -356,11 +356,12 @@ TEST(MermaidChunk, FarSourcesBeyond12MiBThatPassTheStartOrRunOutAreRejected) {
 // ---- Leviathan: literal modes and eight command streams ----
 
 // Chunk at position 0: no offset codes, length codes (by default 250: LEN = 253), literals and
-// commands as given, and a bit region holding only the count of long lengths (zero).
+// commands as given, and a bit region holding by default only the count of long lengths (zero).
 ByteString leviathan_stream(unsigned mode, const ByteString& literals, const ByteString& commands,
-                            const ByteString& length_codes = {250}) {
-    return block(LEVIATHAN,
-                 lz_chunk(mode, cat({text("abcdefgh"), stored({}), stored(length_codes), literals, commands, {0x80}})));
+                            const ByteString& length_codes = {250}, const ByteString& bit_region = {0x80}) {
+    return block(
+        LEVIATHAN,
+        lz_chunk(mode, cat({text("abcdefgh"), stored({}), stored(length_codes), literals, commands, bit_region})));
 }
 
 constexpr std::size_t FIRST_MATCH = 253 + 6;  // command 0x07: match length from the back of LEN
@@ -443,14 +444,19 @@ TEST(LeviathanCommands, EightStreamsDecodeLikeOne) {
 // Literal counts come from the front of LEN and long match lengths from its back; a command
 // that needs more entries than are left between the two ends is rejected. Each case gives the
 // runs its commands make when every length is there, or what a decoder that let the two ends
-// cross would make, so such a decoder would fill the output exactly.
+// cross would make, so such a decoder would fill the output exactly. Code 255 takes its length
+// from the bit region, whose long lengths must match those codes one for one.
 struct LengthListCase {
     const char* name;
     ByteString commands;  // raw literals, distance 8
     ByteString length_codes;
     std::vector<std::pair<std::size_t, std::size_t>> literals_and_match;
     bool valid;
+    ByteString bit_region = {0x80};  // no long lengths
 };
+
+// One long length: its count (1) read from the back, its value (64 - 64 = 0) from the front.
+const ByteString ONE_LONG_LENGTH = {0x80, 0x40};
 
 void PrintTo(const LengthListCase& c, std::ostream* os) { *os << c.name; }
 
@@ -463,6 +469,9 @@ const std::vector<LengthListCase> LENGTH_LISTS = {
     {"literals_after_the_list_is_used", {0x07, 0x18}, {100}, {{0, 109}, {103, 2}}, false},
     {"match_after_the_list_is_used", {0x18, 0x07}, {20}, {{23, 2}, {0, 29}}, false},
     {"entry_left_over", {0x1F}, {1, 20, 100}, {{4, 109}}, false},
+    {"long_length", {0x07}, {255}, {{0, 258 + 6}}, true, ONE_LONG_LENGTH},
+    {"long_length_missing", {0x07}, {255}, {{0, 258 + 6}}, false},
+    {"long_length_left_over", {0x07}, {100}, {{0, 109}}, false, ONE_LONG_LENGTH},
 };
 
 class LeviathanLengthList : public ::testing::TestWithParam<LengthListCase> {};
@@ -482,8 +491,8 @@ TEST_P(LeviathanLengthList, IsReadFromBothEnds) {
         append_match(expected, m, 8);
     }
     add_literals(2);
-    const auto decoded =
-        decode(leviathan_stream(1, stored(literals), stored(c.commands), c.length_codes), expected.size());
+    const auto decoded = decode(leviathan_stream(1, stored(literals), stored(c.commands), c.length_codes, c.bit_region),
+                                expected.size());
     if (c.valid)
         EXPECT_EQ(decoded, expected);
     else

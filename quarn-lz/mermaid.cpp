@@ -240,7 +240,11 @@ Result<void> run_half(const ChunkOutput& out, Streams& s, std::size_t p, std::si
                 } else if (!take_far()) {
                     return bad();
                 }
-                copy_match(dst, last, length, out.end);
+                // The batch's room leaves more than a long step past the match.
+                if (last >= WIDE) [[likely]]
+                    copy_long_match(dst, dst - last, length);
+                else
+                    copy_match(dst, last, length, out.end);
                 dst += length;
             }
             if (lit > lit_end) return bad();

@@ -26,7 +26,7 @@ inline constexpr std::uint64_t INITIAL_DISTANCE = 8;
 inline constexpr std::size_t WORK_AREA = 0x6C000;
 // Decoded arrays keep this many readable bytes after their end, so copies may run 16 bytes wide
 // and a run of short commands may read its literals before they are checked.
-inline constexpr std::size_t READ_SLACK = 128;
+inline constexpr std::size_t READ_SLACK = 256;
 
 inline std::uint32_t u16le(const std::uint8_t* p) { return p[0] | p[1] << 8; }
 inline std::uint32_t u24le(const std::uint8_t* p) { return p[0] | p[1] << 8 | p[2] << 16; }

@@ -89,7 +89,7 @@ constexpr std::size_t FAST_REACH = 32;
 constexpr std::size_t SHORT_LITERALS = 7;
 // Short commands and short far matches run in batches of this many once the output and the
 // streams hold enough for a whole batch, whatever the commands say.
-constexpr std::size_t BATCH = 16;
+constexpr std::size_t BATCH = 32;
 static_assert(READ_SLACK >= BATCH * SHORT_LITERALS + WIDE, "a batch may read its literals past the stream's end");
 // How many far matches ahead a far source is prefetched.
 constexpr std::size_t FAR_PREFETCH_AHEAD = 8;

@@ -35,17 +35,20 @@ template <typename Reader>
     return FAR_DISTANCE_BASE + 4096 * ((std::uint64_t{1} << n) + q) + y;
 }
 
-// The code's bit count may exceed MAX_SCALED_BITS by up to five: the caller refuses such a code
-// once for the whole list, and reading that many bits is harmless meanwhile.
+// Takes the code's bits from those the caller has refilled.
 template <typename Reader>
 std::uint64_t scaled_distance(Reader& r, std::uint8_t c, std::uint64_t scale, std::uint64_t low) {
     const unsigned nb = c >> 3;
-    const std::uint64_t raw = (std::uint64_t{8u + (c & 7)} << nb) + r.read(nb);
+    const std::uint64_t raw = (std::uint64_t{8u + (c & 7)} << nb) + r.peek(nb);
+    r.consume(nb);
     return scale * (raw - 8) + low;
 }
 
-// Scaled distances, even ones from the front and odd ones from the back, a pair per step; with
-// HasLow each adds its low byte.
+// Scaled distances, even ones from the front and odd ones from the back; with HasLow each adds
+// its low byte. A refill buffers at least 57 bits, so two codes of at most MAX_SCALED_BITS bits
+// each come from one refill of each end. A code's bit count may exceed that by up to five: such
+// a code is refused once for the whole list, and until then it only makes the bits read
+// meaningless (the readers never read outside their range).
 template <bool HasLow>
 Result<void> scaled_distances(MsbForward& forward, MsbBackward& backward, const OffsetCodes& codes, std::uint64_t* d) {
     const std::uint8_t* const c = codes.codes.data();
@@ -59,14 +62,21 @@ Result<void> scaled_distances(MsbForward& forward, MsbBackward& backward, const 
     };
     std::uint8_t highest = 0;
     std::size_t i = 0;
-    for (; i + 1 < count; i += 2) {
-        highest = std::max({highest, c[i], c[i + 1]});
+    for (; i + 3 < count; i += 4) {
+        highest = std::max({highest, c[i], c[i + 1], c[i + 2], c[i + 3]});
+        forward.refill();
+        backward.refill();
         d[i] = scaled_distance(forward, c[i], scale, low(i));
         d[i + 1] = scaled_distance(backward, c[i + 1], scale, low(i + 1));
+        d[i + 2] = scaled_distance(forward, c[i + 2], scale, low(i + 2));
+        d[i + 3] = scaled_distance(backward, c[i + 3], scale, low(i + 3));
     }
-    if (i < count) {
+    for (; i < count; ++i) {
         highest = std::max(highest, c[i]);
-        d[i] = scaled_distance(forward, c[i], scale, low(i));
+        forward.refill();
+        backward.refill();
+        d[i] =
+            i % 2 == 0 ? scaled_distance(forward, c[i], scale, low(i)) : scaled_distance(backward, c[i], scale, low(i));
     }
     if ((highest >> 3) > MAX_SCALED_BITS) return std::unexpected(Error::bad_command);
     return {};

@@ -118,6 +118,8 @@ Result<void> run_commands(const ChunkOutput& out, const MultiArray& literal_stre
                 if (n > static_cast<std::size_t>(lit0_end - lit0)) return false;
                 if constexpr (LiteralMode == subtract)
                     add_literals(base + p, lit0, n, last, out_end);
+                else if (roomy && n <= WIDE)  // most runs: one step, the stream readable past its end
+                    copy16(base + p, lit0);
                 else
                     copy_literals(base + p, lit0, n, out_end);
                 lit0 += n;

@@ -87,8 +87,9 @@ struct Streams {
 constexpr std::size_t FAST_ADVANCE = 28;
 constexpr std::size_t FAST_REACH = 32;
 constexpr std::size_t SHORT_LITERALS = 7;
-// Short commands and short far matches run in batches of this many once the output and the
-// streams hold enough for a whole batch, whatever the commands say.
+// Commands run in batches of this many once the output and the streams hold enough for a whole
+// batch of short commands and short far matches, whatever the commands say; a long match checks
+// its own room.
 constexpr std::size_t BATCH = 32;
 static_assert(READ_SLACK >= BATCH * SHORT_LITERALS + WIDE, "a batch may read its literals past the stream's end");
 // How many far matches ahead a far source is prefetched.
@@ -106,9 +107,9 @@ inline void next_distance(std::size_t c, const std::uint32_t*& near, std::size_t
     last = keep ? last : candidate;
 }
 
-// Decodes the commands of one half into [p, a1). Short commands far enough from both the half's
-// end and the output's end take the fast path: one check per stream read, unconditional wide
-// copies. All other commands check every length.
+// Decodes the commands of one half into [p, a1). Commands far enough from both the half's end
+// and the output's end run in batches: one check per stream read, unconditional wide copies. The
+// others, and long literal runs, check every length.
 template <bool Subtract>
 Result<void> run_half(const ChunkOutput& out, Streams& s, std::size_t p, std::size_t a1, Bytes commands,
                       const std::uint8_t* const* far) {
@@ -200,10 +201,10 @@ Result<void> run_half(const ChunkOutput& out, Streams& s, std::size_t p, std::si
     const std::uint8_t* const cmd_end = cmd + commands.size();
     while (cmd != cmd_end) {
         if (batch_fits()) {
-            // No per-command check but the distance: the batch bounds the output, the literal
-            // stream's read slack covers a whole batch and is checked after it, the near list
-            // ends in a zero entry, the one distance the check refuses, and the far list in a
-            // marker that no source is below.
+            // No per-command check but the distance and a long match's room: the batch bounds
+            // the output, the literal stream's read slack covers a whole batch and is checked
+            // after it, the near list ends in a zero entry, the one distance the check refuses,
+            // and the far list in a marker that no source is below.
             const std::uint8_t* const stop = cmd + std::min(BATCH, static_cast<std::size_t>(cmd_end - cmd));
             for (; cmd != stop; ++cmd) {
                 const std::size_t c = *cmd;  // widened, so its fields take no byte operations

@@ -188,12 +188,15 @@ Result<void> run_commands(const ChunkOutput& out, const MultiArray& literal_stre
         // literals and the match together. Whether a length is listed is hard to predict, so both
         // listed values are read and selected without a branch: the list has a spare entry at its
         // end, and the back read stays at or after the front.
-        const bool listed_literals = ((c >> 3) & 3) == 3;
-        const bool listed_match = (c & 7) == 7;
+        const std::size_t literal_code = (c >> 3) & 3;
+        const std::size_t match_code = c & 7;
+        // 1 for a listed length (codes 3 and 7), else 0.
+        const std::size_t listed_literals = (literal_code + 1) >> 2;
+        const std::size_t listed_match = (match_code + 1) >> 3;
         const std::size_t front_value = *front;
         const std::size_t back_value = *(back - (back > front));
-        const std::size_t n = listed_literals ? front_value : (c >> 3) & 3;
-        const std::size_t m = listed_match ? back_value + LONG_MATCH_BIAS : (c & 7) + 2;
+        const std::size_t n = listed_literals ? front_value : literal_code;
+        const std::size_t m = listed_match ? back_value + LONG_MATCH_BIAS : match_code + 2;
         front += listed_literals;
         back -= listed_match;
         if ((front > back) | (n + m > c1 - p) || !literals(n)) return bad();

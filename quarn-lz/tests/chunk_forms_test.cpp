@@ -165,6 +165,7 @@ ByteString varied_block() {
 
 // The parts of a one-half chunk after the varied block, and the output they give.
 struct MixedRun {
+    unsigned mode;  // 0 subtract literals, 1 raw
     ByteString literals;
     ByteString commands;
     std::vector<std::uint16_t> near;
@@ -182,7 +183,8 @@ struct MixedRun {
         for (const std::uint32_t e : far)
             far_bytes.insert(far_bytes.end(), {static_cast<std::uint8_t>(e), static_cast<std::uint8_t>(e >> 8),
                                                static_cast<std::uint8_t>(e >> 16)});
-        const ByteString chunk = lz_chunk(1, cat({stored(literals), stored(commands), near_bytes, far_bytes, lengths}));
+        const ByteString chunk =
+            lz_chunk(mode, cat({stored(literals), stored(commands), near_bytes, far_bytes, lengths}));
         // Allocated to its exact size, so a read past its end is caught.
         const ByteString whole = cat({varied_block(), block(MERMAID, chunk)});
         return ByteString(whole.begin(), whole.end());
@@ -190,21 +192,23 @@ struct MixedRun {
 };
 
 // Short commands taking a new near distance or keeping the last one, short far matches, long near
-// and far matches with one-byte lengths and one escaped length, then 10 final literals. Some near
-// distances are below 16, some below 8 and shorter than their match.
-MixedRun mixed_run() {
-    MixedRun r;
+// and far matches with one-byte lengths and one escaped length, then 10 final literals, raw or
+// added to the byte at the last distance. Some near distances are below 16, some below 8 and
+// shorter than their match or literal run.
+MixedRun mixed_run(unsigned mode = 1) {
+    MixedRun r{.mode = mode};
     const ByteString first = varied_block();
     r.expected.assign(first.begin() + 2, first.end());
     std::size_t last = 8;
     auto literals = [&](std::size_t n) {
         for (std::size_t j = 0; j < n; ++j) {
             r.literals.push_back(static_cast<std::uint8_t>('A' + (r.literals.size() * 5) % 26));
-            r.expected.push_back(r.literals.back());
+            const std::uint8_t added = mode == 0 ? r.expected[r.expected.size() - last] : 0;
+            r.expected.push_back(static_cast<std::uint8_t>(r.literals.back() + added));
         }
     };
     auto new_near = [&](std::size_t i) {
-        last = i % 7 == 3 ? 1 + i % 15 : 9 + 37 * i % 900;
+        last = i % 7 == 3 ? 1 + i % 15 : i % 12 == 5 ? 1 + i % 7 : 9 + 37 * i % 900;
         r.near.push_back(static_cast<std::uint16_t>(last));
     };
     auto new_far = [&](std::size_t i) {
@@ -257,8 +261,10 @@ MixedRun mixed_run() {
 }
 
 TEST(MermaidChunk, EveryCommandKindFarIntoTheOutput) {
-    const MixedRun valid = mixed_run();
-    EXPECT_EQ(decode(valid.stream(), valid.expected.size()), valid.expected);
+    for (const unsigned mode : {0u, 1u}) {
+        const MixedRun valid = mixed_run(mode);
+        EXPECT_EQ(decode(valid.stream(), valid.expected.size()), valid.expected) << "mode " << mode;
+    }
 }
 
 // Streams that run out, or give a zero distance, among the commands of a batch.

@@ -20,7 +20,7 @@ constexpr std::size_t COMMAND_STREAMS = 8;
 constexpr std::size_t RECENT_COUNT = 7;
 constexpr std::size_t LONG_MATCH_BIAS = 6;
 // The command loop prefetches the match source of the new distance this many after the next
-// one: two lines of PREFETCH_LINE bytes.
+// one, two lines of PREFETCH_LINE bytes, and the line after the source it has just copied.
 constexpr std::size_t NEW_DISTANCE_AHEAD = 1;
 constexpr std::size_t PREFETCH_LINE = 64;
 
@@ -156,14 +156,17 @@ Result<void> run_commands(const ChunkOutput& out, const MultiArray& literal_stre
         }
     };
 
-    // New distances are often far, their sources out of the nearer caches, and one is often used
-    // within a few commands. The source of the one after next, as seen from `next`, is loaded
-    // into the cache now. A prefetch never faults, so the address is computed as a plain number
-    // and not clamped to the output.
-    auto prefetch_source = [&](std::size_t next, std::uint64_t distance) {
-        const std::uintptr_t from = reinterpret_cast<std::uintptr_t>(base + next) - distance;
-        __builtin_prefetch(reinterpret_cast<const void*>(from));
-        __builtin_prefetch(reinterpret_cast<const void*>(from + PREFETCH_LINE));
+    // Match sources are often far back in the output, out of the nearer caches. A new distance
+    // is often used within a few commands, and a recent one often carries on from where it
+    // stopped. So when a match at distance `copied` ends at `next`, the source of the new distance
+    // after next (`coming`) as seen from there, and the line after the source just copied, are
+    // loaded into the cache. A prefetch never faults, so the addresses are computed as plain
+    // numbers and not clamped to the output.
+    auto prefetch_sources = [&](std::size_t next, std::uint64_t copied, std::uint64_t coming) {
+        const std::uintptr_t at = reinterpret_cast<std::uintptr_t>(base) + next;
+        __builtin_prefetch(reinterpret_cast<const void*>(at - coming));
+        __builtin_prefetch(reinterpret_cast<const void*>(at - coming + PREFETCH_LINE));
+        __builtin_prefetch(reinterpret_cast<const void*>(at - copied + PREFETCH_LINE));
     };
 
     std::array<Cursor, COMMAND_STREAMS> cmd{};
@@ -209,7 +212,7 @@ Result<void> run_commands(const ChunkOutput& out, const MultiArray& literal_stre
         off += oi == RecentOrder::NEW;
         last = d;
         if ((off > off_end) | (d - 1 >= p)) return bad();
-        prefetch_source(p + m, off[NEW_DISTANCE_AHEAD]);
+        prefetch_sources(p + m, d, off[NEW_DISTANCE_AHEAD]);
         // Matches here run long: each starts with a whole long step, so one of up to LONG_STEP
         // bytes takes no branch on its length. The steps write less than LONG_STEP bytes past the
         // match, inside the output when the chunk ends that far before it or by the room test,

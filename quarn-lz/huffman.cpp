@@ -163,31 +163,28 @@ Result<void> build_table(const CodeList& code, DecodeTable& table) {
 
 // A symbol stream read first bit lowest, forwards or backwards over its bytes; bytes outside the
 // range read as zero, and consumed_bytes() lets the caller reject a stream that used them. The
-// buffer keeps a marker bit just above its valid bits instead of a separate count: the hot loop
-// then carries one register per stream, and with six streams in flight that avoids spills.
+// buffer keeps a marker bit just above the bits it holds instead of a separate count: the hot loop
+// then carries one register per stream, and the marker's place gives the position to reload from.
 template <Direction Dir>
 class SymbolStream {
 public:
     SymbolStream(const std::uint8_t* begin, std::size_t size) : base_(begin), size_(size) {}
 
-    // At least 56 valid bits afterwards: five symbols.
+    // Reloads the buffer from the first unused bit: five symbols' worth afterwards.
     void refill() {
-        unsigned valid = valid_bits();
-        bits_ ^= std::uint64_t{1} << valid;
-        if (loaded_ + 8 <= size_) [[likely]] {
-            // Loads eight bytes and keeps the whole ones that fit; the partial byte on top is
-            // loaded again by the next refill.
-            bits_ |= load8_in_order<Dir>(base_, size_, loaded_) << valid;
-            const unsigned take = (63 - valid) >> 3;
-            loaded_ += take;
-            valid += 8 * take;
-            bits_ &= (std::uint64_t{1} << valid) - 1;
+        const std::size_t used = used_bits();
+        const std::size_t byte = used / 8;
+        std::uint64_t v = 0;
+        if (byte + 8 <= size_) [[likely]] {
+            v = load8_in_order<Dir>(base_, size_, byte);
         } else {
-            for (; valid <= 55; valid += 8, ++loaded_) {
-                if (loaded_ < size_) bits_ |= std::uint64_t{byte_in_order<Dir>(base_, size_, loaded_)} << valid;
-            }
+            for (std::size_t k = byte; k < byte + 8 && k < size_; ++k)
+                v |= std::uint64_t{byte_in_order<Dir>(base_, size_, k)} << (8 * (k - byte));
         }
-        bits_ |= std::uint64_t{1} << valid;
+        // At most 7 bits of the first byte are used, so at least 57 of the 63 bits under the marker
+        // are the stream's; any zeros above them are never reached before the next refill.
+        bits_ = v >> (used % 8) | MARKER;
+        end_ = used + 63;
     }
 
     [[gnu::always_inline]] std::uint8_t decode(const DecodeTable& table) {
@@ -197,15 +194,18 @@ public:
     }
 
     // Bytes touched so far, counting a partly used byte as whole.
-    std::size_t consumed_bytes() const { return (loaded_ * 8 - valid_bits() + 7) / 8; }
+    std::size_t consumed_bytes() const { return (used_bits() + 7) / 8; }
 
 private:
+    static constexpr std::uint64_t MARKER = std::uint64_t{1} << 63;
+
     // The marker keeps the buffer nonzero; the | 1 tells the compiler so.
-    unsigned valid_bits() const { return 63 - static_cast<unsigned>(std::countl_zero(bits_ | 1)); }
+    unsigned held_bits() const { return static_cast<unsigned>(std::countl_zero(bits_ | 1)) ^ 63; }
+    std::size_t used_bits() const { return end_ - held_bits(); }
 
     const std::uint8_t* base_;
     std::size_t size_;
-    std::size_t loaded_ = 0;
+    std::size_t end_ = 0;     // stream position of the marker
     std::uint64_t bits_ = 1;  // no valid bits, the marker at bit 0
 };
 

@@ -158,9 +158,9 @@ QString checkbox_sheet() {
         const auto look = checkbox(status);
         return QString("background: %1; %2").arg(css(look.box), border_rules(look.border));
     };
-    return "QCheckBox { color: " + css(checkbox(Status::Active).label) + "; }\n" +
+    return "QCheckBox { color: " + css(checkbox(Status::Active).label) + "; spacing: 8px; }\n" +
            "QCheckBox:disabled { color: " + css(checkbox(Status::Disabled).label) + "; }\n" +
-           "QCheckBox::indicator { width: 18px; height: 18px; " + rules(Status::Active) + " }\n" +
+           "QCheckBox::indicator { width: 20px; height: 20px; " + rules(Status::Active) + " }\n" +
            "QCheckBox::indicator:hover { " + rules(Status::Hovered) + " }\n" + "QCheckBox::indicator:disabled { " +
            rules(Status::Disabled) + " }";
 }

@@ -240,6 +240,19 @@ TEST(SettingsView, OnlyCheckedBoxesShowAWhiteMark) {
     }
 }
 
+TEST(SettingsView, CheckBoxesAre20PixelsWithTheLabel8PixelsAfter) {
+    Screen s;
+    s.show(SettingsPage::General);
+    QCheckBox& box = s.box("Load Models");
+    QStyleOptionButton option;
+    option.initFrom(&box);
+    option.text = box.text();
+    const QRect indicator = box.style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, &box);
+    const QRect label = box.style()->subElementRect(QStyle::SE_CheckBoxContents, &option, &box);
+    EXPECT_EQ(indicator.size(), QSize(20, 20));
+    EXPECT_EQ(label.left() - (indicator.right() + 1), 8);
+}
+
 TEST(SettingsView, ExportFolderFieldShowsItsTextInWhite) {
     Screen s;
     s.show(SettingsPage::General);

@@ -36,7 +36,8 @@ Result<void> read_unary_list(MsbForward& r, unsigned count, std::uint32_t* value
             r.consume(window + 1);
             if (zeros > max_value) break;
         }
-        if (zeros > max_value || r.consumed() > r.size() * 8) return std::unexpected(Error::bad_entropy);
+        // Bits past the range read as zeros, so a value running into them grows past the limit.
+        if (zeros > max_value) return std::unexpected(Error::bad_entropy);
         values[i] = zeros;
     }
     return {};

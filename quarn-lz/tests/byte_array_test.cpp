@@ -67,6 +67,8 @@ const std::vector<ArrayCase> ARRAY_CASES = {
     // The vendor's decoder never accepts a one-symbol table.
     {"single_symbol_huffman_table", cat({short_header(2, 3, 5), {0x00, 0x58, 0x40}}),
      std::unexpected(Error::bad_entropy)},
+    // New form, two symbols, no range descriptors: the payload ends before the lengths' unary list.
+    {"huffman_table_cut_short", cat({short_header(2, 2, 15), {0x80, 0x10}}), std::unexpected(Error::bad_entropy)},
     {"huffman_streams_not_meeting", cat({short_header(2, 10, 15), TWO_SYMBOL_TABLE, THREE_STREAMS, {0}}),
      std::unexpected(Error::bad_entropy)},
     {"nesting_at_the_limit", nested(MAX_NESTING), text(nested_text(MAX_NESTING))},

@@ -52,7 +52,7 @@ Result<void> read_sparse_form(MsbForward& r, CodeList& code) {
 Result<void> read_gamma_form(MsbForward& r, CodeList& code) {
     const unsigned forced = r.read(2);
     const unsigned max_zeros = 20 >> forced;
-    int avg = 32;
+    unsigned avg = 32;  // stays positive: each length is at least 1
     unsigned symbol = 0;
     auto run_code = [&r]() -> Result<unsigned> {
         const unsigned z = r.leading_zeros(7);
@@ -73,9 +73,9 @@ Result<void> read_gamma_form(MsbForward& r, CodeList& code) {
                 if (z > max_zeros) return fail();
                 const std::uint32_t w = r.read(z + 1 + forced);
                 const std::uint32_t v = (z << forced) + (w - (1u << forced));
-                const int length = unzigzag(v) + (avg + 2) / 4;
+                const int length = unzigzag(v) + static_cast<int>((avg + 2) / 4);
                 if (length < 1 || length > static_cast<int>(MAX_CODE_LENGTH)) return fail();
-                avg = length + (3 * avg + 2) / 4;
+                avg = static_cast<unsigned>(length) + (3 * avg + 2) / 4;
                 code.entries[code.count++] = {static_cast<std::uint8_t>(symbol), static_cast<std::uint8_t>(length)};
                 ++symbol;
             }

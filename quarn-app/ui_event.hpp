@@ -34,9 +34,9 @@ struct UiEvent {
 
     Kind kind = Kind::KeyPressed;
     Key key = Key::Other;
-    std::string character;
-    std::uint32_t modifiers = 0;  // ModifiersChanged: the new set
-    std::filesystem::path path;   // FileDropped
+    std::string character = {};
+    std::uint32_t modifiers = 0;      // ModifiersChanged: the new set
+    std::filesystem::path path = {};  // FileDropped
 
     static UiEvent pressed(Key key, std::string character = {}) {
         UiEvent event;

@@ -166,12 +166,12 @@ ByteString varied_block() {
 // The parts of a one-half chunk after the varied block, and the output they give.
 struct MixedRun {
     unsigned mode;  // 0 subtract literals, 1 raw
-    ByteString literals;
-    ByteString commands;
-    std::vector<std::uint16_t> near;
-    std::vector<std::uint32_t> far;  // distances back from the chunk's start
-    ByteString lengths;
-    ByteString expected;
+    ByteString literals = {};
+    ByteString commands = {};
+    std::vector<std::uint16_t> near = {};
+    std::vector<std::uint32_t> far = {};  // distances back from the chunk's start
+    ByteString lengths = {};
+    ByteString expected = {};
 
     ByteString stream() const {
         ByteString near_bytes = {static_cast<std::uint8_t>(near.size()), static_cast<std::uint8_t>(near.size() >> 8)};

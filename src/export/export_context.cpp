@@ -1,5 +1,7 @@
 #include "src/export/export_context.hpp"
 
+#include <utility>
+
 namespace ombrel {
 
 ExportContext make_export_context(const Catalogue& catalogue, quarn::Settings settings,

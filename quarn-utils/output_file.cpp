@@ -1,13 +1,14 @@
 #include "quarn-utils/output_file.hpp"
 
+#include <array>
 #include <atomic>
 #include <cerrno>
 #include <limits>
-#include <random>
+#include <mutex>
 #include <system_error>
 #include <utility>
 
-#include <fmt/format.h>
+#include "quarn-utils/partial_files.hpp"
 
 namespace quarn {
 namespace {
@@ -31,19 +32,25 @@ std::int64_t tell(std::FILE* file) {
 #endif
 }
 
-// A name no other writer of the same target picks: hidden, beside the target.
-std::filesystem::path temporary_name(const std::filesystem::path& target) {
-    static std::atomic<std::uint64_t> counter{0};
-    static const std::uint64_t process_salt = std::random_device{}();
-    const std::uint64_t serial = counter.fetch_add(1, std::memory_order_relaxed);
-    std::filesystem::path name = target;
-    name.replace_filename(fmt::format(".{}.{:x}-{:x}.partial", target.filename().string(), process_salt, serial));
-    return name;
+std::atomic<const RenameHook*> rename_hook{nullptr};
+
+std::error_code rename_file(const std::filesystem::path& from, const std::filesystem::path& to) {
+    if (const RenameHook* hook = rename_hook.load()) (*hook)(to);
+    std::error_code error;
+    std::filesystem::rename(from, to, error);
+    return error;
+}
+
+// Two writers of one pair in this process take turns, so one pair wins whole.
+std::mutex& pair_lock(const std::filesystem::path& main_target) {
+    static std::array<std::mutex, 64> locks;
+    return locks[std::filesystem::hash_value(main_target) % locks.size()];
 }
 
 }  // namespace
 
 IoResult<OutputFile> OutputFile::create(std::filesystem::path target) {
+    clean_up_folder_once(target.parent_path());
     for (int attempt = 0; attempt < 8; ++attempt) {
         std::filesystem::path temporary = temporary_name(target);
         // "x": never open a file that is already there, ours or anyone's.
@@ -58,12 +65,13 @@ IoResult<OutputFile> OutputFile::create(std::filesystem::path target) {
 }
 
 OutputFile::OutputFile(std::FILE* file, std::filesystem::path temporary, std::filesystem::path target)
-    : file_(file), temporary_(std::move(temporary)), target_(std::move(target)) {
+    : file_(file), lock_(HiddenFileLock::hold(file)), temporary_(std::move(temporary)), target_(std::move(target)) {
     buffer_.reserve(BUFFER_SIZE * 2);
 }
 
 OutputFile::OutputFile(OutputFile&& other) noexcept
     : file_(std::exchange(other.file_, nullptr)),
+      lock_(std::move(other.lock_)),
       temporary_(std::move(other.temporary_)),
       target_(std::move(other.target_)),
       buffer_(std::move(other.buffer_)),
@@ -76,6 +84,7 @@ OutputFile& OutputFile::operator=(OutputFile&& other) noexcept {
     if (this != &other) {
         discard();
         file_ = std::exchange(other.file_, nullptr);
+        lock_ = std::move(other.lock_);
         temporary_ = std::move(other.temporary_);
         other.temporary_.clear();
         target_ = std::move(other.target_);
@@ -95,6 +104,7 @@ void OutputFile::discard() {
         std::filesystem::remove(temporary_, ignored);
         temporary_.clear();
     }
+    lock_ = {};
 }
 
 IoResult<void> OutputFile::fail(IoError error) {
@@ -171,14 +181,13 @@ IoResult<void> OutputFile::close() {
 }
 
 IoResult<void> OutputFile::move_into_place() {
-    std::error_code renamed;
-    std::filesystem::rename(temporary_, target_, renamed);
-    if (renamed) {
-        auto failed = fail(IoError::from_errno(renamed.value()));
+    if (const auto error = rename_file(temporary_, target_)) {
+        auto failed = fail(IoError::from_errno(error.value()));
         discard();
         return failed;
     }
     temporary_.clear();
+    lock_ = {};
     return {};
 }
 
@@ -195,41 +204,28 @@ IoResult<void> commit_together(OutputFile& main, OutputFile& companion) {
     };
     if (auto closed = main.close(); !closed) return give_up(closed);
     if (auto closed = companion.close(); !closed) return give_up(closed);
-
-    // The older companion steps aside under a hidden name until the main file is in place.
-    const std::filesystem::path& target = companion.target();
-    std::filesystem::path backup;
-    std::error_code error;
-    const auto status = std::filesystem::symlink_status(target, error);
-    if (status.type() == std::filesystem::file_type::directory) {
+    // A folder in the way would stop the pair half-way, after its commit point: refuse it before.
+    if (holds_folder(main.target()) || holds_folder(companion.target()))
         return give_up(std::unexpected(IoError::from_errno(EISDIR)));
+
+    const std::lock_guard same_pair(pair_lock(main.target()));
+    auto ready = ready_name(main.target(), companion.temporary_);
+    if (const auto error = rename_file(main.temporary_, ready)) {
+        return give_up(main.fail(IoError::from_errno(error.value())));
     }
-    if (status.type() != std::filesystem::file_type::not_found) {
-        if (error) return give_up(std::unexpected(IoError::from_errno(error.value())));
-        backup = temporary_name(target);
-        std::filesystem::rename(target, backup, error);
-        if (error) return give_up(std::unexpected(IoError::from_errno(error.value())));
-    }
-    auto put_back = [&] {
-        std::error_code ignored;
-        if (backup.empty()) {
-            std::filesystem::remove(target, ignored);
-        } else {
-            // Should even this fail, the older file stays whole under its hidden name.
-            std::filesystem::rename(backup, target, ignored);
-        }
-    };
+    main.temporary_ = std::move(ready);
     if (auto moved = companion.move_into_place(); !moved) {
-        put_back();
-        return give_up(moved);
-    }
-    if (auto moved = main.move_into_place(); !moved) {
-        put_back();
+        main.discard();  // the companion target is untouched: both older files stay
         return moved;
     }
-    if (!backup.empty()) std::filesystem::remove(backup, error);
-    return {};
+    // Failing here, after the folder check, takes a failing disk: the error is returned with the
+    // new companion beside the older main file.
+    return main.move_into_place();
 }
+
+ScopedRenameHook::ScopedRenameHook(RenameHook hook) : hook_(std::move(hook)) { rename_hook.store(&hook_); }
+
+ScopedRenameHook::~ScopedRenameHook() { rename_hook.store(nullptr); }
 
 ScopedWriteFault::ScopedWriteFault(std::uint64_t bytes) { fault_after_bytes.store(bytes); }
 

@@ -4,7 +4,8 @@
 // over the target only when every write, the final flush and the close succeeded. Whatever fails,
 // nothing half-written is ever left at the target, and an older file there stays as it was. Two
 // writers of one target each write their own temporary file, so the target ends up as one of the
-// two complete files.
+// two complete files. A process killed while writing leaves only hidden files beside the target,
+// which the next OutputFile into that folder cleans up (partial_files.hpp).
 //
 // The first failure is kept: later writes do nothing and return it, so a writer may stop at the
 // first error or check once at the end.
@@ -13,6 +14,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <iterator>
 #include <optional>
 #include <span>
@@ -22,6 +24,7 @@
 #include <fmt/format.h>
 
 #include "quarn-utils/io_error.hpp"
+#include "quarn-utils/partial_files.hpp"
 
 namespace quarn {
 
@@ -56,10 +59,11 @@ public:
     // Flushes, closes and renames the temporary file over the target.
     IoResult<void> commit();
 
-    // Commits a main file with its companion (an OBJ and its MTL, a scene and its script) so that
-    // either both new files are in place or both targets hold what they held before. Both files
-    // are flushed and closed before either is renamed; an older companion is kept under a hidden
-    // name beside it until the main file is in place, and put back if that fails.
+    // Commits a main file with its companion (an OBJ and its MTL, a scene and its script), both in
+    // one folder, so that either both new files are in place or both targets hold what they held
+    // before. Both files are flushed and closed before either is renamed, and each target holds a
+    // whole file at every moment; a process killed half-way is finished by the next OutputFile into
+    // the folder (partial_files.hpp). Two commits of one pair in this process take turns.
     friend IoResult<void> commit_together(OutputFile& main, OutputFile& companion);
 
     const std::filesystem::path& target() const { return target_; }
@@ -74,6 +78,7 @@ private:
     IoResult<void> move_into_place();  // renames the closed temporary file over the target
 
     std::FILE* file_ = nullptr;
+    HiddenFileLock lock_;  // kept on the temporary file until it is renamed or removed
     std::filesystem::path temporary_;
     std::filesystem::path target_;
     std::string buffer_;
@@ -91,6 +96,21 @@ public:
     ~ScopedWriteFault();
     ScopedWriteFault(const ScopedWriteFault&) = delete;
     ScopedWriteFault& operator=(const ScopedWriteFault&) = delete;
+};
+
+// Tests only: while one lives, the hook runs before every rename of an OutputFile, with the name
+// the file takes (a test stops the process or another writer there).
+using RenameHook = std::function<void(const std::filesystem::path& to)>;
+
+class ScopedRenameHook {
+public:
+    explicit ScopedRenameHook(RenameHook hook);
+    ~ScopedRenameHook();
+    ScopedRenameHook(const ScopedRenameHook&) = delete;
+    ScopedRenameHook& operator=(const ScopedRenameHook&) = delete;
+
+private:
+    RenameHook hook_;
 };
 
 }  // namespace quarn

@@ -34,9 +34,9 @@ bool is_file_id(std::string_view id) {
     const auto dash = id.find('-');
     if (dash == std::string_view::npos) return false;
     const auto hex = [](std::string_view digits) {
-        return !digits.empty() && digits.size() <= 16 &&
-               std::all_of(digits.begin(), digits.end(),
-                           [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+        return !digits.empty() && digits.size() <= 16 && std::all_of(digits.begin(), digits.end(), [](char c) {
+            return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
+        });
     };
     return hex(id.substr(0, dash)) && hex(id.substr(dash + 1));
 }
@@ -85,7 +85,7 @@ void remove_file(const fs::path& file) {
 
 // Gives false when the folder cannot be listed.
 bool clean_up_folder(const fs::path& folder) {
-    std::map<std::string, Leftover> partials;  // by their own id
+    std::map<std::string, Leftover> partials;               // by their own id
     std::vector<std::pair<std::string, Leftover>> readies;  // by the id of their companion
     std::error_code error;
     for (fs::directory_iterator entry(folder, error), end; !error && entry != end; entry.increment(error)) {
@@ -140,8 +140,8 @@ fs::path temporary_name(const fs::path& target) {
     static const std::uint64_t process_salt = std::random_device{}();
     const std::uint64_t serial = counter.fetch_add(1, std::memory_order_relaxed);
     fs::path name = target;
-    name.replace_filename(fmt::format(".{}.{:x}-{:x}{}", target.filename().string(), process_salt, serial,
-                                      PARTIAL_SUFFIX));
+    name.replace_filename(
+        fmt::format(".{}.{:x}-{:x}{}", target.filename().string(), process_salt, serial, PARTIAL_SUFFIX));
     return name;
 }
 
@@ -190,8 +190,7 @@ std::optional<HiddenFileLock> HiddenFileLock::take(const fs::path& path) {
 #endif
 }
 
-HiddenFileLock::HiddenFileLock(HiddenFileLock&& other) noexcept
-    : descriptor_(std::exchange(other.descriptor_, -1)) {}
+HiddenFileLock::HiddenFileLock(HiddenFileLock&& other) noexcept : descriptor_(std::exchange(other.descriptor_, -1)) {}
 
 HiddenFileLock& HiddenFileLock::operator=(HiddenFileLock&& other) noexcept {
     if (this != &other) {

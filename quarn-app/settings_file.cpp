@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
-#include <iterator>
 #include <limits>
 #include <system_error>
 #include <utility>
@@ -328,12 +327,22 @@ std::string settings_text(const Settings& s) {
 }
 
 Settings read_settings_file(const std::filesystem::path& folder, std::string_view short_name) {
-    std::ifstream file(settings_file_path(folder, short_name), std::ios::binary);
+    const auto path = settings_file_path(folder, short_name);
+    // The size is known before any byte is read, so an oversized file costs no time at start-up.
+    std::error_code error;
+    const std::uintmax_t size = std::filesystem::file_size(path, error);
+    if (error || size > SETTINGS_FILE_SIZE_LIMIT) {
+        return Settings{};
+    }
+    std::ifstream file(path, std::ios::binary);
     if (!file) {
         return Settings{};
     }
-    std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    if (file.bad() || !is_valid_utf8(text)) {
+    std::string text(size, '\0');
+    file.read(text.data(), static_cast<std::streamsize>(size));
+    // A file that changed size since it was measured is read as faulty rather than in part.
+    if (static_cast<std::uintmax_t>(file.gcount()) != size || file.peek() != std::ifstream::traits_type::eof() ||
+        !is_valid_utf8(text)) {
         return Settings{};
     }
     return parse_settings(text).value_or(Settings{});

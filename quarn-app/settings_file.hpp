@@ -2,6 +2,7 @@
 // fails: any fault in the file gives the default record. Writing replaces the file whole.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -31,7 +32,13 @@ std::optional<Settings> parse_settings(std::string_view text);
 // for absent optional fields.
 std::string settings_text(const Settings& settings);
 
-// The file's record, or the defaults when it is missing or faulty.
+// The largest settings file that is read. A real one is a few hundred bytes, and 2,000 picked
+// files of 200-character paths in last_files weigh about 430 KB.
+inline constexpr std::uintmax_t SETTINGS_FILE_SIZE_LIMIT = 1 << 20;
+
+// The file's record, or the defaults when it is missing, faulty or larger than
+// SETTINGS_FILE_SIZE_LIMIT. An oversized file is not read, and like any faulty one it is left as
+// it is until the next write.
 Settings read_settings_file(const std::filesystem::path& folder, std::string_view short_name);
 
 // Creates the folder and replaces the file whole; false when that failed (the old file stays).

@@ -1,4 +1,7 @@
+#include <algorithm>
 #include <fstream>
+#include <functional>
+#include <iterator>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -166,6 +169,35 @@ TEST(SettingsFile, FaultyFilesGiveTheDefaults) {
     }
     std::ofstream(folder.path() / "ombrel.dat", std::ios::binary) << with("far_clip", "50000");
     EXPECT_EQ(read_settings_file(folder.path(), "ombrel").far_clip, 50000u);
+}
+
+// A file past the size limit is not read: the defaults, and its bytes stay as they were. The same
+// record padded to the limit, by trailing blanks or by a member no field knows, still reads.
+TEST(SettingsFile, AFilePastTheSizeLimitGivesTheDefaultsAndIsLeftAsItIs) {
+    testing::TemporaryFolder folder;
+    const auto path = folder.path() / "ombrel.dat";
+    const std::string record = with("far_clip", "50000");
+    const auto trailing_blanks = [&](std::size_t size) { return record + std::string(size - record.size(), ' '); };
+    const auto extra_member = [&](std::size_t size) {
+        const std::string opening = "{\"extra\":\"";
+        const std::string closing = "\"," + record.substr(1);
+        return opening + std::string(size - opening.size() - closing.size(), 'x') + closing;
+    };
+    const std::function<std::string(std::size_t)> paddings[] = {trailing_blanks, extra_member};
+    for (const auto& padded : paddings) {
+        for (const std::uintmax_t size : {SETTINGS_FILE_SIZE_LIMIT, SETTINGS_FILE_SIZE_LIMIT + 1}) {
+            const std::string text = padded(size);
+            ASSERT_EQ(text.size(), size);
+            std::ofstream(path, std::ios::binary) << text;
+            const bool read = size <= SETTINGS_FILE_SIZE_LIMIT;
+            EXPECT_EQ(read_settings_file(folder.path(), "ombrel").far_clip, read ? 50000u : Settings{}.far_clip)
+                << size;
+            std::ifstream file(path, std::ios::binary);
+            EXPECT_TRUE(std::equal(text.begin(), text.end(), std::istreambuf_iterator<char>(file),
+                                   std::istreambuf_iterator<char>()))
+                << size;
+        }
+    }
 }
 
 TEST(SettingsFile, AFailedWriteKeepsTheOldFile) {

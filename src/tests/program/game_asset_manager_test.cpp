@@ -4,11 +4,19 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <functional>
+#include <future>
+#include <memory>
 #include <optional>
+#include <thread>
 #include <variant>
 #include <vector>
 
+#include "src/game/game_loader.hpp"
 #include "src/tests/fixtures/asset_test_records.hpp"
+#include "src/tests/fixtures/game_folder.hpp"
+#include "src/tests/fixtures/preview_game.hpp"
 
 namespace ombrel {
 namespace {
@@ -69,19 +77,48 @@ TEST(GameAssetManager, PreviewSendsOnePreviewReadyWithTheRequestNumber) {
     EXPECT_TRUE(std::holds_alternative<quarn::preview::None>(ready->content));
 }
 
-// With no sender, or a channel whose receiver is gone (its window closed), the preview drops its
-// content, returns and frees the catalogue for a load.
+// Runs `step` on a thread of its own; false when it has not ended within a minute. Whatever the
+// step uses must outlive a step that never ends.
+bool ends_in_time(std::function<void()> step) {
+    auto done = std::make_shared<std::promise<void>>();
+    auto ended = done->get_future();
+    std::thread([step = std::move(step), done] {
+        step();
+        done->set_value();
+    }).detach();
+    return ended.wait_for(std::chrono::minutes(1)) == std::future_status::ready;
+}
+
+// With a receiver the preview sends the row's image. With no sender, or a channel whose receiver
+// is gone (its window closed), it drops that image, returns and frees the catalogue for a load.
 TEST(GameAssetManager, PreviewWithoutAReceiverReturnsAndFreesTheCatalogue) {
-    Catalogue catalogue = Catalogue::create();
-    GameAssetManager manager(catalogue);
+    fixtures::GameFolder folder;
+    const auto game = fixtures::write_preview_game(folder);
+    const auto catalogue = std::make_shared<Catalogue>(Catalogue::create());
+    ASSERT_EQ(load_files(*catalogue, quarn::Settings{}.load_settings, {game.archive}), std::nullopt);
+    const auto row = fixtures::row_named(*catalogue, "tex/a.tga$mtlkind=albedo");
+    ASSERT_TRUE(row);
+    const auto manager = std::make_shared<GameAssetManager>(*catalogue);
+
     auto [sender, receiver] = quarn::make_channel<quarn::Message>();
+    ASSERT_TRUE(ends_in_time([manager, sender, row] { manager->preview({}, sender, *row, false, 7); }));
+    const auto messages = received(receiver);
+    ASSERT_EQ(messages.size(), 1u);
+    const auto* ready = std::get_if<quarn::PreviewReady>(&messages[0]);
+    ASSERT_NE(ready, nullptr);
+    EXPECT_TRUE(std::holds_alternative<quarn::preview::Image>(ready->content));
+
     { [[maybe_unused]] auto gone = std::move(receiver); }
-    std::optional<quarn::MessageSender> senders[] = {std::nullopt, std::move(sender)};
-    for (auto& to : senders) {
-        manager.preview({}, std::move(to), 0, false, 8);
+    const std::optional<quarn::MessageSender> senders[] = {std::nullopt, std::move(sender)};
+    for (const auto& to : senders) {
+        SCOPED_TRACE(to ? "receiver gone" : "no sender");
+        ASSERT_TRUE(ends_in_time([manager, to, row] { manager->preview({}, to, *row, false, 8); }));
         // A load can take the catalogue at once.
-        const auto table = catalogue.asset_table->write();
-        const auto list = catalogue.visible_list->write();
+        ASSERT_TRUE(ends_in_time([catalogue] {
+            const auto search_result = catalogue->search_result->write();
+            const auto list = catalogue->visible_list->write();
+            const auto table = catalogue->asset_table->write();
+        }));
     }
 }
 

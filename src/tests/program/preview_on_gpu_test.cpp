@@ -4,7 +4,6 @@
 
 #include "quarn-app/preview.hpp"
 #include "quarn-gpu/tests/vulkan_validation.hpp"
-#include "src/catalogue/asset_names.hpp"
 #include "src/game/asset_preview.hpp"
 #include "src/game/game_loader.hpp"
 #include "src/tests/fixtures/game_folder.hpp"
@@ -31,14 +30,7 @@ TEST_F(PreviewOnGpuTest, FixtureGameModelIsDrawnInThePreview) {
     const auto game = fixtures::write_preview_game(folder);
     Catalogue catalogue = Catalogue::create();
     ASSERT_EQ(load_files(catalogue, quarn::Settings{}.load_settings, {game.archive}), std::nullopt);
-    std::optional<std::uint64_t> crate;
-    {
-        const auto view = read_catalogue(catalogue);
-        for (std::uint64_t row = 0; row < view.visible_list->size(); ++row) {
-            const Asset* asset = find_row_asset(view, row);
-            if (asset && asset->location().name == "models/crate") crate = row;
-        }
-    }
+    const auto crate = fixtures::row_named(catalogue, "models/crate");
     ASSERT_TRUE(crate);
     quarn::PreviewContent content;
     preview_asset(catalogue, *crate, false, [&](quarn::PreviewContent delivered) { content = std::move(delivered); });

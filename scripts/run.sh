@@ -5,4 +5,4 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/setup.sh"
 cmake -S "$root" -B "$root/build/release" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$root/build/release" --target ombrel
-exec "$root/build/release/src/ombrel" "$@"
+exec "$root/scripts/start.sh" "$root/build/release" "$@"

@@ -52,8 +52,9 @@ public:
     requires quarn::is_alternative<K, Kind> ExportError(K kind) : kind_(std::move(kind)) {}
     ExportError(quarn::IoError error) : kind_(Io{std::move(error)}) {}
     ExportError(quarn::TextureError error) : kind_(Texture{std::move(error)}) {}
-    // An rvalue, not a copy by value: through the by-value copy g++ 12 saw the moved-from error's
+    // A reference, not a copy by value: through the by-value copy g++ 12 saw the moved-from error's
     // string as maybe uninitialized in every `return std::unexpected(read.error())` of an export.
+    ExportError(const ReadError& error) : kind_(Read{error}) {}
     ExportError(ReadError&& error) : kind_(Read{std::move(error)}) {}
 
     const Kind& kind() const { return kind_; }

@@ -66,24 +66,26 @@ VisibleRow make_row(std::uint64_t id, const Asset& asset) {
         asset.record);
 }
 
-// Composed display names, in chunks that never move once written.
+// Composed display names, in chunks that never move once written. A name longer than a chunk
+// gets a chunk of its own size, which it fills.
 class ComposedNames {
 public:
     std::string_view keep(std::string_view name) {
-        if (chunks_.empty() || name.size() > CHUNK_SIZE - used_) {
-            chunks_.push_back(std::make_unique<char[]>(std::max(CHUNK_SIZE, name.size())));
-            used_ = 0;
+        if (name.size() > room_.size()) {
+            const std::size_t size = std::max(CHUNK_SIZE, name.size());
+            chunks_.push_back(std::make_unique<char[]>(size));
+            room_ = {chunks_.back().get(), size};
         }
-        char* at = chunks_.back().get() + used_;
+        char* at = room_.data();
         std::copy(name.begin(), name.end(), at);
-        used_ += name.size();
+        room_ = room_.subspan(name.size());
         return {at, name.size()};
     }
 
 private:
     static constexpr std::size_t CHUNK_SIZE = 64 * 1024;
     std::vector<std::unique_ptr<char[]>> chunks_;
-    std::size_t used_ = 0;
+    std::span<char> room_;  // what the last chunk has left
 };
 
 // The display name a key views: a part of the record's own name, or a text composed for it.

@@ -110,6 +110,37 @@ TEST(VisibleList, EqualsStableSortOfIdOrder) {
     }
 }
 
+// Display names composed for the list (hair materials gain a prefix) longer than the room the
+// list composes them in, next to each other and to short ones, in either order.
+TEST(VisibleList, ComposedNamesOfAnyLength) {
+    const std::size_t long_size = 70'000;
+    const std::vector<std::vector<std::string>> cases = {
+        {std::string(long_size, 'a'), std::string(long_size, 'b')},
+        {std::string(long_size, 'a'), "b"},
+        {"a", std::string(long_size, 'b'), "c"},
+        {std::string(3 * long_size, 'a'), std::string(long_size, 'b'), std::string(long_size, 'c')},
+    };
+    for (const auto& names : cases) {
+        AssetTable table;
+        std::vector<std::string> expected;
+        for (const auto& name : names) {
+            add(table, make_asset(AssetKind::Material, name, true));
+            expected.push_back(table.at(make_asset(AssetKind::Material, name, true).id()).display_name());
+        }
+        std::sort(expected.begin(), expected.end());
+        const VisibleList built = build_visible_list(table, 0x7F);
+        EXPECT_EQ(display_names(table, built), expected);
+        std::vector<std::uint64_t> ids;
+        for (std::uint64_t id : built.ids()) ids.push_back(id);
+        const VisibleList given(table, ids);
+        std::vector<std::string> lowered;
+        for (quarn::FrontCodedReader reader = given.lowered_names(0); !reader.done();) {
+            lowered.emplace_back(reader.next());
+        }
+        EXPECT_EQ(lowered, expected);
+    }
+}
+
 TEST(VisibleList, KindLabelOfAnAbsentIdIsNone) {
     const AssetTable table = one_of_each_kind();
     EXPECT_FALSE(asset_kind_label(table, 42).has_value());

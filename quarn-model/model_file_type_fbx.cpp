@@ -112,12 +112,9 @@ std::vector<std::string> bone_names(const Model& model, const ModelNames& names,
     table.claim(whole);
     if (!model.skeleton.bones.empty()) table.claim("Joints");
     for (std::size_t n = 0; n < model.meshes.size(); ++n) table.claim(fbx_mesh_name(n));
-    std::vector<std::string> bones;
-    bones.reserve(names.bones.size());
-    for (const auto& name : names.bones) bones.push_back(identifier_name(name));
-    for (const auto& bone : bones) table.plan(bone);
-    for (auto& bone : bones) bone = table.claim(bone);
-    return bones;
+    NameList bones = ruled_names(names.bones, identifier_name);
+    claim_lists(table, {&bones, 1});
+    return std::move(bones.names);
 }
 
 }  // namespace

@@ -54,8 +54,8 @@ std::vector<std::string_view> template_node_names() {
 }
 
 // Maya finds nodes by name, so no two nodes of the scene share one: the names the writer fixes
-// (the template's, the meshes', "Joints") are claimed first, then the root, the materials (equal
-// ones too) and the joints.
+// (the template's, the meshes', "Joints") are claimed first, then the root, the joints and the
+// materials (equal ones too). Joints come before materials, as animations find joints by name.
 SceneNames scene_names(const Model& model, const ModelNames& model_names, const std::string& model_name) {
     SceneNames names;
     const auto hash = std::uint32_t(XXH3_64bits(model_name.data(), model_name.size()));
@@ -70,15 +70,14 @@ SceneNames scene_names(const Model& model, const ModelNames& model_names, const 
 
     std::string root = maya_name(model_name);
     if (root.empty()) root = "quarn_model";
-    std::vector<std::string> materials, joints;
-    for (const auto& name : model_names.materials) materials.push_back(maya_name(name));
-    for (const auto& name : model_names.bones) joints.push_back(maya_name(name));
-    table.plan(root);
-    for (const auto& material : materials) table.plan(material, MATERIAL_NODE_FORMS);
-    for (const auto& joint : joints) table.plan(joint);
-    names.model = table.claim(root);
-    for (const auto& material : materials) names.materials.push_back(table.claim(material, MATERIAL_NODE_FORMS));
-    for (const auto& joint : joints) names.joints.push_back(table.claim(joint));
+    const bool root_unchanged = root == model_name;
+    NameList lists[] = {{}, ruled_names(model_names.bones, maya_name), ruled_names(model_names.materials, maya_name)};
+    lists[0].add(std::move(root), root_unchanged);
+    lists[2].forms = MATERIAL_NODE_FORMS;
+    claim_lists(table, lists);
+    names.model = std::move(lists[0].names[0]);
+    names.joints = std::move(lists[1].names);
+    names.materials = std::move(lists[2].names);
     return names;
 }
 

@@ -43,9 +43,17 @@ std::vector<std::size_t> first_equal_materials(std::span<const Material> materia
     return first;
 }
 
-std::string name_or(const std::optional<std::string>& name, std::string_view fallback, std::size_t index) {
+// The thing's readable name, or `fallback` and its index when that is empty; unchanged when the
+// thing had a name that was readable already.
+void add_readable(NameList& list, const std::optional<std::string>& name, std::string_view fallback,
+                  std::size_t index) {
     std::string readable = name ? readable_name(*name) : std::string();
-    return readable.empty() ? fmt::format("{}{}", fallback, index) : readable;
+    if (readable.empty()) {
+        list.add(fmt::format("{}{}", fallback, index), false);
+    } else {
+        const bool unchanged = readable == *name;
+        list.add(std::move(readable), unchanged);
+    }
 }
 
 }  // namespace
@@ -78,34 +86,51 @@ std::string NameTable::claim(std::string_view name, std::span<const std::string_
     return given;
 }
 
-std::vector<std::string> unique_names(std::vector<std::string> names, std::span<const std::size_t> same_as) {
-    NameTable table;
-    for (const auto& name : names) table.plan(name);
-    for (std::size_t i = 0; i < names.size(); ++i) {
-        names[i] = i < same_as.size() && same_as[i] < i ? names[same_as[i]] : table.claim(names[i]);
+void claim_lists(NameTable& table, std::span<NameList> lists) {
+    const auto shares = [](const NameList& list, std::size_t i) {
+        return i < list.same_as.size() && list.same_as[i] < i;
+    };
+    for (const auto& list : lists) {
+        for (const auto& name : list.names) table.plan(name, list.forms);
     }
-    return names;
+    for (const bool unchanged : {true, false}) {
+        for (auto& list : lists) {
+            for (std::size_t i = 0; i < list.names.size(); ++i) {
+                if (list.unchanged[i] == unchanged && !shares(list, i)) {
+                    list.names[i] = table.claim(list.names[i], list.forms);
+                }
+            }
+        }
+    }
+    // In list order, so an entry sharing with one that shares takes the final name.
+    for (auto& list : lists) {
+        for (std::size_t i = 0; i < list.names.size(); ++i) {
+            if (shares(list, i)) list.names[i] = list.names[list.same_as[i]];
+        }
+    }
+}
+
+std::vector<std::string> unique_names(NameList list) {
+    NameTable table;
+    claim_lists(table, {&list, 1});
+    return std::move(list.names);
 }
 
 ModelNames model_names(const Model& model) {
     ModelNames names;
-    std::vector<std::string> bones, meshes, materials;
-    bones.reserve(model.skeleton.bones.size());
+    NameList bones, meshes, materials;
     for (std::size_t b = 0; b < model.skeleton.bones.size(); ++b) {
-        bones.push_back(name_or(model.skeleton.bones[b].name, "quarn_bone_", b));
+        add_readable(bones, model.skeleton.bones[b].name, "quarn_bone_", b);
     }
-    meshes.reserve(model.meshes.size());
-    for (std::size_t m = 0; m < model.meshes.size(); ++m) {
-        meshes.push_back(name_or(model.meshes[m].name, "QuarnMesh", m));
-    }
-    materials.reserve(model.materials.size());
+    for (std::size_t m = 0; m < model.meshes.size(); ++m) add_readable(meshes, model.meshes[m].name, "QuarnMesh", m);
     for (std::size_t k = 0; k < model.materials.size(); ++k) {
-        materials.push_back(name_or(model.materials[k].name, "material_", k));
+        add_readable(materials, model.materials[k].name, "material_", k);
     }
     names.first_equal_material = first_equal_materials(model.materials);
+    materials.same_as = names.first_equal_material;
     names.bones = unique_names(std::move(bones));
     names.meshes = unique_names(std::move(meshes));
-    names.materials = unique_names(std::move(materials), names.first_equal_material);
+    names.materials = unique_names(std::move(materials));
     return names;
 }
 

@@ -11,7 +11,9 @@
 //
 // Each format still applies its own character rule afterwards, which can turn two names into one
 // ("a b" and "a_b" both become "a_b" in OBJ); the writers make the result unique again with
-// mapped_names. Kelp files keep the model's names: kelp refers to bones and materials by node.
+// mapped_names or claim_lists, where a name the rule left as it was keeps it, so a bone named
+// "a_b" is "a_b" in every format and an animation that binds bones by name finds it. Kelp files
+// keep the model's names: kelp refers to bones and materials by node.
 #pragma once
 
 #include <cstddef>
@@ -21,6 +23,7 @@
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "quarn-model/model.hpp"
@@ -61,20 +64,52 @@ private:
     std::unordered_map<std::string, std::uint64_t> last_suffix_;  // many equal names: one step each
 };
 
-// The names made unique in list order with a NameTable that has planned them all: the first entry
-// holding a name keeps it, and a name that is unique already never changes. An entry i whose
-// `same_as[i]` is an earlier index takes that entry's result instead (an empty `same_as` shares
-// nothing).
-std::vector<std::string> unique_names(std::vector<std::string> names, std::span<const std::size_t> same_as = {});
+// One list of names to claim in a NameTable (claim_lists): each entry the name a rule made of a
+// thing's name, and whether the rule left that name as it was. Each thing holds its name in every
+// one of `forms`; an entry i whose `same_as[i]` is an earlier index takes that entry's result.
+struct NameList {
+    std::vector<std::string> names;
+    std::vector<bool> unchanged;  // by entry
+    std::span<const std::string_view> forms = NameTable::ONE_FORM;
+    std::span<const std::size_t> same_as = {};
+
+    void add(std::string name, bool left_as_it_was) {
+        names.push_back(std::move(name));
+        unchanged.push_back(left_as_it_was);
+    }
+};
+
+// Each name through a format's character rule.
+template <class Rule>
+NameList ruled_names(std::span<const std::string> names, Rule&& rule) {
+    NameList list;
+    list.names.reserve(names.size());
+    for (const auto& name : names) {
+        std::string ruled = rule(std::string_view(name));
+        const bool unchanged = ruled == name;
+        list.add(std::move(ruled), unchanged);
+    }
+    return list;
+}
+
+// Plans every name of the lists in `table`, then claims them: first the names their rule left
+// unchanged, then the changed ones, each time list after list in list order. So a name that
+// already fits keeps it whichever thing comes first, and only a changed name takes a suffix for
+// meeting it ("a b" and "a_b" in a format that writes both as "a_b"). Each list's names become
+// the names claimed.
+void claim_lists(NameTable& table, std::span<NameList> lists);
+
+// The list's names made unique in a table of their own, as claim_lists claims them: a name that
+// is unchanged and unique already never changes.
+std::vector<std::string> unique_names(NameList list);
 
 // Each name through a format's character rule, then unique again as unique_names does.
 template <class Rule>
 std::vector<std::string> mapped_names(std::span<const std::string> names, Rule&& rule,
                                       std::span<const std::size_t> same_as = {}) {
-    std::vector<std::string> mapped;
-    mapped.reserve(names.size());
-    for (const auto& name : names) mapped.push_back(rule(std::string_view(name)));
-    return unique_names(std::move(mapped), same_as);
+    NameList list = ruled_names(names, rule);
+    list.same_as = same_as;
+    return unique_names(std::move(list));
 }
 
 // The name of the material a mesh without one is written with, in the formats that give it one.
@@ -85,11 +120,10 @@ inline constexpr std::string_view DEFAULT_MATERIAL_NAME = "default_material";
 // one yields.
 template <class Rule>
 std::vector<std::string> material_names_with_default(const ModelNames& names, Rule&& rule) {
-    std::vector<std::string> all = names.materials;
-    all.emplace_back(DEFAULT_MATERIAL_NAME);
-    std::vector<std::size_t> same_as = names.first_equal_material;
-    same_as.push_back(same_as.size());
-    return mapped_names(all, rule, same_as);
+    NameList list = ruled_names(names.materials, rule);
+    list.add(std::string(DEFAULT_MATERIAL_NAME), false);
+    list.same_as = names.first_equal_material;
+    return unique_names(std::move(list));
 }
 
 }  // namespace quarn

@@ -24,6 +24,8 @@
 #include <assimp/Importer.hpp>
 #include <assimp/LogStream.hpp>
 
+#include "quarn-fbx/tests/reader/fbx_reader.hpp"
+#include "quarn-kelp/tests/reader/kelp_reader.hpp"
 #include "quarn-model/model.hpp"
 #include "quarn-model/tests/fixtures/maya_scene_check.hpp"
 #include "quarn-model/tests/fixtures/model_fixture.hpp"
@@ -269,6 +271,39 @@ TEST_F(HostileNames, EveryTextFormatNamesEachThingOnceAndReadably) {
     const auto scene = text_of(folder_ / "hostile.ma");
     EXPECT_EQ(fixtures::maya_scene_faults(scene), Faults{});
     EXPECT_EQ(fixtures::mel_script_faults(text_of(folder_ / "hostile_BIND.mel"), scene), Faults{});
+}
+
+TEST_F(HostileNames, EveryFormatKeepsTheBoneNamesThatFitItAsTheyAre) {
+    std::map<std::string, std::vector<std::string>> bones;
+    const auto smd = text_of(folder_ / "hostile.smd");
+    bones["SMD"] = quoted_names(smd.substr(0, smd.find("end\n")), "");
+    bones["XModel"] = quoted_names(text_of(folder_ / "hostile.xmodel_export"), "BONE ");
+    const auto xnalara = lines_of(text_of(folder_ / "hostile.mesh.ascii"));
+    for (std::size_t b = 0; b < model_.skeleton.bones.size(); ++b) bones["XNALara"].push_back(xnalara.at(1 + 3 * b));
+    for (auto joint : quoted_names(text_of(folder_ / "hostile.ma"), "createNode joint ")) {
+        bones["Maya"].push_back(joint.substr(0, joint.find('"')));
+    }
+    const auto kelp = fixtures::read_kelp_root(folder_ / "hostile.kelp");
+    ASSERT_TRUE(kelp) << kelp.error();
+    for (const auto* node : fixtures::depth_first(*kelp)) {
+        if (node->identifier == "bone") bones["kelp"].push_back(node->get("n").strings.at(0));
+    }
+    const auto fbx = fbx_test::read_fbx_file((folder_ / "hostile.fbx").string());
+    ASSERT_TRUE(fbx) << fbx.error();
+    for (const auto* node : fbx->record("Objects")->all("Model")) {
+        const auto name = node->properties.at(1).as_text();
+        if (node->properties.at(2).as_text() == "LimbNode") bones["FBX"].push_back(name.substr(0, name.find('\0')));
+    }
+
+    // Names no format changes, each also wanted by something else: "a b" and "a:b" become "a_b"
+    // and "if" becomes "_if" in some formats, nameless bone 24 falls back to "quarn_bone_24", and
+    // the second bone or material named "dup" takes a suffix.
+    const std::pair<std::size_t, std::string_view> kept[] = {
+        {8, "quarn_bone_24"}, {9, "dup_1"}, {14, "a_b"}, {17, "_if"}};
+    for (const auto& [format, names] : bones) {
+        ASSERT_EQ(names.size(), model_.skeleton.bones.size()) << format;
+        for (const auto& [bone, name] : kept) EXPECT_EQ(names[bone], name) << format << " bone " << bone;
+    }
 }
 
 TEST_F(HostileNames, AssimpFindsEveryWeightOnItsBoneAndEveryFaceOnItsMaterial) {

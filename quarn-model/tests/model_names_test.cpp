@@ -40,6 +40,7 @@ TEST(ModelNames, ReadableNames) {
 }
 
 TEST(ModelNames, UniqueNamesKeepFirstHoldersAndSuffixTheRest) {
+    // A name marked "*" is one its rule changed: every unchanged name is claimed before it.
     const struct {
         Names given;
         std::vector<std::size_t> same_as;
@@ -52,20 +53,39 @@ TEST(ModelNames, UniqueNamesKeepFirstHoldersAndSuffixTheRest) {
         {{"x_1", "x", "x"}, {}, {"x_1", "x", "x_2"}},
         {{"dup", "dup", "dup", "dup_1"}, {0, 1, 0, 3}, {"dup", "dup_2", "dup", "dup_1"}},
         {{"m", "m", "m"}, {0, 1, 1}, {"m", "m_1", "m_1"}},
+        {{"a_b*", "a_b", "a_b_1"}, {}, {"a_b_2", "a_b", "a_b_1"}},
+        {{"a_b*", "a_b_1*", "a_b"}, {}, {"a_b_2", "a_b_1", "a_b"}},
+        {{"dup*", "dup", "dup"}, {}, {"dup_2", "dup", "dup_1"}},
+        {{"m*", "m*", "m"}, {0, 0, 2}, {"m_1", "m_1", "m"}},
         {{}, {}, {}},
     };
-    for (const auto& c : cases) EXPECT_EQ(unique_names(c.given, c.same_as), c.unique);
+    for (const auto& c : cases) {
+        NameList list;
+        for (const auto& name : c.given) {
+            const bool changed = name.ends_with('*');
+            list.add(changed ? name.substr(0, name.size() - 1) : name, !changed);
+        }
+        list.same_as = c.same_as;
+        EXPECT_EQ(unique_names(std::move(list)), c.unique) << ::testing::PrintToString(c.given);
+    }
 
     // Many equal names: each gets the next suffix, without a search from 1 for every one.
-    const auto many = unique_names(Names(20000, "bone"));
-    EXPECT_EQ(many[1], "bone_1");
-    EXPECT_EQ(many.back(), "bone_19999");
+    NameList many;
+    for (int i = 0; i < 20000; ++i) many.add("bone", true);
+    const auto unique = unique_names(std::move(many));
+    EXPECT_EQ(unique[1], "bone_1");
+    EXPECT_EQ(unique.back(), "bone_19999");
 }
 
-TEST(ModelNames, MappedNamesAreUniqueAsWritten) {
-    const Names names{"a b", "a_b", "a:b", "if", "_if"};
-    EXPECT_EQ(mapped_names(names, alphanumeric_name), (Names{"a_b", "a_b_1", "a_b_2", "if", "_if"}));
-    EXPECT_EQ(mapped_names(names, identifier_name), (Names{"a_b", "a_b_1", "a_b_2", "_if", "_if_1"}));
+TEST(ModelNames, NamesTheRuleLeavesAsTheyAreKeepThem) {
+    const Names names{"a b", "a_b", "a:b", "if", "_if", "a_b_1"};
+    EXPECT_EQ(mapped_names(names, alphanumeric_name), (Names{"a_b_2", "a_b", "a_b_3", "if", "_if", "a_b_1"}));
+    EXPECT_EQ(mapped_names(names, identifier_name), (Names{"a_b_2", "a_b", "a_b_3", "_if_1", "_if", "a_b_1"}));
+    // Readable names: a name that was readable keeps it before one that only became so.
+    Model model;
+    model.skeleton.bones.resize(3);
+    for (std::size_t b = 0; const char* name : {"a\tb", "a_b", " a_b"}) model.skeleton.bones[b++].name = name;
+    EXPECT_EQ(model_names(model).bones, (Names{"a_b_1", "a_b", "a_b_2"}));
 }
 
 TEST(ModelNames, TheHostileModel) {
@@ -99,12 +119,18 @@ TEST(ModelNames, TheHostileModel) {
                       std::string(300, 'L'),
                       std::string(299, 'L') + "M"};
     EXPECT_EQ(names.bones, bones);
-    EXPECT_EQ(names.meshes, (Names{"dup", "dup_1", "m_esh", "QuarnMesh3", "QuarnMesh3_1", "a b", "a_b"}));
+    // Mesh 3 has no name: its fallback yields to mesh 4, named so.
+    EXPECT_EQ(names.meshes, (Names{"dup", "dup_1", "m_esh", "QuarnMesh3_1", "QuarnMesh3", "a b", "a_b"}));
     // The last material equals the first and shares its name; the two "dup" that differ do not.
     EXPECT_EQ(names.materials, (Names{"dup", "dup_1", "a b", "a_b", "default_material", "dup"}));
     EXPECT_EQ(names.first_equal_material, (std::vector<std::size_t>{0, 1, 2, 3, 4, 0}));
     EXPECT_EQ(material_names_with_default(names, alphanumeric_name),
-              (Names{"dup", "dup_1", "a_b", "a_b_1", "default_material", "dup", "default_material_1"}));
+              (Names{"dup", "dup_1", "a_b_1", "a_b", "default_material", "dup", "default_material_1"}));
+    // The default material yields even to a material whose name only the rule made its own.
+    Model plain;
+    plain.materials = {{"default material", {}, {}}};
+    EXPECT_EQ(material_names_with_default(model_names(plain), alphanumeric_name),
+              (Names{"default_material", "default_material_1"}));
 }
 
 TEST(ModelNames, NamesThatAreFineStayAsTheyAre) {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "quarn-utils/byte_cursor.hpp"
@@ -16,5 +17,9 @@ namespace ombrel {
 // whole buffer" for a header or stored bytes shorter than stated, Io out-of-memory for a raw size
 // above `max_raw_size`, Decompression.
 ReadResult<std::vector<std::uint8_t>> unpack_compfile(quarn::ByteCursor& data, std::uint64_t max_raw_size);
+
+// As unpack_compfile, for contents read as text: decoded straight into the string, so a large text
+// is held once, not as bytes and then again as text. The text is not checked.
+ReadResult<std::string> unpack_compfile_text(quarn::ByteCursor& data, std::uint64_t max_raw_size);
 
 }  // namespace ombrel

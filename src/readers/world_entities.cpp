@@ -66,11 +66,9 @@ std::string with_extension(std::string_view text, std::string_view extension) {
 }  // namespace
 
 ReadResult<std::string> read_entities_text(quarn::ByteCursor& data) {
-    auto text = unpack_compfile(data, MAX_ENTITIES_TEXT_SIZE);
-    if (!text) return std::unexpected(text.error());
-    std::string result(text->begin(), text->end());
-    if (!quarn::is_valid_utf8(result)) return std::unexpected(quarn::IoError::invalid_data());
-    return result;
+    auto text = unpack_compfile_text(data, MAX_ENTITIES_TEXT_SIZE);
+    if (text && !quarn::is_valid_utf8(*text)) return std::unexpected(quarn::IoError::invalid_data());
+    return text;
 }
 
 std::vector<EntityModel> entity_models(const std::vector<Decl>& blocks) {

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <fstream>
 #include <memory>
 #include <optional>
 
@@ -11,6 +10,7 @@
 #include "src/tests/fixtures/archive_builder.hpp"
 #include "src/tests/fixtures/byte_writer.hpp"
 #include "src/tests/fixtures/game_folder.hpp"
+#include "src/tests/fixtures/peak_memory.hpp"
 #include "src/tests/fixtures/stand_in_decoder.hpp"
 
 namespace ombrel {
@@ -266,18 +266,6 @@ TEST(OodleDecompress, RawSizesNoStreamCanReachAreRefusedBeforeDecoding) {
     }
 }
 
-// The peak resident memory of this process since the last reset, in bytes.
-std::uint64_t peak_memory() {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.starts_with("VmHWM:")) return std::stoull(line.substr(6)) * 1024;
-    }
-    return 0;
-}
-
-void reset_peak_memory() { std::ofstream("/proc/self/clear_refs") << "5"; }
-
 // Entries whose few stored bytes claim hundreds of megabytes: one real 256 KiB block, then bytes
 // that are no block. Within the cap the claim costs only what decodes; above it nothing at all.
 TEST(ReadData, HostileRawSizesCostNoMemory) {
@@ -303,10 +291,10 @@ TEST(ReadData, HostileRawSizesCostNoMemory) {
         GameFolder folder;
         const auto locations = locations_of(folder.write("a.resources", archive));
         ASSERT_EQ(locations.size(), 1u);
-        reset_peak_memory();
-        const std::uint64_t before = peak_memory();
+        fixtures::reset_peak_memory();
+        const std::uint64_t before = fixtures::peak_memory();
         auto data = locations[0].read_data();
-        const std::uint64_t grown = peak_memory() - before;
+        const std::uint64_t grown = fixtures::peak_memory() - before;
         ASSERT_FALSE(data);
         EXPECT_EQ(data.error(), c.error);
         EXPECT_LT(grown, std::uint64_t{48} << 20) << "the claim cost " << (grown >> 20) << " MiB";

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "src/tests/fixtures/byte_writer.hpp"
+#include "src/tests/fixtures/peak_memory.hpp"
 #include "src/tests/fixtures/stand_in_decoder.hpp"
 #include "src/tests/fixtures/world_resources.hpp"
 
@@ -58,6 +59,25 @@ TEST(EntitiesText, RefusesShortOrClaimedOrBadData) {
         ASSERT_FALSE(text) << c.what;
         EXPECT_EQ(text.error(), c.error) << c.what;
     }
+}
+
+TEST(EntitiesText, AnEmptyEntryIsAnEmptyText) { EXPECT_EQ(read_text(entry_with_header(0, 0, {})), ""); }
+
+// A few stored bytes that really decode to a large text: while it is read the text is held once,
+// not as decoded bytes and then again as text.
+TEST(EntitiesText, ALargeTextIsHeldOnce) {
+    constexpr std::size_t BLOCKS = 256;
+    constexpr std::uint64_t TEXT_SIZE = BLOCKS * fixtures::MEMSET_BLOCK_SIZE;  // 64 MiB from 1.5 KiB
+    quarn::ByteCursor cursor(fixtures::memset_entities_entry(BLOCKS, 'x'));
+    fixtures::reset_peak_memory();
+    const std::uint64_t before = fixtures::peak_memory();
+    const auto text = read_entities_text(cursor);
+    const std::uint64_t grown = fixtures::peak_memory() - before;
+    ASSERT_TRUE(text);
+    EXPECT_EQ(text->size(), TEXT_SIZE);
+    EXPECT_EQ(text->find_first_not_of('x'), std::string::npos);
+    EXPECT_LT(grown, TEXT_SIZE + TEXT_SIZE / 4)
+        << "reading " << (TEXT_SIZE >> 20) << " MiB of text took " << (grown >> 20) << " MiB";
 }
 
 std::vector<EntityModel> models_of(const std::string& text) {

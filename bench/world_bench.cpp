@@ -1,6 +1,6 @@
 // World exports of level size: a static-instances resource of 100,000 placed models and an
 // entities file of 50,000 component entities, read and written as kelp scenes, with the reading
-// of the static instances alone for comparison.
+// of the static instances alone for comparison; and the reading of the largest entities text.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -9,6 +9,7 @@
 #include "src/catalogue/asset_names.hpp"
 #include "src/export/world_export.hpp"
 #include "src/readers/static_instances.hpp"
+#include "src/readers/world_entities.hpp"
 #include "src/tests/fixtures/declaration_entries.hpp"
 #include "src/tests/fixtures/game_folder.hpp"
 #include "src/tests/fixtures/probe_payloads.hpp"
@@ -114,5 +115,19 @@ void BM_ExportWorldEntities(benchmark::State& state) {
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * ENTITIES));
 }
 BENCHMARK(BM_ExportWorldEntities)->Unit(benchmark::kMillisecond);
+
+// The most text an entities file may claim, really decoding from 24 KiB of memset blocks: the
+// reading holds the text once (run alone and watch the peak resident memory to see it).
+void BM_ReadEntitiesTextOfMemsetBlocks(benchmark::State& state) {
+    const auto entry = memset_entities_entry(MAX_ENTITIES_TEXT_SIZE / MEMSET_BLOCK_SIZE, 'x');
+    for (auto _ : state) {
+        quarn::ByteCursor cursor(entry);
+        auto text = read_entities_text(cursor);
+        if (!text) state.SkipWithError("the text did not read");
+        benchmark::DoNotOptimize(text);
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * MAX_ENTITIES_TEXT_SIZE));
+}
+BENCHMARK(BM_ReadEntitiesTextOfMemsetBlocks)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -63,21 +64,40 @@ TEST(EntitiesText, RefusesShortOrClaimedOrBadData) {
 
 TEST(EntitiesText, AnEmptyEntryIsAnEmptyText) { EXPECT_EQ(read_text(entry_with_header(0, 0, {})), ""); }
 
-// A few stored bytes that really decode to a large text: while it is read the text is held once,
-// not as decoded bytes and then again as text.
-TEST(EntitiesText, ALargeTextIsHeldOnce) {
+// Real streams of a few stored bytes: a large text is held once while it is read, not as decoded
+// bytes and then again as text, and a claim the stream cannot back costs only what does decode.
+TEST(EntitiesText, AClaimedSizeCostsItsSizeOnce) {
     constexpr std::size_t BLOCKS = 256;
     constexpr std::uint64_t TEXT_SIZE = BLOCKS * fixtures::MEMSET_BLOCK_SIZE;  // 64 MiB from 1.5 KiB
-    quarn::ByteCursor cursor(fixtures::memset_entities_entry(BLOCKS, 'x'));
-    fixtures::reset_peak_memory();
-    const std::uint64_t before = fixtures::peak_memory();
-    const auto text = read_entities_text(cursor);
-    const std::uint64_t grown = fixtures::peak_memory() - before;
-    ASSERT_TRUE(text);
-    EXPECT_EQ(text->size(), TEXT_SIZE);
-    EXPECT_EQ(text->find_first_not_of('x'), std::string::npos);
-    EXPECT_LT(grown, TEXT_SIZE + TEXT_SIZE / 4)
-        << "reading " << (TEXT_SIZE >> 20) << " MiB of text took " << (grown >> 20) << " MiB";
+    const auto text_entry = fixtures::memset_entities_entry(BLOCKS, 'x');
+    const auto held = fixtures::memset_entities_entry(4, 'x');
+    const auto claim = entry_with_header(MAX_ENTITIES_TEXT_SIZE, held.size() - 16, {held.begin() + 16, held.end()});
+    struct Case {
+        const char* what;
+        std::vector<std::uint8_t> entry;
+        std::optional<ReadError> error;  // none: the text is TEXT_SIZE bytes of "x"
+        std::uint64_t most_grown;
+    };
+    const Case cases[] = {
+        {"a large text", text_entry, {}, TEXT_SIZE + TEXT_SIZE / 4},
+        // Pages the decoder never reaches are never touched (the sanitizers' shadow of them aside).
+        {"a gigabyte claimed, a megabyte held", claim, ReadError::Decompression{}, MAX_ENTITIES_TEXT_SIZE / 4},
+    };
+    for (const auto& c : cases) {
+        quarn::ByteCursor cursor(c.entry);
+        fixtures::reset_peak_memory();
+        const std::uint64_t before = fixtures::peak_memory();
+        const auto text = read_entities_text(cursor);
+        const std::uint64_t grown = fixtures::peak_memory() - before;
+        EXPECT_LT(grown, c.most_grown) << c.what << " took " << (grown >> 20) << " MiB";
+        if (c.error) {
+            EXPECT_EQ(text, std::unexpected(*c.error)) << c.what;
+        } else {
+            ASSERT_TRUE(text) << c.what;
+            EXPECT_EQ(text->size(), TEXT_SIZE);
+            EXPECT_EQ(text->find_first_not_of('x'), std::string::npos);
+        }
+    }
 }
 
 std::vector<EntityModel> models_of(const std::string& text) {

@@ -18,6 +18,27 @@ OodleDecoder& installed_decoder() {
     return decoder;
 }
 
+// What every decode into a new buffer refuses before it allocates: a raw size above the cap (out of
+// memory) and one no stream of this length can produce.
+ReadResult<void> check_claim(std::span<const std::uint8_t> compressed, std::uint64_t raw_size,
+                             std::uint64_t max_raw_size) {
+    if (raw_size > max_raw_size) return std::unexpected(quarn::IoError::out_of_memory());
+    const std::uint64_t blocks = raw_size / BLOCK_SIZE + (raw_size % BLOCK_SIZE != 0 ? 1 : 0);
+    if (blocks > compressed.size() / MIN_BYTES_PER_BLOCK) return std::unexpected(ReadError::Decompression{});
+    return {};
+}
+
+template <typename Decode>
+auto refusing_bad_alloc(Decode decode) -> decltype(decode()) {
+    try {
+        return decode();
+    } catch (const std::bad_alloc&) {
+        return std::unexpected(quarn::IoError::out_of_memory());
+    } catch (const std::length_error&) {
+        return std::unexpected(quarn::IoError::out_of_memory());
+    }
+}
+
 }  // namespace
 
 ReadResult<std::size_t> oodle_decompress(std::span<const std::uint8_t> compressed,
@@ -38,10 +59,8 @@ ReadResult<std::size_t> oodle_decompress_owned(std::vector<std::uint8_t> compres
 
 ReadResult<std::vector<std::uint8_t>> oodle_decode(std::span<const std::uint8_t> compressed, std::uint64_t raw_size,
                                                    std::uint64_t max_raw_size) {
-    if (raw_size > max_raw_size) return std::unexpected(quarn::IoError::out_of_memory());
-    const std::uint64_t blocks = raw_size / BLOCK_SIZE + (raw_size % BLOCK_SIZE != 0 ? 1 : 0);
-    if (blocks > compressed.size() / MIN_BYTES_PER_BLOCK) return std::unexpected(ReadError::Decompression{});
-    try {
+    if (auto claim = check_claim(compressed, raw_size, max_raw_size); !claim) return std::unexpected(claim.error());
+    return refusing_bad_alloc([&]() -> ReadResult<std::vector<std::uint8_t>> {
         std::vector<std::uint8_t> out;
         if (installed_decoder()) {
             out.resize(static_cast<std::size_t>(raw_size));
@@ -52,11 +71,30 @@ ReadResult<std::vector<std::uint8_t>> oodle_decode(std::span<const std::uint8_t>
             return std::unexpected(ReadError::Decompression{});
         }
         return out;
-    } catch (const std::bad_alloc&) {
-        return std::unexpected(quarn::IoError::out_of_memory());
-    } catch (const std::length_error&) {
-        return std::unexpected(quarn::IoError::out_of_memory());
+    });
+}
+
+ReadResult<std::string> oodle_decode_text(std::span<const std::uint8_t> compressed, std::uint64_t raw_size,
+                                          std::uint64_t max_raw_size) {
+    if (auto claim = check_claim(compressed, raw_size, max_raw_size); !claim) return std::unexpected(claim.error());
+    // oodle_decompress refuses a destination of no bytes; oodle_decode judges an empty stream.
+    if (raw_size == 0) {
+        auto empty = oodle_decode(compressed, 0, max_raw_size);
+        if (!empty) return std::unexpected(empty.error());
+        return std::string();
     }
+    return refusing_bad_alloc([&]() -> ReadResult<std::string> {
+        ReadResult<std::size_t> decoded = std::unexpected(ReadError::Decompression{});
+        std::string text;
+        // The string's pages are taken only as the decoder writes them, so a size the stream cannot
+        // back costs no more than what it does decode.
+        text.resize_and_overwrite(static_cast<std::size_t>(raw_size), [&](char* out, std::size_t size) {
+            decoded = oodle_decompress(compressed, {reinterpret_cast<std::uint8_t*>(out), size});
+            return decoded ? size : 0;
+        });
+        if (!decoded) return std::unexpected(decoded.error());
+        return text;
+    });
 }
 
 ReadResult<std::vector<std::uint8_t>> oodle_decompress_owned(std::vector<std::uint8_t> compressed,

@@ -10,6 +10,7 @@
 #include <expected>
 #include <functional>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "quarn-lz/lz.hpp"
@@ -39,6 +40,11 @@ inline constexpr std::uint64_t MAX_ANIMATION_CHUNK_RAW_SIZE = std::uint64_t{256}
 // memory only as far as the data really decodes.
 ReadResult<std::vector<std::uint8_t>> oodle_decode(std::span<const std::uint8_t> compressed, std::uint64_t raw_size,
                                                    std::uint64_t max_raw_size);
+
+// As oodle_decode, for data read as text: decoded straight into the string, so a large text is
+// held once, not as bytes and then again as text. The text is not checked.
+ReadResult<std::string> oodle_decode_text(std::span<const std::uint8_t> compressed, std::uint64_t raw_size,
+                                          std::uint64_t max_raw_size);
 
 // As oodle_decode; takes the compressed buffer and releases it whatever the outcome.
 ReadResult<std::vector<std::uint8_t>> oodle_decompress_owned(std::vector<std::uint8_t> compressed,

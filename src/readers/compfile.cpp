@@ -1,8 +1,6 @@
 #include "src/readers/compfile.hpp"
 
-#include <new>
 #include <span>
-#include <stdexcept>
 
 #include "src/archive/oodle_decompress.hpp"
 
@@ -35,29 +33,7 @@ ReadResult<std::vector<std::uint8_t>> unpack_compfile(quarn::ByteCursor& data, s
 ReadResult<std::string> unpack_compfile_text(quarn::ByteCursor& data, std::uint64_t max_raw_size) {
     auto compfile = read_compfile(data);
     if (!compfile) return std::unexpected(compfile.error());
-    if (compfile->raw_size > max_raw_size) return std::unexpected(quarn::IoError::out_of_memory());
-    if (compfile->raw_size == 0) {
-        // oodle_decompress refuses a destination of no bytes; oodle_decode judges an empty stream.
-        auto empty = oodle_decode(compfile->stored, 0, max_raw_size);
-        if (!empty) return std::unexpected(empty.error());
-        return std::string();
-    }
-    ReadResult<std::size_t> decoded = std::unexpected(ReadError::Decompression{});
-    std::string text;
-    try {
-        // The string's pages are taken only as the decoder writes them, so a size the stream
-        // cannot back costs no more than what it does decode.
-        text.resize_and_overwrite(static_cast<std::size_t>(compfile->raw_size), [&](char* out, std::size_t size) {
-            decoded = oodle_decompress(compfile->stored, {reinterpret_cast<std::uint8_t*>(out), size});
-            return decoded ? size : 0;
-        });
-    } catch (const std::bad_alloc&) {
-        return std::unexpected(quarn::IoError::out_of_memory());
-    } catch (const std::length_error&) {
-        return std::unexpected(quarn::IoError::out_of_memory());
-    }
-    if (!decoded) return std::unexpected(decoded.error());
-    return text;
+    return oodle_decode_text(compfile->stored, compfile->raw_size, max_raw_size);
 }
 
 }  // namespace ombrel

@@ -2,6 +2,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
+
+#include <fmt/format.h>
 
 namespace quarn {
 
@@ -64,6 +67,29 @@ std::string to_valid_utf8(std::string_view bytes) {
             continue;
         }
         text.append(reinterpret_cast<const char*>(p), std::size_t(length));
+        p += length;
+    }
+    return text;
+}
+
+std::string escape_controls(std::string_view bytes) {
+    std::string text;
+    text.reserve(bytes.size());
+    const auto* p = reinterpret_cast<const std::uint8_t*>(bytes.data());
+    const auto* end = p + bytes.size();
+    while (p < end) {
+        const auto length = sequence_length(p, end);
+        if (length == 0 || *p < 0x20 || *p == 0x7F) {
+            fmt::format_to(std::back_inserter(text), "\\x{:02x}", *p);
+            ++p;
+            continue;
+        }
+        // U+0080 to U+009F are C2 80 to C2 9F.
+        if (length == 2 && p[0] == 0xC2 && p[1] <= 0x9F) {
+            fmt::format_to(std::back_inserter(text), "\\u{:04x}", p[1]);
+        } else {
+            text.append(reinterpret_cast<const char*>(p), std::size_t(length));
+        }
         p += length;
     }
     return text;

@@ -1,4 +1,4 @@
-// UTF-8 validation for texts read from game data.
+// UTF-8 validation for texts read from game data, and their escaping for a terminal.
 #pragma once
 
 #include <string>
@@ -11,5 +11,11 @@ bool is_valid_utf8(std::string_view bytes);
 
 // The bytes with every byte that starts no well-formed sequence replaced by U+FFFD.
 std::string to_valid_utf8(std::string_view bytes);
+
+// The bytes made safe to print on a terminal or show in a message box: C0 controls and DEL become
+// \xNN, C1 controls (U+0080 to U+009F, which some terminals read as escape sequences) \u00NN, and
+// every byte that starts no well-formed sequence \xNN. Anything else, backslashes included, is
+// kept as it is, so an ordinary name prints unchanged.
+std::string escape_controls(std::string_view bytes);
 
 }  // namespace quarn

@@ -22,6 +22,12 @@ IoError IoError::from_errno(int error_number) {
     return {kind, std::strerror(error_number)};
 }
 
+IoError IoError::from_errno(int error_number, std::string_view context) {
+    IoError error = from_errno(error_number);
+    error.message = std::string(context) + ": " + error.message;
+    return error;
+}
+
 std::string IoError::to_string() const {
     if (!message.empty()) return message;
     switch (kind) {

@@ -4,6 +4,7 @@
 
 #include <expected>
 #include <string>
+#include <string_view>
 
 namespace quarn {
 
@@ -25,6 +26,9 @@ struct IoError {
     static IoError invalid_data();
     static IoError invalid_seek();
     static IoError from_errno(int error_number);
+    // The operating system's error with what it is about in front, such as the file it names:
+    // "{context}: {message}".
+    static IoError from_errno(int error_number, std::string_view context);
 
     // The message, or a short text of the kind when there is none.
     std::string to_string() const;

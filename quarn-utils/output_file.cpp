@@ -47,6 +47,11 @@ std::mutex& pair_lock(const std::filesystem::path& main_target) {
     return locks[std::filesystem::hash_value(main_target) % locks.size()];
 }
 
+// Names the file the user asked for, not the temporary one.
+IoError create_error(int error_number, const std::filesystem::path& target) {
+    return IoError::from_errno(error_number, fmt::format("cannot create {}", target.string()));
+}
+
 }  // namespace
 
 IoResult<OutputFile> OutputFile::create(std::filesystem::path target) {
@@ -59,9 +64,9 @@ IoResult<OutputFile> OutputFile::create(std::filesystem::path target) {
             std::setvbuf(file, nullptr, _IONBF, 0);  // our own buffer is the only one
             return OutputFile(file, std::move(temporary), std::move(target));
         }
-        if (errno != EEXIST) return std::unexpected(IoError::from_errno(errno == 0 ? EIO : errno));
+        if (errno != EEXIST) return std::unexpected(create_error(errno == 0 ? EIO : errno, target));
     }
-    return std::unexpected(IoError::from_errno(EEXIST));
+    return std::unexpected(create_error(EEXIST, target));
 }
 
 OutputFile::OutputFile(std::FILE* file, std::filesystem::path temporary, std::filesystem::path target)

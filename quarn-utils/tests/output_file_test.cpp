@@ -114,10 +114,24 @@ TEST_F(OutputFileTest, DroppedWithoutCommitLeavesNothing) {
     EXPECT_TRUE(files().empty());
 }
 
-TEST_F(OutputFileTest, MissingFolderIsAnError) {
-    auto file = OutputFile::create(folder_ / "missing" / "a.png");
-    ASSERT_FALSE(file);
-    EXPECT_EQ(file.error().kind, IoErrorKind::NotFound);
+TEST_F(OutputFileTest, FolderThatCannotTakeTheFileIsAnErrorNamingTheFile) {
+    std::ofstream(folder_ / "plain_file") << "x";
+    const struct {
+        fs::path target;
+        IoErrorKind kind;
+    } cases[] = {
+        {folder_ / "missing" / "a.png", IoErrorKind::NotFound},
+        {folder_ / "plain_file" / "a.png", IoErrorKind::Other},  // not a folder
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.target.string());
+        auto file = OutputFile::create(c.target);
+        ASSERT_FALSE(file);
+        EXPECT_EQ(file.error().kind, c.kind);
+        const std::string named = "cannot create " + c.target.string() + ": ";
+        EXPECT_TRUE(file.error().to_string().starts_with(named)) << file.error().to_string();
+        EXPECT_GT(file.error().to_string().size(), named.size());  // the system's words follow
+    }
 }
 
 TEST_F(OutputFileTest, ConcurrentWritersOfOneTargetLeaveOneCompleteFile) {

@@ -3,12 +3,12 @@
 #include <atomic>
 #include <cmath>
 #include <mutex>
-#include <system_error>
 #include <vector>
 
 #include "quarn-threads/isolated_loop.hpp"
 #include "quarn-utils/paths.hpp"
 #include "src/catalogue/asset_names.hpp"
+#include "src/export/output_paths.hpp"
 #include "src/readers/animation_asset.hpp"
 
 namespace ombrel {
@@ -114,9 +114,7 @@ ExportResult export_animation(const ExportContext& context, const Asset& asset, 
 
     const auto folder =
         options.folder ? *options.folder : output_root(context.settings) / "animations" / name_path.parent_path();
-    std::error_code error;
-    std::filesystem::create_directories(folder, error);
-    if (error) return std::unexpected(quarn::IoError::from_errno(error.value()));
+    if (auto made = create_folder(folder); !made) return std::unexpected(made.error());
 
     const auto& settings = context.settings;
     if (settings.auto_scale) scale_translations(animation, settings.custom_scale.value_or(options.default_scale));

@@ -1,13 +1,13 @@
 #include "src/export/image_export.hpp"
 
 #include <span>
-#include <system_error>
 #include <utility>
 #include <variant>
 
 #include "quarn-texture/image_file.hpp"
 #include "quarn-utils/paths.hpp"
 #include "src/catalogue/asset_names.hpp"
+#include "src/export/output_paths.hpp"
 #include "src/readers/image_asset.hpp"
 
 namespace ombrel {
@@ -138,9 +138,7 @@ ExportResult export_image(const ExportContext& context, const ImageRecord& recor
     if (file_name.empty()) return std::unexpected(ExportError::InvalidName{});
 
     const auto target_folder = folder ? *folder : output_root(settings) / "images" / name_path.parent_path();
-    std::error_code error;
-    std::filesystem::create_directories(target_folder, error);
-    if (error) return std::unexpected(quarn::IoError::from_errno(error.value()));
+    if (auto made = create_folder(target_folder); !made) return std::unexpected(made.error());
 
     const quarn::ImageConvertOptions options{.kind = normal_map_conversion(hint, settings.image_normal_map_processing)};
     if (auto converted = image.convert(image_export_format(image.format, settings.image_file_type), options);

@@ -1,13 +1,13 @@
 #include "src/export/material_export.hpp"
 
 #include <string>
-#include <system_error>
 #include <unordered_set>
 
 #include "quarn-threads/isolated_loop.hpp"
 #include "quarn-utils/paths.hpp"
 #include "src/catalogue/asset_names.hpp"
 #include "src/export/image_export.hpp"
+#include "src/export/output_paths.hpp"
 #include "src/readers/material_asset.hpp"
 
 namespace ombrel {
@@ -121,9 +121,7 @@ quarn::IoResult<std::filesystem::path> material_images_folder(const ExportContex
                       ? *target.folder
                       : output_root(context.settings) / "materials" / quarn::sanitize_path(material_name(material));
     if (target.export_textures) {
-        std::error_code error;
-        std::filesystem::create_directories(folder, error);
-        if (error) return std::unexpected(quarn::IoError::from_errno(error.value()));
+        if (auto made = create_folder(folder); !made) return std::unexpected(made.error());
     }
     return folder;
 }

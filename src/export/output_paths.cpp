@@ -32,8 +32,9 @@ quarn::IoResult<void> create_folder(const std::filesystem::path& folder) {
     std::error_code error;
     std::filesystem::create_directories(folder, error);
     // Another export may have made it (or one of its ancestors) in the meantime.
-    if (error && !std::filesystem::is_directory(folder))
-        return std::unexpected(quarn::IoError::from_errno(error.value()));
+    if (error && !std::filesystem::is_directory(folder)) {
+        return std::unexpected(quarn::IoError::from_errno(error.value(), "cannot create folder " + folder.string()));
+    }
     return {};
 }
 

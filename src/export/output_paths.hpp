@@ -21,7 +21,8 @@
 
 namespace ombrel {
 
-// Creates `folder` and its missing ancestors; an existing folder is no error.
+// Creates `folder` and its missing ancestors; an existing folder is no error. The error names
+// the folder.
 quarn::IoResult<void> create_folder(const std::filesystem::path& folder);
 
 // The file name up to its last ".", unless that dot is its first character; the whole name

@@ -67,16 +67,21 @@ ReadResult<void> mount_file(const std::filesystem::path& path, Entries& entries)
     return {};
 }
 
-ReadResult<void> mount_folder(const std::filesystem::path& game_folder, Entries& entries) {
+std::expected<void, StreamDbMountError> mount_folder(const std::filesystem::path& game_folder, Entries& entries) {
+    const auto listing_failed = [&](const std::error_code& error) {
+        return std::unexpected(StreamDbMountError{game_folder, IoError::from_errno(error.value())});
+    };
     std::error_code error;
     std::filesystem::directory_iterator listing(game_folder, error);
-    if (error) return std::unexpected(IoError::from_errno(error.value()));
+    if (error) return listing_failed(error);
     // A failed step of the listing ends it; the error is checked after the loop.
     for (; listing != std::filesystem::directory_iterator(); listing.increment(error)) {
         if (!is_streamdb(listing->path())) continue;
-        if (auto mounted = mount_file(listing->path(), entries); !mounted) return mounted;
+        if (auto mounted = mount_file(listing->path(), entries); !mounted) {
+            return std::unexpected(StreamDbMountError{listing->path(), std::move(mounted.error())});
+        }
     }
-    if (error) return std::unexpected(IoError::from_errno(error.value()));
+    if (error) return listing_failed(error);
     return {};
 }
 
@@ -88,7 +93,7 @@ StreamDbCache::StreamDbCache() : shared_(std::make_shared<Shared>()) {
 
 std::shared_ptr<const StreamDbIndex> StreamDbCache::snapshot() const { return shared_->current.load(); }
 
-ReadResult<void> StreamDbCache::mount(const std::filesystem::path& game_folder) const {
+std::expected<void, StreamDbMountError> StreamDbCache::mount(const std::filesystem::path& game_folder) const {
     std::lock_guard hold(shared_->mounting);
     shared_->current.store(std::make_shared<const StreamDbIndex>());
     auto index = std::make_shared<StreamDbIndex>();

@@ -57,6 +57,15 @@ private:
     std::unordered_map<std::uint64_t, StreamDbEntry> entries_;
 };
 
+// Why a mount failed: the stream database file that failed (the folder when listing it failed)
+// and the error.
+struct StreamDbMountError {
+    std::filesystem::path path;
+    ReadError error;
+
+    friend bool operator==(const StreamDbMountError&, const StreamDbMountError&) = default;
+};
+
 class StreamDbCache {
 public:
     StreamDbCache();
@@ -65,7 +74,7 @@ public:
     // exactly "streamdb", in listing order; a key mounted later replaces the earlier one. The
     // first failure (listing, opening, a short table) ends the mount with ReadError::Io and
     // keeps the keys inserted before it.
-    ReadResult<void> mount(const std::filesystem::path& game_folder) const;
+    std::expected<void, StreamDbMountError> mount(const std::filesystem::path& game_folder) const;
 
     // The index as last published; it stays valid and unchanged while it is held.
     std::shared_ptr<const StreamDbIndex> snapshot() const;

@@ -273,7 +273,8 @@ std::optional<LoadFailure> load_files(const Catalogue& catalogue, std::uint32_t 
     // A bare file name's own folder is the empty path, which cannot be listed: it means here.
     const fs::path mounted = game_folder.empty() ? fs::path(".") : game_folder;
     if (const auto mount = catalogue.stream_db.mount(mounted); !mount) {
-        return LoadFailure{std::string(MOUNT_STREAM_DB_FAILED), mounted.string() + ": " + error_text(mount.error())};
+        return LoadFailure{std::string(MOUNT_STREAM_DB_FAILED),
+                           mount.error().path.string() + ": " + error_text(mount.error().error)};
     }
 
     const auto published = catalogue.asset_table->read();

@@ -109,26 +109,29 @@ TEST(StreamDb, OnlyFilesWithTheExactExtensionInTheFolderItself) {
     for (std::uint64_t key = 2; key <= 7; ++key) EXPECT_FALSE(cache.contains(key)) << key;
 }
 
-TEST(StreamDb, MountFailures) {
+TEST(StreamDb, MountFailuresNameTheFileThatFailed) {
     struct Case {
         const char* what;
+        const char* file;  // the file the error names
         std::function<void(GameFolder&)> fill;
     };
     const Case cases[] = {
-        {"a folder named like a stream database", [](GameFolder& f) { f.make_folder("d.streamdb"); }},
+        {"a folder named like a stream database", "d.streamdb", [](GameFolder& f) { f.make_folder("d.streamdb"); }},
+        {"a link to nothing", "l.streamdb",
+         [](GameFolder& f) { std::filesystem::create_symlink(f.path() / "gone", f.path() / "l.streamdb"); }},
 #ifndef _WIN32
         // Opening a pipe would wait for a writer forever.
-        {"a pipe named like a stream database",
+        {"a pipe named like a stream database", "p.streamdb",
          [](GameFolder& f) { ASSERT_EQ(::mkfifo((f.path() / "p.streamdb").c_str(), 0600), 0); }},
 #endif
-        {"short header", [](GameFolder& f) { f.write("s.streamdb", std::vector<std::uint8_t>(31)); }},
-        {"skip count past the end",
+        {"short header", "s.streamdb", [](GameFolder& f) { f.write("s.streamdb", std::vector<std::uint8_t>(31)); }},
+        {"skip count past the end", "s.streamdb",
          [](GameFolder& f) {
              auto bytes = StreamDbBuilder{}.add(1, text_bytes("b")).build();
              fixtures::patch_u32(bytes, streamdb_layout::SKIP_COUNT_AT, 0xFFFFFFFF);
              f.write("s.streamdb", bytes);
          }},
-        {"billions of keys",
+        {"billions of keys", "s.streamdb",
          [](GameFolder& f) {
              auto bytes = StreamDbBuilder{}.add(1, text_bytes("b")).build();
              fixtures::patch_u32(bytes, streamdb_layout::KEY_COUNT_AT, 0xFFFFFFFF);
@@ -142,11 +145,15 @@ TEST(StreamDb, MountFailures) {
         StreamDbCache cache;
         auto mounted = cache.mount(folder.path());
         ASSERT_FALSE(mounted);
-        EXPECT_TRUE(mounted.error().is<ReadError::Io>());
+        EXPECT_EQ(mounted.error().path, folder.path() / c.file);
+        EXPECT_TRUE(mounted.error().error.is<ReadError::Io>());
     }
     StreamDbCache cache;
     GameFolder folder;
-    EXPECT_FALSE(cache.mount(folder.path() / "no such folder"));
+    const auto missing = folder.path() / "no such folder";
+    const auto mounted = cache.mount(missing);
+    ASSERT_FALSE(mounted);
+    EXPECT_EQ(mounted.error().path, missing);
 }
 
 TEST(StreamDb, FailedMountKeepsTheKeysBeforeTheFailure) {
@@ -160,7 +167,7 @@ TEST(StreamDb, FailedMountKeepsTheKeysBeforeTheFailure) {
     StreamDbCache cache;
     auto mounted = cache.mount(folder.path());
     ASSERT_FALSE(mounted);
-    EXPECT_EQ(mounted.error(), ReadError(IoError::unexpected_eof()));
+    EXPECT_EQ(mounted.error(), (StreamDbMountError{folder.path() / "cut.streamdb", IoError::unexpected_eof()}));
     EXPECT_TRUE(cache.contains(1));
     EXPECT_EQ(cache.read(2, 3).error(), ReadError(ReadError::StreamMissing{}));
     // The record is there but its block was cut off.

@@ -103,15 +103,26 @@ TEST_F(LoadFiles, ErrorsLeaveTheStatesTheyPromise) {
     GameFolder broken_mount;
     const auto lone_archive =
         broken_mount.write("x.resources", ArchiveBuilder().add_stored("model", "m", model_payload(1)));
-    broken_mount.write("c.streamdb", std::vector<std::uint8_t>(10, 0));  // too short for its header
+    const auto cut_streamdb = broken_mount.write("c.streamdb", std::vector<std::uint8_t>(10, 0));  // short header
+    GameFolder dangling_mount;
+    const auto linked_archive =
+        dangling_mount.write("x.resources", ArchiveBuilder().add_stored("model", "m", model_payload(1)));
+    const auto dangling_streamdb = dangling_mount.path() / "gone.streamdb";
+    std::filesystem::create_symlink(dangling_mount.path() / "nothing", dangling_streamdb);
     const auto broken_archive = folder_.write("zz_broken.resources", std::vector<std::uint8_t>(40, 0xFF));
+    // A base archive of the game folder that cannot be read: the user never picked it.
+    GameFolder unreadable;
+    const auto picked_archive =
+        unreadable.write("dlc/x.resources", ArchiveBuilder().add_stored("model", "m", model_payload(1)));
+    unreadable.write("gameresources_pc.resources", ArchiveBuilder().add_stored("model", "n", model_payload(1)));
+    const auto folder_archive = unreadable.make_folder("gameresources_patch1_pc.resources");
     GameFolder empty;
 
     const struct {
         const char* what;
         std::vector<std::filesystem::path> paths;
         std::string_view message;
-        std::string cause_start;  // the file or folder that failed, then the reader's error
+        std::string cause_start;  // the file that failed, then the reader's error
         std::size_t table_size;
         bool previous_keys;  // the stream database index still holds the first load's keys
     } cases[] = {
@@ -129,12 +140,14 @@ TEST_F(LoadFiles, ErrorsLeaveTheStatesTheyPromise) {
          broken_archive.string() + ": ",
          17,
          true},
+        {"unreadable base archive", {picked_archive}, LOAD_ARCHIVE_FAILED, folder_archive.string() + ": ", 1, true},
         // Without the base archive beside it, a lone archive's own folder is the game folder, so the
         // stream database there is mounted, and this one is broken.
-        {"broken stream database",
-         {lone_archive},
+        {"cut-short stream database", {lone_archive}, MOUNT_STREAM_DB_FAILED, cut_streamdb.string() + ": ", 1, false},
+        {"stream database linked to nothing",
+         {linked_archive},
          MOUNT_STREAM_DB_FAILED,
-         broken_mount.path().string() + ": ",
+         dangling_streamdb.string() + ": ",
          1,
          false},
     };

@@ -10,6 +10,7 @@
 #include <fmt/format.h>
 
 #include "quarn-app/export/export_run.hpp"
+#include "quarn-utils/utf8.hpp"
 #include "src/game/error_text.hpp"
 
 namespace ombrel {
@@ -41,8 +42,12 @@ quarn::ExportOne export_one(std::shared_ptr<const ExportContext> context, AssetE
         } catch (...) {
             cause = "an unknown exception";
         }
-        // The list shows only "Error"; the cause goes to standard error for a report.
-        if (!exported) fmt::print(stderr, "{} was not exported: {}\n", asset.location().name, cause);
+        // The list shows only "Error"; the cause goes to standard error for a report, with the
+        // game's text escaped so that no name can drive the terminal.
+        if (!exported) {
+            fmt::print(stderr, "{} was not exported: {}\n", quarn::escape_controls(asset.location().name),
+                       quarn::escape_controls(cause));
+        }
         asset.set_status(exported ? AssetStatus::Exported : AssetStatus::Error);
     };
 }

@@ -6,6 +6,7 @@
 
 #include "src/game/export_rows.hpp"
 #include "src/game/game_loader.hpp"
+#include "src/tests/fixtures/export_game.hpp"
 #include "src/tests/fixtures/fixture_game.hpp"
 #include "src/tests/fixtures/game_folder.hpp"
 #include "src/tests/fixtures/stand_in_decoder.hpp"
@@ -82,6 +83,38 @@ TEST(ExportAll, FixtureGameWritesItsTreeAndEveryStatus) {
                 << name << " " << status;
         }
     }
+}
+
+TEST(ExportAll, AnOutputFolderThatCannotBeMadeIsNamedOnStandardError) {
+    GameFolder game_folder;
+    const auto game = write_export_game(game_folder);
+    auto catalogue = Catalogue::create();
+    ASSERT_EQ(load_files(catalogue, EVERYTHING, {game.archive}), std::nullopt);
+
+    // A file where the output folder should be.
+    GameFolder output;
+    const auto blocker = output.write("not_a_folder", std::vector<std::uint8_t>{1});
+    quarn::Settings settings;
+    settings.load_settings = EVERYTHING;
+    settings.output_directory = blocker;
+    std::vector<std::uint64_t> rows(catalogue.visible_list->read()->size());
+    for (std::uint64_t row = 0; row < rows.size(); ++row) rows[row] = row;
+    ::testing::internal::CaptureStderr();
+    export_rows(catalogue, settings, {}, rows);
+    const std::string printed = ::testing::internal::GetCapturedStderr();
+
+    // Each asset that failed says which folder it could not make, below the output folder.
+    const std::string named = ": cannot create folder " + (blocker / "").string();
+    std::size_t lines = 0;
+    for (std::size_t start = 0, end; (end = printed.find('\n', start)) != std::string::npos; start = end + 1) {
+        const std::string line = printed.substr(start, end - start);
+        EXPECT_NE(line.find(" was not exported" + named), std::string::npos) << line;
+        ++lines;
+    }
+    std::size_t errors = 0;
+    for (const auto& [name, status] : statuses(catalogue)) errors += status == "Error";
+    EXPECT_GT(errors, 0u);
+    EXPECT_EQ(lines, errors);
 }
 
 }  // namespace

@@ -101,6 +101,24 @@ TEST(ExportRows, EveryAssetEndsWithItsStatus) {
     }
 }
 
+TEST(ExportRows, FailuresGoToStandardErrorWithTheGameTextEscaped) {
+    ExportHarness h;
+    h.add(make_asset(AssetKind::Image, "fail/\x1b]0;owned\x07"));
+    h.add(make_asset(AssetKind::Model,
+                     "throw\r\xc2\x9b"
+                     "2J"));
+    h.add(make_asset(AssetKind::Model, "good/caf\xc3\xa9"));
+    ::testing::internal::CaptureStderr();
+    h.run({0, 1, 2});
+    const std::string printed = ::testing::internal::GetCapturedStderr();
+    for (const std::string line : {"fail/\\x1b]0;owned\\x07 was not exported: the output has no file name\n",
+                                   "throw\\x0d\\u009b2J was not exported: writer threw\n"}) {
+        EXPECT_NE(printed.find(line), std::string::npos) << printed;
+    }
+    EXPECT_EQ(printed.find("good"), std::string::npos) << printed;
+    EXPECT_EQ(printed.find('\x1b'), std::string::npos) << printed;
+}
+
 TEST(ExportRows, RowsAddressTheSearchResultAndStartInTheirOrder) {
     ExportHarness h;
     for (const auto* name : {"r0", "r1", "r2", "r3"}) h.add(make_asset(AssetKind::Model, name));

@@ -24,6 +24,7 @@
 #include "quarn-app/ui/windows/main_window.hpp"
 #include "quarn-app/ui/windows/splash_window.hpp"
 #include "quarn-utils/overloaded.hpp"
+#include "quarn-utils/utf8.hpp"
 
 namespace quarn::ui {
 
@@ -179,6 +180,10 @@ void Shell::run(Action action) {
                        dialog->open();
                    },
                    [&](action::ShowError& error) {
+                       // Details may quote a game's names: none may drive the terminal or the box.
+                       error.title = escape_controls(error.title);
+                       error.text = escape_controls(error.text);
+                       error.details = escape_controls(error.details);
                        report_error(error);
                        auto* box = new QMessageBox(QMessageBox::Warning, to_qt(error.title), to_qt(error.text),
                                                    QMessageBox::Ok, main_.get());

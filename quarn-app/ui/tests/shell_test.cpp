@@ -56,18 +56,31 @@ TEST(Shell, StartsWithTheSplashLoadsAFileAndClosesWithAnUnwritableConfigFolder) 
     EXPECT_EQ(QApplication::exec(), 0);
 }
 
-TEST(Shell, ErrorsShowTheirCauseInTheDetailsAndOnStandardError) {
+TEST(Shell, ErrorsShowTheirCauseInTheDetailsAndOnStandardErrorWithControlsEscaped) {
     testing::qt_application();
-    Shell shell(ombrel_description(std::make_shared<testing::FakeAssetManager>(0)));
-    ::testing::internal::CaptureStderr();
-    shell.post(message::MainWindow{main_window::ShowError{"Failed to load resource file!", "/g/a.pack: not found"}});
-    QMessageBox* box = nullptr;
-    testing::process_events_until([&] { return (box = shell.main_window().findChild<QMessageBox*>()) != nullptr; }, 5s);
-    const std::string printed = ::testing::internal::GetCapturedStderr();
-    ASSERT_NE(box, nullptr);
-    EXPECT_EQ(box->text(), "Failed to load resource file!");
-    EXPECT_EQ(box->detailedText(), "/g/a.pack: not found");
-    EXPECT_NE(printed.find("Failed to load resource file! (/g/a.pack: not found)"), std::string::npos) << printed;
+    const struct {
+        std::string details;
+        std::string shown;
+    } cases[] = {
+        {"/g/caf\xc3\xa9 a.pack: not found", "/g/caf\xc3\xa9 a.pack: not found"},
+        {"/g/\x1b[2J\xc2\x9b"
+         "1m\x9b.pack: bad\r\n",
+         "/g/\\x1b[2J\\u009b1m\\x9b.pack: bad\\x0d\\x0a"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.shown);
+        Shell shell(ombrel_description(std::make_shared<testing::FakeAssetManager>(0)));
+        ::testing::internal::CaptureStderr();
+        shell.post(message::MainWindow{main_window::ShowError{"Failed to load resource file!", c.details}});
+        QMessageBox* box = nullptr;
+        testing::process_events_until([&] { return (box = shell.main_window().findChild<QMessageBox*>()) != nullptr; },
+                                      5s);
+        const std::string printed = ::testing::internal::GetCapturedStderr();
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(box->text(), "Failed to load resource file!");
+        EXPECT_EQ(box->detailedText().toStdString(), c.shown);
+        EXPECT_NE(printed.find("Failed to load resource file! (" + c.shown + ")\n"), std::string::npos) << printed;
+    }
 }
 
 // Closing the main window ends the program at once: a running export is cancelled and waited for

@@ -74,7 +74,8 @@ Task load_last_files(AppDescription& description) {
             set_last_files(cleared, std::nullopt);
             return {settings_changed(std::move(cleared)),
                     to_main(main_window::ShowError{"One or more of the last loaded files were missing. Please "
-                                                   "select new game files to load."})};
+                                                   "select new game files to load.",
+                                                   path.string() + ": not found"})};
         }
     }
     return load_files(description, *last);

@@ -388,6 +388,7 @@ TEST(AppUpdate, LoadLastFilesWithAMissingFile) {
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_EQ(errors[0].text,
               "One or more of the last loaded files were missing. Please select new game files to load.");
+    EXPECT_EQ(errors[0].details, (h.folder.path() / "gone.pack").string() + ": not found");
     EXPECT_FALSE(h.d.current_settings.last_files);
     EXPECT_EQ(read_settings_file(h.d.config_folder, "ombrel"), h.d.current_settings);
 

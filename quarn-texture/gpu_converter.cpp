@@ -143,8 +143,11 @@ TextureResult<GpuFrameConversion> GpuFrameConversion::prepare(ImageConvertOption
     const std::uint64_t source_bytes = level_bytes(*source_layout, width, height);
     if (frame.size() < source_bytes) return std::unexpected(TextureError::FrameTooShort{});
 
-    const GpuResult<const GpuInstance*> instance = GpuInstance::get();
-    if (!instance) return std::unexpected(TextureError::ConversionFailed{});
+    GpuResult<const GpuInstance*> instance = GpuInstance::get();
+    if (!instance) {
+        return std::unexpected(
+            TextureError::NoDevice{source_layout->block_size != 1, std::move(instance.error().message)});
+    }
     const GpuInstance& gpu = **instance;
 
     const vk::PhysicalDeviceLimits limits = gpu.physical_device.getProperties().limits;

@@ -23,8 +23,8 @@ namespace quarn {
 // Checked before the GPU is touched: a zero side or one beyond the device's limit is
 // InvalidDimensions, a frame shorter than its top level FrameTooShort; integer, depth-stencil
 // and block-compressed targets, and formats the device cannot sample or render to, are
-// UnsupportedFormat. No GPU instance, a lost device or a wait that does not end is
-// ConversionFailed.
+// UnsupportedFormat. No GPU instance is NoDevice (a later call tries again); a lost device or a
+// wait that does not end is ConversionFailed.
 //
 // The GPU objects are kept between calls (see gpu_converter_cache.hpp for what and how much):
 // later calls of the same formats and size make none, others only the textures that changed.

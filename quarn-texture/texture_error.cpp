@@ -24,6 +24,11 @@ std::string TextureError::to_string() const {
             [](const PngEncoding& e) { return "PNG encoding: " + e.message; },
             [](const Allocation& e) { return fmt::format("cannot allocate {} bytes", e.bytes); },
             [](const TiffEncoding& e) { return "TIFF encoding: " + e.message; },
+            [](const NoDevice& e) {
+                return fmt::format("no Vulkan device: {} need one{}",
+                                   e.block_compressed ? "block-compressed images" : "such image conversions",
+                                   e.reason.empty() ? std::string() : " (" + e.reason + ")");
+            },
         },
         kind);
 }

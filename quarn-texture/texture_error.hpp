@@ -54,6 +54,13 @@ struct TextureError {
     struct ConversionFailed {
         friend bool operator==(const ConversionFailed&, const ConversionFailed&) = default;
     };
+    // A conversion that needs the GPU found no Vulkan device it can use; `reason` says why, as
+    // the GPU instance reported it. The text names the kind of image that needed the device.
+    struct NoDevice {
+        bool block_compressed;  // the source format
+        std::string reason;
+        friend bool operator==(const NoDevice&, const NoDevice&) = default;
+    };
     // A frame holds fewer bytes than its format and size need.
     struct FrameTooShort {
         friend bool operator==(const FrameTooShort&, const FrameTooShort&) = default;
@@ -82,7 +89,7 @@ struct TextureError {
 
     using Kind = std::variant<FormatMismatch, UnsupportedFormat, InvalidFormat, InvalidDimensions, InvalidMipCount,
                               UnsupportedFileFormat, ConversionFailed, FrameTooShort, UnsupportedFileType, Io,
-                              PngEncoding, Allocation, TiffEncoding>;
+                              PngEncoding, Allocation, TiffEncoding, NoDevice>;
     Kind kind;
 
     template <class K>

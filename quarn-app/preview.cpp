@@ -27,11 +27,20 @@ bool is_text(const std::vector<std::uint8_t>& data) {
     return true;
 }
 
-Preview::Preview(PreviewViewportFactory make_viewport)
-    : make_viewport_(std::move(make_viewport)), viewport_(make_viewport_()) {}
+Preview::Preview(PreviewViewportFactory make_viewport) : make_viewport_(std::move(make_viewport)) {
+    // Without a GPU nothing has failed yet: the first content that needs one tries again.
+    if (auto made = make_viewport_()) viewport_ = std::move(*made);
+}
 
 bool Preview::has_viewport() {
-    if (!viewport_) viewport_ = make_viewport_();
+    if (!viewport_) {
+        auto made = make_viewport_();
+        if (made) {
+            viewport_ = std::move(*made);
+        } else {
+            failure_cause_ = std::move(made.error());
+        }
+    }
     return viewport_ != nullptr;
 }
 
@@ -43,6 +52,7 @@ void Preview::set_result(const PreviewResult<void>& result) {
 bool Preview::show(PreviewContent content) {
     static std::atomic<std::uint64_t> shown{0};
     content_number_ = ++shown;
+    failure_cause_.clear();
     text_.clear();
     name_.clear();
     raw_.reset();

@@ -2,8 +2,8 @@
 // bytes of a raw asset, the shown tab and whether the last content failed or has nothing to show.
 // It installs each PreviewContent a preview job delivers and passes viewport input on.
 //
-// Without a GPU the preview has no viewport: content that needs one shows the failed state, and
-// the next content tries to create the viewport again. Raw content needs no GPU.
+// Without a GPU the preview has no viewport: content that needs one shows the failed state with
+// the reason, and the next content tries to create the viewport again. Raw content needs no GPU.
 #pragma once
 
 #include <cstdint>
@@ -50,6 +50,8 @@ public:
     const std::string& name() const { return name_; }
     const std::optional<std::vector<std::uint8_t>>& raw() const { return raw_; }
     bool failed() const { return failed_; }
+    // Why the preview failed, when that is known (no GPU); else empty.
+    const std::string& failure_cause() const { return failure_cause_; }
     bool unsupported() const { return unsupported_; }
     PreviewTab tab() const { return tab_; }
     // Numbers every content shown in the process, so views can tell a new one from the last; 0
@@ -66,6 +68,7 @@ private:
     std::string name_;
     std::optional<std::vector<std::uint8_t>> raw_;
     bool failed_ = false;
+    std::string failure_cause_;
     bool unsupported_ = false;
     PreviewTab tab_ = PreviewTab::Viewport;
     std::uint64_t content_number_ = 0;

@@ -66,7 +66,9 @@ std::vector<PreviewInfoRow> content_rows(const ViewportRenderer& renderer) {
 
 std::vector<PreviewInfoRow> preview_info(const Preview& preview) {
     if (preview.failed()) {
-        return {{"Status", std::string(FAILED_NAME)}};
+        std::vector<PreviewInfoRow> rows{{"Status", std::string(FAILED_NAME)}};
+        if (!preview.failure_cause().empty()) rows.push_back({"Cause", preview.failure_cause()});
+        return rows;
     }
     if (preview.unsupported()) {
         return {{"Status", "<not supported for preview>"}};

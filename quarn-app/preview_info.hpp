@@ -15,9 +15,10 @@ struct PreviewInfoRow {
     friend bool operator==(const PreviewInfoRow&, const PreviewInfoRow&) = default;
 };
 
-// The panel over the viewport: the status of a failed or unsupported preview, else the shown
-// content's name and sizes (an image's size and zoom, an image set's position and the shown
-// image's usage and size, a model's meshes, vertices, triangles and bones).
+// The panel over the viewport: the status of a failed preview (and its cause, when known) or of an
+// unsupported one, else the shown content's name and sizes (an image's size and zoom, an image
+// set's position and the shown image's usage and size, a model's meshes, vertices, triangles and
+// bones).
 std::vector<PreviewInfoRow> preview_info(const Preview& preview);
 
 // The line under the Text and Binary tabs: "Name: ..." and, on the right, the error state, the

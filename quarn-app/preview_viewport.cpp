@@ -2,6 +2,10 @@
 
 #include <chrono>
 
+#include <fmt/format.h>
+
+#include "quarn-gpu/gpu_instance.hpp"
+
 namespace quarn {
 namespace {
 
@@ -32,9 +36,12 @@ private:
 
 }  // namespace
 
-std::unique_ptr<PreviewViewport> make_gpu_preview_viewport() {
+PreviewViewportResult make_gpu_preview_viewport() {
+    if (const auto gpu = GpuInstance::get(); !gpu) {
+        return std::unexpected(fmt::format("no Vulkan device: the preview needs one ({})", gpu.error().message));
+    }
     auto viewport = Viewport::create();
-    if (!viewport) return nullptr;
+    if (!viewport) return std::unexpected(fmt::format("the preview cannot draw ({})", viewport.error().message));
     return std::make_unique<GpuPreviewViewport>(std::move(*viewport));
 }
 

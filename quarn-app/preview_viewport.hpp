@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <expected>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -38,9 +39,12 @@ public:
     virtual Viewport* gpu_viewport() = 0;
 };
 
-using PreviewViewportFactory = std::function<std::unique_ptr<PreviewViewport>()>;
+// A new viewport, or why none can be made, in words the preview shows.
+using PreviewViewportResult = std::expected<std::unique_ptr<PreviewViewport>, std::string>;
+using PreviewViewportFactory = std::function<PreviewViewportResult()>;
 
-// A viewport on the shared GPU instance; nothing when there is no GPU.
-std::unique_ptr<PreviewViewport> make_gpu_preview_viewport();
+// A viewport on the shared GPU instance; without a GPU, the reason: "no Vulkan device: ..." with
+// the GPU instance's error.
+PreviewViewportResult make_gpu_preview_viewport();
 
 }  // namespace quarn

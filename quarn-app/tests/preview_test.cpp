@@ -154,29 +154,39 @@ TEST(Preview, FarClipIsClampedAndFollowsTheSettings) {
     EXPECT_EQ(log.calls, (std::vector<std::string>{"input", "dirty", "far clip"}));
 }
 
-TEST(Preview, WithoutAGpuContentFailsAndALaterContentTriesAgain) {
+TEST(Preview, WithoutAGpuContentFailsWithTheReasonAndALaterContentTriesAgain) {
     FakeLog log;
     int attempts = 0;
     bool gpu = false;
-    Preview preview([&]() -> std::unique_ptr<PreviewViewport> {
+    Preview preview([&]() -> PreviewViewportResult {
         ++attempts;
-        return gpu ? std::make_unique<FakeViewport>(log) : nullptr;
+        if (!gpu) return std::unexpected("no Vulkan device: the preview needs one (none found)");
+        return std::make_unique<FakeViewport>(log);
     });
     EXPECT_EQ(preview.viewport(), nullptr);
+    EXPECT_FALSE(preview.failed());
+    EXPECT_EQ(preview.failure_cause(), "");
     preview.viewport_input(viewport_message::ToggleGrid{}, Settings{});  // dropped, no crash
     preview.show(preview::Image{"rock", {}});
     EXPECT_TRUE(preview.failed());
     EXPECT_FALSE(preview.unsupported());
+    EXPECT_EQ(preview.failure_cause(), "no Vulkan device: the preview needs one (none found)");
     // Raw bytes need no GPU.
     preview.show(bytes("text"));
     EXPECT_FALSE(preview.failed());
+    EXPECT_EQ(preview.failure_cause(), "");
     EXPECT_EQ(preview.tab(), PreviewTab::Text);
     gpu = true;
     preview.show(preview::Model{"crate", {}, {}});
     EXPECT_FALSE(preview.failed());
+    EXPECT_EQ(preview.failure_cause(), "");
     EXPECT_NE(preview.viewport(), nullptr);
     EXPECT_EQ(attempts, 3);
     EXPECT_EQ(log.calls, (std::vector<std::string>{"dirty", "model crate"}));
+    // A content that fails to read has no known cause.
+    preview.show(preview::Failed{});
+    EXPECT_TRUE(preview.failed());
+    EXPECT_EQ(preview.failure_cause(), "");
 }
 
 TEST(Preview, ComponentMessagesReachAnOpenPreviewOnly) {

@@ -174,10 +174,12 @@ TEST(PreviewPaneWithoutGpu, ShowsTheFailureAndStillShowsRawBytes) {
     PreviewPaneView pane([](Message) {}, true, nullptr);
     pane.resize(400, 300);
     pane.show();
-    Preview preview([] { return std::unique_ptr<PreviewViewport>(); });
+    Preview preview(
+        []() -> PreviewViewportResult { return std::unexpected("no Vulkan device: the preview needs one"); });
     preview.show(preview::Image{"rock", solid(false)});
     pane.refresh(preview, true, false);
-    EXPECT_EQ(pane.info_rows(), (Rows{{"Status", "<failed to load>"}}));
+    EXPECT_EQ(pane.info_rows(),
+              (Rows{{"Status", "<failed to load>"}, {"Cause", "no Vulkan device: the preview needs one"}}));
     pane.grab();  // the viewport widget paints its background only
     preview.show(bytes("notes.txt", {'o', 'k'}));
     pane.refresh(preview, true, false);

@@ -575,34 +575,34 @@ TEST_F(GpuConverterTest, RefusesWhatTheGpuCannotDoBeforeTouchingIt) {
     }
 }
 
+// Converts with the Vulkan driver hidden, then again with it; prints the two errors' texts and
+// exits with 0 when the first two said NoDevice and the last one converted.
+[[noreturn]] void convert_without_a_device_then_with_one() {
+    ::setenv("VK_DRIVER_FILES", "/nonexistent/ombrel_icd.json", 1);
+    ::setenv("VK_ICD_FILENAMES", "/nonexistent/ombrel_icd.json", 1);
+    const Bytes block(8);  // one BC1 block
+    const Bytes pixel{128, 128, 0, 255};
+    const auto blocks = gpu_convert_frame({}, VK_FORMAT_BC1_RGBA_UNORM_BLOCK, VK_FORMAT_R8G8B8A8_UNORM, 4, 4, block);
+    const auto rebuilt = gpu_convert_frame(kind(ImageConvertOptions::ReconstructZ), VK_FORMAT_R8G8B8A8_UNORM,
+                                           VK_FORMAT_R8G8B8A8_UNORM, 1, 1, pixel);
+    ::unsetenv("VK_DRIVER_FILES");
+    ::unsetenv("VK_ICD_FILENAMES");
+    const auto again = gpu_convert_frame({}, VK_FORMAT_BC1_RGBA_UNORM_BLOCK, VK_FORMAT_R8G8B8A8_UNORM, 4, 4, block);
+    if (blocks || rebuilt || !again) std::exit(1);
+    const auto* no_device = blocks.error().get_if<TextureError::NoDevice>();
+    const auto* no_device_either = rebuilt.error().get_if<TextureError::NoDevice>();
+    const bool ok = no_device && no_device->block_compressed && !no_device->reason.empty() && no_device_either &&
+                    !no_device_either->block_compressed;
+    std::fprintf(stderr, "%s\n%s\n", blocks.error().to_string().c_str(), rebuilt.error().to_string().c_str());
+    std::exit(ok ? 0 : 1);
+}
+
 TEST_F(GpuConverterTest, WithoutADeviceTheErrorSaysWhyAndALaterCallTriesAgain) {
     // The shared instance is kept once made, so this runs in a fresh process that has none.
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(
-        {
-            ::setenv("VK_DRIVER_FILES", "/nonexistent/ombrel_icd.json", 1);
-            ::setenv("VK_ICD_FILENAMES", "/nonexistent/ombrel_icd.json", 1);
-            const Bytes block(8);  // one BC1 block
-            const Bytes pixel{128, 128, 0, 255};
-            const auto blocks =
-                gpu_convert_frame({}, VK_FORMAT_BC1_RGBA_UNORM_BLOCK, VK_FORMAT_R8G8B8A8_UNORM, 4, 4, block);
-            const auto rebuilt = gpu_convert_frame(kind(ImageConvertOptions::ReconstructZ), VK_FORMAT_R8G8B8A8_UNORM,
-                                                   VK_FORMAT_R8G8B8A8_UNORM, 1, 1, pixel);
-            ::unsetenv("VK_DRIVER_FILES");
-            ::unsetenv("VK_ICD_FILENAMES");
-            const auto again =
-                gpu_convert_frame({}, VK_FORMAT_BC1_RGBA_UNORM_BLOCK, VK_FORMAT_R8G8B8A8_UNORM, 4, 4, block);
-            if (blocks || rebuilt || !again) std::exit(1);
-            const auto* no_device = blocks.error().get_if<TextureError::NoDevice>();
-            const bool ok = no_device && no_device->block_compressed && !no_device->reason.empty() &&
-                            rebuilt.error().get_if<TextureError::NoDevice>() &&
-                            !rebuilt.error().get_if<TextureError::NoDevice>()->block_compressed;
-            std::fprintf(stderr, "%s\n%s\n", blocks.error().to_string().c_str(), rebuilt.error().to_string().c_str());
-            std::exit(ok ? 0 : 1);
-        },
-        ::testing::ExitedWithCode(0),
-        "no Vulkan device: block-compressed images need one \\(.+\\)\n"
-        "no Vulkan device: such image conversions need one \\(.+\\)\n");
+    EXPECT_EXIT(convert_without_a_device_then_with_one(), ::testing::ExitedWithCode(0),
+                "no Vulkan device: block-compressed images need one \\(.+\\)\n"
+                "no Vulkan device: such image conversions need one \\(.+\\)\n");
 }
 
 }  // namespace

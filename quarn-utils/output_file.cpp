@@ -117,6 +117,11 @@ IoResult<void> OutputFile::fail(IoError error) {
     return std::unexpected(*error_);
 }
 
+IoResult<void> OutputFile::fail_os(int error_number) {
+    // Names the file the user asked for, not the temporary one.
+    return fail(IoError::from_errno(error_number, fmt::format("cannot write {}", target_.string())));
+}
+
 IoResult<void> OutputFile::write_through(std::string_view bytes) {
     if (bytes.empty()) return {};
     const std::uint64_t limit = fault_after_bytes.load(std::memory_order_relaxed);
@@ -126,8 +131,8 @@ IoResult<void> OutputFile::write_through(std::string_view bytes) {
     errno = 0;
     const std::size_t written = std::fwrite(bytes.data(), 1, allowed, file_);
     bytes_written_ += written;
-    if (written < allowed) return fail(IoError::from_errno(errno == 0 ? EIO : errno));
-    if (allowed < bytes.size()) return fail(IoError::from_errno(EIO));
+    if (written < allowed) return fail_os(errno == 0 ? EIO : errno);
+    if (allowed < bytes.size()) return fail_os(EIO);
     return {};
 }
 
@@ -157,7 +162,7 @@ IoResult<void> OutputFile::flush() {
 IoResult<std::uint64_t> OutputFile::position() {
     if (error_) return std::unexpected(*error_);
     const std::int64_t at = tell(file_);
-    if (at < 0) return std::unexpected(fail(IoError::from_errno(errno)).error());
+    if (at < 0) return std::unexpected(fail_os(errno).error());
     return static_cast<std::uint64_t>(at) + buffer_.size();
 }
 
@@ -165,12 +170,12 @@ IoResult<void> OutputFile::seek(std::uint64_t position) {
     if (auto flushed = flush(); !flushed) return flushed;
     if (position > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
         return fail(IoError::invalid_seek());
-    if (seek_to(file_, position) != 0) return fail(IoError::from_errno(errno));
+    if (seek_to(file_, position) != 0) return fail_os(errno);
     return {};
 }
 
 IoResult<void> OutputFile::close() {
-    if (file_ == nullptr) return fail(IoError::from_errno(EBADF));
+    if (file_ == nullptr) return fail_os(EBADF);
     auto flushed = flush();
     const int closed = std::fclose(std::exchange(file_, nullptr));
     if (!flushed) {
@@ -178,7 +183,7 @@ IoResult<void> OutputFile::close() {
         return flushed;
     }
     if (closed != 0) {
-        auto failed = fail(IoError::from_errno(errno == 0 ? EIO : errno));
+        auto failed = fail_os(errno == 0 ? EIO : errno);
         discard();
         return failed;
     }
@@ -187,7 +192,7 @@ IoResult<void> OutputFile::close() {
 
 IoResult<void> OutputFile::move_into_place() {
     if (const auto error = rename_file(temporary_, target_)) {
-        auto failed = fail(IoError::from_errno(error.value()));
+        auto failed = fail_os(error.value());
         discard();
         return failed;
     }
@@ -210,13 +215,14 @@ IoResult<void> commit_together(OutputFile& main, OutputFile& companion) {
     if (auto closed = main.close(); !closed) return give_up(closed);
     if (auto closed = companion.close(); !closed) return give_up(closed);
     // A folder in the way would stop the pair half-way, after its commit point: refuse it before.
-    if (holds_folder(main.target()) || holds_folder(companion.target()))
-        return give_up(std::unexpected(IoError::from_errno(EISDIR)));
+    for (const OutputFile* file : {&main, &companion}) {
+        if (holds_folder(file->target())) return give_up(std::unexpected(create_error(EISDIR, file->target())));
+    }
 
     const std::lock_guard same_pair(pair_lock(main.target()));
     auto ready = ready_name(main.target(), companion.temporary_);
     if (const auto error = rename_file(main.temporary_, ready)) {
-        return give_up(main.fail(IoError::from_errno(error.value())));
+        return give_up(main.fail_os(error.value()));
     }
     main.temporary_ = std::move(ready);
     if (auto moved = companion.move_into_place(); !moved) {

@@ -73,6 +73,7 @@ private:
 
     IoResult<void> write_through(std::string_view bytes);
     IoResult<void> fail(IoError error);
+    IoResult<void> fail_os(int error_number);  // the system's error, naming the target
     void discard();
     IoResult<void> close();            // flushes and closes; the temporary file stays
     IoResult<void> move_into_place();  // renames the closed temporary file over the target

@@ -107,11 +107,13 @@ TEST_F(ImageFileRefusals, WriteFailuresGiveTheirErrorAndLeaveNoFile) {
         switch (c.kind) {
             case Kind::Io:
                 ASSERT_TRUE(saved.error().is<TextureError::Io>());
-                EXPECT_EQ(saved.error().get_if<TextureError::Io>()->error.message, "Input/output error");
+                EXPECT_EQ(saved.error().get_if<TextureError::Io>()->error.message,
+                          "cannot write " + path("faulty").string() + ": Input/output error");
                 break;
             case Kind::Tiff:
                 ASSERT_TRUE(saved.error().is<TextureError::TiffEncoding>());
-                EXPECT_EQ(saved.error().get_if<TextureError::TiffEncoding>()->message, "Input/output error");
+                EXPECT_EQ(saved.error().get_if<TextureError::TiffEncoding>()->message,
+                          "cannot write " + path("faulty").string() + ": Input/output error");
                 break;
         }
         EXPECT_TRUE(files().empty());

@@ -95,7 +95,7 @@ TEST_F(OutputFileTest, AFailureAnywhereLeavesNoFileAndTheOldOneUntouched) {
         for (int i = 0; i < 3000 && result; ++i) result = file->print("line {}\n", i);
         if (result) result = file->commit();
         ASSERT_FALSE(result) << fail_after;
-        EXPECT_EQ(result.error().message, "Input/output error");
+        EXPECT_EQ(result.error().message, "cannot write " + target.string() + ": Input/output error");
         EXPECT_FALSE(file->write("more")) << "the first failure is kept";
         EXPECT_FALSE(file->commit());
     }

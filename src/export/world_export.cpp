@@ -1,11 +1,11 @@
 #include "src/export/world_export.hpp"
 
 #include <optional>
-#include <system_error>
 #include <vector>
 
 #include "quarn-utils/paths.hpp"
 #include "src/catalogue/asset_names.hpp"
+#include "src/export/output_paths.hpp"
 #include "src/export/queue_export.hpp"
 #include "src/readers/static_instances.hpp"
 #include "src/readers/world_entities.hpp"
@@ -40,9 +40,7 @@ AssetExportResult write_scene(const ExportContext& context, const fs::path& name
 
     const fs::path root = output_root(context.settings);
     const fs::path folder = root / world_category_folder(scene.category) / name_path.parent_path();
-    std::error_code error;
-    fs::create_directories(folder, error);
-    if (error) return std::unexpected(ExportError(quarn::IoError::from_errno(error.value())));
+    if (auto made = create_folder(folder); !made) return std::unexpected(ExportError(made.error()));
 
     if (const auto models = quarn::relative_path(root / "models", folder)) {
         scene.models_relative_path = models->generic_string();

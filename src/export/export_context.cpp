@@ -10,6 +10,7 @@ ExportContext make_export_context(const Catalogue& catalogue, quarn::Settings se
         .settings = std::move(settings),
         .catalogue = catalogue,
         .queue = std::move(queue),
+        .note_part_failure = {},
     };
 }
 

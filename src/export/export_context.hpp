@@ -6,21 +6,29 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <string_view>
 
 #include "quarn-app/core/export_queue.hpp"
 #include "quarn-app/core/settings.hpp"
 #include "src/catalogue/catalogue.hpp"
+#include "src/export/export_error.hpp"
 
 namespace ombrel {
 
 using quarn::ExportQueue;
 
+// Told of a part of an asset that could not be written while the asset itself still counts as
+// exported (a model's texture image): the part's entry name and why.
+using PartFailureNote = std::function<void(std::string_view entry_name, const ExportError& error)>;
+
 struct ExportContext {
     quarn::Settings settings;            // the snapshot the job was started with
     Catalogue catalogue;                 // handles of the same shared stores
     std::shared_ptr<ExportQueue> queue;  // null outside an export run
+    PartFailureNote note_part_failure;   // empty: such failures pass unsaid
 };
 
 // The one way an ExportContext is made.

@@ -43,6 +43,7 @@ ImageWrites write_material_images(const ExportContext& context, const ReadContex
         ++writes.attempted;
         if (auto exported = export_image_asset(context, read, *image, folder); !exported) {
             ++writes.failed;
+            if (context.note_part_failure) context.note_part_failure(found->second.location().name, exported.error());
             writes.last_error = std::move(exported.error());
         }
     }
@@ -84,7 +85,10 @@ quarn::Material export_material_textures(const ExportContext& context, const Rea
 
     if (images.export_textures) {
         const auto folder = material_images_folder(context, record, images);
-        if (!folder) return quarn::Material{.name = material_name(record), .textures = {}, .values = {}};
+        if (!folder) {
+            if (context.note_part_failure) context.note_part_failure(material_name(record), ExportError(folder.error()));
+            return quarn::Material{.name = material_name(record), .textures = {}, .values = {}};
+        }
         // A failed image leaves the reference in place; the material is still useful.
         (void)write_material_images(context, read, material, *folder);
     }

@@ -4,6 +4,7 @@
 #include <exception>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <utility>
 
@@ -16,6 +17,11 @@
 namespace ombrel {
 
 namespace {
+
+// One line on standard error, with the game's text escaped so that no name can drive the terminal.
+void print_not_exported(std::string_view entry_name, std::string_view cause) {
+    fmt::print(stderr, "{} was not exported: {}\n", quarn::escape_controls(entry_name), quarn::escape_controls(cause));
+}
 
 // The run's export of one id (see the header).
 quarn::ExportOne export_one(std::shared_ptr<const ExportContext> context, AssetExport export_asset) {
@@ -42,12 +48,8 @@ quarn::ExportOne export_one(std::shared_ptr<const ExportContext> context, AssetE
         } catch (...) {
             cause = "an unknown exception";
         }
-        // The list shows only "Error"; the cause goes to standard error for a report, with the
-        // game's text escaped so that no name can drive the terminal.
-        if (!exported) {
-            fmt::print(stderr, "{} was not exported: {}\n", quarn::escape_controls(asset.location().name),
-                       quarn::escape_controls(cause));
-        }
+        // The list shows only "Error"; the cause goes to standard error for a report.
+        if (!exported) print_not_exported(asset.location().name, cause);
         asset.set_status(exported ? AssetStatus::Exported : AssetStatus::Error);
     };
 }
@@ -68,7 +70,12 @@ std::vector<std::uint64_t> row_asset_ids(const Catalogue& catalogue, const std::
 void export_rows(const Catalogue& catalogue, quarn::Settings settings, quarn::ExportProgressReport progress,
                  const std::vector<std::uint64_t>& rows, ExportRowsOptions options) {
     auto queue = std::make_shared<ExportQueue>();
-    auto context = std::make_shared<const ExportContext>(make_export_context(catalogue, std::move(settings), queue));
+    auto run_context = make_export_context(catalogue, std::move(settings), queue);
+    // A model stays "Exported" when a texture fails; its cause still reaches standard error.
+    run_context.note_part_failure = [](std::string_view entry_name, const ExportError& error) {
+        print_not_exported(entry_name, error_text(error));
+    };
+    auto context = std::make_shared<const ExportContext>(std::move(run_context));
     auto write = options.export_asset ? std::move(options.export_asset) : AssetExport(export_asset);
     quarn::run_export({
         row_asset_ids(catalogue, rows),

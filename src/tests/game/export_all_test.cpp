@@ -117,5 +117,44 @@ TEST(ExportAll, AnOutputFolderThatCannotBeMadeIsNamedOnStandardError) {
     EXPECT_EQ(lines, errors);
 }
 
+TEST(ExportAll, AModelsTextureThatCannotBeWrittenIsNamedOnStandardErrorAndTheModelStillExported) {
+    GameFolder game_folder;
+    const auto game = write_export_game(game_folder);
+    auto catalogue = Catalogue::create();
+    ASSERT_EQ(load_files(catalogue, EVERYTHING, {game.archive}), std::nullopt);
+    GameFolder output;
+    quarn::Settings settings;
+    settings.load_settings = EVERYTHING;
+    settings.output_directory = output.path();
+    std::vector<std::uint64_t> rows(catalogue.visible_list->read()->size());
+    for (std::uint64_t row = 0; row < rows.size(); ++row) rows[row] = row;
+    export_rows(catalogue, settings, {}, rows);
+
+    // A folder where each texture image of a model was written: the next export cannot put it there.
+    std::vector<fs::path> blocked;
+    for (const auto& file : files_below(output.path() / "models")) {
+        if (file.find("/_images/") == std::string::npos) continue;
+        const fs::path path = output.path() / "models" / file;
+        fs::remove(path);
+        fs::create_directory(path);
+        blocked.push_back(path);
+    }
+    ASSERT_FALSE(blocked.empty());
+    ::testing::internal::CaptureStderr();
+    export_rows(catalogue, settings, {}, rows);
+    const std::string printed = ::testing::internal::GetCapturedStderr();
+
+    for (const auto& path : blocked) {
+        EXPECT_NE(printed.find(" was not exported: cannot write " + path.string() + ": Is a directory"),
+                  std::string::npos)
+            << path << "\n" << printed;
+    }
+    for (const auto& [name, status] : statuses(catalogue)) {
+        if (name.starts_with("Model ")) {
+            EXPECT_EQ(status, "Exported") << name;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace ombrel

@@ -49,22 +49,23 @@ void Preview::set_result(const PreviewResult<void>& result) {
     unsupported_ = !result && result.error() == PreviewError::NotSupported;
 }
 
+std::string_view Preview::text() const {
+    if (!raw_) return {};
+    if (!raw_is_text_) return NOT_TEXT;
+    return {reinterpret_cast<const char*>(raw_->data()), raw_->size()};
+}
+
 bool Preview::show(PreviewContent content) {
     static std::atomic<std::uint64_t> shown{0};
     content_number_ = ++shown;
     failure_cause_.clear();
-    text_.clear();
+    raw_is_text_ = false;
     name_.clear();
     raw_.reset();
     tab_ = PreviewTab::Viewport;
     if (auto* bytes = std::get_if<preview::Bytes>(&content)) {
-        if (is_text(bytes->data)) {
-            text_.assign(bytes->data.begin(), bytes->data.end());
-            tab_ = PreviewTab::Text;
-        } else {
-            text_ = NOT_TEXT;
-            tab_ = PreviewTab::Binary;
-        }
+        raw_is_text_ = is_text(bytes->data);
+        tab_ = raw_is_text_ ? PreviewTab::Text : PreviewTab::Binary;
         name_ = std::move(bytes->title);
         raw_ = std::move(bytes->data);
         failed_ = unsupported_ = false;

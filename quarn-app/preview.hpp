@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "quarn-app/core/settings.hpp"
@@ -46,7 +47,9 @@ public:
 
     // Drawing a frame changes no state of the preview, so views may render through it.
     PreviewViewport* viewport() const { return viewport_.get(); }
-    const std::string& text() const { return text_; }
+    // The text view's content: the raw bytes themselves when they are text, so a large entry is
+    // held once; NOT_TEXT for other raw bytes; empty without raw content.
+    std::string_view text() const;
     const std::string& name() const { return name_; }
     const std::optional<std::vector<std::uint8_t>>& raw() const { return raw_; }
     bool failed() const { return failed_; }
@@ -64,9 +67,9 @@ private:
 
     PreviewViewportFactory make_viewport_;
     std::unique_ptr<PreviewViewport> viewport_;
-    std::string text_;
     std::string name_;
     std::optional<std::vector<std::uint8_t>> raw_;
+    bool raw_is_text_ = false;
     bool failed_ = false;
     std::string failure_cause_;
     bool unsupported_ = false;

@@ -13,15 +13,11 @@
 #include "quarn-app/asset_manager.hpp"
 #include "quarn-app/core/asset_row_cell.hpp"
 #include "quarn-app/core/settings.hpp"
+#include "quarn-app/file_filter.hpp"
 #include "quarn-app/message.hpp"
 #include "quarn-app/preview_viewport.hpp"
 
 namespace quarn {
-
-struct FileFilter {
-    std::string description;
-    std::vector<std::string> extensions;  // without dots
-};
 
 struct AssetColumn {
     std::string title;

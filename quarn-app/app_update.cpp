@@ -39,23 +39,17 @@ Task take_reload(AppDescription& description) {
     return load_files(description, std::move(*files));
 }
 
-// The extension of `path` as text, without the dot.
-std::string extension_text(const std::filesystem::path& path) {
-    auto extension = path.extension().string();
-    return extension.empty() ? extension : extension.substr(1);
-}
-
 Task files_dropped(AppDescription& description) {
     auto dropped = std::exchange(description.dropped_files, {});
     for (const auto& filter : description.file_filters) {
         for (const auto& file : dropped) {
-            const auto extension = extension_text(file);
-            if (std::ranges::find(filter.extensions, extension) == filter.extensions.end()) {
+            const std::string* extension = filter.extension_of(file);
+            if (!extension) {
                 continue;
             }
             std::vector<std::filesystem::path> chosen;
             std::ranges::copy_if(dropped, std::back_inserter(chosen),
-                                 [&](const auto& path) { return extension_text(path) == extension; });
+                                 [&](const auto& path) { return filter.extension_of(path) == extension; });
             return load_files(description, std::move(chosen));
         }
     }

@@ -82,7 +82,7 @@ TEST(AppUpdate, BusyFlagsIgnoreLoadsExportsAndSorts) {
     }
 }
 
-TEST(AppUpdate, DropsLoadTheFirstListedExtensionOnly) {
+TEST(AppUpdate, DropsLoadTheFirstListedExtensionOnlyInEitherCase) {
     struct Case {
         std::vector<std::filesystem::path> dropped;
         std::optional<std::vector<std::filesystem::path>> loaded;
@@ -90,9 +90,9 @@ TEST(AppUpdate, DropsLoadTheFirstListedExtensionOnly) {
     const Case cases[] = {
         {paths({"a.pack", "b.resources"}), paths({"a.pack"})},
         {paths({"x.txt", "b.resources", "a.pack", "c.resources"}), paths({"b.resources", "c.resources"})},
-        {paths({"A.RESOURCES"}), std::nullopt},
-        {paths({"notes.txt", "game"}), std::nullopt},
-        {paths({"dir.v2/a.pack", "b.Pack", "c.pack"}), paths({"dir.v2/a.pack", "c.pack"})},
+        {paths({"A.RESOURCES"}), paths({"A.RESOURCES"})},
+        {paths({"notes.txt", "game", "resources", "a.resources.txt"}), std::nullopt},
+        {paths({"dir.v2/a.pack", "b.Pack", "c.resources", "d.PACK"}), paths({"dir.v2/a.pack", "b.Pack", "d.PACK"})},
     };
     for (const auto& c : cases) {
         Harness h(3);

@@ -152,13 +152,7 @@ void Shell::run(Action action) {
                        auto* dialog = open_file_dialog(main_.get(), pick.title);
                        dialog->setFileMode(QFileDialog::ExistingFiles);
                        QStringList filters;
-                       for (const auto& filter : pick.filters) {
-                           // Qt reads the patterns from the parenthesis, separated by blanks.
-                           QStringList patterns;
-                           for (const auto& extension : filter.extensions) patterns << "*." + to_qt(extension);
-                           const QString name = to_qt(filter.description).section(" (", 0, 0);
-                           filters << name + " (" + patterns.join(' ') + ")";
-                       }
+                       for (const auto& filter : pick.filters) filters << to_qt(filter.dialog_filter());
                        dialog->setNameFilters(filters);
                        QObject::connect(dialog, &QFileDialog::filesSelected, dialog,
                                         [sender = std::move(pick.sender)](const QStringList& files) {

@@ -1,9 +1,12 @@
 #include <atomic>
 #include <chrono>
 #include <fstream>
+#include <set>
 #include <thread>
 
+#include <QFileDialog>
 #include <QLabel>
+#include <QListView>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
@@ -12,6 +15,7 @@
 
 #include "quarn-app/job_threads.hpp"
 #include "quarn-app/tests/shell_harness.hpp"
+#include "quarn-app/ui/qt_text.hpp"
 #include "quarn-app/ui/shell.hpp"
 #include "quarn-app/ui/tests/qt_application.hpp"
 #include "quarn-app/ui/widgets/grid_background.hpp"
@@ -81,6 +85,39 @@ TEST(Shell, ErrorsShowTheirCauseInTheDetailsAndOnStandardErrorWithControlsEscape
         EXPECT_EQ(box->detailedText().toStdString(), c.shown);
         EXPECT_NE(printed.find("Failed to load resource file! (" + c.shown + ")\n"), std::string::npos) << printed;
     }
+}
+
+// The file dialog lists the very files a drop would load.
+TEST(Shell, TheFileDialogOffersTheFilesADropTakes) {
+    testing::qt_application();
+    testing::TemporaryFolder folder;
+    const std::string names[] = {"a.resources", "B.RESOURCES", "c.Pack", "d.PACK", "e.pack.txt",
+                                 "resources",   "f.txt",       "g.pak",  "h.Resources"};
+    for (const auto& name : names) std::ofstream(folder.path() / name) << "x";
+    Shell shell(ombrel_description(std::make_shared<testing::FakeAssetManager>(0)));
+    shell.post(message::MainWindow{main_window::PickGameFiles{}});
+    QFileDialog* dialog = nullptr;
+    ASSERT_TRUE(testing::process_events_until(
+        [&] { return (dialog = shell.main_window().findChild<QFileDialog*>()) != nullptr; }, 5s));
+    auto* view = dialog->findChild<QListView*>("listView");
+    ASSERT_NE(view, nullptr);
+    dialog->setDirectory(path_to_qt(folder.path()));
+    std::set<std::string> taken;
+    for (const auto& name : names) {
+        if (shell.app().description.file_filters[0].extension_of(name)) taken.insert(name);
+    }
+    // The folder is listed in the background; once the dialog shows as many files as a drop takes,
+    // a moment more lets a wrong filter show more.
+    auto rows = [&] { return view->model()->rowCount(view->rootIndex()); };
+    testing::process_events_until([&] { return rows() >= int(taken.size()); }, 10s);
+    testing::process_events_until([] { return false; }, 200ms);
+    std::set<std::string> offered;
+    for (int row = 0; row < rows(); ++row) {
+        offered.insert(from_qt(view->model()->index(row, 0, view->rootIndex()).data().toString()));
+    }
+    EXPECT_EQ(offered, taken);
+    EXPECT_EQ(taken.size(), 5u);
+    dialog->close();
 }
 
 // Closing the main window ends the program at once: a running export is cancelled and waited for

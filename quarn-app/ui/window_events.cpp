@@ -40,6 +40,17 @@ std::optional<UiEvent> key_event(const QKeyEvent& event, bool pressed) {
     return result;
 }
 
+bool take_as_copy(QDropEvent& event) {
+    const Qt::DropActions offered = event.possibleActions();
+    if (!event.mimeData()->hasUrls() || !(offered & (Qt::CopyAction | Qt::LinkAction))) {
+        event.ignore();
+        return false;
+    }
+    event.setDropAction(offered & Qt::CopyAction ? Qt::CopyAction : Qt::LinkAction);
+    event.accept();
+    return true;
+}
+
 std::uint32_t modifier_bits(Qt::KeyboardModifiers modifiers) {
     std::uint32_t bits = 0;
     if (modifiers & Qt::ShiftModifier) bits |= MODIFIER_SHIFT;
@@ -71,22 +82,17 @@ bool WindowEventListener::eventFilter(QObject* watched, QEvent* event) {
             }
             break;
         }
-        case QEvent::DragEnter: {
-            auto* drag = static_cast<QDragEnterEvent*>(event);
-            if (drag->mimeData()->hasUrls()) {
-                drag->acceptProposedAction();
-                return true;
-            }
-            break;
-        }
+        case QEvent::DragEnter:
+        case QEvent::DragMove: take_as_copy(*static_cast<QDropEvent*>(event)); return true;
         case QEvent::Drop: {
             auto* drop = static_cast<QDropEvent*>(event);
-            for (const auto& url : drop->mimeData()->urls()) {
-                if (url.isLocalFile()) {
-                    send(UiEvent::dropped(path_from_qt(url.toLocalFile())));
+            if (take_as_copy(*drop)) {
+                for (const auto& url : drop->mimeData()->urls()) {
+                    if (url.isLocalFile()) {
+                        send(UiEvent::dropped(path_from_qt(url.toLocalFile())));
+                    }
                 }
             }
-            drop->acceptProposedAction();
             return true;
         }
         default: break;

@@ -11,6 +11,7 @@
 
 #include "quarn-app/message.hpp"
 
+class QDropEvent;
 class QKeyEvent;
 
 namespace quarn::ui {
@@ -18,6 +19,11 @@ namespace quarn::ui {
 // The key as the shell matches it: named keys by name, others as their lower-case text without
 // modifiers. None for keys the shell never looks at.
 std::optional<UiEvent> key_event(const QKeyEvent& event, bool pressed);
+
+// Accepts a drag or drop of files as a copy, or as a link when the source offers no copy; never as
+// a move, which would tell the source to delete the user's files. Refuses anything else. Whether
+// it accepted.
+bool take_as_copy(QDropEvent& event);
 
 // Shell modifier bits of Qt's.
 std::uint32_t modifier_bits(Qt::KeyboardModifiers modifiers);

@@ -87,6 +87,9 @@ MainWindow::MainWindow(const App& app, Post post) : app_(app), post_(std::move(p
     pages_->addWidget(about_page_);
     pages_->addWidget(settings_page_);
     layout->addWidget(pages_, 1);
+    // Every drop goes to the window, which takes files as a copy: a text field would take them as
+    // text, and as a move when the source proposes one.
+    for (auto* field : findChildren<QLineEdit*>()) field->setAcceptDrops(false);
 }
 
 QWidget* MainWindow::build_top_bar() {

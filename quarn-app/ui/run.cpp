@@ -4,7 +4,6 @@
 #include <cstdlib>
 
 #include <QApplication>
-#include <QFont>
 
 #include "quarn-app/job_threads.hpp"
 #include "quarn-app/settings_file.hpp"
@@ -26,12 +25,7 @@ int run(AppDescription description, int argc, char** argv) {
         return EXIT_FAILURE;
     }
     QApplication application(argc, argv);
-    application.setStyle("Fusion");
-    application.setPalette(theme_palette());
-    QFont font("Sans Serif");
-    font.setStyleHint(QFont::SansSerif);
-    font.setPixelSize(16);
-    application.setFont(font);
+    apply_theme(application);
     int code = 0;
     {
         Shell shell(std::move(description));

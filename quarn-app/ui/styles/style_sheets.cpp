@@ -1,5 +1,7 @@
 #include "quarn-app/ui/styles/style_sheets.hpp"
 
+#include <QApplication>
+#include <QFont>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -80,6 +82,16 @@ QPalette theme_palette() {
     return palette;
 }
 
+void apply_theme(QApplication& application) {
+    application.setStyle("Fusion");
+    application.setPalette(theme_palette());
+    QFont font("Sans Serif");
+    font.setStyleHint(QFont::SansSerif);
+    font.setPixelSize(16);
+    application.setFont(font);
+    application.setStyleSheet(tooltip_sheet());
+}
+
 void paint_box(QPainter& painter, const QRectF& bounds, const Box& box) {
     const QRectF snapped = bounds.toRect();
     painter.save();
@@ -123,7 +135,8 @@ QString search_input_sheet(ReadOnlyLook read_only) {
     if (read_only == ReadOnlyLook::Disabled) {
         sheet += "\nQLineEdit:read-only { " + rules(InputStatus::Disabled) + " }";
     }
-    return sheet;
+    // Last, so a disabled field under the mouse still looks disabled.
+    return sheet + "\nQLineEdit:disabled { " + rules(InputStatus::Disabled) + " }";
 }
 
 QString progress_bar_sheet() {
@@ -172,10 +185,13 @@ QString pick_list_sheet() {
             .arg(css(look.background), css(look.text), border_rules(look.border));
     };
     const auto& menu = MENU;
+    // Fusion draws the options as menu items of the pick list itself, so their colours are the
+    // pick list's items', not its view's; the option under the cursor is the selected one.
     return "QComboBox { " + rules(PickListStatus::Active) + " padding: 5px; }\n" + "QComboBox:hover { " +
            rules(PickListStatus::Hovered) + " }\n" + "QComboBox:on { " + rules(PickListStatus::Open) + " }\n" +
-           "QComboBox QAbstractItemView { background: " + css(menu.background) + "; color: " + css(menu.text) + "; " +
-           border_rules(menu.border) + " selection-background-color: " + css(menu.selected_background) +
+           "QComboBox QAbstractItemView { background: " + css(menu.background) + "; " + border_rules(menu.border) +
+           " }\n" + "QComboBox::item { color: " + css(menu.text) +
+           "; selection-background-color: " + css(menu.selected_background) +
            "; selection-color: " + css(menu.selected_text) + "; }";
 }
 
@@ -198,6 +214,8 @@ QString slider_sheet() {
            "QSlider::handle:horizontal:hover { " + handle(SliderStatus::Hovered) + " }\n" +
            "QSlider::handle:horizontal:pressed { " + handle(SliderStatus::Dragged) + " }";
 }
+
+QString tooltip_sheet() { return "QToolTip { " + box_rules(TOOLTIP) + " padding: 5px; }"; }
 
 QString menu_sheet() { return "QMenu::separator { height: 1px; margin: 4px 6px; background: " + css(MID_GREY) + "; }"; }
 

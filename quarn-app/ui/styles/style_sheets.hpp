@@ -13,6 +13,7 @@
 
 #include "quarn-app/shell_styles.hpp"
 
+class QApplication;
 class QPainter;
 class QRectF;
 
@@ -22,6 +23,10 @@ QColor to_qt(style::Colour colour);
 
 // The theme every window shares, with the shades Qt asks of a palette.
 QPalette theme_palette();
+
+// The look of the whole program: Fusion with the theme palette, the shell's font and the
+// tooltips' sheet. Tooltips are windows of their own, which only the application's sheet reaches.
+void apply_theme(QApplication& application);
 
 // Background and border of `box` over `bounds`, snapped to whole pixels.
 void paint_box(QPainter& painter, const QRectF& bounds, const style::Box& box);
@@ -43,5 +48,6 @@ QString pick_list_sheet();
 QString slider_sheet();
 // The popup menus: separators that stand out from the menu's background.
 QString menu_sheet();
+QString tooltip_sheet();
 
 }  // namespace quarn::ui

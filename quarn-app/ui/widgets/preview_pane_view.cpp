@@ -106,8 +106,10 @@ PreviewPaneView::PreviewPaneView(Post post, bool pane, QWidget* parent) : QWidge
     text_->setReadOnly(true);
     text_->setFont(courier(14));
     text_->document()->setDocumentMargin(4);
+    text_->setStyleSheet(scrollbar_sheet());
     body_->addWidget(text_);
     hex_ = new HexView(body_);
+    hex_->setStyleSheet(scrollbar_sheet());
     body_->addWidget(hex_);
     body_->addWidget(new QWidget(body_));  // media: nothing
     column->addWidget(body_, 1);

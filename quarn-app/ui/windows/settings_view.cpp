@@ -238,6 +238,10 @@ SettingsView::Page& SettingsView::add_page(const char* header) {
     page->column->addWidget(text(header, 24, to_qt(style::WHITE), page->widget));
     page->column->addSpacing(2);
     scroll->setWidget(page->widget);
+    // A scroll area fills its viewport and its page with the window's darker colour; the panel
+    // behind shows through instead.
+    scroll->viewport()->setAutoFillBackground(false);
+    page->widget->setAutoFillBackground(false);
     pages_->addWidget(scroll);
     page_columns_.push_back(page);
     // Pages live as long as the view; the widgets own their controls.

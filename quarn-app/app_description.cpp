@@ -19,7 +19,7 @@ AppDescription ombrel_description(std::shared_ptr<AssetManager> asset_manager) {
     description.maker_name = "Kavrin";
     description.version_text = "1.3.3";
     description.title_text = "Tamber Kell Asset Extractor";
-    description.notice_text = "Copyright 2026 Kavrin. Not affiliated with the makers of Tamber Kell.";
+    description.notice_text = "Copyright 2026 Kavrin. Not affiliated with the makers of Tamber Kell";
     description.website_link = "https://kavrin.dev/ombrel";
     description.donation_link = "https://kavrin.dev/donate";
     description.asset_manager = std::move(asset_manager);

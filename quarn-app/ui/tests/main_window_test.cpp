@@ -123,6 +123,13 @@ TEST(MainWindow, PageSwitchesShowTheirPageAndTheirLook) {
     w.window.refresh();
     EXPECT_NE(&w.window.current_page(), list_page);
     EXPECT_TRUE(w.window.current_page().findChild<QLabel*>() != nullptr);
+    // The notice line adds its full stop to a notice that has none.
+    QStringList notices;
+    for (auto* label : w.window.current_page().findChildren<QLabel*>()) {
+        if (label->text().startsWith("\"OMBREL\" ")) notices << label->text();
+    }
+    ASSERT_EQ(notices.size(), 1);
+    EXPECT_TRUE(notices[0].endsWith(" Tamber Kell.")) << notices[0].toStdString();
     EXPECT_EQ(background("About"), to_qt(style::BLUE).rgb());
     EXPECT_EQ(background("Settings"), idle);
     EXPECT_NE(idle, to_qt(style::BLUE).rgb());

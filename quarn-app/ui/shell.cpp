@@ -181,6 +181,8 @@ void Shell::run(Action action) {
                        report_error(error);
                        auto* box = new QMessageBox(QMessageBox::Warning, to_qt(error.title), to_qt(error.text),
                                                    QMessageBox::Ok, main_.get());
+                       // Texts may quote the game's names: never read them as markup.
+                       box->setTextFormat(Qt::PlainText);
                        if (!error.details.empty()) box->setDetailedText(to_qt(error.details));
                        box->setAttribute(Qt::WA_DeleteOnClose);
                        box->open();

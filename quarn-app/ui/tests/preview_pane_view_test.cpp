@@ -187,5 +187,16 @@ TEST(PreviewPaneWithoutGpu, ShowsTheFailureAndStillShowsRawBytes) {
     EXPECT_EQ(pane.text().toPlainText(), "ok");
 }
 
+TEST(PreviewPaneWithoutGpu, AnEntryNameIsShownAsItStandsNeverAsMarkup) {
+    testing::qt_application();
+    PreviewPaneView pane([](Message) {}, true, nullptr);
+    Preview preview([]() -> PreviewViewportResult { return std::unexpected("no GPU"); });
+    preview.show(bytes("<b>notes</b><img src=x>.txt", {'o', 'k'}));
+    pane.refresh(preview, true, false);
+    const QLabel& name = pane.line_name();
+    // Read as markup, the tags would vanish and the label would be narrower than its text.
+    EXPECT_GE(name.sizeHint().width(), name.fontMetrics().horizontalAdvance(name.text()));
+}
+
 }  // namespace
 }  // namespace quarn::ui

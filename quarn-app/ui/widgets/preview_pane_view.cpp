@@ -67,6 +67,7 @@ QFont courier(int pixel_size) {
 
 QLabel* coloured_label(const QString& text, const QColor& colour, QWidget* parent) {
     auto* label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);  // values quote the game's names: never markup
     label->setFont(courier(16));
     QPalette palette = label->palette();
     palette.setColor(QPalette::WindowText, colour);
@@ -174,8 +175,10 @@ QWidget* PreviewPaneView::build_info_line() {
     row->setContentsMargins(4, 2, 4, 2);
     row->setSpacing(8);
     line_name_ = new QLabel(line_);
+    line_name_->setTextFormat(Qt::PlainText);
     line_name_->setFont(courier(16));
     line_detail_ = new QLabel(line_);
+    line_detail_->setTextFormat(Qt::PlainText);
     line_detail_->setFont(courier(16));
     row->addWidget(line_name_, 1);
     row->addWidget(line_detail_);

@@ -7,6 +7,8 @@
 # output; the exit status is 1 when any target found something. Not part of CI, which replays the
 # seeds once through the test build.
 # Usage: scripts/fuzz.sh [seconds] [target...]   (targets: the names of fuzz/*_fuzz.cpp, default all)
+# FUZZ_FLAGS adds libFuzzer flags behind the defaults, which they override: for example
+# FUZZ_FLAGS="-rss_limit_mb=600 -timeout=3" to treat a slow or large input as a finding.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 seconds=${1:-300}
@@ -51,7 +53,7 @@ for target in "${targets[@]}"; do
   "$build/fuzz/$target-seeds" "$seeds"
   status=0
   "$build/fuzz/$target" -max_total_time="$seconds" -max_len=262144 -rss_limit_mb=4096 -timeout=10 \
-    -print_final_stats=1 -artifact_prefix="$findings/" "$corpus" "$seeds" 2>&1 | tee "$log" || status=$?
+    -print_final_stats=1 -artifact_prefix="$findings/" ${FUZZ_FLAGS:-} "$corpus" "$seeds" 2>&1 | tee "$log" || status=$?
   runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -n 1)
   count=$(find "$findings" -type f | wc -l)
   if [ "$status" -ne 0 ] || [ "$count" -ne 0 ]; then

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <expected>
+#include <string>
 #include <variant>
 
 #include "quarn-utils/io_error.hpp"
@@ -27,8 +28,10 @@ public:
     struct StreamMissing {
         friend bool operator==(const StreamMissing&, const StreamMissing&) = default;
     };
-    // A compression kind, layout or version this program does not read.
+    // A compression kind, layout or version this program does not read; or data past a bound that
+    // real game files stay under, which `bound` then names.
     struct Unsupported {
+        std::string bound;
         friend bool operator==(const Unsupported&, const Unsupported&) = default;
     };
     // An entities text that does not follow the declaration grammar.

@@ -27,7 +27,9 @@ std::string error_text(const ReadError& error) {
             [](const ReadError::Io& e) { return e.error.to_string(); },
             [](const ReadError::Decompression&) { return std::string("the data does not decompress"); },
             [](const ReadError::StreamMissing&) { return std::string("the stream database holds no such stream"); },
-            [](const ReadError::Unsupported&) { return std::string("a layout or version this program does not read"); },
+            [](const ReadError::Unsupported& e) {
+                return e.bound.empty() ? std::string("a layout or version this program does not read") : e.bound;
+            },
             [](const ReadError::InvalidDecl&) { return std::string("a declaration text is invalid"); },
         },
         error.kind());

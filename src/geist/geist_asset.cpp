@@ -30,21 +30,13 @@ namespace {
 constexpr std::uint64_t TRAILER_SKIP = 1608;
 constexpr std::uint64_t LIST_ENTRY_SKIP = 12;
 constexpr std::uint32_t MAX_FRAME_COUNT = 65535;
-constexpr std::uint64_t MAX_CHUNK_BYTES = std::uint64_t{1} << 28;
-// The memory the keys of one asset may take at any one time, which keeps its largest accepted
-// export near this figure: room for 256 tracks over the most frames. A key the loader holds takes
-// HELD_KEY_BYTES. A key read takes up to a quarter more in its frame's growing list, and
-// interpolation copies it once more with its frame and place. A key the run records takes up to
-// RECORDED_KEY_BYTES; the animation writer frees it as it builds the file's 18 or fewer bytes from
-// it, and the export drops the loader's keys first.
-constexpr std::uint64_t MAX_KEY_BYTES = std::uint64_t{400} << 20;
+// A key in a frame list; in interpolation's copy, with its frame and place; as the run records it,
+// at most (the animation writer frees it as it builds the file's 18 or fewer bytes from it, and
+// the export drops the loader's keys first).
 constexpr std::uint64_t HELD_KEY_BYTES = sizeof(GeistKey);
 constexpr std::uint64_t GROUPED_KEY_BYTES = HELD_KEY_BYTES + 8;
-constexpr std::uint64_t READ_KEY_BYTES = HELD_KEY_BYTES * 5 / 4 + GROUPED_KEY_BYTES;
 constexpr std::uint64_t RECORDED_KEY_BYTES = sizeof(quarn::AnimationKey<quarn::Quaternion>);
 static_assert(HELD_KEY_BYTES == 24 && RECORDED_KEY_BYTES == 20);
-// Frames times the opcodes and nodes evaluated on each: bounds the time of the run.
-constexpr std::uint64_t MAX_RUN_STEPS = std::uint64_t{1} << 28;
 
 // Value types in the order the packed layout lists them.
 enum ValueType : std::size_t { VECTOR3 = 0, FLOAT = 1, ANGLE = 2, QUATERNION = 3 };
@@ -118,61 +110,105 @@ ReadResult<void> skip_trailer_list(ByteCursor& cursor) {
     return {};
 }
 
-// Hands keys to the emulator, within what the asset's frame count and the memory bound allow.
+// Hands keys to the emulator within the asset's frame count, the load's memory bound and the
+// entry's work. Memory counts what the frame lists' buffers hold, with a growing list's old
+// buffer beside its new one, the decoded key chunks, and what interpolation and the run will add:
+// a body is refused as soon as any of them would pass the bound, before it is taken.
 class KeySink {
 public:
-    explicit KeySink(GeistEmulator& emulator) : emulator_(emulator) {
-        for (const auto& [frame, list] : emulator.keys) read_ += list.size();  // a previous body's
+    KeySink(GeistEmulator& emulator, GeistBudget& budget, bool runs)
+        : emulator_(emulator), budget_(budget), runs_(runs) {
+        for (const auto& [frame, list] : emulator.keys) {  // a previous body's
+            read_ += list.size();
+            capacity_ += list.capacity();
+        }
     }
 
-    // Sets the frame count and rate, before any key is added; refuses a run that would take too
-    // long or record more keys than memory allows.
+    // Sets the frame count and rate, before any key is added; refuses a body whose keys so far or
+    // whose run's recorded keys pass the memory bound, and pays for the run when the body runs.
     ReadResult<void> start(std::uint32_t frame_count, std::uint32_t frame_rate) {
-        if (frame_count > MAX_FRAME_COUNT) return std::unexpected(ReadError::Unsupported{});
+        if (frame_count > MAX_FRAME_COUNT) {
+            return std::unexpected(ReadError::Unsupported{"a geist animation of more than 65535 frames"});
+        }
         emulator_.frame_count = frame_count;
         emulator_.frame_rate = frame_rate;
-        const std::uint64_t steps_per_frame = emulator_.opcodes.size() + emulator_.nodes.size();
-        if (steps_per_frame * frame_count > MAX_RUN_STEPS) return std::unexpected(ReadError::Unsupported{});
-        recorded_bytes_ = emulator_.recorded_key_count() * RECORDED_KEY_BYTES;
-        if (recorded_bytes_ > MAX_KEY_BYTES) return std::unexpected(ReadError::Unsupported{});
+        recorded_ = emulator_.recorded_key_count();
+        if (!fits(0)) return std::unexpected(geist_memory_refusal());
+        if (runs_) return budget_.spend_run(emulator_);
         return {};
     }
 
-    // A key past the asset's own frames, or one that would take memory beyond the bound while it
-    // is read and interpolated, is refused.
+    // Decoded bytes about to be held beside the keys until the body's keys are read.
+    ReadResult<void> hold(std::uint64_t bytes) {
+        if (bytes > MAX_GEIST_LOAD_BYTES) return std::unexpected(geist_memory_refusal());
+        held_bytes_ += bytes;
+        if (!fits(0)) return std::unexpected(geist_memory_refusal());
+        return budget_.spend_work(bytes * geist_cost::DECODED_BYTE);
+    }
+    void release_held() { held_bytes_ = 0; }
+
+    // A key past the asset's own frames is refused.
     ReadResult<void> add(std::uint32_t frame, std::uint32_t name_hash, GeistValue value) {
         if (frame > emulator_.frame_count) return std::unexpected(ReadError::Unsupported{});
-        if (++read_ * READ_KEY_BYTES > MAX_KEY_BYTES) return std::unexpected(ReadError::Unsupported{});
+        if (auto spent = budget_.spend_work(geist_cost::READ_KEY); !spent) return spent;
+        ++read_;
         std::vector<GeistKey>& list = emulator_.keys[frame];
-        if (list.size() == list.capacity()) list.reserve(list.size() + list.size() / 4 + 1);
+        if (list.size() == list.capacity()) {
+            const std::uint64_t old_capacity = list.capacity();
+            const std::uint64_t growth = list.size() / 4 + 1;
+            capacity_ += growth;
+            if (!fits(old_capacity * HELD_KEY_BYTES)) return std::unexpected(geist_memory_refusal());
+            list.reserve(list.size() + growth);
+            capacity_ += list.capacity() - old_capacity - growth;
+        } else if (!fits(0)) {
+            return std::unexpected(geist_memory_refusal());
+        }
         list.push_back({name_hash, value});
         return {};
     }
 
     // Interpolation fills every frame between a variable's first and last key: those keys must
-    // fit beside interpolation's copy of the keys read, and beside the keys the run records.
-    ReadResult<void> check_interpolated_size() const {
+    // fit beside interpolation's copy of the keys read, and beside the keys the run records; they
+    // are made and then applied on two frames each. Called once the held bytes are released.
+    ReadResult<void> check_interpolated_size() {
+        // The count takes less than the copy, which fits (`fits` counts the copy ahead).
         const std::uint64_t held_bytes = emulator_.interpolated_key_count() * HELD_KEY_BYTES;
-        if (held_bytes + read_ * GROUPED_KEY_BYTES > MAX_KEY_BYTES || held_bytes + recorded_bytes_ > MAX_KEY_BYTES) {
-            return std::unexpected(ReadError::Unsupported{});
+        if (held_bytes + read_ * GROUPED_KEY_BYTES > MAX_GEIST_LOAD_BYTES ||
+            held_bytes + recorded_ * RECORDED_KEY_BYTES > MAX_GEIST_LOAD_BYTES) {
+            return std::unexpected(geist_memory_refusal());
         }
-        return {};
+        return budget_.spend_work(held_bytes / HELD_KEY_BYTES * geist_cost::HELD_KEY);
     }
 
 private:
+    // Whether the lists with `transient` bytes more fit now, beside the held bytes, and whether
+    // interpolation's copy of every key read and the keys the run records will fit later.
+    bool fits(std::uint64_t transient) const {
+        const std::uint64_t lists = capacity_ * HELD_KEY_BYTES;
+        return held_bytes_ + lists + transient <= MAX_GEIST_LOAD_BYTES &&
+               lists + read_ * GROUPED_KEY_BYTES <= MAX_GEIST_LOAD_BYTES &&
+               recorded_ * RECORDED_KEY_BYTES <= MAX_GEIST_LOAD_BYTES;
+    }
+
     GeistEmulator& emulator_;
+    GeistBudget& budget_;
+    bool runs_;
     std::uint64_t read_ = 0;
-    std::uint64_t recorded_bytes_ = 0;
+    std::uint64_t capacity_ = 0;
+    std::uint64_t held_bytes_ = 0;
+    std::uint64_t recorded_ = 0;
 };
 
 // Every read of a packed body's tables and records is paid for from the bytes that the body and
 // its decoded chunks hold. A real body reads each of its bytes once; tables that overlap, or
-// records that point at bytes already read, would let a small body read without end.
+// records that point at bytes already read, would let a small body read without end. Each read
+// is work of the entry's too, as its bytes are looked at.
 class ReadBudget {
 public:
-    explicit ReadBudget(std::uint64_t bytes) : left_(bytes) {}
+    ReadBudget(std::uint64_t bytes, GeistBudget& work) : left_(bytes), work_(work) {}
 
     void add(std::uint64_t bytes) { left_ += bytes; }
+    GeistBudget& work() { return work_; }
 
     ReadResult<void> spend(std::uint64_t bytes) {
         if (bytes > left_) {
@@ -180,7 +216,7 @@ public:
                 IoError{quarn::IoErrorKind::InvalidData, "geist tables overlap: their data would be read again"});
         }
         left_ -= bytes;
-        return {};
+        return work_.spend_work(geist_cost::READ + bytes * geist_cost::READ_BYTE);
     }
 
     template <class Record>
@@ -208,6 +244,7 @@ public:
 
 private:
     std::uint64_t left_;
+    GeistBudget& work_;
 };
 
 // One value of the packed encodings from bytes of its size.
@@ -293,20 +330,18 @@ ReadResult<void> read_segment_record(ByteCursor& cursor, std::uint64_t start, co
 
         if (auto at = seek_to(cursor, start + record.key_values[type]); !at) return std::unexpected(at.error());
         for (std::size_t t = 0; t < tracks.size(); ++t) {
-            const std::vector<std::uint8_t>& mask = (*masks)[t];
-            std::uint64_t set = 0;
-            for (std::uint8_t flag : mask) set += flag;
             // The track's values are one run; flags past the segment's frames use up values too.
-            auto run = budget.read_view(cursor, set * value_size);
+            auto run = budget.read_view(cursor, masks->count(t) * value_size);
             if (!run) return std::unexpected(run.error());
             const std::uint8_t* next = run->data();
-            for (std::uint32_t i = 0; i < record.frame_count && i < mask.size(); ++i) {
-                if (mask[i] == 0) continue;
-                if (auto added = keys.add(record.first_frame + i, tracks[t], decode_packed_value(next, type)); !added) {
-                    return added;
-                }
+            ReadResult<void> added;
+            masks->for_each_set(t, record.frame_count, [&](std::uint64_t i) {
+                if (!added) return;
+                added = keys.add(record.first_frame + static_cast<std::uint32_t>(i), tracks[t],
+                                 decode_packed_value(next, type));
                 next += value_size;
-            }
+            });
+            if (!added) return added;
         }
     }
     return {};
@@ -316,7 +351,7 @@ ReadResult<void> read_segment_record(ByteCursor& cursor, std::uint64_t start, co
 // the budget.
 ReadResult<void> read_trailer(ByteCursor& cursor, std::uint64_t start, const ResourceLocation& location,
                               const AssetTable& assets, std::vector<ByteCursor>& chunks, std::vector<Segment>& segments,
-                              ReadBudget& budget) {
+                              KeySink& keys, ReadBudget& budget) {
     if (auto at = seek_to(cursor, start); !at) return std::unexpected(at.error());
     if (auto skipped = skip_trailer_list(cursor); !skipped) return skipped;
     auto chunk_count = cursor.read_u16();
@@ -329,6 +364,7 @@ ReadResult<void> read_trailer(ByteCursor& cursor, std::uint64_t start, const Res
     const auto found = assets.find(key_file_id);
     const RawFileRecord* key_file = found == assets.end() ? nullptr : found->second.get<RawFileRecord>();
     if (key_file == nullptr) return std::unexpected(ReadError::Unsupported{});
+    if (auto held = keys.hold(entry_bytes(key_file->location)); !held) return held;
     auto stored = key_file->location.read_data();
     if (!stored) return std::unexpected(stored.error());
 
@@ -337,17 +373,15 @@ ReadResult<void> read_trailer(ByteCursor& cursor, std::uint64_t start, const Res
     auto records = cursor.read_array<ChunkRecord>(*chunk_count);
     if (!records) return std::unexpected(records.error());
     // Chunks lie side by side in the key file: together they are no larger than it.
-    ReadBudget key_file_budget(stored->length());
-    std::uint64_t decoded_bytes = 0;
+    ReadBudget key_file_budget(stored->length(), budget.work());
     chunks.reserve(records->size());
     for (const ChunkRecord& record : *records) {
-        decoded_bytes += record.raw_size;
-        if (decoded_bytes > MAX_CHUNK_BYTES) return std::unexpected(ReadError::Unsupported{});
         if (auto at = seek_to(*stored, record.offset); !at) return std::unexpected(at.error());
         auto bytes = stored->read_bytes(record.stored_size);
         if (!bytes) return std::unexpected(bytes.error());
         if (auto paid = key_file_budget.spend(record.stored_size); !paid) return paid;
-        auto decoded = oodle_decompress_owned(std::move(*bytes), record.raw_size, MAX_CHUNK_BYTES);
+        if (auto held = keys.hold(record.raw_size); !held) return held;
+        auto decoded = oodle_decompress_owned(std::move(*bytes), record.raw_size, MAX_GEIST_LOAD_BYTES);
         if (!decoded) return std::unexpected(decoded.error());
         budget.add(decoded->size());
         chunks.emplace_back(std::move(*decoded));
@@ -363,10 +397,10 @@ ReadResult<void> read_trailer(ByteCursor& cursor, std::uint64_t start, const Res
     return {};
 }
 
-ReadResult<void> read_packed_keys(KeySink& keys, ByteCursor& cursor, bool with_trailer,
+ReadResult<void> read_packed_keys(KeySink& keys, GeistBudget& work, ByteCursor& cursor, bool with_trailer,
                                   const ResourceLocation& location, const AssetTable& assets) {
     const std::uint64_t base = cursor.position() + 8;
-    ReadBudget budget(cursor.remaining());
+    ReadBudget budget(cursor.remaining(), work);
     auto header = budget.read_record<PackedHeader>(cursor);
     if (!header) return std::unexpected(header.error());
     if (auto started = keys.start(header->frame_count, header->frame_rate); !started) return started;
@@ -391,7 +425,8 @@ ReadResult<void> read_packed_keys(KeySink& keys, ByteCursor& cursor, bool with_t
 
     std::vector<ByteCursor> chunks;
     if (with_trailer) {
-        auto trailer = read_trailer(cursor, base + header->trailer_offset, location, assets, chunks, segments, budget);
+        auto trailer =
+            read_trailer(cursor, base + header->trailer_offset, location, assets, chunks, segments, keys, budget);
         if (!trailer) return trailer;
     }
 
@@ -405,6 +440,7 @@ ReadResult<void> read_packed_keys(KeySink& keys, ByteCursor& cursor, bool with_t
             if (!read) return read;
         }
     }
+    keys.release_held();  // the chunks go with this call
     return {};
 }
 
@@ -496,6 +532,13 @@ ReadResult<GeistFrames> read_geist_frames(ByteCursor& cursor, bool packed) {
     return GeistFrames{static_cast<std::uint16_t>(frames->frame_count), static_cast<std::uint16_t>(frames->frame_rate)};
 }
 
+ReadResult<GeistFrames> step_over_plain_body(ByteCursor& cursor) {
+    auto frames = read_geist_frames(cursor, false);
+    if (!frames) return frames;
+    if (auto skipped = skip_trailer_list(cursor); !skipped) return std::unexpected(skipped.error());
+    return frames;
+}
+
 std::string geist_identity_name(std::string_view model_name) {
     for (std::string_view kind : {"dog", "nephilim", "priest_antonio"}) {
         if (model_name.find(fmt::format("{}/", kind)) != std::string_view::npos) {
@@ -505,23 +548,27 @@ std::string geist_identity_name(std::string_view model_name) {
     return fmt::format("geist/identity/standard.identity$md6model={}", model_name);
 }
 
-ReadResult<GeistEmulator> load_geist_animation(const ResourceLocation& location, const AssetTable& assets,
-                                               ByteCursor& cursor, bool packed, bool with_trailer,
-                                               std::uint32_t signature_a, std::uint32_t signature_b,
-                                               const GeistEmulator* previous) {
+ReadResult<GeistEmulator> load_geist_graph(const AssetTable& assets, std::uint32_t signature_a,
+                                           std::uint32_t signature_b, GeistBudget& budget) {
     const auto model_id = geist_reference_model(signature_a, signature_b);
     if (!model_id) return std::unexpected(ReadError::Unsupported{});
     const auto model_entry = assets.find(*model_id);
     const ModelRecord* model = model_entry == assets.end() ? nullptr : model_entry->second.get<ModelRecord>();
     if (model == nullptr) return std::unexpected(ReadError::Unsupported{});
-    auto skeleton = model_skeleton(*model, assets);
-    if (!skeleton) return std::unexpected(skeleton.error());
-
     const std::uint64_t identity_id =
         name_hash(fmt::format("geistidentity/{}/None", geist_identity_name(model->location.name)));
     const auto identity_entry = assets.find(identity_id);
     const RawFileRecord* identity =
         identity_entry == assets.end() ? nullptr : identity_entry->second.get<RawFileRecord>();
+    // The model is read for its skeleton's name; a body of an entry may load them again and again.
+    const std::uint64_t graph_bytes = identity == nullptr ? 0 : entry_bytes(identity->location);
+    if (auto spent = budget.spend_work(entry_bytes(model->location) * geist_cost::DECODED_BYTE +
+                                       graph_bytes * geist_cost::GRAPH_BYTE);
+        !spent) {
+        return std::unexpected(spent.error());
+    }
+    auto skeleton = model_skeleton(*model, assets);
+    if (!skeleton) return std::unexpected(skeleton.error());
     if (identity == nullptr) return std::unexpected(ReadError::Unsupported{});
 
     GeistEmulator emulator;
@@ -529,13 +576,23 @@ ReadResult<GeistEmulator> load_geist_animation(const ResourceLocation& location,
     auto graph = identity->location.read_data();
     if (!graph) return std::unexpected(graph.error());
     if (auto loaded = emulator.load_graph(*graph); !loaded) return std::unexpected(loaded.error());
-    if (previous != nullptr) emulator.copy_state_from(*previous);
+    return emulator;
+}
 
-    KeySink keys(emulator);
-    auto read = packed ? read_packed_keys(keys, cursor, with_trailer, location, assets) : read_plain_keys(keys, cursor);
+ReadResult<GeistEmulator> load_geist_animation(const ResourceLocation& location, const AssetTable& assets,
+                                               ByteCursor& cursor, GeistBody body, std::uint32_t signature_a,
+                                               std::uint32_t signature_b, GeistBudget& budget,
+                                               std::optional<GeistEmulator> previous) {
+    auto emulator = load_geist_graph(assets, signature_a, signature_b, budget);
+    if (!emulator) return std::unexpected(emulator.error());
+    if (previous) emulator->take_state_from(std::move(*previous));
+
+    KeySink keys(*emulator, budget, body.runs);
+    auto read = body.packed ? read_packed_keys(keys, budget, cursor, body.with_trailer, location, assets)
+                            : read_plain_keys(keys, cursor);
     if (!read) return std::unexpected(read.error());
     if (auto bounded = keys.check_interpolated_size(); !bounded) return std::unexpected(bounded.error());
-    emulator.interpolate_keys();
+    emulator->interpolate_keys();
     return emulator;
 }
 

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -15,6 +16,7 @@
 #include "src/archive/read_error.hpp"
 #include "src/archive/resource_location.hpp"
 #include "src/catalogue/catalogue.hpp"
+#include "src/geist/geist_bounds.hpp"
 #include "src/geist/geist_emulator.hpp"
 
 namespace ombrel {
@@ -35,25 +37,45 @@ struct GeistFrames {
 // "invalid seek to a negative or overflowing position" for a step that overflows.
 ReadResult<GeistFrames> read_geist_frames(quarn::ByteCursor& cursor, bool packed);
 
-// Loads the keys of the body at `cursor`'s position: the packed layout when `packed`, else the
-// plain frame table; `with_trailer` also reads a packed body's trailer and its compressed chunks.
-// `location` names the entry (its name and locale find the embedded key file). With `previous`,
-// the emulator starts from a copy of its variables, keys and nodes. The cursor is left where the
+// Steps over the plain body at the cursor, trailer included, as loading it would, and gives its
+// frame count and rate as read_geist_frames does. Errors: those of read_geist_frames.
+ReadResult<GeistFrames> step_over_plain_body(quarn::ByteCursor& cursor);
+
+// How a body is read: the packed layout or the plain frame table; whether a packed body's trailer
+// and its compressed chunks are read; whether the loaded emulator will be run, so that its run is
+// paid for from the entry's budget.
+struct GeistBody {
+    bool packed = false;
+    bool with_trailer = false;
+    bool runs = true;
+};
+
+// An emulator with the character's skeleton and identity graph loaded: the model named by the
+// signature words, that model's skeleton and its identity graph. The model's and the graph's
+// bytes are paid for from `budget`. Errors: Unsupported for unknown signature words, a model,
+// skeleton or identity that is absent or of another kind; Io for a graph that does not load; the
+// entry reads' and the skeleton reader's own errors; the budget's refusal.
+ReadResult<GeistEmulator> load_geist_graph(const AssetTable& assets, std::uint32_t signature_a,
+                                           std::uint32_t signature_b, GeistBudget& budget);
+
+// Loads the graph (load_geist_graph), then the keys of the body at `cursor`'s position. `location`
+// names the entry (its name and locale find the embedded key file). With `previous`, the emulator
+// takes over its variables, keys and nodes and starts from them. The cursor is left where the
 // reading stopped, so a caller can read on behind the body.
-// Bounds: a key past the body's frame count is refused; so are more decoded chunk bytes than a
-// geist asset holds, keys that with their interpolation and the keys the run will record would
-// take more than a fixed amount of memory, and a run of more frames x (opcodes + nodes) than a
-// fixed number. Every read of a packed body's tables and records is paid for from the bytes the
-// body and its chunks hold, so overlapping tables cannot make it read without end.
-// Errors: Unsupported for unknown signature words, a model, skeleton, identity or key file that
-// is absent or of another kind, a repeated track count that differs, a track type outside 1 to 4,
-// a chunk index past the chunks, a frame count above 65535 and whatever passes the bounds; Io for
-// data cut short ("failed to fill whole buffer"), for tables or chunks that overlap (invalid data)
-// and for a graph that does not load; Decompression for a chunk that does not decode; the entry
-// reads' and the skeleton reader's own errors.
+// Bounds (geist_bounds.hpp): a key past the body's frame count is refused, and so is a frame count
+// above 65535. The memory one load holds at once (decoded chunks, keys read, interpolation's copy,
+// the keys the run records) is counted before it is taken; the work of every read, key and run is
+// paid for from `budget`, shared by the whole entry. Every read of a packed body's tables and
+// records is paid for from the bytes the body and its chunks hold, so overlapping tables cannot
+// make it read without end.
+// Errors: those of load_geist_graph; Unsupported for a key file that is absent or of another kind,
+// a repeated track count that differs, a track type outside 1 to 4, a chunk index past the chunks,
+// and, naming the bound, whatever passes a bound; Io for data cut short ("failed to fill whole
+// buffer") and for tables or chunks that overlap (invalid data); Decompression for a chunk that
+// does not decode; the entry reads' own errors.
 ReadResult<GeistEmulator> load_geist_animation(const ResourceLocation& location, const AssetTable& assets,
-                                               quarn::ByteCursor& cursor, bool packed, bool with_trailer,
-                                               std::uint32_t signature_a, std::uint32_t signature_b,
-                                               const GeistEmulator* previous = nullptr);
+                                               quarn::ByteCursor& cursor, GeistBody body, std::uint32_t signature_a,
+                                               std::uint32_t signature_b, GeistBudget& budget,
+                                               std::optional<GeistEmulator> previous = std::nullopt);
 
 }  // namespace ombrel

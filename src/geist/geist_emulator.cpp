@@ -44,12 +44,12 @@ void GeistEmulator::set_quaternion_key(std::uint32_t frame, std::uint32_t name_h
     add_key(frame, name_hash, value);
 }
 
-void GeistEmulator::copy_state_from(const GeistEmulator& other) {
-    variables = other.variables;
-    variable_by_hash = other.variable_by_hash;
-    variable_by_id = other.variable_by_id;
-    keys = other.keys;
-    nodes = other.nodes;
+void GeistEmulator::take_state_from(GeistEmulator&& other) {
+    variables = std::move(other.variables);
+    variable_by_hash = std::move(other.variable_by_hash);
+    variable_by_id = std::move(other.variable_by_id);
+    keys = std::move(other.keys);
+    nodes = std::move(other.nodes);
     last_frame = 0;
 }
 

@@ -110,9 +110,9 @@ public:
     quarn::IoResult<void> load_graph(quarn::ByteCursor& cursor);
     // Appends the node "origin", bound to the given ids where present.
     void push_origin_node(std::optional<std::uint32_t> position_id, std::optional<std::uint32_t> orientation_id);
-    // Copies the other emulator's variables (with their values), both variable maps, keys and
+    // Takes over the other emulator's variables (with their values), both variable maps, keys and
     // nodes, and starts again from frame 0; opcodes, bone maps, frame count and rate stay.
-    void copy_state_from(const GeistEmulator& other);
+    void take_state_from(GeistEmulator&& other);
 
     // Fills the frames between two keys of one variable and kind with interpolated keys;
     // afterwards each frame holds at most one key per (name hash, kind), in ascending

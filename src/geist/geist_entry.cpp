@@ -1,5 +1,8 @@
 #include "src/geist/geist_entry.hpp"
 
+#include <map>
+#include <utility>
+
 #include "quarn-utils/cursor_steps.hpp"
 #include "src/geist/geist_asset.hpp"
 
@@ -27,6 +30,18 @@ ReadResult<std::string> motion_name(ByteCursor& data, std::uint64_t body) {
     return std::move(*name);
 }
 
+// Where the plain body of the record whose packed body is at the cursor starts; the cursor is
+// left there.
+ReadResult<std::uint64_t> plain_body_of_record(ByteCursor& data) {
+    const std::uint64_t packed_body = data.position();
+    if (auto at = quarn::seek_to(data, packed_body + PACKED_SIZE_AT); !at) return std::unexpected(at.error());
+    auto packed_size = data.read_u32();
+    if (!packed_size) return std::unexpected(packed_size.error());
+    const std::uint64_t plain_body = packed_body + PACKED_SIZE_COUNTS_FROM + *packed_size;
+    if (auto at = quarn::seek_to(data, plain_body); !at) return std::unexpected(at.error());
+    return plain_body;
+}
+
 }  // namespace
 
 ReadResult<GeistHead> read_geist_head(ByteCursor& data, bool is_motion) {
@@ -41,7 +56,9 @@ ReadResult<GeistEmulator> load_geistanim(const ResourceLocation& location, const
     if (!data) return std::unexpected(data.error());
     auto head = read_geist_head(*data, false);
     if (!head) return std::unexpected(head.error());
-    return load_geist_animation(location, assets, *data, head->packed(), true, head->signature_a, head->signature_b);
+    GeistBudget budget;
+    return load_geist_animation(location, assets, *data, {.packed = head->packed(), .with_trailer = true},
+                                head->signature_a, head->signature_b, budget);
 }
 
 GeistMotionReader::GeistMotionReader(const ResourceLocation& location, const AssetTable& assets, ByteCursor data)
@@ -52,6 +69,7 @@ ReadResult<std::optional<GeistMotion>> GeistMotionReader::next() {
         base_read_ = true;
         auto base = read_base();
         if (!base) return std::unexpected(base.error());
+        if (auto counted = count_records_output(); !counted) return std::unexpected(counted.error());
         return std::move(*base);
     }
     if (!records_left_) {
@@ -74,10 +92,43 @@ ReadResult<GeistMotion> GeistMotionReader::read_base() {
     if (!head) return std::unexpected(head.error());
     auto name = motion_name(data_, data_.position());
     if (!name) return std::unexpected(name.error());
-    auto motion =
-        load_geist_animation(location_, assets_, data_, head->packed(), false, head->signature_a, head->signature_b);
+    auto motion = load_geist_animation(location_, assets_, data_, {.packed = head->packed()}, head->signature_a,
+                                       head->signature_b, budget_);
     if (!motion) return std::unexpected(motion.error());
     return GeistMotion{std::move(*name), std::move(*motion)};
+}
+
+// Walks the records behind the base motion without loading them: each record's motion records its
+// plain body's frames times the keys its graph records a frame. A walk that cannot read on stops
+// there; reading that record later fails as it would have.
+ReadResult<void> GeistMotionReader::count_records_output() {
+    const auto back = data_.position();
+    std::map<std::pair<std::uint32_t, std::uint32_t>, std::uint64_t> keys_per_frame;  // by signature words
+    std::uint64_t keys = 0;
+    auto count = data_.read_u32();
+    const bool listed = count && quarn::skip(data_, MOTION_LIST_ENTRY_SIZE * *count).has_value();
+    for (std::uint32_t r = 0; listed && r < *count; ++r) {
+        auto head = quarn::read_record<GeistHead>(data_);
+        if (!head) break;
+        auto body = plain_body_of_record(data_);
+        if (!body) break;
+        auto frames = step_over_plain_body(data_);
+        if (!frames) break;
+        const std::pair<std::uint32_t, std::uint32_t> signature(std::uint32_t{head->signature_a},
+                                                                std::uint32_t{head->signature_b});
+        auto per_frame = keys_per_frame.find(signature);
+        if (per_frame == keys_per_frame.end()) {
+            auto graph = load_geist_graph(assets_, signature.first, signature.second, budget_);
+            if (!graph && names_a_bound(graph.error())) return std::unexpected(graph.error());
+            if (!graph) break;
+            graph->frame_count = 1;
+            per_frame = keys_per_frame.emplace(signature, graph->recorded_key_count()).first;
+        }
+        keys += per_frame->second * frames->frame_count;
+        if (auto fits = budget_.check_recorded(keys); !fits) return fits;
+    }
+    if (auto at = quarn::seek_to(data_, back); !at) return std::unexpected(at.error());
+    return {};
 }
 
 // The record's packed body is loaded first; the plain body behind it starts from its state. That
@@ -88,19 +139,19 @@ ReadResult<GeistMotion> GeistMotionReader::read_record() {
     if (!head) return std::unexpected(head.error());
     if (!head->packed()) return std::unexpected(ReadError::Unsupported{});
     const std::uint64_t packed_body = data_.position();
-    if (auto at = quarn::seek_to(data_, packed_body + PACKED_SIZE_AT); !at) return std::unexpected(at.error());
-    auto packed_size = data_.read_u32();
-    if (!packed_size) return std::unexpected(packed_size.error());
+    auto plain_body = plain_body_of_record(data_);
+    if (!plain_body) return std::unexpected(plain_body.error());
     if (auto at = quarn::seek_to(data_, packed_body); !at) return std::unexpected(at.error());
-    auto start = load_geist_animation(location_, assets_, data_, true, false, head->signature_a, head->signature_b);
+    // The packed body is not run itself: its state is where the record's motion starts.
+    auto start = load_geist_animation(location_, assets_, data_, {.packed = true, .runs = false}, head->signature_a,
+                                      head->signature_b, budget_);
     if (!start) return std::unexpected(start.error());
 
-    const std::uint64_t plain_body = packed_body + PACKED_SIZE_COUNTS_FROM + *packed_size;
-    auto name = motion_name(data_, plain_body);
+    auto name = motion_name(data_, *plain_body);
     if (!name) return std::unexpected(name.error());
-    if (auto at = quarn::seek_to(data_, plain_body); !at) return std::unexpected(at.error());
-    auto motion =
-        load_geist_animation(location_, assets_, data_, false, false, head->signature_a, head->signature_b, &*start);
+    if (auto at = quarn::seek_to(data_, *plain_body); !at) return std::unexpected(at.error());
+    auto motion = load_geist_animation(location_, assets_, data_, {.packed = false}, head->signature_a,
+                                       head->signature_b, budget_, std::move(*start));
     if (!motion) return std::unexpected(motion.error());
     return GeistMotion{std::move(*name), std::move(*motion)};
 }

@@ -19,6 +19,7 @@
 #include "src/archive/read_error.hpp"
 #include "src/archive/resource_location.hpp"
 #include "src/catalogue/catalogue.hpp"
+#include "src/geist/geist_bounds.hpp"
 #include "src/geist/geist_emulator.hpp"
 
 namespace ombrel {
@@ -54,18 +55,23 @@ public:
     // `data` is the entry's data; the location and the held asset table must outlive the reader.
     GeistMotionReader(const ResourceLocation& location, const AssetTable& assets, quarn::ByteCursor data);
 
-    // The base motion, then one per record; none after the last.
-    // Errors: Unsupported for a record whose layout flag is 0; those of load_geist_animation; Io
-    // "failed to fill whole buffer" for data cut short, invalid data for a name that is not UTF-8.
+    // The base motion, then one per record; none after the last. The base motion is handed out
+    // only once the keys every motion of the entry will record fit the entry's bound together;
+    // work is bounded for the entry whole, all its bodies loaded and run.
+    // Errors: Unsupported for a record whose layout flag is 0, and naming the bound for an entry
+    // past one; those of load_geist_animation; Io "failed to fill whole buffer" for data cut
+    // short, invalid data for a name that is not UTF-8.
     ReadResult<std::optional<GeistMotion>> next();
 
 private:
     ReadResult<GeistMotion> read_base();
     ReadResult<GeistMotion> read_record();
+    ReadResult<void> count_records_output();
 
     const ResourceLocation& location_;
     const AssetTable& assets_;
     quarn::ByteCursor data_;
+    GeistBudget budget_;
     bool base_read_ = false;
     std::optional<std::uint32_t> records_left_;  // none until the list's count has been read
 };

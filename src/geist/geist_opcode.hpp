@@ -26,6 +26,9 @@ public:
     // field on its own line, indented by four spaces and followed by a comma.
     virtual std::string describe(bool multi_line = false) const = 0;
     virtual void execute(GeistEmulator& emulator) const = 0;
+    // The estimated nanoseconds of one execute in a Release build, which bounds a run's work: a
+    // few variable lookups, or a solver's arithmetic besides.
+    virtual std::uint32_t cost() const { return 40; }
 };
 
 // to = from, the whole value copied.
@@ -63,6 +66,7 @@ struct GeistOpcodeConstraintAim final : GeistOpcode {
     std::uint32_t position = 0, at_position = 0, up_position = 0, orientation = 0;
     std::string describe(bool multi_line = false) const override;
     void execute(GeistEmulator& emulator) const override;
+    std::uint32_t cost() const override { return 120; }
 };
 
 // Plants the ankle and toe on a target, blended by weight; an absent input stores the identity
@@ -75,6 +79,7 @@ struct GeistOpcodeFoot final : GeistOpcode {
                   out_toe_orientation = 0, out_ankle_position = 0, out_ankle_orientation = 0;
     std::string describe(bool multi_line = false) const override;
     void execute(GeistEmulator& emulator) const override;
+    std::uint32_t cost() const override { return 300; }
 };
 
 // to = conj(space) ⊗ from.
@@ -104,6 +109,7 @@ struct GeistOpcodePolePositionResolve final : GeistOpcode {
     std::uint32_t space = 0, origin = 0, target = 0, angle = 0, position = 0;
     std::string describe(bool multi_line = false) const override;
     void execute(GeistEmulator& emulator) const override;
+    std::uint32_t cost() const override { return 120; }
 };
 
 // out_position = (in_position - space_position) rotated back by space_orientation.
@@ -156,6 +162,7 @@ struct GeistOpcodeTriangulateration final : GeistOpcode {
     std::uint32_t origin = 0, target = 0, pole = 0, orientation0 = 0, orientation1 = 0, position0 = 0, position1 = 0;
     std::string describe(bool multi_line = false) const override;
     void execute(GeistEmulator& emulator) const override;
+    std::uint32_t cost() const override { return 200; }
 };
 
 // out_orientation = in_orientation swung to line its axis up with the parent's, blended from the
@@ -166,6 +173,7 @@ struct GeistOpcodeTwist final : GeistOpcode {
     std::uint32_t parent_orientation = 0, in_orientation = 0, out_orientation = 0;
     std::string describe(bool multi_line = false) const override;
     void execute(GeistEmulator& emulator) const override;
+    std::uint32_t cost() const override { return 120; }
 };
 
 }  // namespace ombrel

@@ -172,11 +172,15 @@ private:
     std::vector<std::size_t> chain_;
 };
 
-// Curves in the order of their first key, found by (lower-cased node name, kind). A curve gets
-// a key on every frame from its first, so it is made with room for all of them.
+// Curves in the order of their first key, found by (lower-cased node name, kind). Nodes whose
+// names match feed one curve; each feeds it a key on every frame from its first, so the curve is
+// made with room for all of them.
 class CurveSet {
 public:
     explicit CurveSet(std::uint32_t frame_count) : frame_count_(frame_count) {}
+
+    // One more node will feed the curve of this name and kind, before the first key is added.
+    void expect_feeder(const std::string& name, quarn::AnimationCurveKind kind) { ++feeders_[{name, kind}]; }
 
     template <class Value>
     void add(const std::string& name, quarn::AnimationCurveKind kind, Value value, std::uint32_t frame,
@@ -185,7 +189,7 @@ public:
             auto [found, created] = index_.try_emplace({name, kind}, curves_.size());
             if (created) {
                 curves_.emplace_back(kind, name, quarn::AnimationCurveMode::Absolute);
-                curves_.back().reserve(frame_count_ - frame);
+                curves_.back().reserve(feeders_[{name, kind}] * (frame_count_ - frame));
             }
             slot = found->second;
         }
@@ -200,6 +204,7 @@ private:
     std::uint32_t frame_count_;
     std::vector<quarn::AnimationCurve> curves_;
     std::map<std::pair<std::string, quarn::AnimationCurveKind>, std::size_t> index_;
+    std::map<std::pair<std::string, quarn::AnimationCurveKind>, std::size_t> feeders_;
 };
 
 }  // namespace
@@ -297,6 +302,16 @@ quarn::Animation GeistEmulator::run() {
     std::vector<std::array<std::size_t, 3>> slots(nodes.size(), {CurveSet::NONE, CurveSet::NONE, CurveSet::NONE});
     CurveSet curves(frame_count);
     TransformCache transforms;
+    // Which components a node keys depends on which variables exist, never on values (as in
+    // recorded_key_count): one look before the first frame tells every curve's feeders.
+    transforms.reset(nodes.size());
+    for (std::size_t k = 0; k < nodes.size() && frame_count > 0; ++k) {
+        auto transform = transforms.evaluate(*this, k);
+        if (!transform) continue;
+        if (transform->position_key) curves.expect_feeder(names[k], quarn::AnimationCurveKind::Translation);
+        if (transform->scale_key) curves.expect_feeder(names[k], quarn::AnimationCurveKind::Float);
+        if (transform->rotation_key) curves.expect_feeder(names[k], quarn::AnimationCurveKind::Rotation);
+    }
 
     for (std::uint32_t f = 0; f < frame_count; ++f) {
         // The previous frame's keys again, then this frame's; from frame 0 after a restart.

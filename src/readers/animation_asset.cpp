@@ -280,19 +280,17 @@ ReadResult<void> read_block(const Block& block, const std::array<std::vector<std
         }
         for (std::size_t k = 0; k < list.size(); ++k) {
             if (!curves.has_bone(list[k])) continue;
-            const auto& mask = (*masks)[k];
-            std::uint64_t keyed = 0;
-            for (std::uint8_t flag : mask) keyed += flag;
+            const std::uint64_t keyed = masks->count(k);
             auto values = data.read_view(keyed * value_size);
             if (!values) return std::unexpected(values.error());
             if (auto spent = spend(budget, keyed); !spent) return spent;
             auto& curve = curves.animated(list[k], p);
             std::uint64_t next = 0;
-            for (std::uint32_t i = 0; i < frame_count; ++i) {
-                if (mask[i] == 0) continue;
-                CurveSet::add_key(curve, values->subspan(next * value_size, value_size), first_frame + i);
+            masks->for_each_set(k, frame_count, [&](std::uint64_t i) {
+                CurveSet::add_key(curve, values->subspan(next * value_size, value_size),
+                                  first_frame + static_cast<std::uint32_t>(i));
                 ++next;
-            }
+            });
         }
     }
     return {};
@@ -363,8 +361,13 @@ quarn::Quaternion unpack_quaternion(std::uint64_t packed) {
     }
 }
 
-ReadResult<std::vector<std::vector<std::uint8_t>>> read_key_masks(ByteCursor& cursor, std::uint64_t count,
-                                                                  std::uint16_t length, bool reverse) {
+std::uint64_t KeyMasks::count(std::size_t track) const {
+    std::uint64_t set = 0;
+    for (std::uint8_t byte : bytes_.subspan(track * length_, length_)) set += std::popcount(byte);
+    return set;
+}
+
+ReadResult<KeyMasks> read_key_masks(ByteCursor& cursor, std::uint64_t count, std::uint16_t length, bool reverse) {
     std::uint64_t total = 0;
     if (__builtin_mul_overflow(count, std::uint64_t{length}, &total) || total > cursor.remaining()) {
         cursor.seek(quarn::SeekFrom::End, 0);
@@ -372,17 +375,7 @@ ReadResult<std::vector<std::vector<std::uint8_t>>> read_key_masks(ByteCursor& cu
     }
     auto bytes = cursor.read_view(total);
     if (!bytes) return std::unexpected(bytes.error());
-    std::vector<std::vector<std::uint8_t>> masks(count);
-    for (std::uint64_t m = 0; m < count; ++m) {
-        auto source = bytes->subspan(m * length, length);
-        auto& flags = masks[m];
-        flags.resize(std::size_t{8} * length);
-        for (std::size_t j = 0; j < length; ++j) {
-            const std::uint8_t byte = reverse ? source[length - 1 - j] : source[j];
-            for (std::size_t bit = 0; bit < 8; ++bit) flags[8 * j + bit] = (byte >> (7 - bit)) & 1;
-        }
-    }
-    return masks;
+    return KeyMasks(*bytes, length, reverse);
 }
 
 ReadResult<quarn::Animation> decode_animation(ByteCursor& data, const LoadedSkeleton& skeleton,

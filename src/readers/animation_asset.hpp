@@ -11,7 +11,9 @@
 // unpack_quaternion and read_key_masks serve the geist animation loading too.
 #pragma once
 
+#include <bit>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "quarn-animation/animation.hpp"
@@ -59,11 +61,41 @@ ReadResult<std::vector<std::uint16_t>> read_index_runs(quarn::ByteCursor& cursor
 // one is rebuilt as sqrt(1 - a^2 - b^2 - c^2), NaN when that is negative.
 quarn::Quaternion unpack_quaternion(std::uint64_t packed);
 
-// `count` masks of `length` bytes each, every byte expanded to 8 flags (0 or 1), highest bit
-// first. With `reverse`, each mask's bytes are taken last to first. Errors: Io "failed to fill
-// whole buffer" (cursor at the end) when fewer than count x length bytes remain.
-ReadResult<std::vector<std::vector<std::uint8_t>>> read_key_masks(quarn::ByteCursor& cursor, std::uint64_t count,
-                                                                  std::uint16_t length, bool reverse);
+// The key masks of `count` tracks, `length` bytes each, read in place: flag i of a track says
+// whether its frame i has a key, highest bit of each byte first. With `reverse`, each mask's bytes
+// are taken last to first.
+class KeyMasks {
+public:
+    KeyMasks(std::span<const std::uint8_t> bytes, std::uint16_t length, bool reverse)
+        : bytes_(bytes), length_(length), reverse_(reverse) {}
+
+    // The flags set in the track's mask, those past any frame count included.
+    std::uint64_t count(std::size_t track) const;
+    // Calls `visit(i)` for each flag i below `limit` set in the track's mask, in ascending order.
+    template <class Visit>
+    void for_each_set(std::size_t track, std::uint64_t limit, Visit&& visit) const {
+        const std::uint8_t* mask = bytes_.data() + track * length_;
+        for (std::uint64_t j = 0; j < length_ && 8 * j < limit; ++j) {
+            unsigned byte = reverse_ ? mask[length_ - 1 - j] : mask[j];
+            while (byte != 0) {
+                const unsigned bit = static_cast<unsigned>(std::countl_zero(static_cast<std::uint8_t>(byte)));
+                const std::uint64_t flag = 8 * j + bit;
+                if (flag >= limit) break;
+                visit(flag);
+                byte &= ~(0x80u >> bit);
+            }
+        }
+    }
+
+private:
+    std::span<const std::uint8_t> bytes_;
+    std::uint16_t length_;
+    bool reverse_;
+};
+
+// `count` masks of `length` bytes each at the cursor. Errors: Io "failed to fill whole buffer"
+// (cursor at the end) when fewer than count x length bytes remain.
+ReadResult<KeyMasks> read_key_masks(quarn::ByteCursor& cursor, std::uint64_t count, std::uint16_t length, bool reverse);
 
 // The animation of an "anim" resource whose data is at `data`, positioned right behind the
 // skeleton name, decoded for `skeleton`. `animation` names the entry (the embedded Raw File of a

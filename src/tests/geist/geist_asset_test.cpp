@@ -148,7 +148,9 @@ TEST(GeistAsset, AnimationOfALoadedAssetSavesAsKelp) {
     // A "geistanim" entry's body starts at byte 81.
     quarn::ByteCursor entry(fixtures::geistanim_entry(true, 0x12345678, SIGNATURE, built.body));
     ASSERT_TRUE(entry.seek(quarn::SeekFrom::Start, 81));
-    auto emulator = load_geist_animation(game.entry, game.assets, entry, true, true, 0x12345678, SIGNATURE);
+    GeistBudget budget;
+    auto emulator = load_geist_animation(game.entry, game.assets, entry, {.packed = true, .with_trailer = true},
+                                         0x12345678, SIGNATURE, budget);
     ASSERT_TRUE(emulator.has_value());
     const quarn::Animation animation = emulator->run();
     ASSERT_TRUE(animation.save(game.folder.path() / "walk"));
@@ -209,7 +211,7 @@ TEST(GeistAsset, PreviousEmulatorStateCarriesOver) {
     ASSERT_TRUE(previous.has_value());
     previous->variables[0].value = Vector3{7, 7, 7};
     GeistPlainBody second{.tracks = {{WEIGHT, 1}}, .words = {6, 7}, .frame_count = 2, .frame_rate = 12};
-    auto next = game.load(fixtures::geist_plain_body(second), false, false, &*previous);
+    auto next = game.load(fixtures::geist_plain_body(second), false, false, std::move(*previous));
     ASSERT_TRUE(next.has_value());
     EXPECT_EQ(next->frame_count, 2u);
     EXPECT_EQ(next->frame_rate, 12u);
@@ -268,7 +270,7 @@ TEST(GeistAsset, UnsupportedCases) {
         GeistGame game;
         row.change_game(game);
         auto body = row.body(game);
-        auto loaded = game.load(body, row.packed, true, nullptr, row.signature);
+        auto loaded = game.load(body, row.packed, true, std::nullopt, row.signature);
         ASSERT_FALSE(loaded.has_value());
         EXPECT_TRUE(loaded.error().is<ReadError::Unsupported>());
     }
@@ -346,6 +348,10 @@ TEST(GeistAsset, HostileBodiesEndInTheirErrors) {
     auto packed = [](GeistPackedBody body) {
         return [body](GeistGame&) { return fixtures::geist_packed_body(body).body; };
     };
+    const ReadError memory(
+        ReadError::Unsupported{"geist keys that would take more than 400 MiB of memory at once"});
+    const ReadError work(
+        ReadError::Unsupported{"a geist entry whose reading and running would take more than about 2 s"});
     fixtures::GeistGraph busy;
     busy.opcodes.assign(5000, {0x77B281AD});  // Transform: no constants, no operands
     const Row rows[] = {
@@ -368,12 +374,10 @@ TEST(GeistAsset, HostileBodiesEndInTheirErrors) {
          ReadError::Unsupported{}},
         {"a key one frame past the frame count", std::nullopt, packed(keyed_again_at(10, 11, 1)),
          ReadError::Unsupported{}},
-        {"interpolation beyond the memory bound", std::nullopt, packed(keyed_again_at(65535, 65535, 300)),
-         ReadError::Unsupported{}},
+        {"interpolation beyond the memory bound", std::nullopt, packed(keyed_again_at(65535, 65535, 300)), memory},
         {"all frames claimed by a body of no tracks, for many joints", fixtures::many_joint_identity(200),
-         packed({.frame_count = 65535}), ReadError::Unsupported{}},
-        {"all frames claimed for a graph of many opcodes", busy, packed({.frame_count = 65535}),
-         ReadError::Unsupported{}},
+         packed({.frame_count = 65535}), memory},
+        {"all frames claimed for a graph of many opcodes", busy, packed({.frame_count = 65535}), work},
     };
     ScopedOodleDecoder decoder(fixtures::stand_in_decoder());
     for (const Row& row : rows) {

@@ -91,17 +91,31 @@ TEST(AnimationIndexRuns, ReadsRunsUntilTheCountIsReached) {
     }
 }
 
-TEST(AnimationKeyMasks, ExpandBytesHighestBitFirst) {
-    using Masks = std::vector<std::vector<std::uint8_t>>;
+TEST(AnimationKeyMasks, ReadHighestBitFirst) {
+    // Each track's set flags, below a limit, and how many flags its mask sets in all.
+    auto flags = [](ByteCursor& cursor, std::uint64_t count, std::uint16_t length, bool reverse, std::uint64_t limit) {
+        auto masks = read_key_masks(cursor, count, length, reverse);
+        EXPECT_TRUE(masks.has_value());
+        std::vector<std::pair<std::vector<std::uint64_t>, std::uint64_t>> tracks;
+        for (std::size_t t = 0; t < count && masks; ++t) {
+            std::vector<std::uint64_t> set;
+            masks->for_each_set(t, limit, [&](std::uint64_t i) { set.push_back(i); });
+            tracks.emplace_back(std::move(set), masks->count(t));
+        }
+        return tracks;
+    };
+    using Tracks = std::vector<std::pair<std::vector<std::uint64_t>, std::uint64_t>>;
     ByteCursor one({0xA0, 0xFF});
-    EXPECT_EQ(read_key_masks(one, 1, 1, false), (Masks{{1, 0, 1, 0, 0, 0, 0, 0}}));
+    EXPECT_EQ(flags(one, 1, 1, false, 8), (Tracks{{{0, 2}, 2}}));
     EXPECT_EQ(one.position(), 1u);
 
     ByteCursor two({0x01, 0x80, 0x03, 0x40});
-    EXPECT_EQ(read_key_masks(two, 2, 2, false), (Masks{{0, 0, 0, 0, 0, 0, 0, 1, 1, 0, 0, 0, 0, 0, 0, 0},
-                                                       {0, 0, 0, 0, 0, 0, 1, 1, 0, 1, 0, 0, 0, 0, 0, 0}}));
+    EXPECT_EQ(flags(two, 2, 2, false, 16), (Tracks{{{7, 8}, 2}, {{6, 7, 9}, 3}}));
     ByteCursor reversed({0x01, 0x80});
-    EXPECT_EQ(read_key_masks(reversed, 1, 2, true), (Masks{{1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1}}));
+    EXPECT_EQ(flags(reversed, 1, 2, true, 16), (Tracks{{{0, 15}, 2}}));
+    // Flags at or past the limit are counted but not visited.
+    ByteCursor limited({0x01, 0x80});
+    EXPECT_EQ(flags(limited, 1, 2, true, 15), (Tracks{{{0}, 2}}));
 
     // Too few bytes, also when count x length overflows: nothing is made, the cursor ends up at the end.
     for (std::uint64_t count : {std::uint64_t{3}, std::uint64_t{1} << 62}) {

@@ -1,0 +1,68 @@
+// What loading and running one geist entry may take. Its bytes are untrusted: a few kilobytes can
+// claim gigabytes of keys or hours of solver work. Each bound lies far above what the game's own
+// entries take and is checked before the memory or the work it protects is taken, so any entry
+// ends within about 2 s of a Release build's CPU and below 500 MB, or is refused with Unsupported
+// naming the bound.
+#pragma once
+
+#include <cstdint>
+
+#include "src/archive/read_error.hpp"
+#include "src/archive/resource_location.hpp"
+
+namespace ombrel {
+
+class GeistEmulator;
+
+// Work in estimated nanoseconds of a Release build, measured on the slower of the kinds of
+// input that cost the same per unit (bench/geist_bench.cpp).
+namespace geist_cost {
+inline constexpr std::uint64_t READ = 40;           // a table, record or run read from a body
+inline constexpr std::uint64_t READ_BYTE = 1;       // each byte of those
+inline constexpr std::uint64_t DECODED_BYTE = 1;    // each byte a key chunk decodes to
+inline constexpr std::uint64_t GRAPH_BYTE = 20;     // each byte of a graph loaded
+inline constexpr std::uint64_t READ_KEY = 400;      // a key read: added, grouped, sorted
+inline constexpr std::uint64_t HELD_KEY = 60;       // a key interpolation leaves: made, applied twice
+inline constexpr std::uint64_t NODE = 150;          // a node's transform on one frame
+inline constexpr std::uint64_t RECORDED_KEY = 60;   // a key the run records, then written
+}  // namespace geist_cost
+
+// The memory one body's load may hold at once: decoded key chunks, the keys read in their frame
+// lists, interpolation's copies and the keys the run records.
+inline constexpr std::uint64_t MAX_GEIST_LOAD_BYTES = std::uint64_t{400} << 20;
+
+// The work and the recorded keys one entry may still spend, shared by every body loaded from it.
+class GeistBudget {
+public:
+    // Errors: Unsupported naming the bound once the entry's work would pass about 2 s.
+    ReadResult<void> spend_work(std::uint64_t nanoseconds);
+    // Pays for running `emulator` over its frame count: its opcodes and nodes on every frame and
+    // the keys it records, which also count towards the entry's output.
+    // Errors: Unsupported naming the bound for work past it or more recorded keys than an entry
+    // may write.
+    ReadResult<void> spend_run(const GeistEmulator& emulator);
+    // Whether `keys` more recorded keys still fit. Errors: as spend_run's for the keys.
+    ReadResult<void> check_recorded(std::uint64_t keys) const;
+
+private:
+    std::uint64_t work_left_ = MAX_WORK;
+    std::uint64_t recorded_left_ = MAX_RECORDED_KEYS;
+
+    static constexpr std::uint64_t MAX_WORK = 2'000'000'000;
+    // About 380 MB of animation files for a whole entry.
+    static constexpr std::uint64_t MAX_RECORDED_KEYS = std::uint64_t{20} << 20;
+};
+
+// Unsupported naming the memory bound of one load.
+ReadError geist_memory_refusal();
+
+// Whether the error is a refusal for a bound, rather than for the data's layout.
+inline bool names_a_bound(const ReadError& error) {
+    const auto* refusal = error.get_if<ReadError::Unsupported>();
+    return refusal != nullptr && !refusal->bound.empty();
+}
+
+// The bytes reading an entry holds at once: its stored bytes and what they decode to.
+inline std::uint64_t entry_bytes(const ResourceLocation& location) { return location.stored_size + location.raw_size; }
+
+}  // namespace ombrel

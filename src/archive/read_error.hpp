@@ -4,7 +4,7 @@
 #pragma once
 
 #include <expected>
-#include <string>
+#include <string_view>
 #include <variant>
 
 #include "quarn-utils/io_error.hpp"
@@ -29,9 +29,9 @@ public:
         friend bool operator==(const StreamMissing&, const StreamMissing&) = default;
     };
     // A compression kind, layout or version this program does not read; or data past a bound that
-    // real game files stay under, which `bound` then names.
+    // real game files stay under, which `bound` then names (a text of static storage).
     struct Unsupported {
-        std::string bound;
+        std::string_view bound;
         friend bool operator==(const Unsupported&, const Unsupported&) = default;
     };
     // An entities text that does not follow the declaration grammar.

@@ -28,7 +28,7 @@ std::string error_text(const ReadError& error) {
             [](const ReadError::Decompression&) { return std::string("the data does not decompress"); },
             [](const ReadError::StreamMissing&) { return std::string("the stream database holds no such stream"); },
             [](const ReadError::Unsupported& e) {
-                return e.bound.empty() ? std::string("a layout or version this program does not read") : e.bound;
+                return std::string(e.bound.empty() ? "a layout or version this program does not read" : e.bound);
             },
             [](const ReadError::InvalidDecl&) { return std::string("a declaration text is invalid"); },
         },

@@ -1,7 +1,5 @@
 #include "src/geist/geist_bounds.hpp"
 
-#include <fmt/format.h>
-
 #include "src/geist/geist_emulator.hpp"
 #include "src/geist/geist_opcode.hpp"
 
@@ -9,14 +7,14 @@ namespace ombrel {
 
 namespace {
 
-ReadError refusal(std::string bound) { return ReadError::Unsupported{std::move(bound)}; }
+ReadError refusal(std::string_view bound) { return ReadError::Unsupported{bound}; }
 
 }  // namespace
 
 ReadResult<void> GeistBudget::spend_work(std::uint64_t nanoseconds) {
     if (nanoseconds > work_left_) {
-        return std::unexpected(refusal(fmt::format(
-            "a geist entry whose reading and running would take more than about {} s", MAX_WORK / 1'000'000'000)));
+        static_assert(MAX_WORK == 2'000'000'000);
+        return std::unexpected(refusal("a geist entry whose reading and running would take more than about 2 s"));
     }
     work_left_ -= nanoseconds;
     return {};
@@ -24,8 +22,8 @@ ReadResult<void> GeistBudget::spend_work(std::uint64_t nanoseconds) {
 
 ReadResult<void> GeistBudget::check_recorded(std::uint64_t keys) const {
     if (keys > recorded_left_) {
-        return std::unexpected(
-            refusal(fmt::format("geist motions of one entry that would record more than {} keys", MAX_RECORDED_KEYS)));
+        static_assert(MAX_RECORDED_KEYS == 20 << 20);
+        return std::unexpected(refusal("geist motions of one entry that would record more than 20 Mi keys"));
     }
     return {};
 }
@@ -43,8 +41,8 @@ ReadResult<void> GeistBudget::spend_run(const GeistEmulator& emulator) {
 }
 
 ReadError geist_memory_refusal() {
-    return refusal(
-        fmt::format("geist keys that would take more than {} MiB of memory at once", MAX_GEIST_LOAD_BYTES >> 20));
+    static_assert(MAX_GEIST_LOAD_BYTES == 400 << 20);
+    return refusal("geist keys that would take more than 400 MiB of memory at once");
 }
 
 }  // namespace ombrel

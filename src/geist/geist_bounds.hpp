@@ -14,17 +14,17 @@ namespace ombrel {
 
 class GeistEmulator;
 
-// Work in estimated nanoseconds of a Release build, measured on the slower of the kinds of
-// input that cost the same per unit (bench/geist_bench.cpp).
+// Work in estimated nanoseconds of a Release build, each the slowest of the kinds of input that
+// cost alike, measured with a little room above.
 namespace geist_cost {
-inline constexpr std::uint64_t READ = 40;           // a table, record or run read from a body
-inline constexpr std::uint64_t READ_BYTE = 1;       // each byte of those
-inline constexpr std::uint64_t DECODED_BYTE = 1;    // each byte a key chunk decodes to
-inline constexpr std::uint64_t GRAPH_BYTE = 20;     // each byte of a graph loaded
-inline constexpr std::uint64_t READ_KEY = 400;      // a key read: added, grouped, sorted
-inline constexpr std::uint64_t HELD_KEY = 60;       // a key interpolation leaves: made, applied twice
-inline constexpr std::uint64_t NODE = 150;          // a node's transform on one frame
-inline constexpr std::uint64_t RECORDED_KEY = 60;   // a key the run records, then written
+inline constexpr std::uint64_t READ = 40;          // a table, record or run read from a body
+inline constexpr std::uint64_t READ_BYTE = 1;      // each byte of those
+inline constexpr std::uint64_t DECODED_BYTE = 1;   // each byte an entry or a key chunk decodes to
+inline constexpr std::uint64_t GRAPH_BYTE = 10;    // each byte of a graph loaded
+inline constexpr std::uint64_t READ_KEY = 500;     // a key read: added, grouped, sorted, interpolated
+inline constexpr std::uint64_t HELD_KEY = 200;     // a key interpolation makes and the run applies twice
+inline constexpr std::uint64_t NODE = 100;         // a node's transform on one frame, its keys recorded
+inline constexpr std::uint64_t RECORDED_KEY = 50;  // a recorded key written
 }  // namespace geist_cost
 
 // The memory one body's load may hold at once: decoded key chunks, the keys read in their frame

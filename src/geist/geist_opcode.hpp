@@ -28,7 +28,7 @@ public:
     virtual void execute(GeistEmulator& emulator) const = 0;
     // The estimated nanoseconds of one execute in a Release build, which bounds a run's work: a
     // few variable lookups, or a solver's arithmetic besides.
-    virtual std::uint32_t cost() const { return 40; }
+    virtual std::uint32_t cost() const { return 80; }
 };
 
 // to = from, the whole value copied.
@@ -109,7 +109,7 @@ struct GeistOpcodePolePositionResolve final : GeistOpcode {
     std::uint32_t space = 0, origin = 0, target = 0, angle = 0, position = 0;
     std::string describe(bool multi_line = false) const override;
     void execute(GeistEmulator& emulator) const override;
-    std::uint32_t cost() const override { return 120; }
+    std::uint32_t cost() const override { return 150; }
 };
 
 // out_position = (in_position - space_position) rotated back by space_orientation.
@@ -162,7 +162,7 @@ struct GeistOpcodeTriangulateration final : GeistOpcode {
     std::uint32_t origin = 0, target = 0, pole = 0, orientation0 = 0, orientation1 = 0, position0 = 0, position1 = 0;
     std::string describe(bool multi_line = false) const override;
     void execute(GeistEmulator& emulator) const override;
-    std::uint32_t cost() const override { return 200; }
+    std::uint32_t cost() const override { return 300; }
 };
 
 // out_orientation = in_orientation swung to line its axis up with the parent's, blended from the
@@ -173,7 +173,7 @@ struct GeistOpcodeTwist final : GeistOpcode {
     std::uint32_t parent_orientation = 0, in_orientation = 0, out_orientation = 0;
     std::string describe(bool multi_line = false) const override;
     void execute(GeistEmulator& emulator) const override;
-    std::uint32_t cost() const override { return 120; }
+    std::uint32_t cost() const override { return 150; }
 };
 
 }  // namespace ombrel

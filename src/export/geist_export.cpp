@@ -1,5 +1,8 @@
 #include "src/export/geist_export.hpp"
 
+#include <filesystem>
+#include <optional>
+
 #include "src/export/animation_export.hpp"
 #include "src/export/output_paths.hpp"
 #include "src/geist/geist_entry.hpp"
@@ -19,13 +22,18 @@ ExportResult export_geistanim(const ExportContext& context, const Asset& asset, 
 ExportResult export_geist_motions(const ExportContext& context, const Asset& asset, const AssetTable& assets) {
     auto data = asset.location().read_data();
     if (!data) return std::unexpected(data.error());
-    auto folder = animation_folder(context, asset);
-    if (!folder) return std::unexpected(folder.error());
     GeistMotionReader motions(asset.location(), assets, std::move(*data));
+    // Made once the first motion is read: an entry refused whole leaves no folder behind.
+    std::optional<std::filesystem::path> folder;
     for (;;) {
         auto motion = motions.next();
         if (!motion) return std::unexpected(motion.error());
         if (!*motion) return {};
+        if (!folder) {
+            auto made = animation_folder(context, asset);
+            if (!made) return std::unexpected(made.error());
+            folder = std::move(*made);
+        }
         quarn::Animation animation = (*motion)->emulator.run();
         (*motion)->emulator = GeistEmulator();
         auto exported = export_animation(context, asset, std::move(animation),

@@ -11,7 +11,8 @@
 namespace ombrel {
 
 // Writes the animations of `asset`, whose record is `set`, with default scale 100. The motions of a
-// "geistmotion" entry are written one by one; those written before a failing one stay on disk.
+// "geistmotion" entry are written one by one into a folder made when the first is read; those
+// written before a failing one stay on disk, and an entry refused whole writes nothing.
 // Errors: Read with the errors of the entry read and of load_geistanim or GeistMotionReader; those
 // of animation_folder and export_animation.
 ExportResult export_geist_asset(const ExportContext& context, const Asset& asset, const AnimationSetRecord& set,

@@ -30,11 +30,12 @@ namespace {
 constexpr std::uint64_t TRAILER_SKIP = 1608;
 constexpr std::uint64_t LIST_ENTRY_SKIP = 12;
 constexpr std::uint32_t MAX_FRAME_COUNT = 65535;
-// A key in a frame list; in interpolation's copy, with its frame and place; as the run records it,
-// at most (the animation writer frees it as it builds the file's 18 or fewer bytes from it, and
-// the export drops the loader's keys first).
+// A key in a frame list; in interpolation's copy, with its frame and place and, at most, a group
+// of its own with the group's bookkeeping; as the run records it, at most (the animation writer
+// frees it as it builds the file's 18 or fewer bytes from it, and the export drops the loader's
+// keys first).
 constexpr std::uint64_t HELD_KEY_BYTES = sizeof(GeistKey);
-constexpr std::uint64_t GROUPED_KEY_BYTES = HELD_KEY_BYTES + 8;
+constexpr std::uint64_t GROUPED_KEY_BYTES = HELD_KEY_BYTES + 8 + 24;
 constexpr std::uint64_t RECORDED_KEY_BYTES = sizeof(quarn::AnimationKey<quarn::Quaternion>);
 static_assert(HELD_KEY_BYTES == 24 && RECORDED_KEY_BYTES == 20);
 

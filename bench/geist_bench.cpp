@@ -6,13 +6,17 @@
 // geist_export_largest_accepted_run loads a body of no tracks for the most joints the loader
 // accepts over the most frames (160 joints bound in position and orientation, 320 keys a frame),
 // runs it and writes the kelp file; geist_export_256_tracks_over_all_frames does the same for a
-// body of 256 tracks keyed on the first and the last frame, interpolated on all between. Each
-// peak_rss_mb is the process's high mark, meaningful when it runs alone
-// (--benchmark_filter=largest or =256); the aim is the low hundreds of megabytes.
+// body of 256 tracks keyed on the first and the last frame, interpolated on all between.
+//
+// geist_hostile/<case> loads and runs each hostile entry (hostile_geist_entries.hpp) as the export
+// would, without writing; its label is how it ended. The aim: each ends within about 2 s, or is
+// refused early.
+//
+// Each peak_rss_mb is the process's resident high mark over the benchmark, from what it held
+// before; the aim is below 500 MB.
 #include <benchmark/benchmark.h>
 
-#include <sys/resource.h>
-
+#include <algorithm>
 #include <random>
 #include <string>
 
@@ -21,6 +25,8 @@
 #include "src/tests/fixtures/geist_animations.hpp"
 #include "src/tests/fixtures/geist_game.hpp"
 #include "src/tests/fixtures/geist_graphs.hpp"
+#include "src/tests/fixtures/hostile_geist_entries.hpp"
+#include "src/tests/fixtures/peak_memory.hpp"
 
 namespace {
 
@@ -174,6 +180,7 @@ BENCHMARK(geist_interpolate_2000_variables_20000_frames)->Unit(benchmark::kMilli
 // dropped first; reports the keys written and the process's peak memory.
 void export_geist_body(benchmark::State& state, fixtures::GeistGame& game, const std::vector<std::uint8_t>& body) {
     std::uint64_t keys = 0;
+    fixtures::reset_peak_memory();
     for (auto _ : state) {
         auto emulator = game.load(body, true, false);
         if (!emulator) {
@@ -186,10 +193,8 @@ void export_geist_body(benchmark::State& state, fixtures::GeistGame& game, const
         for (const auto& curve : animation.curves) keys += curve.key_count();
         if (!std::move(animation).save(game.folder.path() / "largest")) state.SkipWithError("writing failed");
     }
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
     state.counters["keys"] = double(keys);
-    state.counters["peak_rss_mb"] = double(usage.ru_maxrss) / 1024.0;
+    state.counters["peak_rss_mb"] = double(fixtures::peak_memory()) / 1e6;
 }
 
 void geist_export_largest_accepted_run(benchmark::State& state) {
@@ -218,5 +223,31 @@ void geist_export_256_tracks_over_all_frames(benchmark::State& state) {
         fixtures::geist_packed_body({.frame_count = FRAMES, .blocks = {block}, .resident_segments = {{last}}}).body);
 }
 BENCHMARK(geist_export_256_tracks_over_all_frames)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void geist_hostile(benchmark::State& state, const fixtures::HostileGeistEntry& entry) {
+    ReadResult<void> result;
+    fixtures::reset_peak_memory();
+    for (auto _ : state) {
+        fixtures::GeistGame game;
+        result = fixtures::load_and_run(game, entry);
+    }
+    state.SetLabel(fixtures::ending_of(result));
+    state.counters["peak_rss_mb"] = double(fixtures::peak_memory()) / 1e6;
+    state.counters["entry_kb"] = double(entry.bytes.size()) / 1e3;
+    state.counters["key_file_kb"] = double(entry.key_file.size()) / 1e3;
+    if (entry.identity)
+        state.counters["identity_kb"] = double(fixtures::geist_graph_resource(*entry.identity).bytes.size()) / 1e3;
+}
+
+const bool hostile_registered = [] {
+    for (fixtures::HostileGeistEntry& entry : fixtures::hostile_geist_entries()) {
+        std::string name = "geist_hostile/" + entry.name;
+        std::ranges::replace(name, ' ', '_');
+        benchmark::RegisterBenchmark(name.c_str(), geist_hostile, std::move(entry))
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(1);
+    }
+    return true;
+}();
 
 }  // namespace

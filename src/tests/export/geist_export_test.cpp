@@ -1,6 +1,8 @@
 // Geist assets written as animations: a "geistanim" entry as one file by its name, a
 // "geistmotion" entry as one file per motion in its own folder, named by the motion. Motions
-// written before a failing record stay on disk.
+// written before a failing record stay on disk; an entry whose motions together cost too much
+// writes none.
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -13,6 +15,7 @@
 #include "src/tests/fixtures/declaration_entries.hpp"
 #include "src/tests/fixtures/geist_animations.hpp"
 #include "src/tests/fixtures/geist_game.hpp"
+#include "src/tests/fixtures/hostile_geist_entries.hpp"
 #include "src/tests/fixtures/probe_payloads.hpp"
 
 namespace ombrel {
@@ -123,6 +126,23 @@ TEST(GeistExport, AGeistmotionEntryIsOneAnimationPerMotionInItsFolder) {
         }
         EXPECT_EQ(written_frame_rates(root), c.files);
     }
+}
+
+// Motions that each load but together would cost far more than any real entry: the entry is
+// refused before its first motion is written.
+TEST(GeistExport, AnEntryOfTooManyMotionsWritesNothing) {
+    const auto hostile = fixtures::hostile_geist_entries();
+    const auto entry =
+        std::ranges::find(hostile, "32 motions of 150 joints over all frames", &fixtures::HostileGeistEntry::name);
+    ASSERT_NE(entry, hostile.end());
+    GeistGame game;
+    game.set_identity(*entry->identity);
+    const auto root = game.folder.path() / "out";
+    const auto result = export_entry(game, "geistmotion", "geist/idle.gm", entry->bytes, root);
+    ASSERT_FALSE(result);
+    ASSERT_TRUE(result.error().is<ExportError::Read>());
+    EXPECT_TRUE(result.error().get_if<ExportError::Read>()->error.is<ReadError::Unsupported>());
+    EXPECT_EQ(written_frame_rates(root), (std::map<std::string, float>{}));
 }
 
 }  // namespace

@@ -4,9 +4,10 @@
 // from the variables of the kinds they read.
 //
 // geist_export_largest_accepted_run loads a body of no tracks for the most joints the loader
-// accepts over the most frames (160 joints bound in position and orientation, 320 keys a frame),
-// runs it and writes the kelp file; geist_export_256_tracks_over_all_frames does the same for a
-// body of 256 tracks keyed on the first and the last frame, interpolated on all between.
+// accepts over the most frames (150 joints bound in position and orientation, 300 keys a frame),
+// runs it and writes the kelp file; geist_export_150_tracks_over_all_frames does the same for a
+// body of 150 tracks keyed on the first and the last frame, interpolated on all between, about
+// the most the work bound lets interpolation make.
 //
 // geist_hostile/<case> loads and runs each hostile entry (hostile_geist_entries.hpp) as the export
 // would, without writing; its label is how it ended. The aim: each ends within about 2 s, or is
@@ -199,13 +200,13 @@ void export_geist_body(benchmark::State& state, fixtures::GeistGame& game, const
 
 void geist_export_largest_accepted_run(benchmark::State& state) {
     fixtures::GeistGame game;
-    game.set_identity(fixtures::many_joint_identity(160));
+    game.set_identity(fixtures::many_joint_identity(150));
     export_geist_body(state, game, fixtures::geist_packed_body({.frame_count = 65535}).body);
 }
 BENCHMARK(geist_export_largest_accepted_run)->Unit(benchmark::kMillisecond)->Iterations(1);
 
-void geist_export_256_tracks_over_all_frames(benchmark::State& state) {
-    constexpr std::uint32_t TRACKS = 256;
+void geist_export_150_tracks_over_all_frames(benchmark::State& state) {
+    constexpr std::uint32_t TRACKS = 150;
     constexpr std::uint16_t FRAMES = 65535;
     fixtures::GeistBlock block;
     for (std::uint32_t h = 0; h < TRACKS; ++h) {
@@ -222,7 +223,7 @@ void geist_export_256_tracks_over_all_frames(benchmark::State& state) {
         state, game,
         fixtures::geist_packed_body({.frame_count = FRAMES, .blocks = {block}, .resident_segments = {{last}}}).body);
 }
-BENCHMARK(geist_export_256_tracks_over_all_frames)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(geist_export_150_tracks_over_all_frames)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void geist_hostile(benchmark::State& state, const fixtures::HostileGeistEntry& entry) {
     ReadResult<void> result;

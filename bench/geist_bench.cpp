@@ -4,9 +4,9 @@
 // from the variables of the kinds they read.
 //
 // geist_export_largest_accepted_run loads a body of no tracks for the most joints the loader
-// accepts over the most frames (150 joints bound in position and orientation, 300 keys a frame),
-// runs it and writes the kelp file; geist_export_150_tracks_over_all_frames does the same for a
-// body of 150 tracks keyed on the first and the last frame, interpolated on all between, about
+// accepts over the most frames (75 joints bound in position and orientation, 150 keys a frame),
+// runs it and writes the kelp file; geist_export_96_tracks_over_all_frames does the same for a
+// body of 96 tracks keyed on the first and the last frame, interpolated on all between, about
 // the most the work bound lets interpolation make.
 //
 // geist_hostile/<case> loads and runs each hostile entry (hostile_geist_entries.hpp) as the export
@@ -200,13 +200,13 @@ void export_geist_body(benchmark::State& state, fixtures::GeistGame& game, const
 
 void geist_export_largest_accepted_run(benchmark::State& state) {
     fixtures::GeistGame game;
-    game.set_identity(fixtures::many_joint_identity(150));
+    game.set_identity(fixtures::many_joint_identity(75));
     export_geist_body(state, game, fixtures::geist_packed_body({.frame_count = 65535}).body);
 }
 BENCHMARK(geist_export_largest_accepted_run)->Unit(benchmark::kMillisecond)->Iterations(1);
 
-void geist_export_150_tracks_over_all_frames(benchmark::State& state) {
-    constexpr std::uint32_t TRACKS = 150;
+void geist_export_96_tracks_over_all_frames(benchmark::State& state) {
+    constexpr std::uint32_t TRACKS = 96;
     constexpr std::uint16_t FRAMES = 65535;
     fixtures::GeistBlock block;
     for (std::uint32_t h = 0; h < TRACKS; ++h) {
@@ -223,7 +223,7 @@ void geist_export_150_tracks_over_all_frames(benchmark::State& state) {
         state, game,
         fixtures::geist_packed_body({.frame_count = FRAMES, .blocks = {block}, .resident_segments = {{last}}}).body);
 }
-BENCHMARK(geist_export_150_tracks_over_all_frames)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(geist_export_96_tracks_over_all_frames)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void geist_hostile(benchmark::State& state, const fixtures::HostileGeistEntry& entry) {
     ReadResult<void> result;

@@ -135,7 +135,7 @@ public:
         emulator_.frame_rate = frame_rate;
         recorded_ = emulator_.recorded_key_count();
         if (!fits(0)) return std::unexpected(geist_memory_refusal());
-        if (runs_) return budget_.spend_run(emulator_);
+        if (runs_) return budget_.spend_run(geist_run_cost(emulator_));
         return {};
     }
 

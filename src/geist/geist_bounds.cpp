@@ -9,35 +9,41 @@ namespace {
 
 ReadError refusal(std::string_view bound) { return ReadError::Unsupported{bound}; }
 
+ReadError work_refusal() {
+    return refusal("a geist entry whose reading, running and writing would take more than about 2 s");
+}
+
 }  // namespace
 
 ReadResult<void> GeistBudget::spend_work(std::uint64_t nanoseconds) {
-    if (nanoseconds > work_left_) {
-        static_assert(MAX_WORK == 2'000'000'000);
-        return std::unexpected(refusal("a geist entry whose reading and running would take more than about 2 s"));
-    }
+    static_assert(MAX_WORK == 2'000'000'000);  // as work_refusal says
+    if (nanoseconds > work_left_) return std::unexpected(work_refusal());
     work_left_ -= nanoseconds;
     return {};
 }
 
-ReadResult<void> GeistBudget::check_recorded(std::uint64_t keys) const {
-    if (keys > recorded_left_) {
-        static_assert(MAX_RECORDED_KEYS == 20 << 20);
-        return std::unexpected(refusal("geist motions of one entry that would record more than 20 Mi keys"));
+ReadResult<void> GeistBudget::check_run(const GeistRunCost& cost) const {
+    if (cost.recorded_keys > recorded_left_) {
+        static_assert(MAX_RECORDED_KEYS == 10 << 20);
+        return std::unexpected(refusal("geist motions of one entry that would record more than 10 Mi keys"));
     }
+    if (cost.work > work_left_) return std::unexpected(work_refusal());
     return {};
 }
 
-ReadResult<void> GeistBudget::spend_run(const GeistEmulator& emulator) {
+ReadResult<void> GeistBudget::spend_run(const GeistRunCost& cost) {
+    if (auto fits = check_run(cost); !fits) return fits;
+    work_left_ -= cost.work;
+    recorded_left_ -= cost.recorded_keys;
+    return {};
+}
+
+GeistRunCost geist_run_cost(const GeistEmulator& emulator) {
     const std::uint64_t recorded = emulator.recorded_key_count();
-    if (auto fits = check_recorded(recorded); !fits) return fits;
     std::uint64_t per_frame = emulator.nodes.size() * geist_cost::NODE;
     for (const auto& opcode : emulator.opcodes) per_frame += opcode->cost();
     // Nodes and opcodes number far below 2^32 and frames at most 65535: nothing here overflows.
-    const std::uint64_t work = per_frame * emulator.frame_count + recorded * geist_cost::RECORDED_KEY;
-    if (auto spent = spend_work(work); !spent) return spent;
-    recorded_left_ -= recorded;
-    return {};
+    return {per_frame * emulator.frame_count + recorded * geist_cost::RECORDED_KEY, recorded};
 }
 
 ReadError geist_memory_refusal() {

@@ -21,36 +21,50 @@ inline constexpr std::uint64_t READ = 40;          // a table, record or run rea
 inline constexpr std::uint64_t READ_BYTE = 1;      // each byte of those
 inline constexpr std::uint64_t DECODED_BYTE = 1;   // each byte an entry or a key chunk decodes to
 inline constexpr std::uint64_t GRAPH_BYTE = 10;    // each byte of a graph loaded
-inline constexpr std::uint64_t READ_KEY = 500;     // a key read: added, grouped, sorted, interpolated
-inline constexpr std::uint64_t HELD_KEY = 200;     // a key interpolation makes and the run applies twice
-inline constexpr std::uint64_t NODE = 100;         // a node's transform on one frame, its keys recorded
-inline constexpr std::uint64_t RECORDED_KEY = 50;  // a recorded key written
+inline constexpr std::uint64_t READ_KEY = 500;      // a key read: added, grouped, sorted, interpolated
+inline constexpr std::uint64_t HELD_KEY = 300;      // a key interpolation makes and the run applies twice
+inline constexpr std::uint64_t NODE = 100;          // a node's transform on one frame, its keys recorded
+inline constexpr std::uint64_t RECORDED_KEY = 150;  // a recorded key written into its file
 }  // namespace geist_cost
 
 // The memory one body's load may hold at once: decoded key chunks, the keys read in their frame
 // lists, interpolation's copies and the keys the run records.
 inline constexpr std::uint64_t MAX_GEIST_LOAD_BYTES = std::uint64_t{400} << 20;
 
+// What running an emulator over its frames and writing what it records costs: the work of its
+// opcodes and nodes on every frame and of the keys it records, and those keys.
+struct GeistRunCost {
+    std::uint64_t work = 0;
+    std::uint64_t recorded_keys = 0;
+
+    GeistRunCost& operator+=(const GeistRunCost& other) {
+        work += other.work;
+        recorded_keys += other.recorded_keys;
+        return *this;
+    }
+};
+
+// The cost of running `emulator` over its frame count; it grows with the frames alone.
+GeistRunCost geist_run_cost(const GeistEmulator& emulator);
+
 // The work and the recorded keys one entry may still spend, shared by every body loaded from it.
 class GeistBudget {
 public:
     // Errors: Unsupported naming the bound once the entry's work would pass about 2 s.
     ReadResult<void> spend_work(std::uint64_t nanoseconds);
-    // Pays for running `emulator` over its frame count: its opcodes and nodes on every frame and
-    // the keys it records, which also count towards the entry's output.
-    // Errors: Unsupported naming the bound for work past it or more recorded keys than an entry
-    // may write.
-    ReadResult<void> spend_run(const GeistEmulator& emulator);
-    // Whether `keys` more recorded keys still fit. Errors: as spend_run's for the keys.
-    ReadResult<void> check_recorded(std::uint64_t keys) const;
+    // Errors: those of check_run.
+    ReadResult<void> spend_run(const GeistRunCost& cost);
+    // Whether runs of this cost still fit. Errors: Unsupported naming the bound for work past it
+    // or more recorded keys than an entry may write.
+    ReadResult<void> check_run(const GeistRunCost& cost) const;
 
 private:
     std::uint64_t work_left_ = MAX_WORK;
     std::uint64_t recorded_left_ = MAX_RECORDED_KEYS;
 
     static constexpr std::uint64_t MAX_WORK = 2'000'000'000;
-    // About 380 MB of animation files for a whole entry.
-    static constexpr std::uint64_t MAX_RECORDED_KEYS = std::uint64_t{20} << 20;
+    // About 190 MB of animation files for a whole entry.
+    static constexpr std::uint64_t MAX_RECORDED_KEYS = std::uint64_t{10} << 20;
 };
 
 // Unsupported naming the memory bound of one load.

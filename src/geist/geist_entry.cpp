@@ -69,7 +69,7 @@ ReadResult<std::optional<GeistMotion>> GeistMotionReader::next() {
         base_read_ = true;
         auto base = read_base();
         if (!base) return std::unexpected(base.error());
-        if (auto counted = count_records_output(); !counted) return std::unexpected(counted.error());
+        if (auto fits = check_record_runs(); !fits) return std::unexpected(fits.error());
         return std::move(*base);
     }
     if (!records_left_) {
@@ -98,13 +98,13 @@ ReadResult<GeistMotion> GeistMotionReader::read_base() {
     return GeistMotion{std::move(*name), std::move(*motion)};
 }
 
-// Walks the records behind the base motion without loading them: each record's motion records its
-// plain body's frames times the keys its graph records a frame. A walk that cannot read on stops
-// there; reading that record later fails as it would have.
-ReadResult<void> GeistMotionReader::count_records_output() {
+// Walks the records behind the base motion without loading them: each record's motion runs over
+// its plain body's frames with its character's graph, whose cost grows with the frames alone. A
+// walk that cannot read on stops there; reading that record later fails as it would have.
+ReadResult<void> GeistMotionReader::check_record_runs() {
     const auto back = data_.position();
-    std::map<std::pair<std::uint32_t, std::uint32_t>, std::uint64_t> keys_per_frame;  // by signature words
-    std::uint64_t keys = 0;
+    std::map<std::pair<std::uint32_t, std::uint32_t>, GeistRunCost> frame_costs;  // by signature words
+    GeistRunCost runs;
     auto count = data_.read_u32();
     const bool listed = count && quarn::skip(data_, MOTION_LIST_ENTRY_SIZE * *count).has_value();
     for (std::uint32_t r = 0; listed && r < *count; ++r) {
@@ -116,16 +116,16 @@ ReadResult<void> GeistMotionReader::count_records_output() {
         if (!frames) break;
         const std::pair<std::uint32_t, std::uint32_t> signature(std::uint32_t{head->signature_a},
                                                                 std::uint32_t{head->signature_b});
-        auto per_frame = keys_per_frame.find(signature);
-        if (per_frame == keys_per_frame.end()) {
+        auto frame_cost = frame_costs.find(signature);
+        if (frame_cost == frame_costs.end()) {
             auto graph = load_geist_graph(assets_, signature.first, signature.second, budget_);
             if (!graph && names_a_bound(graph.error())) return std::unexpected(graph.error());
             if (!graph) break;
             graph->frame_count = 1;
-            per_frame = keys_per_frame.emplace(signature, graph->recorded_key_count()).first;
+            frame_cost = frame_costs.emplace(signature, geist_run_cost(*graph)).first;
         }
-        keys += per_frame->second * frames->frame_count;
-        if (auto fits = budget_.check_recorded(keys); !fits) return fits;
+        runs += {frame_cost->second.work * frames->frame_count, frame_cost->second.recorded_keys * frames->frame_count};
+        if (auto fits = budget_.check_run(runs); !fits) return fits;
     }
     if (auto at = quarn::seek_to(data_, back); !at) return std::unexpected(at.error());
     return {};

@@ -56,8 +56,8 @@ public:
     GeistMotionReader(const ResourceLocation& location, const AssetTable& assets, quarn::ByteCursor data);
 
     // The base motion, then one per record; none after the last. The base motion is handed out
-    // only once the keys every motion of the entry will record fit the entry's bound together;
-    // work is bounded for the entry whole, all its bodies loaded and run.
+    // only once the runs of every motion of the entry, and the keys they record, fit the entry's
+    // bounds together; the work of reading each record's keys is paid as it is read.
     // Errors: Unsupported for a record whose layout flag is 0, and naming the bound for an entry
     // past one; those of load_geist_animation; Io "failed to fill whole buffer" for data cut
     // short, invalid data for a name that is not UTF-8.
@@ -66,7 +66,7 @@ public:
 private:
     ReadResult<GeistMotion> read_base();
     ReadResult<GeistMotion> read_record();
-    ReadResult<void> count_records_output();
+    ReadResult<void> check_record_runs();
 
     const ResourceLocation& location_;
     const AssetTable& assets_;

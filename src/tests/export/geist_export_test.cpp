@@ -128,12 +128,12 @@ TEST(GeistExport, AGeistmotionEntryIsOneAnimationPerMotionInItsFolder) {
     }
 }
 
-// Motions that each load but together would cost far more than any real entry: the entry is
-// refused before its first motion is written.
+// Motions that each load alone but together would cost more than any real entry: the entry is
+// refused before its first motion is written, naming the bound.
 TEST(GeistExport, AnEntryOfTooManyMotionsWritesNothing) {
     const auto hostile = fixtures::hostile_geist_entries();
     const auto entry =
-        std::ranges::find(hostile, "32 motions of 150 joints over all frames", &fixtures::HostileGeistEntry::name);
+        std::ranges::find(hostile, "two motions of 75 joints over all frames", &fixtures::HostileGeistEntry::name);
     ASSERT_NE(entry, hostile.end());
     GeistGame game;
     game.set_identity(*entry->identity);
@@ -141,8 +141,10 @@ TEST(GeistExport, AnEntryOfTooManyMotionsWritesNothing) {
     const auto result = export_entry(game, "geistmotion", "geist/idle.gm", entry->bytes, root);
     ASSERT_FALSE(result);
     ASSERT_TRUE(result.error().is<ExportError::Read>());
-    EXPECT_TRUE(result.error().get_if<ExportError::Read>()->error.is<ReadError::Unsupported>());
-    EXPECT_EQ(written_frame_rates(root), (std::map<std::string, float>{}));
+    const auto* refusal = result.error().get_if<ExportError::Read>()->error.get_if<ReadError::Unsupported>();
+    ASSERT_NE(refusal, nullptr);
+    EXPECT_EQ(refusal->bound, "geist motions of one entry that would record more than 10 Mi keys");
+    EXPECT_FALSE(std::filesystem::exists(root / "animations"));
 }
 
 }  // namespace

@@ -351,7 +351,7 @@ TEST(GeistAsset, HostileBodiesEndInTheirErrors) {
     const ReadError memory(
         ReadError::Unsupported{"geist keys that would take more than 400 MiB of memory at once"});
     const ReadError work(
-        ReadError::Unsupported{"a geist entry whose reading and running would take more than about 2 s"});
+        ReadError::Unsupported{"a geist entry whose reading, running and writing would take more than about 2 s"});
     fixtures::GeistGraph busy;
     busy.opcodes.assign(5000, {0x77B281AD});  // Transform: no constants, no operands
     const Row rows[] = {

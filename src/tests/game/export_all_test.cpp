@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <numeric>
 #include <set>
 #include <string>
 
@@ -29,6 +30,16 @@ std::set<std::string> files_below(const fs::path& root) {
     return files;
 }
 
+// Exports every listed row into the folder, every kind listed.
+void export_every_row(Catalogue& catalogue, const fs::path& output_directory) {
+    quarn::Settings settings;
+    settings.load_settings = EVERYTHING;
+    settings.output_directory = output_directory;
+    std::vector<std::uint64_t> rows(catalogue.visible_list->read()->size());
+    std::iota(rows.begin(), rows.end(), std::uint64_t{0});
+    export_rows(catalogue, settings, {}, rows);
+}
+
 std::map<std::string, std::string> statuses(const Catalogue& catalogue) {
     const auto view = read_catalogue(catalogue);
     std::map<std::string, std::string> result;
@@ -47,12 +58,7 @@ TEST(ExportAll, FixtureGameWritesItsTreeAndEveryStatus) {
     ASSERT_EQ(load_files(catalogue, EVERYTHING, {game.dlc_archive}), std::nullopt);
 
     GameFolder output;
-    quarn::Settings settings;
-    settings.load_settings = EVERYTHING;
-    settings.output_directory = output.path();
-    std::vector<std::uint64_t> rows(catalogue.visible_list->read()->size());
-    for (std::uint64_t row = 0; row < rows.size(); ++row) rows[row] = row;
-    export_rows(catalogue, settings, {}, rows);
+    export_every_row(catalogue, output.path());
 
     // Raw entries, worlds and world entities land byte for byte or as scenes; a "compfile" that is
     // no container fails on its own. The fixture's models, images and animations hold only what the
@@ -94,13 +100,8 @@ TEST(ExportAll, AnOutputFolderThatCannotBeMadeIsNamedOnStandardError) {
     // A file where the output folder should be.
     GameFolder output;
     const auto blocker = output.write("not_a_folder", std::vector<std::uint8_t>{1});
-    quarn::Settings settings;
-    settings.load_settings = EVERYTHING;
-    settings.output_directory = blocker;
-    std::vector<std::uint64_t> rows(catalogue.visible_list->read()->size());
-    for (std::uint64_t row = 0; row < rows.size(); ++row) rows[row] = row;
     ::testing::internal::CaptureStderr();
-    export_rows(catalogue, settings, {}, rows);
+    export_every_row(catalogue, blocker);
     const std::string printed = ::testing::internal::GetCapturedStderr();
 
     // Each asset that failed says which folder it could not make, below the output folder.
@@ -123,12 +124,7 @@ TEST(ExportAll, AModelsTextureThatCannotBeWrittenIsNamedOnStandardErrorAndTheMod
     auto catalogue = Catalogue::create();
     ASSERT_EQ(load_files(catalogue, EVERYTHING, {game.archive}), std::nullopt);
     GameFolder output;
-    quarn::Settings settings;
-    settings.load_settings = EVERYTHING;
-    settings.output_directory = output.path();
-    std::vector<std::uint64_t> rows(catalogue.visible_list->read()->size());
-    for (std::uint64_t row = 0; row < rows.size(); ++row) rows[row] = row;
-    export_rows(catalogue, settings, {}, rows);
+    export_every_row(catalogue, output.path());
 
     // A folder where each texture image of a model was written: the next export cannot put it there.
     std::vector<fs::path> blocked;
@@ -141,7 +137,7 @@ TEST(ExportAll, AModelsTextureThatCannotBeWrittenIsNamedOnStandardErrorAndTheMod
     }
     ASSERT_FALSE(blocked.empty());
     ::testing::internal::CaptureStderr();
-    export_rows(catalogue, settings, {}, rows);
+    export_every_row(catalogue, output.path());
     const std::string printed = ::testing::internal::GetCapturedStderr();
 
     for (const auto& path : blocked) {

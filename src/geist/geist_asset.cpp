@@ -14,6 +14,7 @@
 #include "quarn-utils/cursor_steps.hpp"
 #include "src/archive/oodle_decompress.hpp"
 #include "src/catalogue/asset_names.hpp"
+#include "src/geist/geist_key_sink.hpp"
 #include "src/geist/geist_reference_models.hpp"
 #include "src/readers/animation_asset.hpp"
 #include "src/readers/skeleton_asset.hpp"
@@ -29,15 +30,6 @@ namespace {
 
 constexpr std::uint64_t TRAILER_SKIP = 1608;
 constexpr std::uint64_t LIST_ENTRY_SKIP = 12;
-constexpr std::uint32_t MAX_FRAME_COUNT = 65535;
-// A key in a frame list; in interpolation's copy, with its frame and place and, at most, a group
-// of its own with the group's bookkeeping; as the run records it, at most (the animation writer
-// frees it as it builds the file's 18 or fewer bytes from it, and the export drops the loader's
-// keys first).
-constexpr std::uint64_t HELD_KEY_BYTES = sizeof(GeistKey);
-constexpr std::uint64_t GROUPED_KEY_BYTES = HELD_KEY_BYTES + 8 + 24;
-constexpr std::uint64_t RECORDED_KEY_BYTES = sizeof(quarn::AnimationKey<quarn::Quaternion>);
-static_assert(HELD_KEY_BYTES == 24 && RECORDED_KEY_BYTES == 20);
 
 // Value types in the order the packed layout lists them.
 enum ValueType : std::size_t { VECTOR3 = 0, FLOAT = 1, ANGLE = 2, QUATERNION = 3 };
@@ -110,95 +102,6 @@ ReadResult<void> skip_trailer_list(ByteCursor& cursor) {
     }
     return {};
 }
-
-// Hands keys to the emulator within the asset's frame count, the load's memory bound and the
-// entry's work. Memory counts what the frame lists' buffers hold, with a growing list's old
-// buffer beside its new one, the decoded key chunks, and what interpolation and the run will add:
-// a body is refused as soon as any of them would pass the bound, before it is taken.
-class KeySink {
-public:
-    KeySink(GeistEmulator& emulator, GeistBudget& budget, bool runs)
-        : emulator_(emulator), budget_(budget), runs_(runs) {
-        for (const auto& [frame, list] : emulator.keys) {  // a previous body's
-            read_ += list.size();
-            capacity_ += list.capacity();
-        }
-    }
-
-    // Sets the frame count and rate, before any key is added; refuses a body whose keys so far or
-    // whose run's recorded keys pass the memory bound, and pays for the run when the body runs.
-    ReadResult<void> start(std::uint32_t frame_count, std::uint32_t frame_rate) {
-        if (frame_count > MAX_FRAME_COUNT) {
-            return std::unexpected(ReadError::Unsupported{"a geist animation of more than 65535 frames"});
-        }
-        emulator_.frame_count = frame_count;
-        emulator_.frame_rate = frame_rate;
-        recorded_ = emulator_.recorded_key_count();
-        if (!fits(0)) return std::unexpected(geist_memory_refusal());
-        if (runs_) return budget_.spend_run(geist_run_cost(emulator_));
-        return {};
-    }
-
-    // Decoded bytes about to be held beside the keys until the body's keys are read.
-    ReadResult<void> hold(std::uint64_t bytes) {
-        if (bytes > MAX_GEIST_LOAD_BYTES) return std::unexpected(geist_memory_refusal());
-        held_bytes_ += bytes;
-        if (!fits(0)) return std::unexpected(geist_memory_refusal());
-        return budget_.spend_work(bytes * geist_cost::DECODED_BYTE);
-    }
-    void release_held() { held_bytes_ = 0; }
-
-    // A key past the asset's own frames is refused.
-    ReadResult<void> add(std::uint32_t frame, std::uint32_t name_hash, GeistValue value) {
-        if (frame > emulator_.frame_count) return std::unexpected(ReadError::Unsupported{});
-        if (auto spent = budget_.spend_work(geist_cost::READ_KEY); !spent) return spent;
-        ++read_;
-        std::vector<GeistKey>& list = emulator_.keys[frame];
-        if (list.size() == list.capacity()) {
-            const std::uint64_t old_capacity = list.capacity();
-            const std::uint64_t growth = list.size() / 4 + 1;
-            capacity_ += growth;
-            if (!fits(old_capacity * HELD_KEY_BYTES)) return std::unexpected(geist_memory_refusal());
-            list.reserve(list.size() + growth);
-            capacity_ += list.capacity() - old_capacity - growth;
-        } else if (!fits(0)) {
-            return std::unexpected(geist_memory_refusal());
-        }
-        list.push_back({name_hash, value});
-        return {};
-    }
-
-    // Interpolation fills every frame between a variable's first and last key: those keys must
-    // fit beside interpolation's copy of the keys read, and beside the keys the run records; they
-    // are made and then applied on two frames each. Called once the held bytes are released.
-    ReadResult<void> check_interpolated_size() {
-        // The count takes less than the copy, which fits (`fits` counts the copy ahead).
-        const std::uint64_t held_bytes = emulator_.interpolated_key_count() * HELD_KEY_BYTES;
-        if (held_bytes + read_ * GROUPED_KEY_BYTES > MAX_GEIST_LOAD_BYTES ||
-            held_bytes + recorded_ * RECORDED_KEY_BYTES > MAX_GEIST_LOAD_BYTES) {
-            return std::unexpected(geist_memory_refusal());
-        }
-        return budget_.spend_work(held_bytes / HELD_KEY_BYTES * geist_cost::HELD_KEY);
-    }
-
-private:
-    // Whether the lists with `transient` bytes more fit now, beside the held bytes, and whether
-    // interpolation's copy of every key read and the keys the run records will fit later.
-    bool fits(std::uint64_t transient) const {
-        const std::uint64_t lists = capacity_ * HELD_KEY_BYTES;
-        return held_bytes_ + lists + transient <= MAX_GEIST_LOAD_BYTES &&
-               lists + read_ * GROUPED_KEY_BYTES <= MAX_GEIST_LOAD_BYTES &&
-               recorded_ * RECORDED_KEY_BYTES <= MAX_GEIST_LOAD_BYTES;
-    }
-
-    GeistEmulator& emulator_;
-    GeistBudget& budget_;
-    bool runs_;
-    std::uint64_t read_ = 0;
-    std::uint64_t capacity_ = 0;
-    std::uint64_t held_bytes_ = 0;
-    std::uint64_t recorded_ = 0;
-};
 
 // Every read of a packed body's tables and records is paid for from the bytes that the body and
 // its decoded chunks hold. A real body reads each of its bytes once; tables that overlap, or

@@ -5,6 +5,7 @@
 #include <iterator>
 
 #include <fmt/format.h>
+#include <unicode/uchar.h>
 
 namespace quarn {
 
@@ -37,6 +38,27 @@ std::ptrdiff_t sequence_length(const std::uint8_t* p, const std::uint8_t* end) {
         if ((p[i] & 0xC0) != 0x80) return 0;
     }
     return length;
+}
+
+// The code point of a well-formed sequence of `length` bytes.
+char32_t decode(const std::uint8_t* p, std::ptrdiff_t length) {
+    if (length == 1) return p[0];
+    char32_t code = p[0] & (0x7F >> length);
+    for (std::ptrdiff_t i = 1; i < length; ++i) code = (code << 6) | (p[i] & 0x3F);
+    return code;
+}
+
+// Controls, and the characters that show nothing yet change what is shown around them: format
+// characters (the bidirectional controls that reorder a line, zero-width ones, tag characters)
+// and the line and paragraph separators.
+bool escaped(char32_t code) {
+    switch (u_charType(UChar32(code))) {
+        case U_CONTROL_CHAR:
+        case U_FORMAT_CHAR:
+        case U_LINE_SEPARATOR:
+        case U_PARAGRAPH_SEPARATOR: return true;
+        default: return false;
+    }
 }
 
 }  // namespace
@@ -84,11 +106,13 @@ std::string escape_controls(std::string_view bytes) {
             ++p;
             continue;
         }
-        // U+0080 to U+009F are C2 80 to C2 9F.
-        if (length == 2 && p[0] == 0xC2 && p[1] <= 0x9F) {
-            fmt::format_to(std::back_inserter(text), "\\u{:04x}", p[1]);
-        } else {
+        const char32_t code = decode(p, length);
+        if (!escaped(code)) {
             text.append(reinterpret_cast<const char*>(p), std::size_t(length));
+        } else if (code <= 0xFFFF) {
+            fmt::format_to(std::back_inserter(text), "\\u{:04x}", std::uint32_t(code));
+        } else {
+            fmt::format_to(std::back_inserter(text), "\\U{:08x}", std::uint32_t(code));
         }
         p += length;
     }

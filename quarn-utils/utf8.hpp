@@ -12,10 +12,13 @@ bool is_valid_utf8(std::string_view bytes);
 // The bytes with every byte that starts no well-formed sequence replaced by U+FFFD.
 std::string to_valid_utf8(std::string_view bytes);
 
-// The bytes made safe to print on a terminal or show in a message box: C0 controls and DEL become
-// \xNN, C1 controls (U+0080 to U+009F, which some terminals read as escape sequences) \u00NN, and
-// every byte that starts no well-formed sequence \xNN. Anything else, backslashes included, is
-// kept as it is, so an ordinary name prints unchanged.
+// The bytes made safe to print on a terminal or show in a message box: C0 controls, DEL and every
+// byte that starts no well-formed sequence become \xNN; C1 controls (U+0080 to U+009F, which some
+// terminals read as escape sequences) and the invisible characters that change what is shown
+// around them (format characters, such as the bidirectional controls that reorder a line,
+// zero-width ones and tag characters; line and paragraph separators) become \uNNNN, or \UNNNNNNNN
+// past U+FFFF. Anything else, backslashes included, is kept as it is, so an ordinary name prints
+// unchanged.
 std::string escape_controls(std::string_view bytes);
 
 }  // namespace quarn

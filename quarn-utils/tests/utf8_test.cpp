@@ -30,6 +30,24 @@ TEST(EscapeControls, HostileTextsPrintAsEscapesAndOrdinaryNamesUnchanged) {
          "\\u009b2J"},
         {"\xc2\x80\xc2\x85\xc2\x9f", "\\u0080\\u0085\\u009f"},
         {"\xc2\xa0 stays", "\xc2\xa0 stays"},  // U+00A0 is no control
+        // A right-to-left override before "gnp.txt" shows it as "txt.png"; then each embedding,
+        // override and isolate, and the marks.
+        {"barrel\xe2\x80\xaegnp.txt", "barrel\\u202egnp.txt"},
+        {"\xe2\x80\xaa\xe2\x80\xab\xe2\x80\xac\xe2\x80\xad", "\\u202a\\u202b\\u202c\\u202d"},
+        {"\xe2\x81\xa6\xe2\x81\xa7\xe2\x81\xa8\xe2\x81\xa9", "\\u2066\\u2067\\u2068\\u2069"},
+        {"\xe2\x80\x8e\xe2\x80\x8f\xd8\x9c", "\\u200e\\u200f\\u061c"},
+        // Other invisible format characters: zero-width space and joiner, byte order mark, soft
+        // hyphen, and a tag character past U+FFFF; line and paragraph separators.
+        {"a\xe2\x80\x8b"
+         "b\xe2\x80\x8d"
+         "c\xef\xbb\xbf"
+         "d\xc2\xad",
+         "a\\u200bb\\u200dc\\ufeffd\\u00ad"},
+        {"tag\xf3\xa0\x81\x81", "tag\\U000e0041"},
+        {"one\xe2\x80\xa8two\xe2\x80\xa9", "one\\u2028two\\u2029"},
+        // Their visible neighbours, and right-to-left letters, stay.
+        {"\xe2\x80\x90\xe2\x80\xb0\xe2\x81\xb0 \xd7\x90\xd7\x91",
+         "\xe2\x80\x90\xe2\x80\xb0\xe2\x81\xb0 \xd7\x90\xd7\x91"},
         // Bytes that start no well-formed sequence, a raw 8-bit CSI among them.
         {"\x9b"
          "2J",

@@ -5,13 +5,50 @@ set -euo pipefail
 build=$1
 shift
 path_file="$build/ombrel-path.txt"
-if [ ! -f "$path_file" ]; then
-  echo "No program has been built in $build." >&2
+# The path is written when the build is configured, before the program is built.
+program=
+[ -f "$path_file" ] && program=$(<"$path_file")
+if [ -z "$program" ] || [ ! -f "$program" ] || [ ! -x "$program" ]; then
+  echo "No program has been built in $build: cmake --build $build --target ombrel builds it." >&2
   exit 1
 fi
-# Without a display Qt aborts with a long report on its platform plugins.
-if [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}${QT_QPA_PLATFORM:-}" ]; then
-  echo "ombrel needs a display: start it in an X11 or Wayland session." >&2
+
+# Without a display Qt aborts with a long report on its platform plugins. The platforms Qt tries:
+# those of -platform, else of QT_QPA_PLATFORM, each as "name[:options]" in a list split by ";".
+platforms=${QT_QPA_PLATFORM:-}
+source_name=QT_QPA_PLATFORM
+previous=
+for argument in "$@"; do
+  if [ "$previous" = -platform ] || [ "$previous" = --platform ]; then
+    platforms=$argument
+    source_name="-platform"
+  fi
+  previous=$argument
+done
+display_missing() {
+  local needed=() name
+  if [ -z "$platforms" ]; then
+    [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ] && return 1
+    echo "ombrel needs a display: start it in an X11 or Wayland session." >&2
+    return 0
+  fi
+  IFS=';' read -r -a names <<<"$platforms"
+  for name in "${names[@]}"; do
+    name=${name%%:*}
+    case $name in
+      "") ;;
+      xcb) [ -n "${DISPLAY:-}" ] && return 1; needed+=("DISPLAY (X11)") ;;
+      wayland*) [ -n "${WAYLAND_DISPLAY:-}" ] && return 1; needed+=("WAYLAND_DISPLAY (Wayland)") ;;
+      *) return 1 ;;  # offscreen, vnc, eglfs...: no display wanted
+    esac
+  done
+  [ ${#needed[@]} -eq 0 ] && return 1
+  local joined
+  joined=$(printf ' or %s' "${needed[@]}")
+  echo "ombrel needs a display: the platform \"$platforms\" ($source_name) needs ${joined# or } to be set." >&2
+  return 0
+}
+if display_missing; then
   exit 1
 fi
-exec "$(<"$path_file")" "$@"
+exec "$program" "$@"

@@ -9,8 +9,11 @@
 #include "quarn-app/tests/fake_asset_manager.hpp"
 #include "quarn-app/ui/styles/style_sheets.hpp"
 #include "quarn-app/ui/tests/qt_application.hpp"
+#include "quarn-app/ui/widgets/asset_list_view.hpp"
 #include "quarn-app/ui/widgets/header_badge.hpp"
+#include "quarn-app/ui/widgets/preview_pane_view.hpp"
 #include "quarn-app/ui/windows/main_window.hpp"
+#include "quarn-gpu/tests/vulkan_validation.hpp"
 
 namespace quarn::ui {
 namespace {
@@ -107,6 +110,76 @@ TEST(MainWindow, BottomBarEnablesItsActionsAndShowsTheExportProgress) {
     w.window.refresh();
     const QImage bar = w.window.progress().grab().toImage();
     EXPECT_EQ(bar.pixelColor(bar.width() - 6, bar.height() / 2).rgb(), to_qt(style::BLUE).rgb());
+}
+
+// Lets the layout requests run as the event loop would (each pass climbs one level), then draws.
+void settle(QWidget& window) {
+    for (int pass = 0; pass < 8; ++pass) QCoreApplication::processEvents();
+    window.grab();
+}
+
+// What the pane shows, long or short, leaves the asset list the width it has beside a short
+// preview, about half the window: the pane's texts wrap in its width instead, or are clipped when
+// one word is longer than the pane.
+TEST(MainWindow, PreviewPaneTakesTheSameWidthWhateverItsTextsSay) {
+    testing::qt_application();
+    const std::string no_device = "no Vulkan device: the preview needs one (vkCreateInstance: ErrorIncompatibleDriver)";
+    const std::string long_name = "textures/environment/props/industrial/long_descriptive_name_02.txt";
+    const struct {
+        const char* name;
+        std::string cause;  // of the preview without a device
+        PreviewContent content;
+        std::string whole;  // a text shown whole in the pane, on more than one line
+    } cases[] = {
+        {"short cause", "no GPU", preview::Image{"rock", {}}, ""},
+        {"cause of a missing device", no_device, preview::Image{"rock", {}}, no_device},
+        {"cause of one long word", std::string(300, 'x'), preview::Image{"rock", {}}, ""},
+        {"raw entry of a long name", no_device, preview::Bytes{long_name, {'o', 'k'}}, "Name: " + long_name},
+    };
+    Window w(10);
+    const auto& pane = w.window.preview_pane();
+    int short_width = 0;
+    for (const auto& c : cases) {
+        w.app.main_content.preview.emplace([&]() -> PreviewViewportResult { return std::unexpected(c.cause); });
+        w.app.main_content.preview->show(c.content);
+        w.window.refresh();
+        settle(w.window);
+        const int list_width = w.window.asset_list().width();
+        if (short_width == 0) short_width = list_width;
+        EXPECT_EQ(list_width, short_width) << c.name;
+        EXPECT_GE(list_width, w.window.width() * 2 / 5) << c.name;
+        if (c.whole.empty()) continue;
+        const QLabel* label = nullptr;
+        for (const auto* candidate : pane.findChildren<QLabel*>()) {
+            if (candidate->isVisible() && candidate->text().toStdString() == c.whole) label = candidate;
+        }
+        ASSERT_NE(label, nullptr) << c.name;
+        const QRect shown(label->mapTo(&pane, QPoint(0, 0)), label->size());
+        EXPECT_TRUE(pane.rect().contains(shown)) << c.name << ": " << shown.right() << " past " << pane.width();
+        EXPECT_GE(label->height(), label->heightForWidth(label->width())) << c.name;
+        EXPECT_GE(label->height(), 2 * label->fontMetrics().height()) << c.name << ": one line";
+    }
+}
+
+using MainWindowOnGpu = testing::GpuTest;
+
+// With a device the panel names the image: a long name wraps or is clipped like any other text.
+TEST_F(MainWindowOnGpu, PreviewPaneTakesTheSameWidthWhateverTheImageIsCalled) {
+    testing::qt_application();
+    Window w(10);
+    w.app.main_content.preview.emplace();
+    ASSERT_TRUE(w.app.main_content.preview->viewport()) << "no GPU";
+    int short_width = 0;
+    for (const char* name : {"rock", "very_long_descriptive_texture_name_variant_02_albedo_lod0",
+                             "props industrial very long descriptive texture name variant 02"}) {
+        w.app.main_content.preview->show(preview::Image{name, *Image::solid_color(1, 0, 0, 1, false)});
+        w.window.refresh();
+        settle(w.window);
+        const int list_width = w.window.asset_list().width();
+        if (short_width == 0) short_width = list_width;
+        EXPECT_EQ(list_width, short_width) << name;
+    }
+    EXPECT_GE(short_width, w.window.width() * 2 / 5);
 }
 
 TEST(MainWindow, PageSwitchesShowTheirPageAndTheirLook) {

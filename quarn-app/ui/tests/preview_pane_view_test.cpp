@@ -194,8 +194,10 @@ TEST(PreviewPaneWithoutGpu, AnEntryNameIsShownAsItStandsNeverAsMarkup) {
     preview.show(bytes("<b>notes</b><img src=x>.txt", {'o', 'k'}));
     pane.refresh(preview, true, false);
     const QLabel& name = pane.line_name();
-    // Read as markup, the tags would vanish and the label would be narrower than its text.
-    EXPECT_GE(name.sizeHint().width(), name.fontMetrics().horizontalAdvance(name.text()));
+    // Read as markup, the tags would vanish and the label would need less than its text's width:
+    // a little less would still hold it on one line.
+    const int width = name.fontMetrics().horizontalAdvance(name.text());
+    EXPECT_GT(name.heightForWidth(width - 10), name.heightForWidth(width + 10));
 }
 
 }  // namespace

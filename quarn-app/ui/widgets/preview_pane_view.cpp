@@ -147,7 +147,10 @@ QWidget* PreviewPaneView::build_viewport_page() {
 
     auto* panels = new QWidget(page);
     panels->setAttribute(Qt::WA_TransparentForMouseEvents);
+    // The panels float over the viewport within its width: what they say never widens the pane.
+    panels->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     auto* column = new QVBoxLayout(panels);
+    column->setSizeConstraint(QLayout::SetNoConstraint);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(4);
     info_panel_ = overlay_panel(panels, info_grid_);
@@ -177,6 +180,9 @@ QWidget* PreviewPaneView::build_info_line() {
     line_name_ = new QLabel(line_);
     line_name_->setTextFormat(Qt::PlainText);
     line_name_->setFont(courier(16));
+    // A long name wraps in the width the pane has, never widening it.
+    line_name_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    line_name_->setWordWrap(true);  // after the policy, which it marks as height-for-width
     line_detail_ = new QLabel(line_);
     line_detail_->setTextFormat(Qt::PlainText);
     line_detail_->setFont(courier(16));
@@ -224,7 +230,9 @@ void PreviewPaneView::show_info(std::vector<PreviewInfoRow> rows) {
         name->setFixedWidth(LABEL_WIDTH);
         info_grid_->addWidget(name, row, 0);
         info_grid_->addWidget(coloured_label(":", to_qt(style::BLUE), info_panel_), row, 1);
-        info_grid_->addWidget(coloured_label(to_qt(value), to_qt(style::WHITE), info_panel_), row, 2);
+        auto* shown = coloured_label(to_qt(value), to_qt(style::WHITE), info_panel_);
+        shown->setWordWrap(true);  // a cause or a name longer than the pane
+        info_grid_->addWidget(shown, row, 2);
         ++row;
     }
 }

@@ -1,5 +1,6 @@
-// An AssetManager of numbered rows for the shell's tests: names "asset {n}", a search that keeps
-// the rows whose name contains the first include term, and a record of every call that matters.
+// An AssetManager of numbered rows for the shell's tests: names "asset {n}" (or those of `names`
+// for the first rows), a search that keeps the rows whose name contains the first include term,
+// and a record of every call that matters.
 // Each job's call runs its hook first, which may wait or throw.
 #pragma once
 
@@ -23,7 +24,7 @@ public:
     bool supports_load_game() const override { return false; }
     std::vector<AssetRowCell> row_info(std::uint64_t row) const override {
         const std::uint64_t asset = found_ ? (*found_)[row] : row;
-        return {{"asset " + std::to_string(asset), std::nullopt},
+        return {{asset < names.size() ? names[asset] : "asset " + std::to_string(asset), std::nullopt},
                 {"Model", std::nullopt},
                 {"Loaded", std::nullopt},
                 {"info " + std::to_string(asset), std::nullopt}};
@@ -83,6 +84,7 @@ public:
 
     void set_rows(std::uint64_t rows) { rows_ = rows; }
 
+    std::vector<std::string> names;
     std::vector<std::optional<SearchQuery>> searches;
     std::vector<std::pair<std::optional<std::uint64_t>, std::vector<ColumnSortEntry>>> sorts;
     std::vector<ColumnSortEntry> sort_answer;

@@ -208,6 +208,29 @@ TEST(AssetListView, LoadingShowsTheTurningSpinnerWhateverTheListHolds) {
     EXPECT_FALSE(w.view->spinner()->animating());
 }
 
+TEST(AssetListView, ControlsInANameShowAsTheirEscapes) {
+    testing::qt_application();
+    const auto painted = [](std::string name) {
+        auto manager = std::make_shared<testing::FakeAssetManager>(1);
+        manager->names = {std::move(name)};
+        App app(ombrel_description(manager));
+        AssetListView view(app, [](Message) {});
+        view.resize(800, 100);
+        view.show();
+        view.refresh();
+        testing::process_events_until([] { return false; }, 20ms);
+        return view.viewport()->grab().toImage();
+    };
+    // A right-to-left override would show the first as "ui/barreltxt.png".
+    const std::pair<std::string, std::string> names[] = {
+        {"ui/barrel\xe2\x80\xaegnp.txt", "ui/barrel\\u202egnp.txt"},
+        {"ui/\x1b[7mlogo\xe2\x80\x8b", "ui/\\x1b[7mlogo\\u200b"},
+    };
+    for (const auto& [name, shown] : names) {
+        EXPECT_TRUE(painted(name) == painted(shown)) << shown;
+    }
+}
+
 TEST(AssetListView, DraggingADividerResizesItsColumnAndEndsAtLeastFiftyWide) {
     testing::qt_application();
     ListWindow w(10);

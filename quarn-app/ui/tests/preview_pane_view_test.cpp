@@ -200,5 +200,25 @@ TEST(PreviewPaneWithoutGpu, AnEntryNameIsShownAsItStandsNeverAsMarkup) {
     EXPECT_GT(name.heightForWidth(width - 10), name.heightForWidth(width + 10));
 }
 
+// A right-to-left override would show "barrelgnp.txt" as "barreltxt.png".
+TEST_F(PreviewPaneTest, ControlsInANameShowAsTheirEscapes) {
+    testing::qt_application();
+    PreviewPaneView pane([](Message) {}, true, nullptr);
+    pane.resize(500, 400);
+    pane.show();
+    Preview preview;
+    ASSERT_TRUE(preview.viewport()) << "no GPU";
+    preview.show(preview::Image{"barrel\xe2\x80\xaegnp.txt", solid(false)});
+    pane.refresh(preview, true, false);
+    bool shown = false;
+    for (const auto* label : pane.findChildren<QLabel*>()) {
+        if (label->text() == "barrel\\u202egnp.txt") shown = true;
+    }
+    EXPECT_TRUE(shown) << "in the panel";
+    preview.show(bytes("barrel\xe2\x80\xaegnp.txt", {'o', 'k'}));
+    pane.refresh(preview, true, false);
+    EXPECT_EQ(pane.line_name().text().toStdString(), "Name: barrel\\u202egnp.txt");
+}
+
 }  // namespace
 }  // namespace quarn::ui

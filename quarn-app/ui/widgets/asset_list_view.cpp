@@ -19,6 +19,7 @@
 #include "quarn-app/ui/widgets/context_menu.hpp"
 #include "quarn-app/ui/widgets/list_header.hpp"
 #include "quarn-app/ui/widgets/spinner.hpp"
+#include "quarn-utils/utf8.hpp"
 
 namespace quarn::ui {
 
@@ -284,7 +285,9 @@ void AssetListView::paint_rows(QPainter& painter) {
             if (column < cells.size()) {
                 painter.setPen(text_colour(selected, cells[column], d.columns[column]));
                 const QRectF cell(x, y, cell_width, ROW_HEIGHT);
-                const QString text = metrics.elidedText(to_qt(cells[column].text), Qt::ElideRight, int(cell_width));
+                // Names from the archive: no control in them may reorder or hide what the row shows.
+                const QString text =
+                    metrics.elidedText(to_qt(escape_controls(cells[column].text)), Qt::ElideRight, int(cell_width));
                 painter.drawText(cell, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine, text);
             }
             x += cell_width + COLUMN_GAP;

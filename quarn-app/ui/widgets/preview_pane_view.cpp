@@ -19,6 +19,7 @@
 #include "quarn-app/ui/widgets/spinner.hpp"
 #include "quarn-app/ui/widgets/styled_box.hpp"
 #include "quarn-app/ui/widgets/viewport_overlay.hpp"
+#include "quarn-utils/utf8.hpp"
 
 namespace quarn::ui {
 
@@ -230,7 +231,8 @@ void PreviewPaneView::show_info(std::vector<PreviewInfoRow> rows) {
         name->setFixedWidth(LABEL_WIDTH);
         info_grid_->addWidget(name, row, 0);
         info_grid_->addWidget(coloured_label(":", to_qt(style::BLUE), info_panel_), row, 1);
-        auto* shown = coloured_label(to_qt(value), to_qt(style::WHITE), info_panel_);
+        // Values quote the archive's names: no control in them may reorder or hide what is shown.
+        auto* shown = coloured_label(to_qt(escape_controls(value)), to_qt(style::WHITE), info_panel_);
         shown->setWordWrap(true);  // a cause or a name longer than the pane
         info_grid_->addWidget(shown, row, 2);
         ++row;
@@ -265,7 +267,7 @@ void PreviewPaneView::refresh(const Preview& preview, bool overlay, bool waiting
 
     line_->setVisible(tab != PreviewTab::Viewport);
     const auto line = preview_info_line(preview);
-    line_name_->setText(to_qt(line.name));
+    line_name_->setText(to_qt(escape_controls(line.name)));
     set_colour(*line_name_, preview.failed() ? to_qt(style::GOLD) : to_qt(style::WHITE));
     line_detail_->setText(to_qt(line.detail));
 }

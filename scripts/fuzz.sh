@@ -9,6 +9,10 @@
 # Usage: scripts/fuzz.sh [seconds] [target...]   (targets: the names of fuzz/*_fuzz.cpp, default all)
 # FUZZ_FLAGS adds libFuzzer flags behind the defaults, which they override: for example
 # FUZZ_FLAGS="-rss_limit_mb=600 -timeout=3" to treat a slow or large input as a finding.
+# The build runs CMAKE_BUILD_PARALLEL_LEVEL jobs at once (when it is not set, Ninja's default of
+# about one a core); the targets then run one after another, each on one core. Targets that read
+# files write each input to a file under TMPDIR: unless TMPDIR is set, the script gives them a
+# folder in /dev/shm, in memory, where they run many times faster than on a disk.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 seconds=${1:-300}
@@ -34,6 +38,13 @@ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_
 build_targets=()
 for target in "${targets[@]}"; do build_targets+=("$target" "$target-seeds"); done
 cmake --build "$build" --target "${build_targets[@]}"
+
+# After the build, so that the compiler's own temporary files stay where they were.
+if [ -z "${TMPDIR:-}" ] && [ -d /dev/shm ] && [ -w /dev/shm ]; then
+  TMPDIR=$(mktemp -d /dev/shm/ombrel-fuzz.XXXXXX)
+  export TMPDIR
+  trap 'rm -rf "$TMPDIR"' EXIT
+fi
 
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"

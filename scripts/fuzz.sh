@@ -12,7 +12,7 @@
 # The build runs CMAKE_BUILD_PARALLEL_LEVEL jobs at once (when it is not set, Ninja's default of
 # about one a core); the targets then run one after another, each on one core. Targets that read
 # files write each input to a file under TMPDIR: unless TMPDIR is set, the script gives them a
-# folder in /dev/shm, in memory, where they run many times faster than on a disk.
+# folder in /dev/shm, in memory, where they run faster than on a disk (2 to 60 times, by the disk).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 seconds=${1:-300}

@@ -26,7 +26,7 @@ for argument in "$@"; do
   previous=$argument
 done
 display_missing() {
-  local needed=() name
+  local needed=() names name
   if [ -z "$platforms" ]; then
     [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ] && return 1
     echo "ombrel needs a display: start it in an X11 or Wayland session." >&2

@@ -140,6 +140,21 @@ TEST(GeistExport, AGeistmotionEntryIsOneAnimationPerMotionInItsFolder) {
     }
 }
 
+// A motion set whose character's model entry is large, as a character's may be: the model is read
+// once for the whole entry, not once for each body of each record, which would take longer than
+// the entry may.
+TEST(GeistExport, AMotionEntryReadsItsCharactersModelOnce) {
+    GeistGame game;
+    game.set_model_size(16 << 20);
+    std::vector<GeistMotionRecord> records;
+    for (int r = 0; r < 40; ++r) records.push_back(record("motion" + std::to_string(r), 30));
+    const auto root = game.folder.path() / "out";
+    const auto entry = fixtures::geistmotion_entry(false, GeistGame::SIGNATURE, 0,
+                                                   fixtures::geist_plain_body(motion("base", 30)), records);
+    ASSERT_TRUE(export_entry(game, "geistmotion", "geist/idle.gm", entry, root));
+    EXPECT_EQ(written_frame_rates(root).size(), 41u);
+}
+
 // Motions that each load alone but together would cost more than any real entry: the entry is
 // refused before its first motion is written, naming the bound.
 TEST(GeistExport, AnEntryOfTooManyMotionsWritesNothing) {

@@ -3,15 +3,20 @@
 // variable, and 1,000 opcodes cycling through all eighteen types with operands drawn at random
 // from the variables of the kinds they read.
 //
-// geist_export_largest_accepted_run loads a body of no tracks for the most joints the loader
-// accepts over the most frames (75 joints bound in position and orientation, 150 keys a frame),
-// runs it and writes the kelp file; geist_export_96_tracks_over_all_frames does the same for a
-// body of 96 tracks keyed on the first and the last frame, interpolated on all between, about
-// the most the work bound lets interpolation make.
+// geist_export_largest_accepted_run loads a body of no tracks for the most joints an entry may
+// record over the most frames (80 joints bound in position and orientation, 160 keys a frame,
+// just within the 10 Mi keys of an entry), runs it and writes the kelp file;
+// geist_export_96_tracks_over_all_frames does the same for a body of 96 tracks keyed on the first
+// and the last frame, interpolated on all between for a run that records few keys, about the most
+// interpolation the work bound lets such an entry make.
+//
+// geist_export_shipped/<shape> exports an entry of a size a game ships (an ordinary character's
+// dense animations and motion sets, character_geist_entries.hpp) as a user's export does, writing
+// its kelp files; each must be exported, in about the time its output needs.
 //
 // geist_hostile/<case> loads and runs each hostile entry (hostile_geist_entries.hpp) as the export
-// would, without writing; its label is how it ended. The aim: each ends within about 2 s, or is
-// refused early.
+// would, without writing; its label is how it ended. The aim: a refusal within about 2 s, a load
+// and run within about 10 s.
 //
 // Each peak_rss_mb is the process's resident high mark over the benchmark, from what it held
 // before; the aim is below 500 MB.
@@ -202,7 +207,7 @@ void export_geist_body(benchmark::State& state, fixtures::GeistGame& game, const
 
 void geist_export_largest_accepted_run(benchmark::State& state) {
     fixtures::GeistGame game;
-    game.set_identity(fixtures::many_joint_identity(75));
+    game.set_identity(fixtures::many_joint_identity(80));
     export_geist_body(state, game, fixtures::geist_packed_body({.frame_count = 65535}).body);
 }
 BENCHMARK(geist_export_largest_accepted_run)->Unit(benchmark::kMillisecond)->Iterations(1);

@@ -45,7 +45,8 @@ static_assert(sizeof(GeistHead) == 9);
 ReadResult<GeistHead> read_geist_head(quarn::ByteCursor& data, bool is_motion);
 
 // The emulator of a "geistanim" entry's animation, its body read with the trailer of a packed
-// body. Errors: those of the entry read, of read_geist_head and of load_geist_animation.
+// body. Errors: those of the entry read, of read_geist_head, read_geist_character and
+// load_geist_animation.
 ReadResult<GeistEmulator> load_geistanim(const ResourceLocation& location, const AssetTable& assets);
 
 struct GeistMotion {

@@ -108,8 +108,7 @@ void GeistMotionReader::run(Loaded motion) {
 }
 
 ReadResult<const GeistCharacter*> GeistMotionReader::character(const GeistHead& head) {
-    const std::pair<std::uint32_t, std::uint32_t> signature(std::uint32_t{head.signature_a},
-                                                            std::uint32_t{head.signature_b});
+    const GeistSignature signature = head.signature();
     if (auto found = characters_.find(signature); found != characters_.end()) return &found->second;
     auto read = read_geist_character(assets_, signature.first, signature.second, budget_);
     if (!read) return std::unexpected(read.error());
@@ -117,8 +116,7 @@ ReadResult<const GeistCharacter*> GeistMotionReader::character(const GeistHead& 
 }
 
 ReadResult<std::optional<GeistRunCost>> GeistMotionReader::frame_cost(const GeistHead& head) {
-    const std::pair<std::uint32_t, std::uint32_t> signature(std::uint32_t{head.signature_a},
-                                                            std::uint32_t{head.signature_b});
+    const GeistSignature signature = head.signature();
     if (auto found = frame_costs_.find(signature); found != frame_costs_.end()) return found->second;
     auto character = this->character(head);
     if (!character) {

@@ -29,6 +29,9 @@
 
 namespace ombrel {
 
+// The two signature words, which name the character.
+using GeistSignature = std::pair<std::uint32_t, std::uint32_t>;
+
 #pragma pack(push, 1)
 struct GeistHead {
     std::uint8_t layout_flag;
@@ -36,6 +39,8 @@ struct GeistHead {
     std::uint32_t signature_b;
 
     bool packed() const { return layout_flag != 0; }
+    // Copies of the words: the fields themselves are unaligned.
+    GeistSignature signature() const { return {std::uint32_t{signature_a}, std::uint32_t{signature_b}}; }
 };
 #pragma pack(pop)
 static_assert(sizeof(GeistHead) == 9);
@@ -90,8 +95,8 @@ private:
     const AssetTable& assets_;
     quarn::ByteCursor data_;
     GeistBudget budget_;
-    std::map<std::pair<std::uint32_t, std::uint32_t>, GeistCharacter> characters_;  // by signature words
-    std::map<std::pair<std::uint32_t, std::uint32_t>, GeistRunCost> frame_costs_;
+    std::map<GeistSignature, GeistCharacter> characters_;
+    std::map<GeistSignature, GeistRunCost> frame_costs_;  // of one frame
     std::optional<std::vector<GeistMotion>> motions_;  // none until the entry has been read
     std::size_t handed_out_ = 0;
     std::uint64_t recorded_keys_ = 0;  // held in the motions read so far

@@ -113,7 +113,6 @@ public:
 
     void add(std::uint64_t bytes) { left_ += bytes; }
     GeistBudget& work() { return work_; }
-    KeySink& keys() { return keys_; }
 
     ReadResult<void> spend(std::uint64_t bytes) {
         if (bytes > left_) {

@@ -11,11 +11,9 @@
 
 #include "quarn-kelp/tests/reader/kelp_reader.hpp"
 #include "src/export/geist_export.hpp"
-#include "src/tests/fixtures/declaration_entries.hpp"
 #include "src/tests/fixtures/geist_animations.hpp"
 #include "src/tests/fixtures/geist_game.hpp"
 #include "src/tests/fixtures/hostile_geist_entries.hpp"
-#include "src/tests/fixtures/probe_payloads.hpp"
 
 namespace ombrel {
 namespace {
@@ -133,6 +131,7 @@ TEST(GeistExport, AGeistmotionEntryIsOneAnimationPerMotionInItsFolder) {
         if (c.error) {
             ASSERT_FALSE(result);
             EXPECT_EQ(result.error(), ExportError(*c.error));
+            EXPECT_FALSE(fs::exists(root / "animations"));  // not even a folder, nor a hidden file
         } else {
             EXPECT_TRUE(result);
         }

@@ -3,26 +3,33 @@
 // variable, and 1,000 opcodes cycling through all eighteen types with operands drawn at random
 // from the variables of the kinds they read.
 //
-// geist_export_largest_accepted_run loads a body of no tracks for the most joints the loader
-// accepts over the most frames (75 joints bound in position and orientation, 150 keys a frame),
-// runs it and writes the kelp file; geist_export_96_tracks_over_all_frames does the same for a
-// body of 96 tracks keyed on the first and the last frame, interpolated on all between, about
-// the most the work bound lets interpolation make.
+// geist_export_largest_accepted_run loads a body of no tracks for the most joints an entry may
+// record over the most frames (80 joints bound in position and orientation, 160 keys a frame,
+// just within the 10 Mi keys of an entry), runs it and writes the kelp file;
+// geist_export_96_tracks_over_all_frames does the same for a body of 96 tracks keyed on the first
+// and the last frame, interpolated on all between for a run that records few keys, about the most
+// interpolation the work bound lets such an entry make.
+//
+// geist_export_shipped/<shape> exports an entry of a size a game ships (an ordinary character's
+// dense animations and motion sets, character_geist_entries.hpp) as a user's export does, writing
+// its kelp files; each must be exported, in about the time its output needs.
 //
 // geist_hostile/<case> loads and runs each hostile entry (hostile_geist_entries.hpp) as the export
-// would, without writing; its label is how it ended. The aim: each ends within about 2 s, or is
-// refused early.
+// would, without writing; its label is how it ended. The aim: a refusal within about 2 s, a load
+// and run within about 10 s.
 //
 // Each peak_rss_mb is the process's resident high mark over the benchmark, from what it held
 // before; the aim is below 500 MB.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <random>
 #include <string>
 
 #include "src/geist/geist_emulator.hpp"
 #include "src/geist/geist_opcode.hpp"
+#include "src/tests/fixtures/character_geist_entries.hpp"
 #include "src/tests/fixtures/geist_animations.hpp"
 #include "src/tests/fixtures/geist_game.hpp"
 #include "src/tests/fixtures/geist_graphs.hpp"
@@ -200,7 +207,7 @@ void export_geist_body(benchmark::State& state, fixtures::GeistGame& game, const
 
 void geist_export_largest_accepted_run(benchmark::State& state) {
     fixtures::GeistGame game;
-    game.set_identity(fixtures::many_joint_identity(75));
+    game.set_identity(fixtures::many_joint_identity(80));
     export_geist_body(state, game, fixtures::geist_packed_body({.frame_count = 65535}).body);
 }
 BENCHMARK(geist_export_largest_accepted_run)->Unit(benchmark::kMillisecond)->Iterations(1);
@@ -224,6 +231,82 @@ void geist_export_96_tracks_over_all_frames(benchmark::State& state) {
         fixtures::geist_packed_body({.frame_count = FRAMES, .blocks = {block}, .resident_segments = {{last}}}).body);
 }
 BENCHMARK(geist_export_96_tracks_over_all_frames)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// An entry of a size a game ships (character_geist_entries.hpp), exported as a user's export does.
+struct ShippedShape {
+    const char* name;
+    std::uint16_t joints;
+    std::uint16_t frames;
+    std::size_t motions = 0;          // 0: a "geistanim" entry
+    std::size_t opcodes = 0;          // at least, in the character's graph
+    std::size_t ends_keyed = 0;       // tracks keyed on the first and last frame only; 0: dense
+    std::size_t model_bytes = 0;      // the character's model entry; 0: a small one
+};
+
+const ShippedShape SHIPPED_SHAPES[] = {
+    {"geistanim_150_joints_10000_frames", 150, 10000},
+    {"geistanim_200_joints_10000_frames", 200, 10000},
+    {"geistanim_250_joints_10000_frames", 250, 10000},
+    {"geistanim_250_joints_600_opcodes_2000_frames", 250, 2000, 0, 600},
+    {"geistanim_200_tracks_interpolated_10000_frames", 200, 10000, 0, 0, 200},
+    {"geistmotion_150_joints_40_motions_200_frames", 150, 200, 40},
+    {"geistmotion_150_joints_60_motions_200_frames", 150, 200, 60},
+    {"geistmotion_200_joints_40_motions_200_frames", 200, 200, 40},
+    {"geistmotion_200_joints_60_motions_200_frames", 200, 200, 60},
+    {"geistmotion_250_joints_40_motions_200_frames", 250, 200, 40},
+    {"geistmotion_250_joints_60_motions_200_frames", 250, 200, 60},
+    {"geistmotion_150_joints_120_one_frame_motions_16_MiB_model", 150, 1, 120, 0, 0, 16 << 20},
+};
+
+std::uint64_t folder_bytes(const std::filesystem::path& folder) {
+    std::uint64_t bytes = 0;
+    for (const auto& file : std::filesystem::recursive_directory_iterator(folder)) {
+        if (file.is_regular_file()) bytes += file.file_size();
+    }
+    return bytes;
+}
+
+void geist_export_shipped(benchmark::State& state, const ShippedShape& shape) {
+    fixtures::GeistGame game;
+    const fixtures::GeistCharacter character = fixtures::geist_character(shape.joints, shape.opcodes);
+    game.set_identity(character.identity);
+    game.set_skeleton(character.skeleton);
+    if (shape.model_bytes != 0) game.set_model_size(shape.model_bytes);
+    std::vector<std::uint8_t> entry;
+    if (shape.motions != 0) {
+        entry = fixtures::character_motions(character, shape.motions, shape.frames, fixtures::GeistGame::SIGNATURE);
+    } else {
+        const auto body = shape.ends_keyed != 0 ? fixtures::ends_keyed_body(character, shape.ends_keyed, shape.frames)
+                                                : fixtures::dense_packed_body(character, shape.frames);
+        entry = fixtures::geistanim_entry(true, 0x12345678, fixtures::GeistGame::SIGNATURE,
+                                          fixtures::geist_packed_body(body).body);
+    }
+    const auto root = game.folder.path() / "out";
+    const double entry_mb = double(entry.size()) / 1e6;
+    fixtures::reset_peak_memory();
+    for (auto _ : state) {
+        auto exported = fixtures::export_geist_entry(game, shape.motions != 0, "geist/hero/shipped", entry, root);
+        if (!exported) {
+            state.SkipWithError("the entry was refused");
+            return;
+        }
+    }
+    state.counters["peak_rss_mb"] = double(fixtures::peak_memory()) / 1e6;
+    state.counters["entry_mb"] = entry_mb;
+    state.counters["kelp_mb"] = double(folder_bytes(root)) / 1e6;
+    state.counters["tracks"] = double(character.tracks.size());
+    state.counters["opcodes"] = double(character.identity.opcodes.size());
+}
+
+const bool shipped_registered = [] {
+    for (const ShippedShape& shape : SHIPPED_SHAPES) {
+        benchmark::RegisterBenchmark((std::string("geist_export_shipped/") + shape.name).c_str(),
+                                     geist_export_shipped, shape)
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(1);
+    }
+    return true;
+}();
 
 void geist_hostile(benchmark::State& state, const fixtures::HostileGeistEntry& entry) {
     ReadResult<void> result;

@@ -1,5 +1,5 @@
-// A whole "geistmotion" entry: GeistMotionReader over the input, each motion it yields run as the
-// export does, without writing. The game's identity graph has 200 joints bound in position and
+// A whole "geistmotion" entry: GeistMotionReader over the input, which loads and runs every motion
+// as the export's reading does; nothing is written. The game's identity graph has 200 joints bound in position and
 // orientation (400 keys a frame: over all frames, more than a run may record); its embedded key
 // file holds the chunks of an ordinary packed body.
 #include <string>

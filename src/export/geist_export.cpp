@@ -23,7 +23,8 @@ ExportResult export_geist_motions(const ExportContext& context, const Asset& ass
     auto data = asset.location().read_data();
     if (!data) return std::unexpected(data.error());
     GeistMotionReader motions(asset.location(), assets, std::move(*data));
-    // Made once the first motion is read: an entry refused whole leaves no folder behind.
+    // Made once the first motion is read, which is once all are: an entry that fails to read
+    // leaves no folder behind.
     std::optional<std::filesystem::path> folder;
     for (;;) {
         auto motion = motions.next();
@@ -34,9 +35,7 @@ ExportResult export_geist_motions(const ExportContext& context, const Asset& ass
             if (!made) return std::unexpected(made.error());
             folder = std::move(*made);
         }
-        quarn::Animation animation = (*motion)->emulator.run();
-        (*motion)->emulator = GeistEmulator();
-        auto exported = export_animation(context, asset, std::move(animation),
+        auto exported = export_animation(context, asset, std::move((*motion)->animation),
                                          {.folder = *folder, .file_name = std::move((*motion)->name)});
         if (!exported) return exported;
     }

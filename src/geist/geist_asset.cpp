@@ -109,7 +109,7 @@ ReadResult<void> skip_trailer_list(ByteCursor& cursor) {
 // is work of the entry's too, as its bytes are looked at.
 class ReadBudget {
 public:
-    ReadBudget(std::uint64_t bytes, GeistBudget& work) : left_(bytes), work_(work) {}
+    ReadBudget(std::uint64_t bytes, GeistBudget& work, KeySink& keys) : left_(bytes), work_(work), keys_(keys) {}
 
     void add(std::uint64_t bytes) { left_ += bytes; }
     GeistBudget& work() { return work_; }
@@ -123,11 +123,17 @@ public:
         return work_.spend_work(geist_cost::READ + bytes * geist_cost::READ_BYTE);
     }
 
+    // A copy of the records, held in the load's memory until the body is read.
     template <class Record>
     ReadResult<std::vector<Record>> read_array(ByteCursor& cursor, std::uint64_t count) {
+        if (count > cursor.remaining() / sizeof(Record)) {
+            (void)cursor.seek(quarn::SeekFrom::End, 0);
+            return std::unexpected(IoError::unexpected_eof());
+        }
+        if (auto paid = spend(count * sizeof(Record)); !paid) return std::unexpected(paid.error());
+        if (auto held = keys_.hold(count * sizeof(Record)); !held) return std::unexpected(held.error());
         auto records = cursor.read_array<Record>(count);
         if (!records) return std::unexpected(records.error());
-        if (auto paid = spend(count * sizeof(Record)); !paid) return std::unexpected(paid.error());
         return records;
     }
 
@@ -149,6 +155,7 @@ public:
 private:
     std::uint64_t left_;
     GeistBudget& work_;
+    KeySink& keys_;
 };
 
 // One value of the packed encodings from bytes of its size.
@@ -205,6 +212,10 @@ ReadResult<Block> read_block(ByteCursor& cursor, std::uint64_t start, KeySink& k
     }
     Block block;
     for (ValueType type : {VECTOR3, FLOAT, ANGLE, QUATERNION}) {
+        const auto count = static_cast<std::size_t>(std::ranges::count_if(
+            *animated, [type](const TrackDescriptor& descriptor) { return descriptor.flags[type] == 1; }));
+        if (auto held = keys.hold(count * sizeof(std::uint32_t)); !held) return std::unexpected(held.error());
+        block.tracks[type].reserve(count);
         for (const TrackDescriptor& descriptor : *animated) {
             if (descriptor.flags[type] == 1) block.tracks[type].push_back(descriptor.name_hash);
         }
@@ -269,31 +280,40 @@ ReadResult<void> read_trailer(ByteCursor& cursor, std::uint64_t start, const Res
     const RawFileRecord* key_file = found == assets.end() ? nullptr : found->second.get<RawFileRecord>();
     if (key_file == nullptr) return std::unexpected(ReadError::Unsupported{});
     if (auto held = keys.hold(entry_bytes(key_file->location)); !held) return held;
+    if (auto paid = budget.work().spend_work(entry_bytes(key_file->location) * geist_cost::DECODED_BYTE); !paid) {
+        return paid;
+    }
     auto stored = key_file->location.read_data();
     if (!stored) return std::unexpected(stored.error());
 
     auto segment_count = cursor.read_u16();
     if (!segment_count) return std::unexpected(segment_count.error());
-    auto records = cursor.read_array<ChunkRecord>(*chunk_count);
+    auto records = budget.read_array<ChunkRecord>(cursor, *chunk_count);
     if (!records) return std::unexpected(records.error());
     // Chunks lie side by side in the key file: together they are no larger than it.
-    ReadBudget key_file_budget(stored->length(), budget.work());
+    ReadBudget key_file_budget(stored->length(), budget.work(), keys);
+    if (auto held = keys.hold(records->size() * sizeof(ByteCursor)); !held) return held;
     chunks.reserve(records->size());
     for (const ChunkRecord& record : *records) {
         if (auto at = seek_to(*stored, record.offset); !at) return std::unexpected(at.error());
-        auto bytes = stored->read_bytes(record.stored_size);
+        // Decoded from where they lie in the key file, not copied out first.
+        auto bytes = key_file_budget.read_view(*stored, record.stored_size);
         if (!bytes) return std::unexpected(bytes.error());
-        if (auto paid = key_file_budget.spend(record.stored_size); !paid) return paid;
         if (auto held = keys.hold(record.raw_size); !held) return held;
-        auto decoded = oodle_decompress_owned(std::move(*bytes), record.raw_size, MAX_GEIST_LOAD_BYTES);
+        if (auto paid = budget.work().spend_work(std::uint64_t{record.raw_size} * geist_cost::DECODED_BYTE); !paid) {
+            return paid;
+        }
+        auto decoded = oodle_decode(*bytes, record.raw_size, MAX_GEIST_LOAD_BYTES);
         if (!decoded) return std::unexpected(decoded.error());
         budget.add(decoded->size());
         chunks.emplace_back(std::move(*decoded));
     }
-    auto positions = cursor.read_array<std::uint16_t>(*segment_count);
+    auto positions = budget.read_array<std::uint16_t>(cursor, *segment_count);
     if (!positions) return std::unexpected(positions.error());
-    auto indices = cursor.read_array<std::uint16_t>(*segment_count);
+    auto indices = budget.read_array<std::uint16_t>(cursor, *segment_count);
     if (!indices) return std::unexpected(indices.error());
+    if (auto held = keys.hold(positions->size() * sizeof(Segment)); !held) return held;
+    segments.reserve(segments.size() + positions->size());
     for (std::size_t i = 0; i < positions->size(); ++i) {
         if ((*indices)[i] >= chunks.size()) return std::unexpected(ReadError::Unsupported{});
         segments.push_back({&chunks[(*indices)[i]], (*positions)[i]});
@@ -304,7 +324,7 @@ ReadResult<void> read_trailer(ByteCursor& cursor, std::uint64_t start, const Res
 ReadResult<void> read_packed_keys(KeySink& keys, GeistBudget& work, ByteCursor& cursor, bool with_trailer,
                                   const ResourceLocation& location, const AssetTable& assets) {
     const std::uint64_t base = cursor.position() + 8;
-    ReadBudget budget(cursor.remaining(), work);
+    ReadBudget budget(cursor.remaining(), work, keys);
     auto header = budget.read_record<PackedHeader>(cursor);
     if (!header) return std::unexpected(header.error());
     if (auto started = keys.start(header->frame_count, header->frame_rate); !started) return started;
@@ -313,6 +333,7 @@ ReadResult<void> read_packed_keys(KeySink& keys, GeistBudget& work, ByteCursor& 
     auto block_offsets = budget.read_array<std::uint32_t>(cursor, header->block_count);
     if (!block_offsets) return std::unexpected(block_offsets.error());
     std::vector<Block> blocks;
+    if (auto held = keys.hold(block_offsets->size() * sizeof(Block)); !held) return held;
     blocks.reserve(block_offsets->size());
     for (std::uint32_t offset : *block_offsets) {
         auto block = read_block(cursor, base + offset, keys, budget);
@@ -324,6 +345,7 @@ ReadResult<void> read_packed_keys(KeySink& keys, GeistBudget& work, ByteCursor& 
     auto segment_offsets = budget.read_array<std::uint32_t>(cursor, header->segment_count);
     if (!segment_offsets) return std::unexpected(segment_offsets.error());
     std::vector<Segment> segments;
+    if (auto held = keys.hold(segment_offsets->size() * sizeof(Segment)); !held) return held;
     segments.reserve(segment_offsets->size());
     for (std::uint32_t offset : *segment_offsets) segments.push_back({&cursor, base + offset});
 
@@ -344,7 +366,6 @@ ReadResult<void> read_packed_keys(KeySink& keys, GeistBudget& work, ByteCursor& 
             if (!read) return read;
         }
     }
-    keys.release_held();  // the chunks go with this call
     return {};
 }
 
@@ -357,7 +378,9 @@ ReadResult<void> read_plain_keys(KeySink& keys, ByteCursor& cursor) {
     if (*repeated != *count) return std::unexpected(ReadError::Unsupported{});
     std::vector<PlainTrack> tracks;
     // A track takes at least 12 bytes.
-    tracks.reserve(std::min<std::uint64_t>(*count, cursor.remaining() / 12));
+    const std::uint64_t possible = std::min<std::uint64_t>(*count, cursor.remaining() / 12);
+    if (auto held = keys.hold(possible * sizeof(PlainTrack)); !held) return held;
+    tracks.reserve(possible);
     for (std::uint32_t i = 0; i < *count; ++i) {
         if (auto name = cursor.read_sized_string(); !name) return std::unexpected(name.error());
         auto track = read_record<PlainTrack>(cursor);
@@ -452,8 +475,8 @@ std::string geist_identity_name(std::string_view model_name) {
     return fmt::format("geist/identity/standard.identity$md6model={}", model_name);
 }
 
-ReadResult<GeistEmulator> load_geist_graph(const AssetTable& assets, std::uint32_t signature_a,
-                                           std::uint32_t signature_b, GeistBudget& budget) {
+ReadResult<GeistCharacter> read_geist_character(const AssetTable& assets, std::uint32_t signature_a,
+                                                std::uint32_t signature_b, GeistBudget& budget) {
     const auto model_id = geist_reference_model(signature_a, signature_b);
     if (!model_id) return std::unexpected(ReadError::Unsupported{});
     const auto model_entry = assets.find(*model_id);
@@ -464,37 +487,47 @@ ReadResult<GeistEmulator> load_geist_graph(const AssetTable& assets, std::uint32
     const auto identity_entry = assets.find(identity_id);
     const RawFileRecord* identity =
         identity_entry == assets.end() ? nullptr : identity_entry->second.get<RawFileRecord>();
-    // The model is read for its skeleton's name; a body of an entry may load them again and again.
-    const std::uint64_t graph_bytes = identity == nullptr ? 0 : entry_bytes(identity->location);
-    if (auto spent = budget.spend_work(entry_bytes(model->location) * geist_cost::DECODED_BYTE +
-                                       graph_bytes * geist_cost::GRAPH_BYTE);
+    // The model is read for its skeleton's name. The graph will be loaded at least once: a graph
+    // too large for that is refused before it is read.
+    const std::uint64_t identity_bytes = identity == nullptr ? 0 : entry_bytes(identity->location);
+    if (auto spent = budget.spend_work((entry_bytes(model->location) + identity_bytes) * geist_cost::DECODED_BYTE);
         !spent) {
         return std::unexpected(spent.error());
+    }
+    if (auto fits = budget.check_work(identity_bytes * geist_cost::GRAPH_BYTE); !fits) {
+        return std::unexpected(fits.error());
     }
     auto skeleton = model_skeleton(*model, assets);
     if (!skeleton) return std::unexpected(skeleton.error());
     if (identity == nullptr) return std::unexpected(ReadError::Unsupported{});
-
-    GeistEmulator emulator;
-    emulator.set_skeleton(skeleton->bones);
     auto graph = identity->location.read_data();
     if (!graph) return std::unexpected(graph.error());
-    if (auto loaded = emulator.load_graph(*graph); !loaded) return std::unexpected(loaded.error());
+    return GeistCharacter{std::move(skeleton->bones), std::move(*graph).into_data()};
+}
+
+ReadResult<GeistEmulator> load_geist_graph(const GeistCharacter& character, GeistBudget& budget) {
+    if (auto spent = budget.spend_work(character.identity.size() * geist_cost::GRAPH_BYTE); !spent) {
+        return std::unexpected(spent.error());
+    }
+    GeistEmulator emulator;
+    emulator.set_skeleton(character.bones);
+    ByteCursor graph(character.identity);
+    if (auto loaded = emulator.load_graph(graph); !loaded) return std::unexpected(loaded.error());
     return emulator;
 }
 
 ReadResult<GeistEmulator> load_geist_animation(const ResourceLocation& location, const AssetTable& assets,
-                                               ByteCursor& cursor, GeistBody body, std::uint32_t signature_a,
-                                               std::uint32_t signature_b, GeistBudget& budget,
-                                               std::optional<GeistEmulator> previous) {
-    auto emulator = load_geist_graph(assets, signature_a, signature_b, budget);
+                                               ByteCursor& cursor, GeistBody body, const GeistCharacter& character,
+                                               GeistBudget& budget, std::optional<GeistEmulator> previous) {
+    auto emulator = load_geist_graph(character, budget);
     if (!emulator) return std::unexpected(emulator.error());
     if (previous) emulator->take_state_from(std::move(*previous));
 
-    KeySink keys(*emulator, budget, body.runs);
+    KeySink keys(*emulator, budget, body.runs, body.keys_held_beside);
     auto read = body.packed ? read_packed_keys(keys, budget, cursor, body.with_trailer, location, assets)
                             : read_plain_keys(keys, cursor);
     if (!read) return std::unexpected(read.error());
+    keys.release_held();  // the chunks and tables went with the reading
     if (auto bounded = keys.check_interpolated_size(); !bounded) return std::unexpected(bounded.error());
     emulator->interpolate_keys();
     return emulator;

@@ -11,7 +11,9 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "quarn-model/skeleton.hpp"
 #include "quarn-utils/byte_cursor.hpp"
 #include "src/archive/read_error.hpp"
 #include "src/archive/resource_location.hpp"
@@ -43,39 +45,51 @@ ReadResult<GeistFrames> step_over_plain_body(quarn::ByteCursor& cursor);
 
 // How a body is read: the packed layout or the plain frame table; whether a packed body's trailer
 // and its compressed chunks are read; whether the loaded emulator will be run, so that its run is
-// paid for from the entry's budget.
+// paid for from the entry's budget; and the keys that earlier runs of the entry recorded and the
+// caller still holds, which count towards the load's memory.
 struct GeistBody {
     bool packed = false;
     bool with_trailer = false;
     bool runs = true;
+    std::uint64_t keys_held_beside = 0;
 };
 
-// An emulator with the character's skeleton and identity graph loaded: the model named by the
-// signature words, that model's skeleton and its identity graph. The model's and the graph's
-// bytes are paid for from `budget`. Errors: Unsupported for unknown signature words, a model,
-// skeleton or identity that is absent or of another kind; Io for a graph that does not load; the
-// entry reads' and the skeleton reader's own errors; the budget's refusal.
-ReadResult<GeistEmulator> load_geist_graph(const AssetTable& assets, std::uint32_t signature_a,
-                                           std::uint32_t signature_b, GeistBudget& budget);
+// The character an entry's bodies animate: the skeleton of the model its signature words name,
+// and that model's identity graph, read once for however many bodies the entry holds.
+struct GeistCharacter {
+    std::vector<quarn::Bone> bones;
+    std::vector<std::uint8_t> identity;  // the identity graph's data
+};
 
-// Loads the graph (load_geist_graph), then the keys of the body at `cursor`'s position. `location`
-// names the entry (its name and locale find the embedded key file). With `previous`, the emulator
-// takes over its variables, keys and nodes and starts from them. The cursor is left where the
-// reading stopped, so a caller can read on behind the body.
+// Finds the model named by the signature words, reads its skeleton and its identity graph's data;
+// the bytes read are paid for from `budget`. Errors: Unsupported for unknown signature words, a
+// model, skeleton or identity that is absent or of another kind; the entry reads' and the
+// skeleton reader's own errors; the budget's refusal.
+ReadResult<GeistCharacter> read_geist_character(const AssetTable& assets, std::uint32_t signature_a,
+                                                std::uint32_t signature_b, GeistBudget& budget);
+
+// An emulator with the character's skeleton and identity graph loaded; loading the graph is paid
+// for from `budget`. Errors: Io for a graph that does not load; the budget's refusal.
+ReadResult<GeistEmulator> load_geist_graph(const GeistCharacter& character, GeistBudget& budget);
+
+// Loads the character's graph (load_geist_graph), then the keys of the body at `cursor`'s
+// position. `location` names the entry (its name and locale find the embedded key file). With
+// `previous`, the emulator takes over its variables, keys and nodes and starts from them. The
+// cursor is left where the reading stopped, so a caller can read on behind the body.
 // Bounds (geist_bounds.hpp): a key past the body's frame count is refused, and so is a frame count
-// above 65535. The memory one load holds at once (decoded chunks, keys read, interpolation's copy,
-// the keys the run records) is counted before it is taken; the work of every read, key and run is
-// paid for from `budget`, shared by the whole entry. Every read of a packed body's tables and
-// records is paid for from the bytes the body and its chunks hold, so overlapping tables cannot
-// make it read without end.
+// above 65535. Every buffer one load holds (decoded chunks, the tables copied from the body, keys
+// read, interpolation's copy, the keys the run records) is counted before it is taken; the work of
+// every read, key and run is paid for from `budget`, shared by the whole entry. Every read of a
+// packed body's tables and records is paid for from the bytes the body and its chunks hold, so
+// overlapping tables cannot make it read without end.
 // Errors: those of load_geist_graph; Unsupported for a key file that is absent or of another kind,
 // a repeated track count that differs, a track type outside 1 to 4, a chunk index past the chunks,
 // and, naming the bound, whatever passes a bound; Io for data cut short ("failed to fill whole
 // buffer") and for tables or chunks that overlap (invalid data); Decompression for a chunk that
 // does not decode; the entry reads' own errors.
 ReadResult<GeistEmulator> load_geist_animation(const ResourceLocation& location, const AssetTable& assets,
-                                               quarn::ByteCursor& cursor, GeistBody body, std::uint32_t signature_a,
-                                               std::uint32_t signature_b, GeistBudget& budget,
+                                               quarn::ByteCursor& cursor, GeistBody body,
+                                               const GeistCharacter& character, GeistBudget& budget,
                                                std::optional<GeistEmulator> previous = std::nullopt);
 
 }  // namespace ombrel

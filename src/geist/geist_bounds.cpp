@@ -1,5 +1,7 @@
 #include "src/geist/geist_bounds.hpp"
 
+#include <algorithm>
+
 #include "src/geist/geist_emulator.hpp"
 #include "src/geist/geist_opcode.hpp"
 
@@ -10,31 +12,41 @@ namespace {
 ReadError refusal(std::string_view bound) { return ReadError::Unsupported{bound}; }
 
 ReadError work_refusal() {
-    return refusal("a geist entry whose reading, running and writing would take more than about 2 s");
+    static_assert(GeistBudget::BASE_WORK == 2'000'000'000 && GeistBudget::WORK_PER_RECORDED_KEY == 1000);
+    return refusal(
+        "a geist entry whose work would take more than about 2 s, or more than a microsecond for each key it records");
 }
 
 }  // namespace
 
+std::uint64_t GeistBudget::allowed_work(std::uint64_t recorded_keys) {
+    return std::max(BASE_WORK, recorded_keys * WORK_PER_RECORDED_KEY);
+}
+
+ReadResult<void> GeistBudget::check_work(std::uint64_t nanoseconds) const {
+    if (nanoseconds > allowed_work(recorded_) - spent_) return std::unexpected(work_refusal());
+    return {};
+}
+
 ReadResult<void> GeistBudget::spend_work(std::uint64_t nanoseconds) {
-    static_assert(MAX_WORK == 2'000'000'000);  // as work_refusal says
-    if (nanoseconds > work_left_) return std::unexpected(work_refusal());
-    work_left_ -= nanoseconds;
+    if (auto fits = check_work(nanoseconds); !fits) return fits;
+    spent_ += nanoseconds;
     return {};
 }
 
 ReadResult<void> GeistBudget::check_run(const GeistRunCost& cost) const {
-    if (cost.recorded_keys > recorded_left_) {
+    if (cost.recorded_keys > MAX_RECORDED_KEYS - recorded_) {
         static_assert(MAX_RECORDED_KEYS == 10 << 20);
         return std::unexpected(refusal("geist motions of one entry that would record more than 10 Mi keys"));
     }
-    if (cost.work > work_left_) return std::unexpected(work_refusal());
+    if (cost.work > allowed_work(recorded_ + cost.recorded_keys) - spent_) return std::unexpected(work_refusal());
     return {};
 }
 
 ReadResult<void> GeistBudget::spend_run(const GeistRunCost& cost) {
     if (auto fits = check_run(cost); !fits) return fits;
-    work_left_ -= cost.work;
-    recorded_left_ -= cost.recorded_keys;
+    spent_ += cost.work;
+    recorded_ += cost.recorded_keys;
     return {};
 }
 

@@ -1,10 +1,13 @@
 // What loading and running one geist entry may take. Its bytes are untrusted: a few kilobytes can
-// claim gigabytes of keys or hours of solver work. Each bound lies far above what the game's own
-// entries take and is checked before the memory or the work it protects is taken, so any entry
-// ends within about 2 s of a Release build's CPU and below 500 MB, or is refused with Unsupported
-// naming the bound.
+// claim gigabytes of keys or hours of solver work. Work is allowed in proportion to what the entry
+// writes: about 2 s of a Release build's CPU for any entry, or a little more than an ordinary
+// character's animation takes for each key its runs record, when that is more. Its runs record at
+// most 10 Mi keys, and one body's load holds at most 400 MiB. Each bound is checked before the
+// memory or the work it protects is taken; past one, the entry is refused with Unsupported naming
+// the bound.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 
 #include "src/archive/read_error.hpp"
@@ -19,8 +22,9 @@ class GeistEmulator;
 namespace geist_cost {
 inline constexpr std::uint64_t READ = 40;          // a table, record or run read from a body
 inline constexpr std::uint64_t READ_BYTE = 1;      // each byte of those
-inline constexpr std::uint64_t DECODED_BYTE = 1;   // each byte an entry or a key chunk decodes to
+inline constexpr std::uint64_t DECODED_BYTE = 4;   // each byte an entry or a key chunk decodes to, first touched
 inline constexpr std::uint64_t GRAPH_BYTE = 10;    // each byte of a graph loaded
+inline constexpr std::uint64_t FRESH_BYTE = 3;     // each byte of a large new key list, its pages first touched
 inline constexpr std::uint64_t READ_KEY = 500;      // a key read: added, grouped, sorted, interpolated
 inline constexpr std::uint64_t HELD_KEY = 300;      // a key interpolation makes and the run applies twice
 inline constexpr std::uint64_t NODE = 100;          // a node's transform on one frame, its keys recorded
@@ -47,24 +51,34 @@ struct GeistRunCost {
 // The cost of running `emulator` over its frame count; it grows with the frames alone.
 GeistRunCost geist_run_cost(const GeistEmulator& emulator);
 
-// The work and the recorded keys one entry may still spend, shared by every body loaded from it.
+// The work one entry may still spend and the keys its runs may still record, shared by every
+// body loaded from it. The work allowed grows with the keys its runs will record.
 class GeistBudget {
 public:
-    // Errors: Unsupported naming the bound once the entry's work would pass about 2 s.
+    // Errors: Unsupported naming the bound once the entry's work would pass what it may spend.
     ReadResult<void> spend_work(std::uint64_t nanoseconds);
-    // Errors: those of check_run.
+    // Whether that much work still fits. Errors: those of spend_work.
+    ReadResult<void> check_work(std::uint64_t nanoseconds) const;
+    // Runs that will be made and written: the keys they record, then their work. Errors: those of
+    // check_run.
     ReadResult<void> spend_run(const GeistRunCost& cost);
-    // Whether runs of this cost still fit. Errors: Unsupported naming the bound for work past it
-    // or more recorded keys than an entry may write.
+    // Whether runs of this cost still fit. Errors: Unsupported naming the bound for more recorded
+    // keys than an entry may write, or for work past what the entry may then spend.
     ReadResult<void> check_run(const GeistRunCost& cost) const;
 
-private:
-    std::uint64_t work_left_ = MAX_WORK;
-    std::uint64_t recorded_left_ = MAX_RECORDED_KEYS;
-
-    static constexpr std::uint64_t MAX_WORK = 2'000'000'000;
+    // About 2 s for any entry.
+    static constexpr std::uint64_t BASE_WORK = 2'000'000'000;
+    // An ordinary character's dense animation is estimated at about 0.8 us a recorded key, read,
+    // interpolated, run and written (and takes about half that): a quarter more.
+    static constexpr std::uint64_t WORK_PER_RECORDED_KEY = 1000;
     // About 190 MB of animation files for a whole entry.
     static constexpr std::uint64_t MAX_RECORDED_KEYS = std::uint64_t{10} << 20;
+
+private:
+    static std::uint64_t allowed_work(std::uint64_t recorded_keys);
+
+    std::uint64_t spent_ = 0;
+    std::uint64_t recorded_ = 0;
 };
 
 // Unsupported naming the memory bound of one load.
@@ -76,7 +90,11 @@ inline bool names_a_bound(const ReadError& error) {
     return refusal != nullptr && !refusal->bound.empty();
 }
 
-// The bytes reading an entry holds at once: its stored bytes and what they decode to.
-inline std::uint64_t entry_bytes(const ResourceLocation& location) { return location.stored_size + location.raw_size; }
+// The bytes reading an entry holds at once: its stored bytes and what they decode to. A size past
+// any an entry can be read with counts as 1 TiB, so that products of it stay far below 2^64.
+inline std::uint64_t entry_bytes(const ResourceLocation& location) {
+    constexpr std::uint64_t UNREADABLE = std::uint64_t{1} << 40;
+    return std::min(location.stored_size, UNREADABLE) + std::min(location.raw_size, UNREADABLE);
+}
 
 }  // namespace ombrel

@@ -57,53 +57,101 @@ ReadResult<GeistEmulator> load_geistanim(const ResourceLocation& location, const
     auto head = read_geist_head(*data, false);
     if (!head) return std::unexpected(head.error());
     GeistBudget budget;
-    return load_geist_animation(location, assets, *data, {.packed = head->packed(), .with_trailer = true},
-                                head->signature_a, head->signature_b, budget);
+    auto character = read_geist_character(assets, head->signature_a, head->signature_b, budget);
+    if (!character) return std::unexpected(character.error());
+    return load_geist_animation(location, assets, *data, {.packed = head->packed(), .with_trailer = true}, *character,
+                                budget);
 }
 
 GeistMotionReader::GeistMotionReader(const ResourceLocation& location, const AssetTable& assets, ByteCursor data)
     : location_(location), assets_(assets), data_(std::move(data)) {}
 
 ReadResult<std::optional<GeistMotion>> GeistMotionReader::next() {
-    if (!base_read_) {
-        base_read_ = true;
-        auto base = read_base();
-        if (!base) return std::unexpected(base.error());
-        if (auto fits = check_record_runs(); !fits) return std::unexpected(fits.error());
-        return std::move(*base);
-    }
-    if (!records_left_) {
-        auto count = data_.read_u32();
-        if (!count) return std::unexpected(count.error());
-        if (auto moved = quarn::skip(data_, MOTION_LIST_ENTRY_SIZE * *count); !moved) {
-            return std::unexpected(moved.error());
+    if (!motions_) {
+        motions_.emplace();
+        if (auto read = read_whole_entry(); !read) {
+            motions_->clear();
+            return std::unexpected(read.error());
         }
-        records_left_ = *count;
     }
-    if (*records_left_ == 0) return std::nullopt;
-    --*records_left_;
-    auto motion = read_record();
-    if (!motion) return std::unexpected(motion.error());
-    return std::move(*motion);
+    if (handed_out_ == motions_->size()) return std::nullopt;
+    return std::move((*motions_)[handed_out_++]);
 }
 
-ReadResult<GeistMotion> GeistMotionReader::read_base() {
+// The runs of the base motion and of the records are paid before their keys are read, so the
+// work the entry may spend is known by then; the records are found behind the base motion, so
+// it is loaded first, but run only once theirs are paid.
+ReadResult<void> GeistMotionReader::read_whole_entry() {
+    if (auto paid = pay_base_run(); !paid) return paid;
+    auto base = load_base();
+    if (!base) return std::unexpected(base.error());
+    if (auto paid = pay_record_runs(); !paid) return paid;
+    run(std::move(*base));
+    auto count = data_.read_u32();
+    if (!count) return std::unexpected(count.error());
+    if (auto moved = quarn::skip(data_, MOTION_LIST_ENTRY_SIZE * *count); !moved) {
+        return std::unexpected(moved.error());
+    }
+    for (std::uint32_t r = 0; r < *count; ++r) {
+        auto record = load_record();
+        if (!record) return std::unexpected(record.error());
+        run(std::move(*record));
+    }
+    return {};
+}
+
+void GeistMotionReader::run(Loaded motion) {
+    recorded_keys_ += motion.emulator.recorded_key_count();
+    quarn::Animation animation = motion.emulator.run();
+    motion.emulator = GeistEmulator();  // its keys need not stay beside the animations
+    motions_->push_back({std::move(motion.name), std::move(animation)});
+}
+
+ReadResult<const GeistCharacter*> GeistMotionReader::character(const GeistHead& head) {
+    const GeistSignature signature = head.signature();
+    if (auto found = characters_.find(signature); found != characters_.end()) return &found->second;
+    auto read = read_geist_character(assets_, signature.first, signature.second, budget_);
+    if (!read) return std::unexpected(read.error());
+    return &characters_.emplace(signature, std::move(*read)).first->second;
+}
+
+ReadResult<std::optional<GeistRunCost>> GeistMotionReader::frame_cost(const GeistHead& head) {
+    const GeistSignature signature = head.signature();
+    if (auto found = frame_costs_.find(signature); found != frame_costs_.end()) return found->second;
+    auto character = this->character(head);
+    if (!character) {
+        if (names_a_bound(character.error())) return std::unexpected(character.error());
+        return std::nullopt;
+    }
+    auto graph = load_geist_graph(**character, budget_);
+    if (!graph && names_a_bound(graph.error())) return std::unexpected(graph.error());
+    if (!graph) return std::nullopt;
+    graph->frame_count = 1;
+    return frame_costs_.emplace(signature, geist_run_cost(*graph)).first->second;
+}
+
+// The base motion's run, from its frame count at the front of its body; the cursor is left where
+// it was. What cannot be read here is left for the loading of the motion to report.
+ReadResult<void> GeistMotionReader::pay_base_run() {
+    const auto back = data_.position();
     auto head = read_geist_head(data_, true);
-    if (!head) return std::unexpected(head.error());
-    auto name = motion_name(data_, data_.position());
-    if (!name) return std::unexpected(name.error());
-    auto motion = load_geist_animation(location_, assets_, data_, {.packed = head->packed()}, head->signature_a,
-                                       head->signature_b, budget_);
-    if (!motion) return std::unexpected(motion.error());
-    return GeistMotion{std::move(*name), std::move(*motion)};
+    std::optional<GeistFrames> frames;
+    if (head) {
+        if (auto read = read_geist_frames(data_, head->packed())) frames = *read;
+    }
+    if (auto at = quarn::seek_to(data_, back); !at) return std::unexpected(at.error());
+    if (!frames) return {};
+    auto cost = frame_cost(*head);
+    if (!cost) return std::unexpected(cost.error());
+    if (!*cost) return {};
+    return budget_.spend_run({(*cost)->work * frames->frame_count, (*cost)->recorded_keys * frames->frame_count});
 }
 
 // Walks the records behind the base motion without loading them: each record's motion runs over
 // its plain body's frames with its character's graph, whose cost grows with the frames alone. A
-// walk that cannot read on stops there; reading that record later fails as it would have.
-ReadResult<void> GeistMotionReader::check_record_runs() {
+// walk that cannot read on stops there; loading that record fails as it would have.
+ReadResult<void> GeistMotionReader::pay_record_runs() {
     const auto back = data_.position();
-    std::map<std::pair<std::uint32_t, std::uint32_t>, GeistRunCost> frame_costs;  // by signature words
     GeistRunCost runs;
     auto count = data_.read_u32();
     const bool listed = count && quarn::skip(data_, MOTION_LIST_ENTRY_SIZE * *count).has_value();
@@ -114,27 +162,35 @@ ReadResult<void> GeistMotionReader::check_record_runs() {
         if (!body) break;
         auto frames = step_over_plain_body(data_);
         if (!frames) break;
-        const std::pair<std::uint32_t, std::uint32_t> signature(std::uint32_t{head->signature_a},
-                                                                std::uint32_t{head->signature_b});
-        auto frame_cost = frame_costs.find(signature);
-        if (frame_cost == frame_costs.end()) {
-            auto graph = load_geist_graph(assets_, signature.first, signature.second, budget_);
-            if (!graph && names_a_bound(graph.error())) return std::unexpected(graph.error());
-            if (!graph) break;
-            graph->frame_count = 1;
-            frame_cost = frame_costs.emplace(signature, geist_run_cost(*graph)).first;
-        }
-        runs += {frame_cost->second.work * frames->frame_count, frame_cost->second.recorded_keys * frames->frame_count};
+        auto cost = frame_cost(*head);
+        if (!cost) return std::unexpected(cost.error());
+        if (!*cost) break;
+        runs += {(*cost)->work * frames->frame_count, (*cost)->recorded_keys * frames->frame_count};
         if (auto fits = budget_.check_run(runs); !fits) return fits;
     }
     if (auto at = quarn::seek_to(data_, back); !at) return std::unexpected(at.error());
-    return {};
+    return budget_.spend_run(runs);
+}
+
+ReadResult<GeistMotionReader::Loaded> GeistMotionReader::load_base() {
+    auto head = read_geist_head(data_, true);
+    if (!head) return std::unexpected(head.error());
+    auto name = motion_name(data_, data_.position());
+    if (!name) return std::unexpected(name.error());
+    auto character = this->character(*head);
+    if (!character) return std::unexpected(character.error());
+    // Runs are paid for before the keys are read.
+    auto motion = load_geist_animation(location_, assets_, data_,
+                                       {.packed = head->packed(), .runs = false, .keys_held_beside = recorded_keys_},
+                                       **character, budget_);
+    if (!motion) return std::unexpected(motion.error());
+    return Loaded{std::move(*name), std::move(*motion)};
 }
 
 // The record's packed body is loaded first; the plain body behind it starts from its state. That
 // body is read in the same buffer where a copy of the buffer's tail would start: the plain loader
 // reads only forward of where it starts, so both read the same bytes.
-ReadResult<GeistMotion> GeistMotionReader::read_record() {
+ReadResult<GeistMotionReader::Loaded> GeistMotionReader::load_record() {
     auto head = quarn::read_record<GeistHead>(data_);
     if (!head) return std::unexpected(head.error());
     if (!head->packed()) return std::unexpected(ReadError::Unsupported{});
@@ -142,18 +198,22 @@ ReadResult<GeistMotion> GeistMotionReader::read_record() {
     auto plain_body = plain_body_of_record(data_);
     if (!plain_body) return std::unexpected(plain_body.error());
     if (auto at = quarn::seek_to(data_, packed_body); !at) return std::unexpected(at.error());
+    auto character = this->character(*head);
+    if (!character) return std::unexpected(character.error());
     // The packed body is not run itself: its state is where the record's motion starts.
-    auto start = load_geist_animation(location_, assets_, data_, {.packed = true, .runs = false}, head->signature_a,
-                                      head->signature_b, budget_);
+    auto start = load_geist_animation(location_, assets_, data_,
+                                      {.packed = true, .runs = false, .keys_held_beside = recorded_keys_}, **character,
+                                      budget_);
     if (!start) return std::unexpected(start.error());
 
     auto name = motion_name(data_, *plain_body);
     if (!name) return std::unexpected(name.error());
     if (auto at = quarn::seek_to(data_, *plain_body); !at) return std::unexpected(at.error());
-    auto motion = load_geist_animation(location_, assets_, data_, {.packed = false}, head->signature_a,
-                                       head->signature_b, budget_, std::move(*start));
+    auto motion = load_geist_animation(location_, assets_, data_,
+                                       {.packed = false, .runs = false, .keys_held_beside = recorded_keys_},
+                                       **character, budget_, std::move(*start));
     if (!motion) return std::unexpected(motion.error());
-    return GeistMotion{std::move(*name), std::move(*motion)};
+    return Loaded{std::move(*name), std::move(*motion)};
 }
 
 }  // namespace ombrel

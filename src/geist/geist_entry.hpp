@@ -12,17 +12,25 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
+#include "quarn-animation/animation.hpp"
 #include "quarn-utils/byte_cursor.hpp"
 #include "src/archive/read_error.hpp"
 #include "src/archive/resource_location.hpp"
 #include "src/catalogue/catalogue.hpp"
+#include "src/geist/geist_asset.hpp"
 #include "src/geist/geist_bounds.hpp"
 #include "src/geist/geist_emulator.hpp"
 
 namespace ombrel {
+
+// The two signature words, which name the character.
+using GeistSignature = std::pair<std::uint32_t, std::uint32_t>;
 
 #pragma pack(push, 1)
 struct GeistHead {
@@ -31,6 +39,8 @@ struct GeistHead {
     std::uint32_t signature_b;
 
     bool packed() const { return layout_flag != 0; }
+    // Copies of the words: the fields themselves are unaligned.
+    GeistSignature signature() const { return {std::uint32_t{signature_a}, std::uint32_t{signature_b}}; }
 };
 #pragma pack(pop)
 static_assert(sizeof(GeistHead) == 9);
@@ -40,40 +50,56 @@ static_assert(sizeof(GeistHead) == 9);
 ReadResult<GeistHead> read_geist_head(quarn::ByteCursor& data, bool is_motion);
 
 // The emulator of a "geistanim" entry's animation, its body read with the trailer of a packed
-// body. Errors: those of the entry read, of read_geist_head and of load_geist_animation.
+// body. Errors: those of the entry read, of read_geist_head, read_geist_character and
+// load_geist_animation.
 ReadResult<GeistEmulator> load_geistanim(const ResourceLocation& location, const AssetTable& assets);
 
 struct GeistMotion {
     std::string name;
-    GeistEmulator emulator;
+    quarn::Animation animation;
 };
 
-// The motions of a "geistmotion" entry in file order, each loaded when asked for, so a caller can
-// write one before the next is read.
+// The motions of a "geistmotion" entry in file order, evaluated into animations. The first call of
+// next reads and runs them all, so that an entry is handed out whole or not at all.
 class GeistMotionReader {
 public:
     // `data` is the entry's data; the location and the held asset table must outlive the reader.
     GeistMotionReader(const ResourceLocation& location, const AssetTable& assets, quarn::ByteCursor data);
 
-    // The base motion, then one per record; none after the last. The base motion is handed out
-    // only once the runs of every motion of the entry, and the keys they record, fit the entry's
-    // bounds together; the work of reading each record's keys is paid as it is read.
+    // The base motion, then one per record; none after the last. The first call loads and runs
+    // every motion of the entry and hands out the first only once all of them have: every motion
+    // must load, and the reading of their keys, their interpolation, their runs and the keys they
+    // record must fit the entry's bounds together, the runs paid for before any key is read. The
+    // entry's character (its model, skeleton and identity graph) is read once for all of them.
     // Errors: Unsupported for a record whose layout flag is 0, and naming the bound for an entry
-    // past one; those of load_geist_animation; Io "failed to fill whole buffer" for data cut
-    // short, invalid data for a name that is not UTF-8.
+    // past one; those of read_geist_character and load_geist_animation; Io "failed to fill whole
+    // buffer" for data cut short, invalid data for a name that is not UTF-8.
     ReadResult<std::optional<GeistMotion>> next();
 
 private:
-    ReadResult<GeistMotion> read_base();
-    ReadResult<GeistMotion> read_record();
-    ReadResult<void> check_record_runs();
+    struct Loaded {
+        std::string name;
+        GeistEmulator emulator;
+    };
+
+    ReadResult<void> read_whole_entry();
+    ReadResult<Loaded> load_base();
+    ReadResult<Loaded> load_record();
+    void run(Loaded motion);
+    ReadResult<void> pay_base_run();
+    ReadResult<void> pay_record_runs();
+    ReadResult<std::optional<GeistRunCost>> frame_cost(const GeistHead& head);
+    ReadResult<const GeistCharacter*> character(const GeistHead& head);
 
     const ResourceLocation& location_;
     const AssetTable& assets_;
     quarn::ByteCursor data_;
     GeistBudget budget_;
-    bool base_read_ = false;
-    std::optional<std::uint32_t> records_left_;  // none until the list's count has been read
+    std::map<GeistSignature, GeistCharacter> characters_;
+    std::map<GeistSignature, GeistRunCost> frame_costs_;  // of one frame
+    std::optional<std::vector<GeistMotion>> motions_;  // none until the entry has been read
+    std::size_t handed_out_ = 0;
+    std::uint64_t recorded_keys_ = 0;  // held in the motions read so far
 };
 
 }  // namespace ombrel

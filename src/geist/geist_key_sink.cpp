@@ -15,11 +15,14 @@ constexpr std::uint64_t HELD_KEY_BYTES = sizeof(GeistKey);
 constexpr std::uint64_t GROUPED_KEY_BYTES = HELD_KEY_BYTES + 8 + 24;
 constexpr std::uint64_t RECORDED_KEY_BYTES = sizeof(quarn::AnimationKey<quarn::Quaternion>);
 static_assert(HELD_KEY_BYTES == 24 && RECORDED_KEY_BYTES == 20);
+// A list buffer this large comes fresh from the system rather than from memory freed before.
+constexpr std::uint64_t FRESH_BUFFER_BYTES = 128 << 10;
 
 }  // namespace
 
-KeySink::KeySink(GeistEmulator& emulator, GeistBudget& budget, bool runs)
-    : emulator_(emulator), budget_(budget), runs_(runs) {
+KeySink::KeySink(GeistEmulator& emulator, GeistBudget& budget, bool runs, std::uint64_t recorded_beside)
+    // At most the 10 Mi keys an entry may record: the product stays far below 2^64.
+    : emulator_(emulator), budget_(budget), runs_(runs), beside_bytes_(recorded_beside * RECORDED_KEY_BYTES) {
     for (const auto& [frame, list] : emulator.keys) {
         read_ += list.size();
         capacity_ += list.capacity();
@@ -42,7 +45,7 @@ ReadResult<void> KeySink::hold(std::uint64_t bytes) {
     if (bytes > MAX_GEIST_LOAD_BYTES) return std::unexpected(geist_memory_refusal());
     held_bytes_ += bytes;
     if (!fits(0)) return std::unexpected(geist_memory_refusal());
-    return budget_.spend_work(bytes * geist_cost::DECODED_BYTE);
+    return {};
 }
 
 ReadResult<void> KeySink::add(std::uint32_t frame, std::uint32_t name_hash, GeistValue value) {
@@ -55,6 +58,9 @@ ReadResult<void> KeySink::add(std::uint32_t frame, std::uint32_t name_hash, Geis
         const std::uint64_t growth = list.size() / 4 + 1;
         capacity_ += growth;
         if (!fits(old_capacity * HELD_KEY_BYTES)) return std::unexpected(geist_memory_refusal());
+        if (const std::uint64_t bytes = (list.size() + growth) * HELD_KEY_BYTES; bytes > FRESH_BUFFER_BYTES) {
+            if (auto spent = budget_.spend_work(bytes * geist_cost::FRESH_BYTE); !spent) return spent;
+        }
         list.reserve(list.size() + growth);
         capacity_ += list.capacity() - old_capacity - growth;
     } else if (!fits(0)) {
@@ -66,21 +72,23 @@ ReadResult<void> KeySink::add(std::uint32_t frame, std::uint32_t name_hash, Geis
 
 ReadResult<void> KeySink::check_interpolated_size() {
     // The count takes less than the copy, which fits (`fits` counts the copy ahead).
-    const std::uint64_t held_bytes = emulator_.interpolated_key_count() * HELD_KEY_BYTES;
+    const std::uint64_t interpolated = emulator_.interpolated_key_count();
+    const std::uint64_t held_bytes = beside_bytes_ + interpolated * HELD_KEY_BYTES;
     if (held_bytes + read_ * GROUPED_KEY_BYTES > MAX_GEIST_LOAD_BYTES ||
         held_bytes + recorded_ * RECORDED_KEY_BYTES > MAX_GEIST_LOAD_BYTES) {
         return std::unexpected(geist_memory_refusal());
     }
-    return budget_.spend_work(held_bytes / HELD_KEY_BYTES * geist_cost::HELD_KEY);
+    return budget_.spend_work(interpolated * geist_cost::HELD_KEY);
 }
 
-// Whether the lists with `transient` bytes more fit now, beside the held bytes, and whether
-// interpolation's copy of every key read and the keys the run records will fit later.
+// Whether the lists with `transient` bytes more fit now, beside the held bytes and the keys held
+// beside the load, and whether interpolation's copy of every key read and the keys the run
+// records will fit later.
 bool KeySink::fits(std::uint64_t transient) const {
-    const std::uint64_t lists = capacity_ * HELD_KEY_BYTES;
+    const std::uint64_t lists = beside_bytes_ + capacity_ * HELD_KEY_BYTES;
     return held_bytes_ + lists + transient <= MAX_GEIST_LOAD_BYTES &&
            lists + read_ * GROUPED_KEY_BYTES <= MAX_GEIST_LOAD_BYTES &&
-           recorded_ * RECORDED_KEY_BYTES <= MAX_GEIST_LOAD_BYTES;
+           beside_bytes_ + recorded_ * RECORDED_KEY_BYTES <= MAX_GEIST_LOAD_BYTES;
 }
 
 }  // namespace ombrel

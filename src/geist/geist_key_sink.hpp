@@ -1,6 +1,6 @@
 // KeySink: hands the keys of one body's load to the emulator within the body's frame count, the
 // load's memory bound and the entry's work budget (geist_bounds.hpp). Memory counts what the frame
-// lists' buffers hold, with a growing list's old buffer beside its new one, the decoded bytes held
+// lists' buffers hold, with a growing list's old buffer beside its new one, the other bytes held
 // beside them, and what interpolation and the run will add: a body is refused as soon as any of
 // them would pass the bound, before it is taken.
 #pragma once
@@ -16,15 +16,17 @@ namespace ombrel {
 class KeySink {
 public:
     // Counts the keys the emulator holds already (a previous body's). `runs`: the loaded emulator
-    // will be run, so its run is paid for.
-    KeySink(GeistEmulator& emulator, GeistBudget& budget, bool runs);
+    // will be run, so its run is paid for. `recorded_beside`: keys recorded by earlier runs that
+    // stay held beside this load.
+    KeySink(GeistEmulator& emulator, GeistBudget& budget, bool runs, std::uint64_t recorded_beside = 0);
 
     // Sets the frame count and rate, before any key is added; refuses a body whose keys so far or
     // whose run's recorded keys pass the memory bound, and pays for the run when the body runs.
     // Errors: Unsupported naming the bound, for more than 65535 frames too.
     ReadResult<void> start(std::uint32_t frame_count, std::uint32_t frame_rate);
 
-    // Decoded bytes about to be held beside the keys until release_held; their decoding is paid.
+    // Bytes about to be held beside the keys until release_held: decoded chunks and copies of a
+    // body's tables. Errors: Unsupported naming the memory bound.
     ReadResult<void> hold(std::uint64_t bytes);
     void release_held() { held_bytes_ = 0; }
 
@@ -43,6 +45,7 @@ private:
     GeistEmulator& emulator_;
     GeistBudget& budget_;
     bool runs_;
+    std::uint64_t beside_bytes_;
     std::uint64_t read_ = 0;
     std::uint64_t capacity_ = 0;
     std::uint64_t held_bytes_ = 0;

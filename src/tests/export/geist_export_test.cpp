@@ -1,7 +1,6 @@
 // Geist assets written as animations: a "geistanim" entry as one file by its name, a
-// "geistmotion" entry as one file per motion in its own folder, named by the motion. Motions
-// written before a failing record stay on disk; an entry whose motions together cost too much
-// writes none.
+// "geistmotion" entry as one file per motion in its own folder, named by the motion. A motion
+// entry that fails to read, or whose motions together cost too much, writes none of them.
 #include <algorithm>
 #include <filesystem>
 #include <map>
@@ -12,11 +11,9 @@
 
 #include "quarn-kelp/tests/reader/kelp_reader.hpp"
 #include "src/export/geist_export.hpp"
-#include "src/tests/fixtures/declaration_entries.hpp"
 #include "src/tests/fixtures/geist_animations.hpp"
 #include "src/tests/fixtures/geist_game.hpp"
 #include "src/tests/fixtures/hostile_geist_entries.hpp"
-#include "src/tests/fixtures/probe_payloads.hpp"
 
 namespace ombrel {
 namespace {
@@ -47,6 +44,25 @@ GeistMotionRecord record(std::string name, std::uint32_t frame_rate, std::uint8_
             .motion = motion(std::move(name), frame_rate)};
 }
 
+// A record whose packed body keys `tracks` Vector3 tracks on frame 0 and on the last of all frames,
+// so its motion starts from their interpolation over every frame.
+GeistMotionRecord interpolated_over_all_frames(std::string name, std::uint32_t tracks) {
+    fixtures::GeistBlock block;
+    fixtures::GeistSegmentRecord last{.first_frame = 65535, .frame_count = 1};
+    for (std::uint32_t t = 0; t < tracks; ++t) {
+        block.constant_tracks.push_back({0x50000 + t, {1, 0, 0, 0}});
+        block.animated_tracks.push_back({0x50000 + t, {1, 0, 0, 0}});
+        last.types[0].masks.push_back({0});
+    }
+    block.constants[0] = fixtures::geist_values(std::vector<quarn::Vector3>(tracks, quarn::Vector3{}));
+    last.types[0].first_values = fixtures::geist_values(std::vector<quarn::Vector3>(tracks, quarn::Vector3{1, 1, 1}));
+    return {.signature_a = GeistGame::SIGNATURE,
+            .packed_body = fixtures::geist_packed_body(
+                               {.frame_count = 65535, .blocks = {block}, .resident_segments = {{last}}, .trailer = false})
+                               .body,
+            .motion = motion(std::move(name), 24)};
+}
+
 // Every file written below `root` with the frame rate it holds.
 std::map<std::string, float> written_frame_rates(const fs::path& root) {
     std::map<std::string, float> rates;
@@ -66,12 +82,7 @@ std::map<std::string, float> written_frame_rates(const fs::path& root) {
 
 ExportResult export_entry(GeistGame& game, const std::string& type, const std::string& name,
                           std::vector<std::uint8_t> data, const fs::path& root) {
-    AnimationSetRecord set{.location = fixtures::probe_entry(game.folder, type, std::move(data)),
-                           .is_motion = type == "geistmotion"};
-    set.location.name = name;
-    quarn::Settings settings;
-    settings.output_directory = root;
-    return export_geist_asset(fixtures::export_context(settings), Asset{set}, set, game.assets);
+    return fixtures::export_geist_entry(game, type == "geistmotion", name, std::move(data), root);
 }
 
 TEST(GeistExport, AGeistanimEntryIsOneAnimationByItsName) {
@@ -99,16 +110,15 @@ TEST(GeistExport, AGeistmotionEntryIsOneAnimationPerMotionInItsFolder) {
          0,
          {{folder + "base.kelp", 30}, {folder + "turn.kelp", 24}, {folder + "wave.kelp", 12}},
          std::nullopt},
-        {"the third record's layout flag is 0",
-         {record("turn", 24), record("wave", 12), record("sit", 10, 0)},
-         0,
-         {{folder + "base.kelp", 30}, {folder + "turn.kelp", 24}, {folder + "wave.kelp", 12}},
-         ReadError::Unsupported{}},
-        {"cut inside the second record",
-         {record("turn", 24), record("wave", 12)},
-         25,
-         {{folder + "base.kelp", 30}, {folder + "turn.kelp", 24}},
+        {"the third record's layout flag is 0", {record("turn", 24), record("wave", 12), record("sit", 10, 0)}, 0,
+         {}, ReadError::Unsupported{}},
+        {"cut inside the second record", {record("turn", 24), record("wave", 12)}, 25, {},
          ReadError(quarn::IoError::unexpected_eof())},
+        {"the second record's keys pass the memory bound",
+         {record("turn", 24), interpolated_over_all_frames("wave", 300)},
+         0,
+         {},
+         ReadError::Unsupported{"geist keys that would take more than 400 MiB of memory at once"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -121,11 +131,27 @@ TEST(GeistExport, AGeistmotionEntryIsOneAnimationPerMotionInItsFolder) {
         if (c.error) {
             ASSERT_FALSE(result);
             EXPECT_EQ(result.error(), ExportError(*c.error));
+            EXPECT_FALSE(fs::exists(root / "animations"));  // not even a folder, nor a hidden file
         } else {
             EXPECT_TRUE(result);
         }
         EXPECT_EQ(written_frame_rates(root), c.files);
     }
+}
+
+// A motion set whose character's model entry is large, as a character's may be: the model is read
+// once for the whole entry, not once for each body of each record, which would take longer than
+// the entry may.
+TEST(GeistExport, AMotionEntryReadsItsCharactersModelOnce) {
+    GeistGame game;
+    game.set_model_size(16 << 20);
+    std::vector<GeistMotionRecord> records;
+    for (int r = 0; r < 40; ++r) records.push_back(record("motion" + std::to_string(r), 30));
+    const auto root = game.folder.path() / "out";
+    const auto entry = fixtures::geistmotion_entry(false, GeistGame::SIGNATURE, 0,
+                                                   fixtures::geist_plain_body(motion("base", 30)), records);
+    ASSERT_TRUE(export_entry(game, "geistmotion", "geist/idle.gm", entry, root));
+    EXPECT_EQ(written_frame_rates(root).size(), 41u);
 }
 
 // Motions that each load alone but together would cost more than any real entry: the entry is

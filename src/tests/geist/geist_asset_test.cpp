@@ -149,8 +149,10 @@ TEST(GeistAsset, AnimationOfALoadedAssetSavesAsKelp) {
     quarn::ByteCursor entry(fixtures::geistanim_entry(true, 0x12345678, SIGNATURE, built.body));
     ASSERT_TRUE(entry.seek(quarn::SeekFrom::Start, 81));
     GeistBudget budget;
+    auto character = read_geist_character(game.assets, 0x12345678, SIGNATURE, budget);
+    ASSERT_TRUE(character.has_value());
     auto emulator = load_geist_animation(game.entry, game.assets, entry, {.packed = true, .with_trailer = true},
-                                         0x12345678, SIGNATURE, budget);
+                                         *character, budget);
     ASSERT_TRUE(emulator.has_value());
     const quarn::Animation animation = emulator->run();
     ASSERT_TRUE(animation.save(game.folder.path() / "walk"));
@@ -350,8 +352,8 @@ TEST(GeistAsset, HostileBodiesEndInTheirErrors) {
     };
     const ReadError memory(
         ReadError::Unsupported{"geist keys that would take more than 400 MiB of memory at once"});
-    const ReadError work(
-        ReadError::Unsupported{"a geist entry whose reading, running and writing would take more than about 2 s"});
+    const ReadError work(ReadError::Unsupported{
+        "a geist entry whose work would take more than about 2 s, or more than a microsecond for each key it records"});
     fixtures::GeistGraph busy;
     busy.opcodes.assign(5000, {0x77B281AD});  // Transform: no constants, no operands
     const Row rows[] = {

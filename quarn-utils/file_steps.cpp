@@ -29,6 +29,11 @@ std::error_code rename_file(const std::filesystem::path& from, const std::filesy
     return result(std::rename(from.c_str(), to.c_str()));
 }
 
+std::error_code move_file(const std::filesystem::path& from, const std::filesystem::path& to) {
+    before(FileStep::Rename, to);
+    return result(::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE));
+}
+
 std::error_code link_file(const std::filesystem::path& from, const std::filesystem::path& to) {
     before(FileStep::Link, to);
     return result(::linkat(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), 0));

@@ -14,6 +14,9 @@ enum class FileStep { Rename, Link, Remove, Record };
 // Renames `from` over `to`.
 std::error_code rename_file(const std::filesystem::path& from, const std::filesystem::path& to);
 
+// Renames `from` to `to`, which must be free.
+std::error_code move_file(const std::filesystem::path& from, const std::filesystem::path& to);
+
 // Gives the file at `from` the second name `to`, which must be free; a symbolic link is linked
 // itself, not followed.
 std::error_code link_file(const std::filesystem::path& from, const std::filesystem::path& to);

@@ -1,7 +1,9 @@
 #include "quarn-utils/folder_journal.hpp"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <list>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -83,9 +85,9 @@ std::error_code make_by_name(FolderJournal& journal) {
 }
 
 // A new journal in `folder`, with a salt no other journal there has.
-std::expected<std::shared_ptr<FolderJournal>, std::error_code> make_journal(const fs::path& folder) {
+std::expected<std::unique_ptr<FolderJournal>, std::error_code> make_journal(const fs::path& folder) {
     for (int attempt = 0; attempt < 8; ++attempt) {
-        auto journal = std::make_shared<FolderJournal>();
+        auto journal = std::make_unique<FolderJournal>();
         journal->folder = folder;
         journal->salt = new_salt();
         journal->path = folder / journal_name(journal->salt);
@@ -97,16 +99,57 @@ std::expected<std::shared_ptr<FolderJournal>, std::error_code> make_journal(cons
     return std::unexpected(std::make_error_code(std::errc::file_exists));
 }
 
+// Journals kept for the next hold while a JournalRetention lives, at most this many, each with its
+// descriptor open.
+constexpr std::size_t IDLE_JOURNALS = 32;
+
+// Moves an idle journal, which records nothing open, to serve `folder`: cut back to its header,
+// then renamed there. Killed between, it is a dead journal with only its header, which a clean-up
+// removes. Moving beats removing one journal and making another: on some file systems (ext4) every
+// file removed slows the making of the next ones for a while.
+bool move_journal(FolderJournal& journal, const fs::path& folder) {
+    const fs::path path = folder / journal_name(journal.salt);
+    if (::ftruncate(journal.descriptor, static_cast<off_t>(journal_header(journal.salt).size())) != 0) return false;
+    if (move_file(journal.path, path)) return false;
+    journal.folder = folder;
+    journal.path = path;
+    return true;
+}
+
 struct Registry {
     std::mutex mutex;
-    std::unordered_map<std::string, std::weak_ptr<FolderJournal>> journals;  // by folder
-    std::unordered_set<std::string> cleaned;                                 // this round
+    std::unordered_map<std::string, std::weak_ptr<FolderJournal>> journals;  // held, by folder
     std::size_t prune_at = 64;
+    std::unordered_set<std::string> cleaned;  // this round
+    int retentions = 0;
+    std::list<std::unique_ptr<FolderJournal>> idle;  // the longest idle first
 };
 
 Registry& registry() {
     static Registry instance;
     return instance;
+}
+
+// The journal's last hold let go: kept idle while a retention lives, else removed. Never runs
+// with the registry locked: no hold ends there.
+void release(FolderJournal* released) {
+    std::unique_ptr<FolderJournal> journal(released);
+    auto& shared = registry();
+    const std::lock_guard lock(shared.mutex);
+    if (shared.retentions == 0 || journal->keep.load()) return;
+    shared.idle.push_back(std::move(journal));
+    if (shared.idle.size() > IDLE_JOURNALS) shared.idle.pop_front();
+}
+
+// The journal shared by the holds on its folder from now on.
+std::shared_ptr<FolderJournal> held(Registry& shared, std::unique_ptr<FolderJournal> journal) {
+    std::shared_ptr<FolderJournal> hold(journal.release(), release);
+    shared.journals[hold->folder.native()] = hold;
+    if (shared.journals.size() >= shared.prune_at) {
+        std::erase_if(shared.journals, [](const auto& entry) { return entry.second.expired(); });
+        shared.prune_at = 2 * shared.journals.size() + 64;
+    }
+    return hold;
 }
 
 }  // namespace
@@ -116,16 +159,22 @@ std::expected<FolderHold, std::error_code> FolderHold::take(const fs::path& fold
     auto& shared = registry();
     const std::lock_guard lock(shared.mutex);
     if (!shared.cleaned.contains(listed.native()) && clean_up_folder(listed)) shared.cleaned.insert(listed.native());
-    auto& entry = shared.journals[listed.native()];
-    if (auto live = entry.lock()) return FolderHold(std::move(live));
+    if (const auto live = shared.journals.find(listed.native()); live != shared.journals.end()) {
+        if (auto journal = live->second.lock()) return FolderHold(std::move(journal));
+    }
+    auto idle = std::find_if(shared.idle.begin(), shared.idle.end(),
+                             [&](const auto& journal) { return journal->folder == listed; });
+    if (idle == shared.idle.end() && !shared.idle.empty() && move_journal(*shared.idle.front(), listed)) {
+        idle = shared.idle.begin();
+    }
+    if (idle != shared.idle.end()) {
+        auto journal = std::move(*idle);
+        shared.idle.erase(idle);
+        return FolderHold(held(shared, std::move(journal)));
+    }
     auto made = make_journal(listed);
     if (!made) return std::unexpected(made.error());
-    entry = *made;
-    if (shared.journals.size() >= shared.prune_at) {
-        std::erase_if(shared.journals, [](const auto& held) { return held.second.expired(); });
-        shared.prune_at = 2 * shared.journals.size() + 64;
-    }
-    return FolderHold(std::move(*made));
+    return FolderHold(held(shared, std::move(*made)));
 }
 
 const fs::path& FolderHold::folder() const { return journal_->folder; }
@@ -141,6 +190,18 @@ std::error_code FolderHold::record(std::string_view line) const {
 }
 
 void FolderHold::keep_journal() const { journal_->keep.store(true); }
+
+JournalRetention::JournalRetention() {
+    auto& shared = registry();
+    const std::lock_guard lock(shared.mutex);
+    ++shared.retentions;
+}
+
+JournalRetention::~JournalRetention() {
+    auto& shared = registry();
+    const std::lock_guard lock(shared.mutex);
+    if (--shared.retentions == 0) shared.idle.clear();
+}
 
 void clean_up_folders_again() {
     auto& shared = registry();

@@ -51,6 +51,17 @@ private:
     std::shared_ptr<FolderJournal> journal_;
 };
 
+// While one lives, a journal whose last hold lets go stays in its folder, locked, for the next
+// hold there (the most recent few); when the last one ends they are removed. An export run keeps
+// one, so that folders written into by asset after asset keep one journal for the run.
+class JournalRetention {
+public:
+    JournalRetention();
+    ~JournalRetention();
+    JournalRetention(const JournalRetention&) = delete;
+    JournalRetention& operator=(const JournalRetention&) = delete;
+};
+
 // Lets each folder be cleaned up once more, at the next hold taken on it: an export run calls it
 // as it starts, so what a program killed since the last run left behind is handled by this one.
 void clean_up_folders_again();

@@ -83,16 +83,21 @@ void export_rows(const Catalogue& catalogue, quarn::Settings settings, quarn::Ex
     };
     auto context = std::make_shared<const ExportContext>(std::move(run_context));
     auto write = options.export_asset ? std::move(options.export_asset) : AssetExport(export_asset);
-    quarn::run_export({
-        row_asset_ids(catalogue, rows),
-        export_one(std::move(context), std::move(write)),
-        std::move(queue),
-        catalogue.cancel.get(),
-        std::move(progress),
-        options.limit.value_or(quarn::export_permit_limit(std::thread::hardware_concurrency())),
-        options.arena,
-    });
-    // Every asset has ended: an empty folder the run made is one that nothing was written into.
+    {
+        // Folders written into asset after asset keep one journal for the run.
+        const quarn::JournalRetention journals;
+        quarn::run_export({
+            row_asset_ids(catalogue, rows),
+            export_one(std::move(context), std::move(write)),
+            std::move(queue),
+            catalogue.cancel.get(),
+            std::move(progress),
+            options.limit.value_or(quarn::export_permit_limit(std::thread::hardware_concurrency())),
+            options.arena,
+        });
+    }
+    // Every asset has ended and the journals are gone: an empty folder the run made is one that
+    // nothing was written into.
     made_folders->remove_empty();
 }
 

@@ -38,7 +38,7 @@ TEST(MakeFolders, GivesTheFoldersItMadeAndNamesTheFolderItCouldNotMake) {
     };
     for (const auto& c : cases) EXPECT_EQ(make_folders(c.folder), c.made) << c.folder;
 
-    for (const fs::path blocked : {root / "file", root / "file/sub"}) {
+    for (const fs::path& blocked : {root / "file", root / "file/sub"}) {
         const auto made = make_folders(blocked);
         ASSERT_FALSE(made) << blocked;
         EXPECT_TRUE(made.error().message.starts_with("cannot create folder " + blocked.string() + ": "))

@@ -19,6 +19,7 @@
 #include <iterator>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "quarn-utils/hidden_names.hpp"
@@ -74,12 +75,15 @@ public:
     // Starts the driver into `output`, with `faults` set in its environment.
     Export(const fs::path& archive, const fs::path& output, const std::map<std::string, std::string>& faults)
         : rows_file_(output.string() + "." + std::to_string(++started_) + ".rows") {
-        std::vector<std::string> environment;
-        for (char** variable = environ; *variable != nullptr; ++variable) environment.emplace_back(*variable);
         // ASan wants to come first among the libraries loaded; the preloaded one needs none of it.
-        environment.push_back("LD_PRELOAD=" FILE_FAULTS);
-        environment.push_back("ASAN_OPTIONS=verify_asan_link_order=0:" +
-                              std::string(std::getenv("ASAN_OPTIONS") ? std::getenv("ASAN_OPTIONS") : ""));
+        const char* asan = std::getenv("ASAN_OPTIONS");
+        std::vector<std::string> environment{"LD_PRELOAD=" FILE_FAULTS,
+                                             "ASAN_OPTIONS=verify_asan_link_order=0:" + std::string(asan ? asan : "")};
+        for (char** variable = environ; *variable != nullptr; ++variable) {
+            const std::string_view entry(*variable);
+            if (!entry.starts_with("LD_PRELOAD=") && !entry.starts_with("ASAN_OPTIONS="))
+                environment.emplace_back(entry);
+        }
         for (const auto& [name, value] : faults) environment.push_back(name + "=" + value);
         std::vector<char*> envp, argv;
         for (auto& variable : environment) envp.push_back(variable.data());
@@ -170,6 +174,7 @@ protected:
 TEST_F(ExportProcesses, AnExportKilledAtAnyChangeIsMadeCleanByTheNext) {
     const int stride = setting("EXPORT_SWEEP_STRIDE", std::max(1, changes_ / 6));
     for (const bool from_older : {true, false}) {
+        int kills = 0;
         for (int kill_at = 1 + (from_older ? 0 : stride / 2); kill_at <= changes_; kill_at += stride) {
             SCOPED_TRACE(testing::Message() << (from_older ? "from an older export" : "from an empty folder")
                                             << ", killed at change " << kill_at << " of " << changes_);
@@ -182,7 +187,9 @@ TEST_F(ExportProcesses, AnExportKilledAtAnyChangeIsMadeCleanByTheNext) {
             ASSERT_TRUE(exited_well(next.wait()));
             expect_clean(folder, next.rows());
             if (exited_well(status)) break;  // an export from an older one makes fewer folders
+            ++kills;
         }
+        EXPECT_GT(kills, 0);
     }
 }
 

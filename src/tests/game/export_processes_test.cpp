@@ -3,7 +3,8 @@
 // and from an empty folder, then another export; and two exports of one game into one folder at
 // once, one of them held up at its first lock or its first open, from an older export and from a
 // killed one. Every target stays whole, and the folder ends as a clean export leaves it: the same
-// files byte for byte, no hidden file, every row as a clean export ends it.
+// files byte for byte, no hidden file, every row as a clean export ends it; files of the user's
+// beside the targets, named like ours or not, stay as they were.
 //
 // The test samples the kill points and runs the pairs of exports a few times; the sweep script
 // (scripts/export_sweep.sh) sets EXPORT_SWEEP_STRIDE=1 and EXPORT_SWEEP_ROUNDS to run them all.
@@ -64,6 +65,17 @@ void write_tree(const fs::path& root, const Tree& tree) {
         }
     }
 }
+
+// Files of the user's in a folder the export writes into, some named like hidden files of ours or
+// of earlier versions of ombrel; an older export's folder holds them.
+const Tree USER_FILES = {
+    {"models/props/notes.txt", "notes"},
+    {"models/props/.notes.txt.1-1.ready", "the user's"},
+    {"models/props/.crate.obj.abc-2.ready", "the user's"},
+    {"models/props/.crate.obj.abc-1.partial", "the user's"},
+    {"models/props/.crate.obj.ombrel-0123456789abcdef-1.partial", "no journal names its salt"},
+    {"models/props/.ombrel-fedcba9876543210.journal", "no journal's header"},
+};
 
 bool hidden(const std::string& path) {
     return quarn::parse_hidden_name(fs::path(path).filename().string()).has_value();
@@ -133,34 +145,40 @@ protected:
         }
     }
 
-    // A fresh output folder holding the older export, or nothing.
+    // A fresh output folder holding the older export with the user's files, or nothing.
     fs::path output(const std::string& name, bool from_older) {
         const fs::path folder = game_.make_folder(name);
-        if (from_older) write_tree(folder, older_);
+        if (from_older) {
+            write_tree(folder, older_);
+            write_tree(folder, USER_FILES);
+        }
         return folder;
     }
 
     // Every target in `folder` holds a whole file, of the clean export or of the older one; every
-    // other file is hidden.
+    // file of the user's is as it was; every other file is hidden.
     void expect_whole(const fs::path& folder) {
         for (const auto& [name, what] : tree_of(folder)) {
-            const auto clean = clean_.find(name);
-            if (clean == clean_.end()) {
-                EXPECT_TRUE(hidden(name) || what == "<folder>") << name;
-            } else {
+            if (const auto user = USER_FILES.find(name); user != USER_FILES.end()) {
+                EXPECT_EQ(what, user->second) << name;
+            } else if (const auto clean = clean_.find(name); clean != clean_.end()) {
                 EXPECT_TRUE(what == clean->second || what == older_[name]) << name << " is not whole";
+            } else {
+                EXPECT_TRUE(hidden(name) || what == "<folder>") << name;
             }
         }
     }
 
-    // A clean export's folder and rows.
-    void expect_clean(const fs::path& folder, const std::string& rows) {
+    // A clean export's folder and rows, beside the user's files when there were any.
+    void expect_clean(const fs::path& folder, const std::string& rows, bool with_user_files) {
         EXPECT_EQ(rows, rows_);
+        auto expected = clean_;
+        if (with_user_files) expected.insert(USER_FILES.begin(), USER_FILES.end());
         const auto tree = tree_of(folder);
-        EXPECT_EQ(tree.size(), clean_.size());
+        EXPECT_EQ(tree.size(), expected.size());
         for (const auto& [name, what] : tree) {
-            const auto clean = clean_.find(name);
-            EXPECT_TRUE(clean != clean_.end() && clean->second == what) << name;
+            const auto found = expected.find(name);
+            EXPECT_TRUE(found != expected.end() && found->second == what) << name;
         }
     }
 
@@ -185,7 +203,7 @@ TEST_F(ExportProcesses, AnExportKilledAtAnyChangeIsMadeCleanByTheNext) {
             expect_whole(folder);
             Export next(archive_, folder, {});
             ASSERT_TRUE(exited_well(next.wait()));
-            expect_clean(folder, next.rows());
+            expect_clean(folder, next.rows(), from_older);
             if (exited_well(status)) break;  // an export from an older one makes fewer folders
             ++kills;
         }
@@ -223,7 +241,7 @@ TEST_F(ExportProcesses, TwoExportsAtOnceIntoOneFolderEndAsOne) {
                 Export first(archive_, folder, faults), second(archive_, folder, {});
                 EXPECT_TRUE(exited_well(first.wait()));
                 EXPECT_TRUE(exited_well(second.wait()));
-                expect_clean(folder, first.rows());
+                expect_clean(folder, first.rows(), from_older);
                 EXPECT_EQ(second.rows(), rows_);
             }
         }

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <numeric>
+#include <string>
 #include <vector>
 
 #include "src/game/export_rows.hpp"
@@ -28,10 +29,13 @@ void BM_ExportAll(benchmark::State& state) {
     }
     quarn::Settings settings;
     settings.model_settings = EVERY_MODEL_FORMAT;
-    settings.output_directory = game.path() / "out";
     std::vector<std::uint64_t> rows(catalogue.visible_list->read()->size());
     std::iota(rows.begin(), rows.end(), std::uint64_t{0});
+    // A new folder each run: a program cleans a folder up once per run, and a folder it has seen
+    // is not one it has never written into.
+    int run = 0;
     for (auto _ : state) {
+        settings.output_directory = game.path() / ("out" + std::to_string(++run));
         ombrel::export_rows(catalogue, settings, {}, rows);
         state.PauseTiming();
         fs::remove_all(*settings.output_directory);

@@ -31,8 +31,7 @@ void BM_ExportAll(benchmark::State& state) {
     settings.model_settings = EVERY_MODEL_FORMAT;
     std::vector<std::uint64_t> rows(catalogue.visible_list->read()->size());
     std::iota(rows.begin(), rows.end(), std::uint64_t{0});
-    // A new folder each run: a program cleans a folder up once per run, and a folder it has seen
-    // is not one it has never written into.
+    // A new folder each run, as a first export into a folder meets it.
     int run = 0;
     for (auto _ : state) {
         settings.output_directory = game.path() / ("out" + std::to_string(++run));

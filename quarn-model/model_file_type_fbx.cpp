@@ -80,7 +80,7 @@ const MaterialTextureRef* first_texture(const Material& material, MaterialTextur
     return nullptr;
 }
 
-// Material objects with their textures; returns each material's id.
+// Material objects with their textures, named by `names`; returns each material's id.
 std::vector<std::int64_t> material_nodes(FbxDocument& document, std::span<const Material> materials,
                                          std::span<const std::string> names) {
     using Usage = MaterialTextureRefUsage;
@@ -89,7 +89,7 @@ std::vector<std::int64_t> material_nodes(FbxDocument& document, std::span<const 
     for (std::size_t k = 0; k < materials.size(); ++k) {
         const Material& material = materials[k];
         auto& node = document.objects().add_child("Material");
-        node.add_id().add_text(fbx_object_name(identifier_name(names[k]), "Material")).add_text("");
+        node.add_id().add_text(fbx_object_name(names[k], "Material")).add_text("");
         node.add_child("Version").add_int(102);
         node.add_child("ShadingModel").add_text("Lambert");
         node.add_child("MultiLayer").add_int(0);
@@ -125,8 +125,10 @@ WriteResult<> save_fbx_model(const Model& model, const ModelNames& names, const 
     std::string name = file_stem_text(path);
     if (name.empty()) name = "QuarnModel";
     const auto bone_ids = skeleton_nodes(document, model.skeleton.bones, bone_names(model, names, name), root);
-    // Materials are found by id alone.
-    const auto material_ids = material_nodes(document, model.materials, names.materials);
+    // Meshes find their materials by id, but readers that bind materials by name (Blender renames a
+    // name it meets twice) must find each one under its own: only equal materials share a name.
+    const auto material_ids = material_nodes(
+        document, model.materials, mapped_names(names.materials, identifier_name, names.first_equal_material));
 
     auto& whole = document.objects().add_child("Model");
     whole.add_id().add_text(fbx_object_name(name, "Model")).add_text("Null");

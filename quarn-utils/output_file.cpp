@@ -1,13 +1,14 @@
 #include "quarn-utils/output_file.hpp"
 
-#include <array>
 #include <atomic>
 #include <cerrno>
 #include <limits>
-#include <mutex>
 #include <system_error>
 #include <utility>
 
+#include "quarn-utils/file_steps.hpp"
+#include "quarn-utils/journal_records.hpp"
+#include "quarn-utils/pair_steps.hpp"
 #include "quarn-utils/partial_files.hpp"
 
 namespace quarn {
@@ -32,21 +33,6 @@ std::int64_t tell(std::FILE* file) {
 #endif
 }
 
-std::atomic<const RenameHook*> rename_hook{nullptr};
-
-std::error_code rename_file(const std::filesystem::path& from, const std::filesystem::path& to) {
-    if (const RenameHook* hook = rename_hook.load()) (*hook)(to);
-    std::error_code error;
-    std::filesystem::rename(from, to, error);
-    return error;
-}
-
-// Two writers of one pair in this process take turns, so one pair wins whole.
-std::mutex& pair_lock(const std::filesystem::path& main_target) {
-    static std::array<std::mutex, 64> locks;
-    return locks[std::filesystem::hash_value(main_target) % locks.size()];
-}
-
 // Names the file the user asked for, not the temporary one.
 IoError create_error(int error_number, const std::filesystem::path& target) {
     return IoError::from_errno(error_number, fmt::format("cannot create {}", target.string()));
@@ -55,28 +41,32 @@ IoError create_error(int error_number, const std::filesystem::path& target) {
 }  // namespace
 
 IoResult<OutputFile> OutputFile::create(std::filesystem::path target) {
-    clean_up_folder_once(target.parent_path());
-    for (int attempt = 0; attempt < 8; ++attempt) {
-        std::filesystem::path temporary = temporary_name(target);
-        // "x": never open a file that is already there, ours or anyone's.
-        errno = 0;
-        if (std::FILE* file = std::fopen(temporary.string().c_str(), "wbx")) {
-            std::setvbuf(file, nullptr, _IONBF, 0);  // our own buffer is the only one
-            return OutputFile(file, std::move(temporary), std::move(target));
-        }
-        if (errno != EEXIST) return std::unexpected(create_error(errno == 0 ? EIO : errno, target));
-    }
-    return std::unexpected(create_error(EEXIST, target));
+    auto hold = FolderHold::take(target.parent_path());
+    if (!hold) return std::unexpected(create_error(hold.error().value(), target));
+    const std::uint64_t serial = next_serial();
+    std::filesystem::path temporary = hold->hidden_file(target.filename().string(), serial, HiddenKind::Partial);
+    // "x": never open a file that is already there, ours or anyone's.
+    errno = 0;
+    std::FILE* file = std::fopen(temporary.c_str(), "wbx");
+    if (file == nullptr) return std::unexpected(create_error(errno == 0 ? EIO : errno, target));
+    std::setvbuf(file, nullptr, _IONBF, 0);  // our own buffer is the only one
+    return OutputFile(file, std::move(*hold), serial, std::move(temporary), std::move(target));
 }
 
-OutputFile::OutputFile(std::FILE* file, std::filesystem::path temporary, std::filesystem::path target)
-    : file_(file), lock_(HiddenFileLock::hold(file)), temporary_(std::move(temporary)), target_(std::move(target)) {
+OutputFile::OutputFile(std::FILE* file, FolderHold hold, std::uint64_t serial, std::filesystem::path temporary,
+                       std::filesystem::path target)
+    : file_(file),
+      hold_(std::move(hold)),
+      serial_(serial),
+      temporary_(std::move(temporary)),
+      target_(std::move(target)) {
     buffer_.reserve(BUFFER_SIZE * 2);
 }
 
 OutputFile::OutputFile(OutputFile&& other) noexcept
     : file_(std::exchange(other.file_, nullptr)),
-      lock_(std::move(other.lock_)),
+      hold_(std::move(other.hold_)),
+      serial_(other.serial_),
       temporary_(std::move(other.temporary_)),
       target_(std::move(other.target_)),
       buffer_(std::move(other.buffer_)),
@@ -89,7 +79,8 @@ OutputFile& OutputFile::operator=(OutputFile&& other) noexcept {
     if (this != &other) {
         discard();
         file_ = std::exchange(other.file_, nullptr);
-        lock_ = std::move(other.lock_);
+        hold_ = std::move(other.hold_);
+        serial_ = other.serial_;
         temporary_ = std::move(other.temporary_);
         other.temporary_.clear();
         target_ = std::move(other.target_);
@@ -104,12 +95,8 @@ OutputFile::~OutputFile() { discard(); }
 
 void OutputFile::discard() {
     if (file_ != nullptr) std::fclose(std::exchange(file_, nullptr));
-    if (!temporary_.empty()) {
-        std::error_code ignored;
-        std::filesystem::remove(temporary_, ignored);
-        temporary_.clear();
-    }
-    lock_ = {};
+    if (!temporary_.empty()) (void)remove_file(std::exchange(temporary_, {}));
+    hold_ = {};
 }
 
 IoResult<void> OutputFile::fail(IoError error) {
@@ -197,7 +184,7 @@ IoResult<void> OutputFile::move_into_place() {
         return failed;
     }
     temporary_.clear();
-    lock_ = {};
+    hold_ = {};
     return {};
 }
 
@@ -214,29 +201,44 @@ IoResult<void> commit_together(OutputFile& main, OutputFile& companion) {
     };
     if (auto closed = main.close(); !closed) return give_up(closed);
     if (auto closed = companion.close(); !closed) return give_up(closed);
+    if (!main.hold_.same_journal(companion.hold_)) return give_up(main.fail_os(EXDEV));
     // A folder in the way would stop the pair half-way, after its commit point: refuse it before.
     for (const OutputFile* file : {&main, &companion}) {
         if (holds_folder(file->target())) return give_up(std::unexpected(create_error(EISDIR, file->target())));
     }
 
-    const std::lock_guard same_pair(pair_lock(main.target()));
-    auto ready = ready_name(main.target(), companion.temporary_);
-    if (const auto error = rename_file(main.temporary_, ready)) {
+    const FolderHold& journal = main.hold_;
+    const FolderLock turn(journal.folder());
+    const auto main_identity = identity_of(main.temporary_);
+    const auto companion_identity = identity_of(companion.temporary_);
+    if (!main_identity || !companion_identity) return give_up(main.fail_os(ENOENT));
+    PairRecord record;
+    record.main = {main.target_.filename().string(), main.serial_, *main_identity};
+    record.companion = {companion.target_.filename().string(), companion.serial_, *companion_identity};
+    keep_companion(journal.folder(), journal.salt(), record);
+    const PairPaths paths(journal.folder(), journal.salt(), record);
+    if (const auto error = journal.record(pair_line(record))) {
+        // Undecided: a clean-up that finds the record cut short removes the pair's files.
+        if (record.before == CompanionBefore::Kept) (void)remove_file(paths.kept);
         return give_up(main.fail_os(error.value()));
     }
-    main.temporary_ = std::move(ready);
-    if (auto moved = companion.move_into_place(); !moved) {
-        main.discard();  // the companion target is untouched: both older files stay
-        return moved;
+    // The pair steps own the hidden files from here on.
+    main.temporary_.clear();
+    companion.temporary_.clear();
+    auto finished = finish_pair(paths, record);
+    if (!finished) {
+        (void)journal.record(undo_line(record.main.serial));
+        if (!undo_pair(paths, record)) journal.keep_journal();
     }
-    // Failing here, after the folder check, takes a failing disk: the error is returned with the
-    // new companion beside the older main file.
-    return main.move_into_place();
+    IoResult<void> result;
+    if (!finished) {
+        OutputFile& failed = finished.error().target == main.target_ ? main : companion;
+        result = failed.fail_os(finished.error().error.value());
+    }
+    main.discard();
+    companion.discard();
+    return result;
 }
-
-ScopedRenameHook::ScopedRenameHook(RenameHook hook) : hook_(std::move(hook)) { rename_hook.store(&hook_); }
-
-ScopedRenameHook::~ScopedRenameHook() { rename_hook.store(nullptr); }
 
 ScopedWriteFault::ScopedWriteFault(std::uint64_t bytes) { fault_after_bytes.store(bytes); }
 

@@ -5,7 +5,7 @@
 // nothing half-written is ever left at the target, and an older file there stays as it was. Two
 // writers of one target each write their own temporary file, so the target ends up as one of the
 // two complete files. A process killed while writing leaves only hidden files beside the target,
-// which the next OutputFile into that folder cleans up (partial_files.hpp).
+// which the next export into that folder cleans up (partial_files.hpp).
 //
 // The first failure is kept: later writes do nothing and return it, so a writer may stop at the
 // first error or check once at the end.
@@ -14,7 +14,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
-#include <functional>
 #include <iterator>
 #include <optional>
 #include <span>
@@ -23,8 +22,8 @@
 
 #include <fmt/format.h>
 
+#include "quarn-utils/folder_journal.hpp"
 #include "quarn-utils/io_error.hpp"
-#include "quarn-utils/partial_files.hpp"
 
 namespace quarn {
 
@@ -62,14 +61,15 @@ public:
     // Commits a main file with its companion (an OBJ and its MTL, a scene and its script), both in
     // one folder, so that either both new files are in place or both targets hold what they held
     // before. Both files are flushed and closed before either is renamed, and each target holds a
-    // whole file at every moment; a process killed half-way is finished by the next OutputFile into
-    // the folder (partial_files.hpp). Two commits of one pair in this process take turns.
+    // whole file at every moment; a process killed half-way is finished by the next export into
+    // the folder (partial_files.hpp). The pair commits of every process in one folder take turns.
     friend IoResult<void> commit_together(OutputFile& main, OutputFile& companion);
 
     const std::filesystem::path& target() const { return target_; }
 
 private:
-    OutputFile(std::FILE* file, std::filesystem::path temporary, std::filesystem::path target);
+    OutputFile(std::FILE* file, FolderHold hold, std::uint64_t serial, std::filesystem::path temporary,
+               std::filesystem::path target);
 
     IoResult<void> write_through(std::string_view bytes);
     IoResult<void> fail(IoError error);
@@ -79,7 +79,8 @@ private:
     IoResult<void> move_into_place();  // renames the closed temporary file over the target
 
     std::FILE* file_ = nullptr;
-    HiddenFileLock lock_;  // kept on the temporary file until it is renamed or removed
+    FolderHold hold_;           // the journal whose salt the temporary file's name carries
+    std::uint64_t serial_ = 0;  // of the temporary file
     std::filesystem::path temporary_;
     std::filesystem::path target_;
     std::string buffer_;
@@ -97,21 +98,6 @@ public:
     ~ScopedWriteFault();
     ScopedWriteFault(const ScopedWriteFault&) = delete;
     ScopedWriteFault& operator=(const ScopedWriteFault&) = delete;
-};
-
-// Tests only: while one lives, the hook runs before every rename of an OutputFile, with the name
-// the file takes (a test stops the process or another writer there).
-using RenameHook = std::function<void(const std::filesystem::path& to)>;
-
-class ScopedRenameHook {
-public:
-    explicit ScopedRenameHook(RenameHook hook);
-    ~ScopedRenameHook();
-    ScopedRenameHook(const ScopedRenameHook&) = delete;
-    ScopedRenameHook& operator=(const ScopedRenameHook&) = delete;
-
-private:
-    RenameHook hook_;
 };
 
 }  // namespace quarn

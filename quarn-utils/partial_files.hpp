@@ -1,67 +1,37 @@
 // The hidden files an OutputFile keeps beside its target until it commits, and the clean-up of
-// those that a killed process left behind.
+// those that a killed process left behind. Only files ombrel wrote are ever renamed or removed.
 //
-// A file is written as ".<target name>.<salt>-<serial>.partial" (salt: random per process,
-// serial: per file, both lower-case hex) and renamed over its target once whole. A pair (an OBJ
-// and its MTL) commits in three renames, so that every target holds a whole file, old or new, at
-// every moment:
-//   1. the main partial becomes ".<main name>.<salt>-<serial of the companion>.ready": from here
-//      on the pair is decided, and the name tells which partial is its companion;
-//   2. the companion partial takes the companion's place;
-//   3. the ready file takes the main file's place.
-// Killed before step 1, a writer leaves only partials: the older files stay, and the clean-up
-// deletes the partials. Killed after it, the clean-up finishes the pair: the companion partial,
-// when it is still there, then the ready file take their places; a pair that cannot (a folder
-// took a target's name) is deleted whole.
+// A process that writes into a folder first makes its journal there (folder_journal.hpp), named
+// with a random salt; every hidden file it makes in the folder carries that salt in its name
+// (hidden_names.hpp). A file is written as a ".partial" and renamed over its target once whole.
+// A pair (an OBJ and its MTL) commits so that both targets end old or both new, each holding a
+// whole file at every moment:
+//   1. under a lock on the folder, the file at the companion's target gets a second, ".kept" name;
+//   2. a record naming both partials, their targets and what each holds goes into the journal:
+//      from here on the pair is decided;
+//   3. the companion partial takes the companion's place, then the main partial the main file's;
+//   4. the kept name goes.
+// When a rename of step 3 fails, an "undo" record follows, the kept file goes back to the
+// companion's target and the partials go (pair_steps.hpp).
 //
-// The clean-up of a folder runs at the first OutputFile::create into it in each process, before
-// that create returns, so it never races this process's own commits there. A writer holds a lock
-// on each of its hidden files (POSIX flock, which dies with the process) until the file is renamed
-// into place or removed, and the clean-up passes over every locked file: the files of a live
-// writer, in this process or another, are never touched. Only regular files whose names match
-// these patterns exactly are.
+// The clean-up of a folder runs at the first hold on it in each round (normally each export run),
+// before the hold is had. It takes each journal it can lock (its writer is dead) that begins with
+// its header, finishes or undoes the pairs it records, checking each file against the record
+// before renaming or removing it, then removes the partial and kept files of that salt and last
+// the journal. A clean-up killed half-way leaves the journal for the next one. Names that merely
+// look alike, and hidden files whose journal is gone, are never touched.
 #pragma once
 
-#include <cstdio>
 #include <filesystem>
-#include <optional>
 
 namespace quarn {
 
-// A fresh ".partial" name for `target`, beside it.
-std::filesystem::path temporary_name(const std::filesystem::path& target);
-
-// The ".ready" name the main partial of a pair takes at the pair's commit point.
-std::filesystem::path ready_name(const std::filesystem::path& main_target,
-                                 const std::filesystem::path& companion_partial);
+// Finishes or removes what dead writers left in `folder`, as described above. Failures are
+// passed over: a leftover that cannot be handled now stays for a later clean-up. Gives false when
+// the folder cannot be listed.
+bool clean_up_folder(const std::filesystem::path& folder);
 
 // Whether a folder stands at `target`, where no file can be renamed.
 bool holds_folder(const std::filesystem::path& target);
-
-// Cleans up what killed writers left in `folder`, once per folder and process; later calls for
-// the same folder return at once. Failures are passed over: a leftover that cannot be handled
-// now stays for the next process.
-void clean_up_folder_once(const std::filesystem::path& folder);
-
-// A lock on one hidden file, held while the lock lives. It is held through its own descriptor, so
-// it outlasts the closing of the file's stream until the file is renamed or removed.
-class HiddenFileLock {
-public:
-    HiddenFileLock() = default;
-    // Locks the file open in `file`. Should the lock not be had, the writer goes on without it.
-    static HiddenFileLock hold(std::FILE* file);
-    // Locks the file at `path`; nothing when another holds it or it is gone.
-    static std::optional<HiddenFileLock> take(const std::filesystem::path& path);
-
-    HiddenFileLock(HiddenFileLock&& other) noexcept;
-    HiddenFileLock& operator=(HiddenFileLock&& other) noexcept;
-    HiddenFileLock(const HiddenFileLock&) = delete;
-    HiddenFileLock& operator=(const HiddenFileLock&) = delete;
-    ~HiddenFileLock();
-
-private:
-    explicit HiddenFileLock(int descriptor) : descriptor_(descriptor) {}
-    int descriptor_ = -1;
-};
 
 }  // namespace quarn

@@ -4,6 +4,7 @@
 // is checked by position: each weight on the bone it was given to, each face on its material.
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 
 #include <unistd.h>
@@ -47,7 +48,8 @@ json fbx_materials(const Model& model) {
     return materials;
 }
 
-json fbx_expectations(const Model& model, const fs::path& path) {
+// `materials`: each material's name in the file with its images; none: the names as they are.
+json fbx_expectations(const Model& model, const fs::path& path, std::optional<json> materials = std::nullopt) {
     json bones = json::object();
     const auto& skeleton = model.skeleton.bones;
     for (std::size_t b = 0; b < skeleton.size(); ++b) {
@@ -77,7 +79,7 @@ json fbx_expectations(const Model& model, const fs::path& path) {
             {"path", path.string()},
             {"bones", bones},
             {"meshes", meshes},
-            {"materials", fbx_materials(model)}};
+            {"materials", materials ? *materials : fbx_materials(model)}};
 }
 
 json obj_expectations(const Model& model, const fs::path& path) {
@@ -109,6 +111,23 @@ Model static_model() {
     return model;
 }
 
+// Three meshes, each on its own material, whose names FBX identifiers would make one name.
+Model clashing_materials_model() {
+    Model model = fixtures::fixture_model_without_bones();
+    const Mesh plain = model.meshes[2];
+    model.meshes.clear();
+    model.materials.clear();
+    for (const char* name : {"a b", "a_b", "a_b_1"}) {
+        model.meshes.push_back(plain);
+        model.meshes.back().material = model.materials.size();
+        model.materials.push_back(
+            {.name = name,
+             .textures = {{.file_name = std::string("textures/") + name, .usage = MaterialTextureRefUsage::Albedo}},
+             .values = {}});
+    }
+    return model;
+}
+
 TEST(BlenderImports, ObjAndFbxModels) {
     const fs::path folder = fs::temp_directory_path() / ("blender_imports_" + std::to_string(::getpid()));
     fs::remove_all(folder);
@@ -131,6 +150,12 @@ TEST(BlenderImports, ObjAndFbxModels) {
         save(model, name, ModelFileType::Fbx);
         files.push_back(fbx_expectations(model, (folder / name).replace_extension(".fbx")));
     }
+    // Each material under its own name, the names that fit kept: Blender renames none of them.
+    const Model clashing = clashing_materials_model();
+    save(clashing, "clashing_materials", ModelFileType::Fbx);
+    files.push_back(fbx_expectations(clashing, folder / "clashing_materials.fbx",
+                                     json{{"a_b_2", {"textures/a b"}}, {"a_b", {"textures/a_b"}},
+                                          {"a_b_1", {"textures/a_b_1"}}}));
     // The hostile names, checked by position: every weight on its bone, every face on its material.
     const Model hostile = fixtures::hostile_names_model();
     json images = json::array();

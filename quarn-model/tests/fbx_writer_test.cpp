@@ -271,6 +271,37 @@ TEST_F(FbxWriter, WeightsWithoutBonesWriteNoSkin) {
     EXPECT_EQ(objects_of(file, "Material", "")[0]->properties[0].as_long(), 1);
 }
 
+TEST_F(FbxWriter, MaterialNamesAreUniqueAndNamesThatFitStayAsTheyAre) {
+    using Names = std::vector<std::string>;
+    // Materials differ by their image unless the case makes two equal ("=" before the name).
+    const struct {
+        Names given;
+        Names written;
+    } cases[] = {
+        {{"a b", "a_b", "a_b_1"}, {"a_b_2", "a_b", "a_b_1"}},
+        {{"a_b", "a b"}, {"a_b", "a_b_1"}},
+        {{"a:b", "a b", "a_b"}, {"a_b_1", "a_b_2", "a_b"}},
+        {{"if", "_if"}, {"_if_1", "_if"}},
+        {{"skin", "=skin", "skin"}, {"skin", "skin", "skin_1"}},
+        {{"", "material_0"}, {"material_0_1", "material_0"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.given));
+        Model model;
+        for (std::size_t k = 0; k < c.given.size(); ++k) {
+            const bool equal = c.given[k].starts_with('=');
+            const auto image = "textures/" + std::to_string(equal ? k - 1 : k);
+            model.materials.push_back({.name = equal ? c.given[k].substr(1) : c.given[k],
+                                       .textures = {{.file_name = image, .usage = MaterialTextureRefUsage::Albedo}},
+                                       .values = {}});
+        }
+        const auto file = write(model);
+        Names written;
+        for (const auto* material : objects_of(file, "Material", "")) written.push_back(object_name(*material));
+        EXPECT_EQ(written, c.written);
+    }
+}
+
 TEST_F(FbxWriter, AFailedWriteLeavesNoFile) {
     const Model model = fixtures::fixture_model();
     for (std::uint64_t bytes : {std::uint64_t{0}, std::uint64_t{5000}}) {

@@ -8,7 +8,8 @@
 //
 // The export job calls it with the asset table read-locked for the whole asset: `assets` is that
 // held table and is handed down, so nothing below takes the lock again. Files written before a
-// failing step stay on disk.
+// failing step stay on disk. The asset holds the folders it writes into while it runs, and notes
+// those it makes in the run's MadeFolders (asset_folders.hpp).
 #pragma once
 
 #include <expected>

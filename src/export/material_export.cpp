@@ -125,7 +125,7 @@ quarn::IoResult<std::filesystem::path> material_images_folder(const ExportContex
                       ? *target.folder
                       : output_root(context.settings) / "materials" / quarn::sanitize_path(material_name(material));
     if (target.export_textures) {
-        if (auto made = create_folder(folder); !made) return std::unexpected(made.error());
+        if (auto made = create_folder(context, folder); !made) return std::unexpected(made.error());
     }
     return folder;
 }

@@ -1,9 +1,8 @@
 #include "src/export/output_paths.hpp"
 
-#include <system_error>
-
 #include "quarn-utils/paths.hpp"
 #include "src/catalogue/asset_names.hpp"
+#include "src/export/asset_folders.hpp"
 
 namespace ombrel {
 
@@ -21,20 +20,16 @@ std::filesystem::path joined(std::filesystem::path folder, const std::filesystem
     return folder;
 }
 
-quarn::IoResult<std::filesystem::path> created(std::filesystem::path folder) {
-    if (auto made = create_folder(folder); !made) return std::unexpected(made.error());
+quarn::IoResult<std::filesystem::path> created(const ExportContext& context, std::filesystem::path folder) {
+    if (auto made = create_folder(context, folder); !made) return std::unexpected(made.error());
     return folder;
 }
 
 }  // namespace
 
-quarn::IoResult<void> create_folder(const std::filesystem::path& folder) {
-    std::error_code error;
-    std::filesystem::create_directories(folder, error);
-    // Another export may have made it (or one of its ancestors) in the meantime.
-    if (error && !std::filesystem::is_directory(folder)) {
-        return std::unexpected(quarn::IoError::from_errno(error.value(), "cannot create folder " + folder.string()));
-    }
+quarn::IoResult<void> create_folder(const ExportContext& context, const std::filesystem::path& folder) {
+    if (context.folders != nullptr) return context.folders->create(folder);
+    if (auto made = make_folders(folder); !made) return std::unexpected(made.error());
     return {};
 }
 
@@ -55,19 +50,19 @@ quarn::IoResult<std::filesystem::path> model_folder(const ExportContext& context
     const auto name_path = quarn::sanitize_path(model_display_name(model));
     auto sub_path = name_path.parent_path();
     if (sub_path.empty()) sub_path = std::string(file_stem(name_path.filename().string()));
-    return created(joined(output_root(context.settings) / "models", sub_path));
+    return created(context, joined(output_root(context.settings) / "models", sub_path));
 }
 
 quarn::IoResult<std::filesystem::path> raw_file_folder(const ExportContext& context, const RawFileRecord& raw_file,
                                                        std::string_view category) {
     const auto path = output_root(context.settings) / category / quarn::sanitize_path(raw_file_display_name(raw_file));
-    if (auto made = create_folder(path.parent_path()); !made) return std::unexpected(made.error());
+    if (auto made = create_folder(context, path.parent_path()); !made) return std::unexpected(made.error());
     return path;
 }
 
 quarn::IoResult<std::filesystem::path> animation_folder(const ExportContext& context, const Asset& asset) {
-    return created(joined(output_root(context.settings) / "animations",
-                          quarn::sanitize_path(asset_name_before_dot(asset.location().name))));
+    return created(context, joined(output_root(context.settings) / "animations",
+                                   quarn::sanitize_path(asset_name_before_dot(asset.location().name))));
 }
 
 }  // namespace ombrel

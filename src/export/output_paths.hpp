@@ -7,8 +7,9 @@
 //
 // The folder builders create what they return (with every missing ancestor; a folder that exists,
 // also one another export has just made, is no error) and return the I/O error of a creation
-// that failed. They run on several export jobs at once and never check for existing files:
-// exports overwrite files of the same name.
+// that failed; within an asset's export they hold it for the asset (asset_folders.hpp). They run
+// on several export jobs at once and never check for existing files: exports overwrite files of
+// the same name.
 #pragma once
 
 #include <filesystem>
@@ -22,8 +23,9 @@
 namespace ombrel {
 
 // Creates `folder` and its missing ancestors; an existing folder is no error. The error names
-// the folder.
-quarn::IoResult<void> create_folder(const std::filesystem::path& folder);
+// the folder. Within an asset's export (context.folders), the asset holds the folder until it
+// ends, and the folders made are noted for the run to remove should they end empty.
+quarn::IoResult<void> create_folder(const ExportContext& context, const std::filesystem::path& folder);
 
 // The file name up to its last ".", unless that dot is its first character; the whole name
 // without such a dot.

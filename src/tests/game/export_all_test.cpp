@@ -4,6 +4,8 @@
 #include <numeric>
 #include <set>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "src/game/export_rows.hpp"
 #include "src/game/game_loader.hpp"
@@ -30,11 +32,24 @@ std::set<std::string> files_below(const fs::path& root) {
     return files;
 }
 
+// The folders below `root` with nothing in them.
+std::set<std::string> empty_folders_below(const fs::path& root) {
+    std::set<std::string> folders;
+    for (const auto& entry : fs::recursive_directory_iterator(root)) {
+        if (entry.is_directory() && fs::is_empty(entry.path())) {
+            folders.insert(fs::relative(entry.path(), root).generic_string());
+        }
+    }
+    return folders;
+}
+
 // Exports every listed row into the folder, every kind listed.
-void export_every_row(Catalogue& catalogue, const fs::path& output_directory) {
+void export_every_row(Catalogue& catalogue, const fs::path& output_directory,
+                      quarn::ImageFileType image_type = quarn::ImageFileType::Png) {
     quarn::Settings settings;
     settings.load_settings = EVERYTHING;
     settings.output_directory = output_directory;
+    settings.image_file_type = image_type;
     std::vector<std::uint64_t> rows(catalogue.visible_list->read()->size());
     std::iota(rows.begin(), rows.end(), std::uint64_t{0});
     export_rows(catalogue, settings, {}, rows);
@@ -143,13 +158,74 @@ TEST(ExportAll, AModelsTextureThatCannotBeWrittenIsNamedOnStandardErrorAndTheMod
     for (const auto& path : blocked) {
         EXPECT_NE(printed.find(" was not exported: cannot write " + path.string() + ": Is a directory"),
                   std::string::npos)
-            << path << "\n" << printed;
+            << path << "\n"
+            << printed;
     }
     for (const auto& [name, status] : statuses(catalogue)) {
         if (name.starts_with("Model ")) {
             EXPECT_EQ(status, "Exported") << name;
         }
     }
+}
+
+TEST(ExportAll, AFailedAssetLeavesNoEmptyFolderItMade) {
+    GameFolder game_folder;
+    const auto game = write_export_game(game_folder);
+    auto catalogue = Catalogue::create();
+    ASSERT_EQ(load_files(catalogue, EVERYTHING, {game.archive}), std::nullopt);
+
+    // No image can be written as PVR: images and materials fail, models are written without
+    // their textures. An empty folder of the user's stays.
+    GameFolder output;
+    fs::create_directories(output.path() / "user" / "empty");
+    ::testing::internal::CaptureStderr();
+    export_every_row(catalogue, output.path(), quarn::ImageFileType::Pvr);
+    (void)::testing::internal::GetCapturedStderr();
+    for (const auto& [name, status] : statuses(catalogue)) {
+        const bool images = name.starts_with("Image ") || name.starts_with("Material ");
+        EXPECT_EQ(status, images ? "Error" : "Exported") << name;
+    }
+    EXPECT_EQ(empty_folders_below(output.path()), std::set<std::string>{"user/empty"});
+    EXPECT_FALSE(fs::exists(output.path() / "images"));
+    EXPECT_FALSE(fs::exists(output.path() / "materials"));
+    EXPECT_TRUE(fs::exists(output.path() / "models/models/hero.kelp"));
+
+    // Nothing written at all: the output folder the export made goes too.
+    const fs::path made = output.path() / "made";
+    auto only_images = Catalogue::create();
+    ASSERT_EQ(load_files(only_images, quarn::LOAD_IMAGES | quarn::LOAD_MATERIALS, {game.archive}), std::nullopt);
+    ::testing::internal::CaptureStderr();
+    export_every_row(only_images, made, quarn::ImageFileType::Pvr);
+    (void)::testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(fs::exists(made));
+}
+
+TEST(ExportAll, TwoExportsIntoOneFolderAtOnceEndAsOneDoes) {
+    // The fixture game holds entries that fail beside ones that are written, in one folder
+    // ("raw_files/maps"): one export removing the empty folders it made must never fail the other.
+    ScopedOodleDecoder decoder(stand_in_decoder());
+    GameFolder game_folder;
+    const auto game = write_fixture_game(game_folder);
+    std::vector<Catalogue> catalogues;
+    for (int c = 0; c < 2; ++c) {
+        catalogues.push_back(Catalogue::create());
+        ASSERT_EQ(load_files(catalogues.back(), EVERYTHING, {game.dlc_archive}), std::nullopt);
+    }
+    GameFolder alone;
+    ::testing::internal::CaptureStderr();
+    export_every_row(catalogues[0], alone.path());
+    const auto expected_statuses = statuses(catalogues[0]);
+    const auto expected_files = files_below(alone.path());
+    for (int round = 0; round < 10; ++round) {
+        SCOPED_TRACE(round);
+        GameFolder output;
+        std::vector<std::jthread> exports;
+        for (auto& catalogue : catalogues) exports.emplace_back([&] { export_every_row(catalogue, output.path()); });
+        exports.clear();
+        for (const auto& catalogue : catalogues) EXPECT_EQ(statuses(catalogue), expected_statuses);
+        EXPECT_EQ(files_below(output.path()), expected_files);
+    }
+    (void)::testing::internal::GetCapturedStderr();
 }
 
 }  // namespace

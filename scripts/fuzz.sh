@@ -8,7 +8,8 @@
 # seeds once through the test build.
 # Usage: scripts/fuzz.sh [seconds] [target...]   (targets: the names of fuzz/*_fuzz.cpp, default all)
 # FUZZ_FLAGS adds libFuzzer flags behind the defaults, which they override: for example
-# FUZZ_FLAGS="-rss_limit_mb=600 -timeout=3" to treat a slow or large input as a finding.
+# FUZZ_FLAGS="-rss_limit_mb=1024 -timeout=30" on the geist targets to treat an input as a finding
+# when it takes more memory or time than any accepted geist entry does in this build.
 # The build runs CMAKE_BUILD_PARALLEL_LEVEL jobs at once (when it is not set, Ninja's default of
 # about one a core); the targets then run one after another, each on one core. Targets that read
 # files write each input to a file under TMPDIR: unless TMPDIR is set, the script gives them a

@@ -31,26 +31,32 @@ void scale_translations(quarn::Animation& animation, float factor) {
     }
 }
 
-bool is_finite(float value) { return std::isfinite(value); }
-bool is_finite(const quarn::Vector3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
-bool is_finite(const quarn::Quaternion& q) {
-    return std::isfinite(q.x) && std::isfinite(q.y) && std::isfinite(q.z) && std::isfinite(q.w);
+// Each value as written once multiplied by `factor`, as scale_translations multiplies.
+bool is_finite(float value, float factor) { return std::isfinite(value * factor); }
+bool is_finite(const quarn::Vector3& v, float factor) {
+    return is_finite(v.x, factor) && is_finite(v.y, factor) && is_finite(v.z, factor);
+}
+bool is_finite(const quarn::Quaternion& q, float factor) {
+    return is_finite(q.x, factor) && is_finite(q.y, factor) && is_finite(q.z, factor) && is_finite(q.w, factor);
 }
 
 template <class Value>
-bool keys_finite(const quarn::AnimationCurve& curve) {
+bool keys_finite(const quarn::AnimationCurve& curve, float factor = 1.0f) {
     for (const auto& key : curve.keys<Value>()) {
-        if (!is_finite(key.value)) return false;
+        if (!is_finite(key.value, factor)) return false;
     }
     return true;
 }
 
 // A NaN in a file reads as success everywhere and breaks every importer, so it is refused.
-bool is_finite(const quarn::Animation& animation) {
+// Translations are checked as written once multiplied by `translation_factor`.
+bool is_finite(const quarn::Animation& animation, float translation_factor = 1.0f) {
     if (!std::isfinite(animation.frame_rate)) return false;
     for (const auto& curve : animation.curves) {
         switch (curve.kind()) {
             case AnimationCurveKind::Translation:
+                if (!keys_finite<quarn::Vector3>(curve, translation_factor)) return false;
+                break;
             case AnimationCurveKind::Scale:
                 if (!keys_finite<quarn::Vector3>(curve)) return false;
                 break;
@@ -66,6 +72,13 @@ bool is_finite(const quarn::Animation& animation) {
     }
     return true;
 }
+
+// What export_animation multiplies translations by.
+float translation_factor(const quarn::Settings& settings, const AnimationExportOptions& options) {
+    return settings.auto_scale ? settings.custom_scale.value_or(options.default_scale) : 1.0f;
+}
+
+quarn::WriteError not_finite() { return quarn::WriteError::invalid_data("a value is not finite"); }
 
 std::vector<quarn::AnimationFileType> chosen_formats(std::uint32_t anim_settings) {
     std::vector<quarn::AnimationFileType> formats;
@@ -87,7 +100,7 @@ quarn::WriteResult<void> write_format(SharedOrOwned&& animation, const std::file
 
 quarn::WriteResult<void> write_animation_formats(quarn::Animation animation, const std::filesystem::path& path,
                                                  std::span<const quarn::AnimationFileType> formats) {
-    if (!is_finite(animation)) return std::unexpected(quarn::WriteError::invalid_data("a value is not finite"));
+    if (!is_finite(animation)) return std::unexpected(not_finite());
     // One format may free the keys as it takes them, so that they are not held twice.
     if (formats.size() == 1) return write_format(std::move(animation), path, formats[0]);
     std::atomic<bool> stop = false;
@@ -117,12 +130,20 @@ ExportResult export_animation(const ExportContext& context, const Asset& asset, 
     if (auto made = create_folder(context, folder); !made) return std::unexpected(made.error());
 
     const auto& settings = context.settings;
-    if (settings.auto_scale) scale_translations(animation, settings.custom_scale.value_or(options.default_scale));
+    if (settings.auto_scale) scale_translations(animation, translation_factor(settings, options));
 
     const auto formats = chosen_formats(settings.anim_settings);
     if (formats.empty()) return {};
     if (auto written = write_animation_formats(std::move(animation), folder / file_name, formats); !written) {
         return std::unexpected(ExportError::AnimationWrite{written.error()});
+    }
+    return {};
+}
+
+ExportResult check_animation_values(const ExportContext& context, const quarn::Animation& animation,
+                                    const AnimationExportOptions& options) {
+    if (!is_finite(animation, translation_factor(context.settings, options))) {
+        return std::unexpected(ExportError::AnimationWrite{not_finite()});
     }
     return {};
 }

@@ -41,6 +41,13 @@ ExportResult export_animation(const ExportContext& context, const Asset& asset, 
 quarn::WriteResult<void> write_animation_formats(quarn::Animation animation, const std::filesystem::path& path,
                                                  std::span<const quarn::AnimationFileType> formats);
 
+// Whether export_animation would refuse `animation` for a value that is not finite, its
+// translations scaled as the settings and options say; writes nothing. For a caller that writes
+// several animations and must know that none is refused before it writes the first.
+// Errors: AnimationWrite with InvalidData, as export_animation's.
+ExportResult check_animation_values(const ExportContext& context, const quarn::Animation& animation,
+                                    const AnimationExportOptions& options);
+
 // An Animation asset read with read_animation and written with export_animation (no folder, no
 // file name, default scale 100). Nothing is written when the read fails.
 // Errors: Read with the reader's error; those of export_animation.

@@ -1,7 +1,6 @@
 #include "src/export/geist_export.hpp"
 
-#include <filesystem>
-#include <optional>
+#include <vector>
 
 #include "src/export/animation_export.hpp"
 #include "src/export/output_paths.hpp"
@@ -22,23 +21,27 @@ ExportResult export_geistanim(const ExportContext& context, const Asset& asset, 
 ExportResult export_geist_motions(const ExportContext& context, const Asset& asset, const AssetTable& assets) {
     auto data = asset.location().read_data();
     if (!data) return std::unexpected(data.error());
-    GeistMotionReader motions(asset.location(), assets, std::move(*data));
-    // Made once the first motion is read, which is once all are: an entry that fails to read
-    // leaves no folder behind.
-    std::optional<std::filesystem::path> folder;
+    GeistMotionReader reader(asset.location(), assets, std::move(*data));
+    std::vector<GeistMotion> motions;
     for (;;) {
-        auto motion = motions.next();
+        auto motion = reader.next();
         if (!motion) return std::unexpected(motion.error());
-        if (!*motion) return {};
-        if (!folder) {
-            auto made = animation_folder(context, asset);
-            if (!made) return std::unexpected(made.error());
-            folder = std::move(*made);
-        }
-        auto exported = export_animation(context, asset, std::move((*motion)->animation),
-                                         {.folder = *folder, .file_name = std::move((*motion)->name)});
+        if (!*motion) break;
+        motions.push_back(std::move(**motion));
+    }
+    // All are read and checked before the folder is made: an entry that fails to read, or holds a
+    // value that cannot be written, leaves nothing behind.
+    for (const GeistMotion& motion : motions) {
+        if (auto writable = check_animation_values(context, motion.animation, {}); !writable) return writable;
+    }
+    auto folder = animation_folder(context, asset);
+    if (!folder) return std::unexpected(folder.error());
+    for (GeistMotion& motion : motions) {
+        auto exported = export_animation(context, asset, std::move(motion.animation),
+                                         {.folder = *folder, .file_name = std::move(motion.name)});
         if (!exported) return exported;
     }
+    return {};
 }
 
 }  // namespace

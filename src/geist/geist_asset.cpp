@@ -114,13 +114,13 @@ public:
     void add(std::uint64_t bytes) { left_ += bytes; }
     GeistBudget& work() { return work_; }
 
-    ReadResult<void> spend(std::uint64_t bytes) {
+    ReadResult<void> spend(std::uint64_t bytes, std::uint64_t cost_per_byte = geist_cost::READ_BYTE) {
         if (bytes > left_) {
             return std::unexpected(
                 IoError{quarn::IoErrorKind::InvalidData, "geist tables overlap: their data would be read again"});
         }
         left_ -= bytes;
-        return work_.spend_work(geist_cost::READ + bytes * geist_cost::READ_BYTE);
+        return work_.spend_work(geist_cost::READ + bytes * cost_per_byte);
     }
 
     // A copy of the records, held in the load's memory until the body is read.
@@ -233,7 +233,7 @@ ReadResult<void> read_segment_record(ByteCursor& cursor, std::uint64_t start, co
         if (auto at = seek_to(cursor, start + record.key_masks[type]); !at) return std::unexpected(at.error());
         auto masks = read_key_masks(cursor, tracks.size(), mask_bytes, true);
         if (!masks) return std::unexpected(masks.error());
-        if (auto paid = budget.spend(tracks.size() * mask_bytes); !paid) return paid;
+        if (auto paid = budget.spend(tracks.size() * mask_bytes, geist_cost::MASK_BYTE); !paid) return paid;
 
         if (auto at = seek_to(cursor, start + record.first_values[type]); !at) return std::unexpected(at.error());
         auto first_values = budget.read_view(cursor, tracks.size() * value_size);

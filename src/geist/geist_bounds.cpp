@@ -17,20 +17,35 @@ ReadError work_refusal() {
         "a geist entry whose work would take more than about 2 s, or more than a microsecond for each key it records");
 }
 
+ReadError work_besides_runs_refusal() {
+    static_assert(GeistBudget::BASE_WORK == 2'000'000'000);
+    return refusal(
+        "geist key data that would take more than about 2 s to read, beyond a microsecond for each key the runs use");
+}
+
 }  // namespace
 
 std::uint64_t GeistBudget::allowed_work(std::uint64_t recorded_keys) {
     return std::max(BASE_WORK, recorded_keys * WORK_PER_RECORDED_KEY);
 }
 
+// Kept keys past those recorded earn nothing: at most 10 Mi of them earn, so nothing overflows.
+std::uint64_t GeistBudget::allowed_work_besides_runs() const {
+    return BASE_WORK + std::min(kept_, recorded_) * WORK_PER_RECORDED_KEY;
+}
+
 ReadResult<void> GeistBudget::check_work(std::uint64_t nanoseconds) const {
     if (nanoseconds > allowed_work(recorded_) - spent_) return std::unexpected(work_refusal());
+    if (nanoseconds > allowed_work_besides_runs() - spent_besides_runs_) {
+        return std::unexpected(work_besides_runs_refusal());
+    }
     return {};
 }
 
 ReadResult<void> GeistBudget::spend_work(std::uint64_t nanoseconds) {
     if (auto fits = check_work(nanoseconds); !fits) return fits;
     spent_ += nanoseconds;
+    spent_besides_runs_ += nanoseconds;
     return {};
 }
 

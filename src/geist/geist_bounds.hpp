@@ -1,10 +1,12 @@
 // What loading and running one geist entry may take. Its bytes are untrusted: a few kilobytes can
 // claim gigabytes of keys or hours of solver work. Work is allowed in proportion to what the entry
 // writes: about 2 s of a Release build's CPU for any entry, or a little more than an ordinary
-// character's animation takes for each key its runs record, when that is more. Its runs record at
-// most 10 Mi keys, and one body's load holds at most 400 MiB. Each bound is checked before the
-// memory or the work it protects is taken; past one, the entry is refused with Unsupported naming
-// the bound.
+// character's animation takes for each key its runs record, when that is more. Of that, the work
+// besides the runs (reading, decoding and interpolating keys) gets about 2 s, and as much again as
+// the keys it keeps for the runs earn: work that keeps nothing is refused within about 2 s,
+// whatever the entry claims to record. Its runs record at most 10 Mi keys, and one body's load
+// holds at most 400 MiB. Each bound is checked before the memory or the work it protects is taken;
+// past one, the entry is refused with Unsupported naming the bound.
 #pragma once
 
 #include <algorithm>
@@ -22,6 +24,7 @@ class GeistEmulator;
 namespace geist_cost {
 inline constexpr std::uint64_t READ = 40;          // a table, record or run read from a body
 inline constexpr std::uint64_t READ_BYTE = 1;      // each byte of those
+inline constexpr std::uint64_t MASK_BYTE = 5;      // each byte of a key mask: counted, then walked
 inline constexpr std::uint64_t DECODED_BYTE = 4;   // each byte an entry or a key chunk decodes to, first touched
 inline constexpr std::uint64_t GRAPH_BYTE = 10;    // each byte of a graph loaded
 inline constexpr std::uint64_t FRESH_BYTE = 3;     // each byte of a large new key list, its pages first touched
@@ -52,10 +55,13 @@ struct GeistRunCost {
 GeistRunCost geist_run_cost(const GeistEmulator& emulator);
 
 // The work one entry may still spend and the keys its runs may still record, shared by every
-// body loaded from it. The work allowed grows with the keys its runs will record.
+// body loaded from it. The work allowed grows with the keys its runs will record; the work besides
+// the runs grows with the keys kept for them.
 class GeistBudget {
 public:
-    // Errors: Unsupported naming the bound once the entry's work would pass what it may spend.
+    // Work besides the runs. Errors: Unsupported naming the bound once the entry's work would pass
+    // what it may spend, or once the work besides the runs would pass about 2 s beyond what the
+    // kept keys earn.
     ReadResult<void> spend_work(std::uint64_t nanoseconds);
     // Whether that much work still fits. Errors: those of spend_work.
     ReadResult<void> check_work(std::uint64_t nanoseconds) const;
@@ -65,6 +71,9 @@ public:
     // Whether runs of this cost still fit. Errors: Unsupported naming the bound for more recorded
     // keys than an entry may write, or for work past what the entry may then spend.
     ReadResult<void> check_run(const GeistRunCost& cost) const;
+    // Keys read or interpolated that the runs will apply: each earns the work besides the runs
+    // that a recorded key allows, up to the keys the runs record.
+    void keep_keys(std::uint64_t keys) { kept_ += keys; }
 
     // About 2 s for any entry.
     static constexpr std::uint64_t BASE_WORK = 2'000'000'000;
@@ -76,9 +85,12 @@ public:
 
 private:
     static std::uint64_t allowed_work(std::uint64_t recorded_keys);
+    std::uint64_t allowed_work_besides_runs() const;
 
     std::uint64_t spent_ = 0;
+    std::uint64_t spent_besides_runs_ = 0;
     std::uint64_t recorded_ = 0;
+    std::uint64_t kept_ = 0;
 };
 
 // Unsupported naming the memory bound of one load.

@@ -54,10 +54,7 @@ void GeistEmulator::take_state_from(GeistEmulator&& other) {
 }
 
 void GeistEmulator::apply_key(const GeistKey& key) {
-    auto found = variable_by_hash.find(key.name_hash);
-    if (found != variable_by_hash.end() && found->second < variables.size()) {
-        variables[found->second].value = key.value;
-    }
+    if (auto variable = keyed_variable(key.name_hash)) variables[*variable].value = key.value;
 }
 
 }  // namespace ombrel

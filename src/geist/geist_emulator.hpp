@@ -100,6 +100,12 @@ public:
     }
     // Stores the key's value into the graph variable of its name hash; built-ins are not reachable.
     void apply_key(const GeistKey& key);
+    // The graph variable that apply_key stores keys of this name hash into, if any.
+    std::optional<std::size_t> keyed_variable(std::uint32_t name_hash) const {
+        auto found = variable_by_hash.find(name_hash);
+        if (found == variable_by_hash.end() || found->second >= variables.size()) return std::nullopt;
+        return found->second;
+    }
 
     // Reads a graph resource: variables, the three built-ins, opcodes, joints and the node
     // "origin". Errors: IoError unexpected end ("failed to fill whole buffer") for a table, value
@@ -118,9 +124,14 @@ public:
     // afterwards each frame holds at most one key per (name hash, kind), in ascending
     // (name hash, kind) order.
     void interpolate_keys();
-    // The number of keys interpolate_keys would leave: for each variable and kind, the frames
-    // from its first key to its last.
-    std::uint64_t interpolated_key_count() const;
+    // What interpolate_keys would leave: for each variable and kind, a key on every frame from its
+    // first key to its last; of those, the keys it would make on frames between, for variables
+    // that keys are applied to.
+    struct InterpolatedKeyCount {
+        std::uint64_t keys = 0;
+        std::uint64_t made_for_graph = 0;
+    };
+    InterpolatedKeyCount interpolated_key_count() const;
     // The number of keys run will record: frame_count times the keyed components of the nodes
     // that have a transform.
     std::uint64_t recorded_key_count() const;

@@ -50,9 +50,12 @@ ReadResult<void> KeySink::hold(std::uint64_t bytes) {
 
 ReadResult<void> KeySink::add(std::uint32_t frame, std::uint32_t name_hash, GeistValue value) {
     if (frame > emulator_.frame_count) return std::unexpected(ReadError::Unsupported{});
+    std::vector<GeistKey>& list = emulator_.keys[frame];
+    // A frame needs one key a graph variable at most: keys piled beyond that, or of names the
+    // graph lacks, earn nothing.
+    if (list.size() < emulator_.variable_by_hash.size() && emulator_.keyed_variable(name_hash)) budget_.keep_keys(1);
     if (auto spent = budget_.spend_work(geist_cost::READ_KEY); !spent) return spent;
     ++read_;
-    std::vector<GeistKey>& list = emulator_.keys[frame];
     if (list.size() == list.capacity()) {
         const std::uint64_t old_capacity = list.capacity();
         const std::uint64_t growth = list.size() / 4 + 1;
@@ -72,13 +75,14 @@ ReadResult<void> KeySink::add(std::uint32_t frame, std::uint32_t name_hash, Geis
 
 ReadResult<void> KeySink::check_interpolated_size() {
     // The count takes less than the copy, which fits (`fits` counts the copy ahead).
-    const std::uint64_t interpolated = emulator_.interpolated_key_count();
-    const std::uint64_t held_bytes = beside_bytes_ + interpolated * HELD_KEY_BYTES;
+    const auto interpolated = emulator_.interpolated_key_count();
+    const std::uint64_t held_bytes = beside_bytes_ + interpolated.keys * HELD_KEY_BYTES;
     if (held_bytes + read_ * GROUPED_KEY_BYTES > MAX_GEIST_LOAD_BYTES ||
         held_bytes + recorded_ * RECORDED_KEY_BYTES > MAX_GEIST_LOAD_BYTES) {
         return std::unexpected(geist_memory_refusal());
     }
-    return budget_.spend_work(interpolated * geist_cost::HELD_KEY);
+    budget_.keep_keys(interpolated.made_for_graph);
+    return budget_.spend_work(interpolated.keys * geist_cost::HELD_KEY);
 }
 
 // Whether the lists with `transient` bytes more fit now, beside the held bytes and the keys held

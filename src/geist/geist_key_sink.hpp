@@ -2,7 +2,8 @@
 // load's memory bound and the entry's work budget (geist_bounds.hpp). Memory counts what the frame
 // lists' buffers hold, with a growing list's old buffer beside its new one, the other bytes held
 // beside them, and what interpolation and the run will add: a body is refused as soon as any of
-// them would pass the bound, before it is taken.
+// them would pass the bound, before it is taken. The keys the run will apply, read or made by
+// interpolation, are kept keys of the budget.
 #pragma once
 
 #include <cstdint>
@@ -30,13 +31,15 @@ public:
     ReadResult<void> hold(std::uint64_t bytes);
     void release_held() { held_bytes_ = 0; }
 
-    // Appends a key to its frame's list. Errors: Unsupported for a key past the body's frames,
-    // and naming the bound for memory or work past it.
+    // Appends a key to its frame's list; it is kept when the graph has a variable of its name and
+    // its frame holds fewer keys than the graph has variables. Errors: Unsupported for a key past
+    // the body's frames, and naming the bound for memory or work past it.
     ReadResult<void> add(std::uint32_t frame, std::uint32_t name_hash, GeistValue value);
 
     // Interpolation fills every frame between a variable's first and last key: those keys must
     // fit beside interpolation's copy of the keys read, and beside the keys the run records; they
-    // are made and then applied on two frames each. Called once the held bytes are released.
+    // are made and then applied on two frames each, and those made for the graph's variables are
+    // kept. Called once the held bytes are released.
     ReadResult<void> check_interpolated_size();
 
 private:

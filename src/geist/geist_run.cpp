@@ -250,7 +250,7 @@ void GeistEmulator::interpolate_keys() {
     }
 }
 
-std::uint64_t GeistEmulator::interpolated_key_count() const {
+GeistEmulator::InterpolatedKeyCount GeistEmulator::interpolated_key_count() const {
     // A group by its name hash and kind, in one word, with the frame of one of its keys.
     struct Slot {
         std::uint64_t group;
@@ -266,10 +266,18 @@ std::uint64_t GeistEmulator::interpolated_key_count() const {
     }
     std::sort(slots.begin(), slots.end(),
               [](const Slot& a, const Slot& b) { return std::tie(a.group, a.frame) < std::tie(b.group, b.frame); });
-    std::uint64_t count = 0;
+    InterpolatedKeyCount count;
+    bool for_graph = false;
     for (std::size_t i = 0; i < slots.size(); ++i) {
         const bool continues = i > 0 && slots[i - 1].group == slots[i].group;
-        count += continues ? slots[i].frame - slots[i - 1].frame : 1;
+        if (!continues) {
+            count.keys += 1;
+            for_graph = keyed_variable(static_cast<std::uint32_t>(slots[i].group >> 2)).has_value();
+            continue;
+        }
+        const std::uint32_t step = slots[i].frame - slots[i - 1].frame;
+        count.keys += step;
+        if (for_graph && step > 1) count.made_for_graph += step - 1;
     }
     return count;
 }

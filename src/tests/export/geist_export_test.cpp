@@ -1,8 +1,10 @@
 // Geist assets written as animations: a "geistanim" entry as one file by its name, a
 // "geistmotion" entry as one file per motion in its own folder, named by the motion. A motion
-// entry that fails to read, or whose motions together cost too much, writes none of them.
+// entry that fails to read, whose motions together cost too much, or one of whose motions holds a
+// value that cannot be written, writes none of them.
 #include <algorithm>
 #include <filesystem>
+#include <limits>
 #include <map>
 #include <string>
 #include <vector>
@@ -42,6 +44,17 @@ GeistMotionRecord record(std::string name, std::uint32_t frame_rate, std::uint8_
             .signature_b = 0,
             .packed_body = fixtures::geist_packed_body({.frame_count = 1, .blocks = {block}}).body,
             .motion = motion(std::move(name), frame_rate)};
+}
+
+// A record whose motion keys the position on its two frames, `x` the first's first component.
+GeistMotionRecord record_moving_to(std::string name, float x) {
+    GeistMotionRecord moving = record(name, 24);
+    moving.motion = {.name = std::move(name),
+                     .tracks = {{GeistGame::POSITION, 3}},
+                     .words = {x, 0, 0, 1, 0, 0},
+                     .frame_count = 2,
+                     .frame_rate = 24};
+    return moving;
 }
 
 // A record whose packed body keys `tracks` Vector3 tracks on frame 0 and on the last of all frames,
@@ -100,8 +113,9 @@ TEST(GeistExport, AGeistmotionEntryIsOneAnimationPerMotionInItsFolder) {
         std::vector<GeistMotionRecord> records;
         std::size_t cut = 0;  // bytes cut off the entry's end (its last 12 are stepped over, not read)
         std::map<std::string, float> files;
-        std::optional<ReadError> error;
+        std::optional<ExportError> error;
     };
+    const ExportError not_finite(ExportError::AnimationWrite{quarn::WriteError::invalid_data("a value is not finite")});
     const std::string folder = "animations/geist/idle/";
     const Case cases[] = {
         {"no records: the base motion alone", {}, 0, {{folder + "base.kelp", 30}}, std::nullopt},
@@ -111,14 +125,29 @@ TEST(GeistExport, AGeistmotionEntryIsOneAnimationPerMotionInItsFolder) {
          {{folder + "base.kelp", 30}, {folder + "turn.kelp", 24}, {folder + "wave.kelp", 12}},
          std::nullopt},
         {"the third record's layout flag is 0", {record("turn", 24), record("wave", 12), record("sit", 10, 0)}, 0,
-         {}, ReadError::Unsupported{}},
+         {}, ReadError(ReadError::Unsupported{})},
         {"cut inside the second record", {record("turn", 24), record("wave", 12)}, 25, {},
          ReadError(quarn::IoError::unexpected_eof())},
         {"the second record's keys pass the memory bound",
          {record("turn", 24), interpolated_over_all_frames("wave", 300)},
          0,
          {},
-         ReadError::Unsupported{"geist keys that would take more than 400 MiB of memory at once"}},
+         ReadError(ReadError::Unsupported{"geist keys that would take more than 400 MiB of memory at once"})},
+        {"the last record's motion moves to a place that is not a number",
+         {record("turn", 24), record_moving_to("wave", std::numeric_limits<float>::quiet_NaN())},
+         0,
+         {},
+         not_finite},
+        {"the last record's motion moves past the float range once scaled by 100",
+         {record("turn", 24), record_moving_to("wave", 1e37f)},
+         0,
+         {},
+         not_finite},
+        {"the last record's motion moves far, but within the float range once scaled",
+         {record("turn", 24), record_moving_to("wave", 1e35f)},
+         0,
+         {{folder + "base.kelp", 30}, {folder + "turn.kelp", 24}, {folder + "wave.kelp", 24}},
+         std::nullopt},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -130,7 +159,7 @@ TEST(GeistExport, AGeistmotionEntryIsOneAnimationPerMotionInItsFolder) {
         const auto result = export_entry(game, "geistmotion", "geist/idle.gm", entry, root);
         if (c.error) {
             ASSERT_FALSE(result);
-            EXPECT_EQ(result.error(), ExportError(*c.error));
+            EXPECT_EQ(result.error(), *c.error);
             EXPECT_FALSE(fs::exists(root / "animations"));  // not even a folder, nor a hidden file
         } else {
             EXPECT_TRUE(result);

@@ -312,11 +312,12 @@ TEST(GeistAsset, KeysBeyondAnyRealAssetAreRefused) {
     EXPECT_TRUE(refused.error().is<ReadError::Unsupported>());
 }
 
-// `tracks` Vector3 tracks, keyed at frame 0 by a constant and again at `last` by a one-frame
-// segment.
-GeistPackedBody keyed_again_at(std::uint16_t frame_count, std::uint16_t last, std::uint32_t tracks) {
+// `tracks` Vector3 tracks named from `first_name` on, keyed at frame 0 by a constant and again at
+// `last` by a one-frame segment.
+GeistPackedBody keyed_again_at(std::uint16_t frame_count, std::uint16_t last, std::uint32_t tracks,
+                               std::uint32_t first_name = 0) {
     GeistBlock block;
-    for (std::uint32_t h = 0; h < tracks; ++h) {
+    for (std::uint32_t h = first_name; h < first_name + tracks; ++h) {
         block.constant_tracks.push_back({h, {1, 0, 0, 0}});
         block.animated_tracks.push_back({h, {1, 0, 0, 0}});
     }
@@ -332,7 +333,7 @@ TEST(GeistAsset, KeysUpToTheFrameCountAreTaken) {
     GeistGame game;
     auto emulator = game.load(fixtures::geist_packed_body(keyed_again_at(10, 10, 1)).body, true, false);
     ASSERT_TRUE(emulator.has_value());
-    EXPECT_EQ(emulator->interpolated_key_count(), 11u);
+    EXPECT_EQ(emulator->interpolated_key_count().keys, 11u);
     EXPECT_EQ(keys_on(*emulator, 10).size(), 1u);
 }
 
@@ -389,6 +390,57 @@ TEST(GeistAsset, HostileBodiesEndInTheirErrors) {
         auto loaded = game.load(row.body(game), true);
         ASSERT_FALSE(loaded.has_value());
         EXPECT_EQ(loaded.error(), row.error);
+    }
+}
+
+// Once an entry has spent its 2 s besides the runs, a body loads only while its keys earn their
+// reading: one key a variable and frame that the run applies, read or made by interpolation.
+TEST(GeistAsset, OnlyKeysTheRunAppliesPayForTheirReading) {
+    constexpr std::uint32_t FRAMES = 1000;
+    constexpr std::uint32_t ABSENT = 0x99;  // the name of no variable
+    constexpr std::uint64_t SLACK = 100'000;
+    const ReadError refused(ReadError::Unsupported{
+        "geist key data that would take more than about 2 s to read, beyond a microsecond for each key the runs use"});
+    auto plain = [](std::uint32_t name, std::uint32_t tracks, std::uint32_t frames) {
+        GeistPlainBody body{.tracks = std::vector<fixtures::GeistPlainTrack>(tracks, {name, 1}),
+                            .words = std::vector<float>(std::size_t{tracks} * frames, 0.5f),
+                            .frame_count = frames};
+        return fixtures::geist_plain_body(body);
+    };
+    auto packed = [](std::uint32_t name) {
+        return fixtures::geist_packed_body(keyed_again_at(FRAMES, FRAMES - 1, 1, name)).body;
+    };
+    struct Row {
+        const char* what;
+        std::vector<std::uint8_t> body;
+        bool packed;
+        std::optional<ReadError> error;
+    };
+    const Row rows[] = {
+        {"a variable keyed on every frame", plain(WEIGHT, 1, FRAMES), false, std::nullopt},
+        {"as many keys of it piled onto one frame", plain(WEIGHT, FRAMES, 1), false, refused},
+        {"a name the graph lacks keyed on every frame", plain(ABSENT, 1, FRAMES), false, refused},
+        {"a variable interpolated over every frame", packed(POSITION), true, std::nullopt},
+        {"a name the graph lacks interpolated over every frame", packed(ABSENT), true, refused},
+    };
+    GeistGame game;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        GeistBudget budget;
+        ASSERT_TRUE(budget.spend_run({0, 5'000'000}));
+        ASSERT_TRUE(budget.spend_work(GeistBudget::BASE_WORK - SLACK));
+        auto character = read_geist_character(game.assets, 0x12345678, SIGNATURE, budget);
+        ASSERT_TRUE(character.has_value());
+        quarn::ByteCursor cursor(row.body);
+        auto loaded =
+            load_geist_animation(game.entry, game.assets, cursor,
+                                 {.packed = row.packed, .with_trailer = false, .runs = false}, *character, budget);
+        if (row.error) {
+            ASSERT_FALSE(loaded.has_value());
+            EXPECT_EQ(loaded.error(), *row.error);
+        } else {
+            EXPECT_TRUE(loaded.has_value());
+        }
     }
 }
 

@@ -7,6 +7,7 @@
 # output; the exit status is 1 when any target found something. Not part of CI, which replays the
 # seeds once through the test build.
 # Usage: scripts/fuzz.sh [seconds] [target...]   (targets: the names of fuzz/*_fuzz.cpp, default all)
+# The default timeout lies above the longest accepted geist entry in this build (about 17 s).
 # FUZZ_FLAGS adds libFuzzer flags behind the defaults, which they override: for example
 # FUZZ_FLAGS="-rss_limit_mb=1024 -timeout=30" on the geist targets to treat an input as a finding
 # when it takes more memory or time than any accepted geist entry does in this build.
@@ -64,7 +65,7 @@ for target in "${targets[@]}"; do
   mkdir -p "$corpus" "$findings"
   "$build/fuzz/$target-seeds" "$seeds"
   status=0
-  "$build/fuzz/$target" -max_total_time="$seconds" -max_len=262144 -rss_limit_mb=4096 -timeout=10 \
+  "$build/fuzz/$target" -max_total_time="$seconds" -max_len=262144 -rss_limit_mb=4096 -timeout=60 \
     -print_final_stats=1 -artifact_prefix="$findings/" ${FUZZ_FLAGS:-} "$corpus" "$seeds" 2>&1 | tee "$log" || status=$?
   runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -n 1)
   count=$(find "$findings" -type f | wc -l)

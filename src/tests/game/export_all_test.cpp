@@ -65,6 +65,16 @@ std::map<std::string, std::string> statuses(const Catalogue& catalogue) {
     return result;
 }
 
+// The export game written and loaded, every kind listed.
+class ExportAllOfTheExportGame : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_EQ(load_files(catalogue, EVERYTHING, {game.archive}), std::nullopt); }
+
+    GameFolder game_folder;
+    const ExportGame game = write_export_game(game_folder);
+    Catalogue catalogue = Catalogue::create();
+};
+
 TEST(ExportAll, FixtureGameWritesItsTreeAndEveryStatus) {
     ScopedOodleDecoder decoder(stand_in_decoder());
     GameFolder game_folder;
@@ -106,11 +116,7 @@ TEST(ExportAll, FixtureGameWritesItsTreeAndEveryStatus) {
     }
 }
 
-TEST(ExportAll, AnOutputFolderThatCannotBeMadeIsNamedOnStandardError) {
-    GameFolder game_folder;
-    const auto game = write_export_game(game_folder);
-    auto catalogue = Catalogue::create();
-    ASSERT_EQ(load_files(catalogue, EVERYTHING, {game.archive}), std::nullopt);
+TEST_F(ExportAllOfTheExportGame, AnOutputFolderThatCannotBeMadeIsNamedOnStandardError) {
 
     // A file where the output folder should be.
     GameFolder output;
@@ -133,11 +139,7 @@ TEST(ExportAll, AnOutputFolderThatCannotBeMadeIsNamedOnStandardError) {
     EXPECT_EQ(lines, errors);
 }
 
-TEST(ExportAll, AModelsTextureThatCannotBeWrittenIsNamedOnStandardErrorAndTheModelStillExported) {
-    GameFolder game_folder;
-    const auto game = write_export_game(game_folder);
-    auto catalogue = Catalogue::create();
-    ASSERT_EQ(load_files(catalogue, EVERYTHING, {game.archive}), std::nullopt);
+TEST_F(ExportAllOfTheExportGame, AModelsTextureThatCannotBeWrittenIsNamedOnStandardErrorAndTheModelStillExported) {
     GameFolder output;
     export_every_row(catalogue, output.path());
 
@@ -168,11 +170,7 @@ TEST(ExportAll, AModelsTextureThatCannotBeWrittenIsNamedOnStandardErrorAndTheMod
     }
 }
 
-TEST(ExportAll, AFailedAssetLeavesNoEmptyFolderItMade) {
-    GameFolder game_folder;
-    const auto game = write_export_game(game_folder);
-    auto catalogue = Catalogue::create();
-    ASSERT_EQ(load_files(catalogue, EVERYTHING, {game.archive}), std::nullopt);
+TEST_F(ExportAllOfTheExportGame, AFailedAssetLeavesNoEmptyFolderItMade) {
 
     // No image can be written as PVR: images and materials fail, models are written without
     // their textures. An empty folder of the user's stays.

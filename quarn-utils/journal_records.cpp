@@ -50,6 +50,13 @@ std::optional<std::string> unescape(std::string_view text) {
     return name;
 }
 
+// A name in the folder itself: a record naming any other path is no record of ours, whatever its
+// checksum says.
+bool plain_name(std::string_view name) {
+    return !name.empty() && name != "." && name != ".." && name.find('/') == std::string_view::npos &&
+           name.find('\0') == std::string_view::npos;
+}
+
 std::string checksum(std::string_view body) { return fmt::format("{:016x}", XXH3_64bits(body.data(), body.size())); }
 
 // The record on a line of its own, ended by its checksum.
@@ -90,7 +97,7 @@ public:
         if (!number(file.serial, 16)) return false;
         const auto target = word();
         auto name = target ? unescape(*target) : std::nullopt;
-        if (!name || name->empty()) return false;
+        if (!name || !plain_name(*name)) return false;
         file.target = std::move(*name);
         return identity(file.identity);
     }

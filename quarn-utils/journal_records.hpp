@@ -5,6 +5,7 @@
 //
 // Every record stands on its own line and ends with a checksum of its text, so a record that a
 // full disk or a killed writer cut short is never read, and never spoils the record after it.
+// A target is a name in the journal's folder; a record naming any other path is passed over.
 // Target names are written with '%', control characters, spaces and DEL as "%XX".
 #pragma once
 

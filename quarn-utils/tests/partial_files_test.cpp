@@ -466,6 +466,14 @@ TEST(JournalRecords, RecordsReadBackAndARecordCutShortIsNeverRead) {
     std::string spoilt = record;
     spoilt[10] ^= 1;
     EXPECT_TRUE(read_journal(header + spoilt, salt)->pairs.empty());
+
+    // A record naming a target outside the folder is passed over, whatever its checksum says.
+    for (const std::string& target : std::vector<std::string>{"../notes.txt", "/tmp/notes.txt", "sub/notes.txt", ".",
+                                                              "..", std::string("a\0b", 3)}) {
+        PairRecord outside = absent;
+        outside.companion.target = target;
+        EXPECT_TRUE(read_journal(header + pair_line(outside), salt)->pairs.empty()) << target;
+    }
 }
 
 }  // namespace

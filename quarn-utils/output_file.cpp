@@ -226,12 +226,10 @@ IoResult<void> commit_together(OutputFile& main, OutputFile& companion) {
     main.temporary_.clear();
     companion.temporary_.clear();
     auto finished = finish_pair(paths, record);
+    IoResult<void> result;
     if (!finished) {
         (void)journal.record(undo_line(record.main.serial));
         if (!undo_pair(paths, record)) journal.keep_journal();
-    }
-    IoResult<void> result;
-    if (!finished) {
         OutputFile& failed = finished.error().target == main.target_ ? main : companion;
         result = failed.fail_os(finished.error().error.value());
     }

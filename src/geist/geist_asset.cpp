@@ -505,6 +505,12 @@ ReadResult<GeistCharacter> read_geist_character(const AssetTable& assets, std::u
     return GeistCharacter{std::move(skeleton->bones), std::move(*graph).into_data()};
 }
 
+std::uint64_t GeistCharacter::held_bytes() const {
+    std::uint64_t bytes = identity.size() + bones.size() * sizeof(quarn::Bone);
+    for (const quarn::Bone& bone : bones) bytes += bone.name ? bone.name->size() : 0;
+    return bytes;
+}
+
 ReadResult<GeistEmulator> load_geist_graph(const GeistCharacter& character, GeistBudget& budget) {
     if (auto spent = budget.spend_work(character.identity.size() * geist_cost::GRAPH_BYTE); !spent) {
         return std::unexpected(spent.error());
@@ -523,7 +529,7 @@ ReadResult<GeistEmulator> load_geist_animation(const ResourceLocation& location,
     if (!emulator) return std::unexpected(emulator.error());
     if (previous) emulator->take_state_from(std::move(*previous));
 
-    KeySink keys(*emulator, budget, body.runs, body.keys_held_beside);
+    KeySink keys(*emulator, budget, body.runs, body.keys_held_beside, body.bytes_held_beside);
     auto read = body.packed ? read_packed_keys(keys, budget, cursor, body.with_trailer, location, assets)
                             : read_plain_keys(keys, cursor);
     if (!read) return std::unexpected(read.error());

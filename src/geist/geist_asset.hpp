@@ -45,13 +45,15 @@ ReadResult<GeistFrames> step_over_plain_body(quarn::ByteCursor& cursor);
 
 // How a body is read: the packed layout or the plain frame table; whether a packed body's trailer
 // and its compressed chunks are read; whether the loaded emulator will be run, so that its run is
-// paid for from the entry's budget; and the keys that earlier runs of the entry recorded and the
-// caller still holds, which count towards the load's memory.
+// paid for from the entry's budget; and what the caller holds beside the load, which counts towards
+// its memory: the keys that earlier runs of the entry recorded, and other bytes (the characters
+// read).
 struct GeistBody {
     bool packed = false;
     bool with_trailer = false;
     bool runs = true;
     std::uint64_t keys_held_beside = 0;
+    std::uint64_t bytes_held_beside = 0;
 };
 
 // The character an entry's bodies animate: the skeleton of the model its signature words name,
@@ -59,6 +61,9 @@ struct GeistBody {
 struct GeistCharacter {
     std::vector<quarn::Bone> bones;
     std::vector<std::uint8_t> identity;  // the identity graph's data
+
+    // What it holds, for the memory of the loads beside it.
+    std::uint64_t held_bytes() const;
 };
 
 // Finds the model named by the signature words, reads its skeleton and its identity graph's data;

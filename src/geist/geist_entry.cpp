@@ -59,8 +59,10 @@ ReadResult<GeistEmulator> load_geistanim(const ResourceLocation& location, const
     GeistBudget budget;
     auto character = read_geist_character(assets, head->signature_a, head->signature_b, budget);
     if (!character) return std::unexpected(character.error());
-    return load_geist_animation(location, assets, *data, {.packed = head->packed(), .with_trailer = true}, *character,
-                                budget);
+    return load_geist_animation(
+        location, assets, *data,
+        {.packed = head->packed(), .with_trailer = true, .bytes_held_beside = character->held_bytes()}, *character,
+        budget);
 }
 
 GeistMotionReader::GeistMotionReader(const ResourceLocation& location, const AssetTable& assets, ByteCursor data)
@@ -112,6 +114,7 @@ ReadResult<const GeistCharacter*> GeistMotionReader::character(const GeistHead& 
     if (auto found = characters_.find(signature); found != characters_.end()) return &found->second;
     auto read = read_geist_character(assets_, signature.first, signature.second, budget_);
     if (!read) return std::unexpected(read.error());
+    characters_bytes_ += read->held_bytes();
     return &characters_.emplace(signature, std::move(*read)).first->second;
 }
 
@@ -181,7 +184,10 @@ ReadResult<GeistMotionReader::Loaded> GeistMotionReader::load_base() {
     if (!character) return std::unexpected(character.error());
     // Runs are paid for before the keys are read.
     auto motion = load_geist_animation(location_, assets_, data_,
-                                       {.packed = head->packed(), .runs = false, .keys_held_beside = recorded_keys_},
+                                       {.packed = head->packed(),
+                                        .runs = false,
+                                        .keys_held_beside = recorded_keys_,
+                                        .bytes_held_beside = characters_bytes_},
                                        **character, budget_);
     if (!motion) return std::unexpected(motion.error());
     return Loaded{std::move(*name), std::move(*motion)};
@@ -201,17 +207,19 @@ ReadResult<GeistMotionReader::Loaded> GeistMotionReader::load_record() {
     auto character = this->character(*head);
     if (!character) return std::unexpected(character.error());
     // The packed body is not run itself: its state is where the record's motion starts.
-    auto start = load_geist_animation(location_, assets_, data_,
-                                      {.packed = true, .runs = false, .keys_held_beside = recorded_keys_}, **character,
-                                      budget_);
+    auto start = load_geist_animation(
+        location_, assets_, data_,
+        {.packed = true, .runs = false, .keys_held_beside = recorded_keys_, .bytes_held_beside = characters_bytes_},
+        **character, budget_);
     if (!start) return std::unexpected(start.error());
 
     auto name = motion_name(data_, *plain_body);
     if (!name) return std::unexpected(name.error());
     if (auto at = quarn::seek_to(data_, *plain_body); !at) return std::unexpected(at.error());
-    auto motion = load_geist_animation(location_, assets_, data_,
-                                       {.packed = false, .runs = false, .keys_held_beside = recorded_keys_},
-                                       **character, budget_, std::move(*start));
+    auto motion = load_geist_animation(
+        location_, assets_, data_,
+        {.packed = false, .runs = false, .keys_held_beside = recorded_keys_, .bytes_held_beside = characters_bytes_},
+        **character, budget_, std::move(*start));
     if (!motion) return std::unexpected(motion.error());
     return Loaded{std::move(*name), std::move(*motion)};
 }

@@ -97,9 +97,10 @@ private:
     GeistBudget budget_;
     std::map<GeistSignature, GeistCharacter> characters_;
     std::map<GeistSignature, GeistRunCost> frame_costs_;  // of one frame
-    std::optional<std::vector<GeistMotion>> motions_;  // none until the entry has been read
+    std::optional<std::vector<GeistMotion>> motions_;     // none until the entry has been read
     std::size_t handed_out_ = 0;
-    std::uint64_t recorded_keys_ = 0;  // held in the motions read so far
+    std::uint64_t recorded_keys_ = 0;     // held in the motions read so far
+    std::uint64_t characters_bytes_ = 0;  // held in the characters read so far
 };
 
 }  // namespace ombrel

@@ -20,9 +20,13 @@ constexpr std::uint64_t FRESH_BUFFER_BYTES = 128 << 10;
 
 }  // namespace
 
-KeySink::KeySink(GeistEmulator& emulator, GeistBudget& budget, bool runs, std::uint64_t recorded_beside)
+KeySink::KeySink(GeistEmulator& emulator, GeistBudget& budget, bool runs, std::uint64_t recorded_beside,
+                 std::uint64_t bytes_beside)
     // At most the 10 Mi keys an entry may record: the product stays far below 2^64.
-    : emulator_(emulator), budget_(budget), runs_(runs), beside_bytes_(recorded_beside * RECORDED_KEY_BYTES) {
+    : emulator_(emulator),
+      budget_(budget),
+      runs_(runs),
+      beside_bytes_(recorded_beside * RECORDED_KEY_BYTES + bytes_beside) {
     for (const auto& [frame, list] : emulator.keys) {
         read_ += list.size();
         capacity_ += list.capacity();

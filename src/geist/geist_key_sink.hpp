@@ -18,8 +18,9 @@ class KeySink {
 public:
     // Counts the keys the emulator holds already (a previous body's). `runs`: the loaded emulator
     // will be run, so its run is paid for. `recorded_beside`: keys recorded by earlier runs that
-    // stay held beside this load.
-    KeySink(GeistEmulator& emulator, GeistBudget& budget, bool runs, std::uint64_t recorded_beside = 0);
+    // stay held beside this load; `bytes_beside`: other bytes held beside it.
+    KeySink(GeistEmulator& emulator, GeistBudget& budget, bool runs, std::uint64_t recorded_beside,
+            std::uint64_t bytes_beside);
 
     // Sets the frame count and rate, before any key is added; refuses a body whose keys so far or
     // whose run's recorded keys pass the memory bound, and pays for the run when the body runs.

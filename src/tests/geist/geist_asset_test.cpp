@@ -7,6 +7,7 @@
 #include "quarn-kelp/tests/reader/kelp_reader.hpp"
 #include "src/catalogue/asset_names.hpp"
 #include "src/geist/geist_asset.hpp"
+#include "src/geist/geist_entry.hpp"
 #include "src/tests/fixtures/byte_writer.hpp"
 #include "src/tests/fixtures/game_folder.hpp"
 #include "src/tests/fixtures/geist_animations.hpp"
@@ -390,6 +391,28 @@ TEST(GeistAsset, HostileBodiesEndInTheirErrors) {
         auto loaded = game.load(row.body(game), true);
         ASSERT_FALSE(loaded.has_value());
         EXPECT_EQ(loaded.error(), row.error);
+    }
+}
+
+TEST(GeistAsset, TheCharacterCountsTowardsTheMemoryOfAnEntrysLoad) {
+    // 250 tracks interpolated over every frame fit the memory bound, so the entry is refused for
+    // its work; beside an identity graph of 40 MiB they do not fit, which is found first.
+    fixtures::GeistGraph large = fixtures::many_joint_identity(1);
+    large.variables.push_back({0x30000, 1, 2, std::string(40 << 20, 'w')});
+    const auto entry = fixtures::geistanim_entry(true, 0x12345678, SIGNATURE,
+                                                 fixtures::geist_packed_body(keyed_again_at(65535, 65535, 250)).body);
+    const ReadError work(ReadError::Unsupported{
+        "a geist entry whose work would take more than about 2 s, or more than a microsecond for each key it records"});
+    const ReadError memory(ReadError::Unsupported{"geist keys that would take more than 400 MiB of memory at once"});
+    for (const bool beside_large_graph : {false, true}) {
+        SCOPED_TRACE(beside_large_graph);
+        GeistGame game;
+        if (beside_large_graph) game.set_identity(large);
+        ResourceLocation location = fixtures::probe_entry(game.folder, "geistanim", entry);
+        location.name = game.entry.name;
+        auto loaded = load_geistanim(location, game.assets);
+        ASSERT_FALSE(loaded.has_value());
+        EXPECT_EQ(loaded.error(), beside_large_graph ? memory : work);
     }
 }
 

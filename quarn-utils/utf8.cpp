@@ -6,6 +6,7 @@
 
 #include <fmt/format.h>
 #include <unicode/uchar.h>
+#include <unicode/utf8.h>
 
 namespace quarn {
 
@@ -40,19 +41,11 @@ std::ptrdiff_t sequence_length(const std::uint8_t* p, const std::uint8_t* end) {
     return length;
 }
 
-// The code point of a well-formed sequence of `length` bytes.
-char32_t decode(const std::uint8_t* p, std::ptrdiff_t length) {
-    if (length == 1) return p[0];
-    char32_t code = p[0] & (0x7F >> length);
-    for (std::ptrdiff_t i = 1; i < length; ++i) code = (code << 6) | (p[i] & 0x3F);
-    return code;
-}
-
 // Controls, and the characters that show nothing yet change what is shown around them: format
 // characters (the bidirectional controls that reorder a line, zero-width ones, tag characters)
 // and the line and paragraph separators.
-bool escaped(char32_t code) {
-    switch (u_charType(UChar32(code))) {
+bool escaped(UChar32 code) {
+    switch (u_charType(code)) {
         case U_CONTROL_CHAR:
         case U_FORMAT_CHAR:
         case U_LINE_SEPARATOR:
@@ -106,7 +99,9 @@ std::string escape_controls(std::string_view bytes) {
             ++p;
             continue;
         }
-        const char32_t code = decode(p, length);
+        UChar32 code = 0;
+        std::int32_t at = 0;
+        U8_NEXT_UNSAFE(p, at, code);  // well-formed, as sequence_length found
         if (!escaped(code)) {
             text.append(reinterpret_cast<const char*>(p), std::size_t(length));
         } else if (code <= 0xFFFF) {

@@ -29,8 +29,7 @@ static long number_from(const char* name) {
 
 static void sleep_ms(long ms) {
     struct timespec pause = {ms / 1000, (ms % 1000) * 1000000L};
-    while (nanosleep(&pause, &pause) != 0) {
-    }
+    while (nanosleep(&pause, &pause) != 0) {}
 }
 
 static void before_change(void) {
@@ -115,38 +114,33 @@ static mode_t mode_of(int flags, va_list arguments) {
     return (flags & O_CREAT) || (flags & __O_TMPFILE) == __O_TMPFILE ? va_arg(arguments, mode_t) : 0;
 }
 
+/* Declares `mode`: the optional argument of an open call behind `flags`. */
+#define READ_MODE(flags)                           \
+    va_list arguments;                             \
+    va_start(arguments, flags);                    \
+    const mode_t mode = mode_of(flags, arguments); \
+    va_end(arguments)
+
 int open(const char* path, int flags, ...) {
-    va_list arguments;
-    va_start(arguments, flags);
-    const mode_t mode = mode_of(flags, arguments);
-    va_end(arguments);
+    READ_MODE(flags);
     before_open(path);
     return NEXT(open)(path, flags, mode);
 }
 
 int open64(const char* path, int flags, ...) {
-    va_list arguments;
-    va_start(arguments, flags);
-    const mode_t mode = mode_of(flags, arguments);
-    va_end(arguments);
+    READ_MODE(flags);
     before_open(path);
     return NEXT(open64)(path, flags, mode);
 }
 
 int openat(int dir, const char* path, int flags, ...) {
-    va_list arguments;
-    va_start(arguments, flags);
-    const mode_t mode = mode_of(flags, arguments);
-    va_end(arguments);
+    READ_MODE(flags);
     before_open(path);
     return NEXT(openat)(dir, path, flags, mode);
 }
 
 int openat64(int dir, const char* path, int flags, ...) {
-    va_list arguments;
-    va_start(arguments, flags);
-    const mode_t mode = mode_of(flags, arguments);
-    va_end(arguments);
+    READ_MODE(flags);
     before_open(path);
     return NEXT(openat64)(dir, path, flags, mode);
 }

@@ -1,7 +1,7 @@
 // Small output files, where what a file costs beyond its bytes shows: 2,000 files of 4 KiB
 // written whole (OutputFile::create, write, commit), all into one folder or each into a folder of
-// its own; and 1,000 pairs of 4 KiB committed together. One writer, or 4 writers at once, within
-// an export run's journal retention. Files per second.
+// its own; and 1,000 pairs of 4 KiB committed together. One writer, or 4 writers at once. Files
+// per second.
 #include <benchmark/benchmark.h>
 
 #include <atomic>
@@ -43,7 +43,6 @@ bool write_pair(const fs::path& folder, std::size_t i) {
 // Runs `one(i)` for every i below `count` on `writers` threads.
 template <class One>
 bool run(std::size_t count, std::size_t writers, One&& one) {
-    const quarn::JournalRetention journals;
     std::atomic<std::size_t> next{0};
     std::atomic<bool> failed{false};
     std::vector<std::thread> threads;

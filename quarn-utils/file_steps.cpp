@@ -3,7 +3,6 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
-#include <string>
 #include <utility>
 
 #include <fcntl.h>
@@ -14,8 +13,9 @@ namespace {
 
 std::atomic<const FileStepHook*> step_hook{nullptr};
 
-void before(FileStep step, const std::filesystem::path& path) {
-    if (const FileStepHook* hook = step_hook.load()) (*hook)(step, path);
+std::error_code before(FileStep step, const std::filesystem::path& path) {
+    const FileStepHook* hook = step_hook.load();
+    return hook != nullptr ? (*hook)(step, path) : std::error_code();
 }
 
 std::error_code result(int returned) {
@@ -25,34 +25,30 @@ std::error_code result(int returned) {
 }  // namespace
 
 std::error_code rename_file(const std::filesystem::path& from, const std::filesystem::path& to) {
-    before(FileStep::Rename, to);
+    if (auto error = before(FileStep::Rename, to)) return error;
     return result(std::rename(from.c_str(), to.c_str()));
 }
 
-std::error_code move_file(const std::filesystem::path& from, const std::filesystem::path& to) {
-    before(FileStep::Rename, to);
-    return result(::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE));
-}
-
 std::error_code link_file(const std::filesystem::path& from, const std::filesystem::path& to) {
-    before(FileStep::Link, to);
+    if (auto error = before(FileStep::Link, to)) return error;
     return result(::linkat(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), 0));
 }
 
-std::error_code publish_file(int descriptor, const std::filesystem::path& to) {
-    before(FileStep::Link, to);
-    // Linking the descriptor itself takes a privilege; its entry in /proc does not.
-    const std::string self = "/proc/self/fd/" + std::to_string(descriptor);
-    return result(::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, to.c_str(), AT_SYMLINK_FOLLOW));
+std::error_code duplicate_file(const std::filesystem::path& from, const std::filesystem::path& to) {
+    if (auto error = before(FileStep::Copy, to)) return error;
+    std::error_code error;
+    std::filesystem::copy_file(from, to, std::filesystem::copy_options::none, error);
+    return error;
 }
 
 std::error_code remove_file(const std::filesystem::path& path) {
-    before(FileStep::Remove, path);
+    if (auto error = before(FileStep::Remove, path)) return error;
     return result(::unlink(path.c_str()));
 }
 
-std::error_code append_record(int descriptor, std::string_view bytes, const std::filesystem::path& journal) {
-    before(FileStep::Record, journal);
+std::error_code write_record(int descriptor, std::string_view bytes, const std::filesystem::path& journal) {
+    if (auto error = before(FileStep::Record, journal)) return error;
+    if (bytes.empty()) return result(::ftruncate(descriptor, 0));
     errno = 0;
     const auto written = ::write(descriptor, bytes.data(), bytes.size());
     if (written == static_cast<ssize_t>(bytes.size())) return {};

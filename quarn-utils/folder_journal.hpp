@@ -1,69 +1,69 @@
-// FolderHold: this process's journal in a folder it writes into (partial_files.hpp), shared by
-// everything of the process that writes there and removed when the last of them lets go.
+// The journal of a folder ombrel exports into, ".ombrel.journal": locked by whoever commits a pair
+// of files there (an OBJ and its MTL), so that the pairs of every writer, in this process or
+// another, take turns; and holding the record of the pair being committed (pair_record.hpp) until
+// that pair is in place.
 //
-// The journal ".ombrel-<salt>.journal" is locked (POSIX flock, which dies with the process)
-// before its first line is written, and stays locked while the process holds it: a clean-up
-// touches only the hidden files of journals it can lock and that begin with their header, so the
-// files of a live writer are never touched, from the moment they exist. A folder that holds a
-// journal is never empty, so no export removes it as an empty folder it made.
+// A pair commits in these steps, under the journal's lock:
+//   1. the file at the companion's target is kept under an ".old" name (pair_steps.hpp);
+//   2. the pair's record is written to the journal: from here on the pair is decided;
+//   3. the new companion, then the new main file, are renamed over their targets;
+//   4. the record is cleared, then the ".old" file removed.
+// When a rename of step 3 fails, "back" is added to the record, the companion's target gets back
+// what it held, and the record is cleared.
+//
+// A writer killed between steps 2 and 4 leaves its record, and the lock goes with it. Whoever
+// locks the journal next settles that pair before anything else: it finishes the renames (or
+// finishes taking it back, when the record says so), so a decided pair ends whole, and always
+// before a later pair can replace its files. The journal is removed when its holder lets go with
+// no pair left in it.
+//
+// Where the file system gives no locks, pairs are committed without a record, taking turns only
+// within the process, and standard error says so once for the folder.
 #pragma once
 
-#include <cstdint>
 #include <expected>
 #include <filesystem>
-#include <memory>
-#include <string_view>
+#include <optional>
 #include <system_error>
-#include <utility>
 
-#include "quarn-utils/hidden_names.hpp"
+#include "quarn-utils/pair_record.hpp"
+#include "quarn-utils/pair_steps.hpp"
 
 namespace quarn {
 
-struct FolderJournal;  // the journal file, its lock and its salt
-
-class FolderHold {
+class FolderJournal {
 public:
-    FolderHold() = default;
+    // Locks the journal of `folder`, waiting while another writer holds it, and settles the pair
+    // a writer that died left in it.
+    explicit FolderJournal(const std::filesystem::path& folder);
+    ~FolderJournal();
+    FolderJournal(const FolderJournal&) = delete;
+    FolderJournal& operator=(const FolderJournal&) = delete;
 
-    // Holds the journal of this process in `folder`, making one when there is none: before that,
-    // once per round (clean_up_folders_again), the folder is cleaned up. Fails with the system's
-    // error when no file can be made in the folder.
-    static std::expected<FolderHold, std::error_code> take(const std::filesystem::path& folder);
+    // Whether the lock is held. Without it nothing is recorded, and nothing a dead writer left
+    // is settled: on a file system that gives no locks, or where the journal cannot be made.
+    bool locked() const { return descriptor_ >= 0; }
 
-    explicit operator bool() const { return journal_ != nullptr; }
-    const std::filesystem::path& folder() const;
-    std::string_view salt() const;
-    bool same_journal(const FolderHold& other) const { return journal_ == other.journal_; }
+    // Set when the pair a dead writer left could not be settled: it stays recorded for a later
+    // export, and no pair may be committed here meanwhile.
+    const std::optional<PairStepFailure>& unsettled() const { return unsettled_; }
 
-    // The path of a hidden file of this journal for the target `target_name`.
-    std::filesystem::path hidden_file(std::string_view target_name, std::uint64_t serial, HiddenKind kind) const;
+    // Records the pair: from here on it is decided.
+    std::error_code begin(const PairRecord& record);
 
-    // Appends a record (journal_records.hpp).
-    std::error_code record(std::string_view line) const;
-
-    // Leaves the journal in the folder when the last hold lets go, for a later clean-up to finish
-    // what it records: a pair that could not be taken back.
-    void keep_journal() const;
+    // Puts the recorded pair in place, or where a step fails, takes it back; then clears its
+    // record and removes its hidden files. Gives the step that failed first; the pair then stays
+    // recorded only when it could not be taken back either.
+    std::expected<void, PairStepFailure> settle(const PairRecord& record);
 
 private:
-    explicit FolderHold(std::shared_ptr<FolderJournal> journal) : journal_(std::move(journal)) {}
-    std::shared_ptr<FolderJournal> journal_;
-};
+    void clear(const PairPaths& paths);
 
-// While one lives, a journal whose last hold lets go stays in its folder, locked, for the next
-// hold there (the most recent few); when the last one ends they are removed. An export run keeps
-// one, so that folders written into by asset after asset keep one journal for the run.
-class JournalRetention {
-public:
-    JournalRetention();
-    ~JournalRetention();
-    JournalRetention(const JournalRetention&) = delete;
-    JournalRetention& operator=(const JournalRetention&) = delete;
+    std::filesystem::path folder_;
+    std::filesystem::path path_;
+    int descriptor_ = -1;
+    std::optional<PairStepFailure> unsettled_;
+    bool pair_recorded_ = false;
 };
-
-// Lets each folder be cleaned up once more, at the next hold taken on it: an export run calls it
-// as it starts, so what a program killed since the last run left behind is handled by this one.
-void clean_up_folders_again();
 
 }  // namespace quarn

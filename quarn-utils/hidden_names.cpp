@@ -10,17 +10,14 @@ namespace quarn {
 namespace {
 
 constexpr std::string_view MARK = ".ombrel-";
-constexpr std::string_view JOURNAL_SUFFIX = ".journal";
-constexpr std::string_view PARTIAL_SUFFIX = ".partial";
-constexpr std::string_view KEPT_SUFFIX = ".kept";
+constexpr std::string_view NEW_SUFFIX = ".new";
+constexpr std::string_view OLD_SUFFIX = ".old";
 
 bool hex_digits(std::string_view digits, std::size_t most) {
     return !digits.empty() && digits.size() <= most && std::all_of(digits.begin(), digits.end(), [](char c) {
         return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
     });
 }
-
-bool is_salt(std::string_view salt) { return salt.size() == SALT_DIGITS && hex_digits(salt, SALT_DIGITS); }
 
 // At most MAX_NAME_BYTES bytes of the name, never ending inside a UTF-8 sequence.
 std::string_view cut_name(std::string_view name) {
@@ -32,10 +29,12 @@ std::string_view cut_name(std::string_view name) {
 
 }  // namespace
 
-std::string new_salt() {
-    std::random_device device;
-    const std::uint64_t salt = (std::uint64_t{device()} << 32) | device();
-    return fmt::format("{:016x}", salt);
+const std::string& process_salt() {
+    static const std::string salt = [] {
+        std::random_device device;
+        return fmt::format("{:016x}", (std::uint64_t{device()} << 32) | device());
+    }();
+    return salt;
 }
 
 std::uint64_t next_serial() {
@@ -43,25 +42,18 @@ std::uint64_t next_serial() {
     return counter.fetch_add(1, std::memory_order_relaxed);
 }
 
-std::string journal_name(std::string_view salt) { return fmt::format("{}{}{}", MARK, salt, JOURNAL_SUFFIX); }
-
 std::string hidden_name(std::string_view target, std::string_view salt, std::uint64_t serial, HiddenKind kind) {
     return fmt::format(".{}{}{}-{:x}{}", cut_name(target), MARK, salt, serial,
-                       kind == HiddenKind::Kept ? KEPT_SUFFIX : PARTIAL_SUFFIX);
+                       kind == HiddenKind::New ? NEW_SUFFIX : OLD_SUFFIX);
 }
 
-std::optional<ParsedHiddenName> parse_hidden_name(std::string_view name) {
-    if (name.ends_with(JOURNAL_SUFFIX)) {
-        name.remove_suffix(JOURNAL_SUFFIX.size());
-        if (!name.starts_with(MARK) || !is_salt(name.substr(MARK.size()))) return std::nullopt;
-        return ParsedHiddenName{HiddenKind::Journal, std::string(name.substr(MARK.size()))};
-    }
-    HiddenKind kind = HiddenKind::Partial;
-    if (name.ends_with(PARTIAL_SUFFIX)) {
-        name.remove_suffix(PARTIAL_SUFFIX.size());
-    } else if (name.ends_with(KEPT_SUFFIX)) {
-        name.remove_suffix(KEPT_SUFFIX.size());
-        kind = HiddenKind::Kept;
+std::optional<HiddenKind> hidden_kind(std::string_view name) {
+    HiddenKind kind = HiddenKind::New;
+    if (name.ends_with(NEW_SUFFIX)) {
+        name.remove_suffix(NEW_SUFFIX.size());
+    } else if (name.ends_with(OLD_SUFFIX)) {
+        name.remove_suffix(OLD_SUFFIX.size());
+        kind = HiddenKind::Old;
     } else {
         return std::nullopt;
     }
@@ -69,10 +61,10 @@ std::optional<ParsedHiddenName> parse_hidden_name(std::string_view name) {
     const auto dash = name.rfind('-');
     if (dash == std::string_view::npos || !hex_digits(name.substr(dash + 1), 16)) return std::nullopt;
     name = name.substr(0, dash);
-    if (name.size() < MARK.size() + SALT_DIGITS + 1 || !name.starts_with('.')) return std::nullopt;
-    const auto salt = name.substr(name.size() - SALT_DIGITS);
-    if (!is_salt(salt) || !name.substr(0, name.size() - SALT_DIGITS).ends_with(MARK)) return std::nullopt;
-    return ParsedHiddenName{kind, std::string(salt)};
+    if (name.size() < 1 + MARK.size() + SALT_DIGITS || !name.starts_with('.')) return std::nullopt;
+    if (!hex_digits(name.substr(name.size() - SALT_DIGITS), SALT_DIGITS)) return std::nullopt;
+    if (!name.substr(0, name.size() - SALT_DIGITS).ends_with(MARK)) return std::nullopt;
+    return kind;
 }
 
 }  // namespace quarn

@@ -3,19 +3,32 @@
 #include <atomic>
 #include <cerrno>
 #include <limits>
+#include <mutex>
 #include <system_error>
 #include <utility>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "quarn-utils/file_lock.hpp"
 #include "quarn-utils/file_steps.hpp"
-#include "quarn-utils/journal_records.hpp"
-#include "quarn-utils/pair_steps.hpp"
-#include "quarn-utils/partial_files.hpp"
+#include "quarn-utils/folder_clean_up.hpp"
+#include "quarn-utils/folder_journal.hpp"
+#include "quarn-utils/folders.hpp"
+#include "quarn-utils/hidden_names.hpp"
 
 namespace quarn {
 namespace {
 
+namespace fs = std::filesystem;
+
 constexpr std::uint64_t NO_FAULT = std::numeric_limits<std::uint64_t>::max();
 std::atomic<std::uint64_t> fault_after_bytes{NO_FAULT};
+
+// Attempts at a hidden file before giving up: its name taken, its folder removed, or the file
+// removed by a clean-up before its lock was had.
+constexpr int ATTEMPTS = 8;
 
 int seek_to(std::FILE* file, std::uint64_t position) {
 #ifdef _WIN32
@@ -33,57 +46,112 @@ std::int64_t tell(std::FILE* file) {
 #endif
 }
 
-// Names the file the user asked for, not the temporary one.
-IoError create_error(int error_number, const std::filesystem::path& target) {
+// Names the file the user asked for, not the hidden one.
+IoError create_error(int error_number, const fs::path& target) {
     return IoError::from_errno(error_number, fmt::format("cannot create {}", target.string()));
+}
+
+// Creates the hidden file at `path` and locks it; the descriptor, or the system's error. EAGAIN:
+// a clean-up removed the file before the lock was had.
+std::expected<int, int> make_locked(const fs::path& path) {
+    // O_EXCL: never open a file that is already there, ours or anyone's.
+    const int descriptor = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+    if (descriptor < 0) return std::unexpected(errno);
+    // Where the file system gives no locks the file goes on unguarded: no clean-up runs there.
+    const auto lock = lock_file(descriptor, LockKind::Exclusive, true);
+    if ((lock.held() && file_removed(descriptor)) || lock.state == LockResult::Gone) {
+        ::close(descriptor);
+        return std::unexpected(EAGAIN);
+    }
+    return descriptor;
+}
+
+// Whether a folder stands at `target`, where no file can be renamed.
+bool holds_folder(const fs::path& target) {
+    std::error_code ignored;
+    return fs::symlink_status(target, ignored).type() == fs::file_type::directory;
+}
+
+// Pairs in folders whose file system gives no locks take turns within the process at least.
+std::mutex& pairs_without_locks() {
+    static std::mutex mutex;
+    return mutex;
 }
 
 }  // namespace
 
-IoResult<OutputFile> OutputFile::create(std::filesystem::path target) {
-    auto hold = FolderHold::take(target.parent_path());
-    if (!hold) return std::unexpected(create_error(hold.error().value(), target));
-    const std::uint64_t serial = next_serial();
-    std::filesystem::path temporary = hold->hidden_file(target.filename().string(), serial, HiddenKind::Partial);
-    // "x": never open a file that is already there, ours or anyone's.
-    errno = 0;
-    std::FILE* file = std::fopen(temporary.c_str(), "wbx");
-    if (file == nullptr) return std::unexpected(create_error(errno == 0 ? EIO : errno, target));
-    std::setvbuf(file, nullptr, _IONBF, 0);  // our own buffer is the only one
-    return OutputFile(file, std::move(*hold), serial, std::move(temporary), std::move(target));
+IoResult<OutputFile> OutputFile::create(fs::path target) {
+    const fs::path folder = target.parent_path();
+    std::vector<fs::path> made;
+    int error = EEXIST;
+    for (int attempt = 0; attempt < ATTEMPTS; ++attempt) {
+        auto making = make_folders(folder);
+        if (!making) {
+            remove_empty_folders(made);
+            return std::unexpected(making.error());
+        }
+        // A folder made just now holds nothing to clean up.
+        if (making->empty()) {
+            clean_up_once(folder);
+        } else {
+            note_made_folder(folder);
+        }
+        made.insert(made.begin(), making->begin(), making->end());
+        const std::uint64_t serial = next_serial();
+        fs::path temporary = folder / hidden_name(target.filename().string(), process_salt(), serial, HiddenKind::New);
+        auto descriptor = make_locked(temporary);
+        if (descriptor) {
+            return OutputFile(*descriptor, serial, std::move(temporary), std::move(target), std::move(made));
+        }
+        error = descriptor.error();
+        // A name taken, a file removed under its lock, or a folder removed by another writer
+        // whose file failed: tried again.
+        if (error != EEXIST && error != EAGAIN && error != ENOENT) break;
+    }
+    remove_empty_folders(made);
+    return std::unexpected(create_error(error, target));
 }
 
-OutputFile::OutputFile(std::FILE* file, FolderHold hold, std::uint64_t serial, std::filesystem::path temporary,
-                       std::filesystem::path target)
-    : file_(file),
-      hold_(std::move(hold)),
+OutputFile::OutputFile(int descriptor, std::uint64_t serial, fs::path temporary, fs::path target,
+                       std::vector<fs::path> made_folders)
+    : lock_(descriptor),
       serial_(serial),
       temporary_(std::move(temporary)),
-      target_(std::move(target)) {
+      target_(std::move(target)),
+      made_folders_(std::move(made_folders)) {
+    // Written through a descriptor of its own, whose closing reports what the writes left unsaid,
+    // while the lock stays with `lock_` until the file has its name.
+    const int writing = ::dup(descriptor);
+    if (writing >= 0) file_ = ::fdopen(writing, "wb");
+    if (file_ == nullptr) {
+        if (writing >= 0) ::close(writing);
+        error_ = IoError::from_errno(errno == 0 ? EIO : errno, fmt::format("cannot write {}", target_.string()));
+    } else {
+        std::setvbuf(file_, nullptr, _IONBF, 0);  // our own buffer is the only one
+    }
     buffer_.reserve(BUFFER_SIZE * 2);
 }
 
 OutputFile::OutputFile(OutputFile&& other) noexcept
     : file_(std::exchange(other.file_, nullptr)),
-      hold_(std::move(other.hold_)),
+      lock_(std::exchange(other.lock_, -1)),
       serial_(other.serial_),
-      temporary_(std::move(other.temporary_)),
+      temporary_(std::exchange(other.temporary_, {})),
       target_(std::move(other.target_)),
+      made_folders_(std::exchange(other.made_folders_, {})),
       buffer_(std::move(other.buffer_)),
       error_(std::move(other.error_)),
-      bytes_written_(other.bytes_written_) {
-    other.temporary_.clear();
-}
+      bytes_written_(other.bytes_written_) {}
 
 OutputFile& OutputFile::operator=(OutputFile&& other) noexcept {
     if (this != &other) {
         discard();
         file_ = std::exchange(other.file_, nullptr);
-        hold_ = std::move(other.hold_);
+        lock_ = std::exchange(other.lock_, -1);
         serial_ = other.serial_;
-        temporary_ = std::move(other.temporary_);
-        other.temporary_.clear();
+        temporary_ = std::exchange(other.temporary_, {});
         target_ = std::move(other.target_);
+        made_folders_ = std::exchange(other.made_folders_, {});
         buffer_ = std::move(other.buffer_);
         error_ = std::move(other.error_);
         bytes_written_ = other.bytes_written_;
@@ -95,8 +163,16 @@ OutputFile::~OutputFile() { discard(); }
 
 void OutputFile::discard() {
     if (file_ != nullptr) std::fclose(std::exchange(file_, nullptr));
+    // Unlocked before it is removed: a clean-up may remove it first, which is as good.
+    if (lock_ >= 0) ::close(std::exchange(lock_, -1));
     if (!temporary_.empty()) (void)remove_file(std::exchange(temporary_, {}));
-    hold_ = {};
+    remove_empty_folders(std::exchange(made_folders_, {}));
+}
+
+void OutputFile::let_go(bool placed) {
+    temporary_.clear();
+    if (placed) made_folders_.clear();
+    discard();
 }
 
 IoResult<void> OutputFile::fail(IoError error) {
@@ -105,7 +181,7 @@ IoResult<void> OutputFile::fail(IoError error) {
 }
 
 IoResult<void> OutputFile::fail_os(int error_number) {
-    // Names the file the user asked for, not the temporary one.
+    // Names the file the user asked for, not the hidden one.
     return fail(IoError::from_errno(error_number, fmt::format("cannot write {}", target_.string())));
 }
 
@@ -162,7 +238,7 @@ IoResult<void> OutputFile::seek(std::uint64_t position) {
 }
 
 IoResult<void> OutputFile::close() {
-    if (file_ == nullptr) return fail_os(EBADF);
+    if (file_ == nullptr) return error_ ? std::unexpected(*error_) : fail_os(EBADF);
     auto flushed = flush();
     const int closed = std::fclose(std::exchange(file_, nullptr));
     if (!flushed) {
@@ -177,64 +253,79 @@ IoResult<void> OutputFile::close() {
     return {};
 }
 
-IoResult<void> OutputFile::move_into_place() {
+IoResult<std::uint64_t> OutputFile::closed_size() const {
+    struct stat status {};
+    if (::fstat(lock_, &status) != 0) {
+        return std::unexpected(IoError::from_errno(errno, fmt::format("cannot write {}", target_.string())));
+    }
+    return static_cast<std::uint64_t>(status.st_size);
+}
+
+IoResult<void> OutputFile::commit() {
+    if (auto closed = close(); !closed) return closed;
     if (const auto error = rename_file(temporary_, target_)) {
         auto failed = fail_os(error.value());
         discard();
         return failed;
     }
-    temporary_.clear();
-    hold_ = {};
+    let_go(true);
     return {};
 }
 
-IoResult<void> OutputFile::commit() {
-    if (auto closed = close(); !closed) return closed;
-    return move_into_place();
-}
-
 IoResult<void> commit_together(OutputFile& main, OutputFile& companion) {
+    // The file made later goes first, so that the folders the other made for both can go too.
+    OutputFile& later = main.serial_ > companion.serial_ ? main : companion;
+    OutputFile& earlier = &later == &main ? companion : main;
     auto give_up = [&](IoResult<void> failure) {
-        main.discard();
-        companion.discard();
+        later.discard();
+        earlier.discard();
         return failure;
     };
     if (auto closed = main.close(); !closed) return give_up(closed);
     if (auto closed = companion.close(); !closed) return give_up(closed);
-    if (!main.hold_.same_journal(companion.hold_)) return give_up(main.fail_os(EXDEV));
+    const fs::path folder = main.target_.parent_path();
+    if (companion.target_.parent_path() != folder) return give_up(main.fail_os(EXDEV));
     // A folder in the way would stop the pair half-way, after its commit point: refuse it before.
     for (const OutputFile* file : {&main, &companion}) {
         if (holds_folder(file->target())) return give_up(std::unexpected(create_error(EISDIR, file->target())));
     }
+    auto main_size = main.closed_size();
+    if (!main_size) return give_up(main.fail(main_size.error()));
+    auto companion_size = companion.closed_size();
+    if (!companion_size) return give_up(companion.fail(companion_size.error()));
 
-    const FolderHold& journal = main.hold_;
-    const FolderLock turn(journal.folder());
-    const auto main_identity = identity_of(main.temporary_);
-    const auto companion_identity = identity_of(companion.temporary_);
-    if (!main_identity || !companion_identity) return give_up(main.fail_os(ENOENT));
+    FolderJournal journal(folder);
+    if (const auto& unsettled = journal.unsettled()) {
+        return give_up(main.fail(IoError::from_errno(
+            unsettled->error.value(), fmt::format("cannot write {}: the pair of an export that was killed cannot be "
+                                                  "finished at {}",
+                                                  main.target_.string(), unsettled->target.string()))));
+    }
+    std::unique_lock<std::mutex> alone;
+    if (!journal.locked()) alone = std::unique_lock(pairs_without_locks());
+
     PairRecord record;
-    record.main = {main.target_.filename().string(), main.serial_, *main_identity};
-    record.companion = {companion.target_.filename().string(), companion.serial_, *companion_identity};
-    keep_companion(journal.folder(), journal.salt(), record);
-    const PairPaths paths(journal.folder(), journal.salt(), record);
-    if (const auto error = journal.record(pair_line(record))) {
-        // Undecided: a clean-up that finds the record cut short removes the pair's files.
-        if (record.before == CompanionBefore::Kept) (void)remove_file(paths.kept);
+    record.salt = process_salt();
+    record.main = {main.target_.filename().string(), main.serial_, *main_size};
+    record.companion = {companion.target_.filename().string(), companion.serial_, *companion_size};
+    const std::uint64_t old_serial = next_serial();
+    const fs::path old = folder / hidden_name(record.companion.target, record.salt, old_serial, HiddenKind::Old);
+    const auto kept = keep_old_file(companion.target_, old);
+    if (!kept) return give_up(companion.fail_os(kept.error().value()));
+    if (*kept) record.old_serial = old_serial;
+    if (const auto error = journal.begin(record)) {
+        if (*kept) (void)remove_file(old);
         return give_up(main.fail_os(error.value()));
     }
-    // The pair steps own the hidden files from here on.
-    main.temporary_.clear();
-    companion.temporary_.clear();
-    auto finished = finish_pair(paths, record);
+    // The journal's steps own the hidden files from here on.
+    const auto settled = journal.settle(record);
     IoResult<void> result;
-    if (!finished) {
-        (void)journal.record(undo_line(record.main.serial));
-        if (!undo_pair(paths, record)) journal.keep_journal();
-        OutputFile& failed = finished.error().target == main.target_ ? main : companion;
-        result = failed.fail_os(finished.error().error.value());
+    if (!settled) {
+        OutputFile& failed = settled.error().target == main.target_ ? main : companion;
+        result = failed.fail_os(settled.error().error.value());
     }
-    main.discard();
-    companion.discard();
+    later.let_go(settled.has_value());
+    earlier.let_go(settled.has_value());
     return result;
 }
 

@@ -1,11 +1,15 @@
 // OutputFile: one file of the export tree, written whole or not at all.
 //
-// Bytes go to a temporary file beside the target through an 8192-byte buffer; commit() renames it
-// over the target only when every write, the final flush and the close succeeded. Whatever fails,
-// nothing half-written is ever left at the target, and an older file there stays as it was. Two
-// writers of one target each write their own temporary file, so the target ends up as one of the
-// two complete files. A process killed while writing leaves only hidden files beside the target,
-// which the next export into that folder cleans up (partial_files.hpp).
+// Bytes go to a hidden ".new" file beside the target (hidden_names.hpp) through an 8192-byte
+// buffer; commit() renames it over the target only when every write, the final flush and the close
+// succeeded. Whatever fails, nothing half-written is ever left at the target, and an older file
+// there stays as it was. Two writers of one target each write their own hidden file, so the target
+// ends up as one of the two complete files. The writer holds a lock on its hidden file until the
+// file has its name (file_lock.hpp): a process killed while writing leaves only hidden files whose
+// lock is gone, which the next export into that folder removes (folder_clean_up.hpp).
+//
+// The target's missing folders are made as the file is created, and removed again when the file
+// ends without being committed and they are empty.
 //
 // The first failure is kept: later writes do nothing and return it, so a writer may stop at the
 // first error or check once at the end.
@@ -19,10 +23,10 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <fmt/format.h>
 
-#include "quarn-utils/folder_journal.hpp"
 #include "quarn-utils/io_error.hpp"
 
 namespace quarn {
@@ -31,7 +35,7 @@ class OutputFile {
 public:
     static constexpr std::size_t BUFFER_SIZE = 8192;
 
-    // Creates the temporary file in the folder of `target`, which must exist.
+    // Creates the hidden file beside `target`, after the folders missing on the way to it.
     static IoResult<OutputFile> create(std::filesystem::path target);
 
     OutputFile(OutputFile&& other) noexcept;
@@ -61,28 +65,31 @@ public:
     // Commits a main file with its companion (an OBJ and its MTL, a scene and its script), both in
     // one folder, so that either both new files are in place or both targets hold what they held
     // before. Both files are flushed and closed before either is renamed, and each target holds a
-    // whole file at every moment; a process killed half-way is finished by the next export into
-    // the folder (partial_files.hpp). The pair commits of every process in one folder take turns.
+    // whole file at every moment; a process killed half-way leaves the pair recorded, and the next
+    // export into the folder finishes it (folder_journal.hpp). The pair commits of every writer in
+    // one folder take turns.
     friend IoResult<void> commit_together(OutputFile& main, OutputFile& companion);
 
     const std::filesystem::path& target() const { return target_; }
 
 private:
-    OutputFile(std::FILE* file, FolderHold hold, std::uint64_t serial, std::filesystem::path temporary,
-               std::filesystem::path target);
+    OutputFile(int descriptor, std::uint64_t serial, std::filesystem::path temporary, std::filesystem::path target,
+               std::vector<std::filesystem::path> made_folders);
 
     IoResult<void> write_through(std::string_view bytes);
     IoResult<void> fail(IoError error);
     IoResult<void> fail_os(int error_number);  // the system's error, naming the target
-    void discard();
-    IoResult<void> close();            // flushes and closes; the temporary file stays
-    IoResult<void> move_into_place();  // renames the closed temporary file over the target
+    void discard();                      // the hidden file, its lock and the folders made for it go
+    void let_go(bool placed);            // after the journal's steps, which own the hidden file
+    IoResult<void> close();              // flushes and closes; the hidden file stays, locked
+    IoResult<std::uint64_t> closed_size() const;
 
     std::FILE* file_ = nullptr;
-    FolderHold hold_;           // the journal whose salt the temporary file's name carries
-    std::uint64_t serial_ = 0;  // of the temporary file
+    int lock_ = -1;             // a descriptor of the hidden file that holds its lock
+    std::uint64_t serial_ = 0;  // of the hidden file
     std::filesystem::path temporary_;
     std::filesystem::path target_;
+    std::vector<std::filesystem::path> made_folders_;  // for this file, the deepest first
     std::string buffer_;
     std::optional<IoError> error_;
     std::uint64_t bytes_written_ = 0;  // handed to the operating system, for the fault seam

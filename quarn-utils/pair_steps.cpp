@@ -1,8 +1,8 @@
 #include "quarn-utils/pair_steps.hpp"
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
+#include <cerrno>
+
+#include <sys/stat.h>
 
 #include "quarn-utils/file_steps.hpp"
 #include "quarn-utils/hidden_names.hpp"
@@ -12,98 +12,77 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Whether the file at `path` is the one the record names.
-bool holds(const fs::path& path, const FileIdentity& identity) {
-    const auto found = identity_of(path);
-    return found && *found == identity;
+// Whether a file of `size` bytes stands at `path`.
+bool holds(const fs::path& path, std::uint64_t size) {
+    struct stat status {};
+    return ::lstat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode) &&
+           static_cast<std::uint64_t>(status.st_size) == size;
 }
 
-void remove_if_held(const fs::path& path, const FileIdentity& identity) {
-    if (holds(path, identity)) (void)remove_file(path);
+bool stands(const fs::path& path) {
+    struct stat status {};
+    return ::lstat(path.c_str(), &status) == 0;
 }
 
-void remove_kept(const PairPaths& paths, const PairRecord& record) {
-    if (record.before == CompanionBefore::Kept) remove_if_held(paths.kept, record.kept);
+fs::path hidden_path(const fs::path& folder, const PairRecord& record, const PairFile& file, HiddenKind kind) {
+    return folder / hidden_name(file.target, record.salt, file.serial, kind);
+}
+
+// A new file of the pair into its place, when it is still under its hidden name.
+std::expected<void, PairStepFailure> place(const fs::path& from, const fs::path& to, std::uint64_t size) {
+    if (!stands(from)) return {};
+    // Not the file the record names: it is no new file of this pair.
+    if (!holds(from, size)) return std::unexpected(PairStepFailure{std::make_error_code(std::errc::invalid_argument), to});
+    if (auto error = rename_file(from, to)) return std::unexpected(PairStepFailure{error, to});
+    return {};
 }
 
 }  // namespace
 
-FolderLock::FolderLock(const fs::path& folder) {
-    descriptor_ = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (descriptor_ >= 0) {
-        while (::flock(descriptor_, LOCK_EX) != 0 && errno == EINTR) {}
-    }
-}
-
-FolderLock::~FolderLock() {
-    if (descriptor_ >= 0) ::close(descriptor_);
-}
-
-PairPaths::PairPaths(const fs::path& folder, std::string_view salt, const PairRecord& record)
-    : main_partial(folder / hidden_name(record.main.target, salt, record.main.serial, HiddenKind::Partial)),
+PairPaths::PairPaths(const fs::path& folder, const PairRecord& record)
+    : main_new(hidden_path(folder, record, record.main, HiddenKind::New)),
       main_target(folder / record.main.target),
-      companion_partial(folder /
-                        hidden_name(record.companion.target, salt, record.companion.serial, HiddenKind::Partial)),
-      companion_target(folder / record.companion.target),
-      kept(folder / hidden_name(record.companion.target, salt, record.kept_serial, HiddenKind::Kept)) {}
-
-void keep_companion(const fs::path& folder, std::string_view salt, PairRecord& record) {
-    const fs::path target = folder / record.companion.target;
-    if (!identity_of(target)) {
-        record.before = CompanionBefore::Absent;
-        return;
+      companion_new(hidden_path(folder, record, record.companion, HiddenKind::New)),
+      companion_target(folder / record.companion.target) {
+    if (record.old_serial) {
+        companion_old = folder / hidden_name(record.companion.target, record.salt, *record.old_serial, HiddenKind::Old);
     }
-    record.kept_serial = next_serial();
-    const fs::path kept = folder / hidden_name(record.companion.target, salt, record.kept_serial, HiddenKind::Kept);
-    const auto identity = link_file(target, kept) ? std::nullopt : identity_of(kept);
-    record.before = identity ? CompanionBefore::Kept : CompanionBefore::Lost;
-    if (identity) record.kept = *identity;
 }
 
-std::expected<void, PairStepFailure> finish_pair(const PairPaths& paths, const PairRecord& record) {
-    const bool companion_hidden = holds(paths.companion_partial, record.companion.identity);
-    if (!companion_hidden && !holds(paths.companion_target, record.companion.identity)) {
-        remove_if_held(paths.main_partial, record.main.identity);
-        remove_kept(paths, record);
-        return {};
+std::expected<bool, std::error_code> keep_old_file(const fs::path& target, const fs::path& old) {
+    if (!stands(target)) return false;
+    auto error = link_file(target, old);
+    if (error == std::errc::operation_not_permitted || error == std::errc::operation_not_supported ||
+        error == std::errc::function_not_supported || error == std::errc::too_many_links) {
+        error = duplicate_file(target, old);
     }
-    const bool main_hidden = holds(paths.main_partial, record.main.identity);
-    if (!main_hidden && !holds(paths.main_target, record.main.identity)) {
-        // Its main file is no longer the one written: the pair can only end old.
-        return std::unexpected(
-            PairStepFailure{std::make_error_code(std::errc::no_such_file_or_directory), paths.main_target});
+    if (error) return std::unexpected(error);
+    return true;
+}
+
+std::expected<void, PairStepFailure> put_in_place(const PairPaths& paths, const PairRecord& record) {
+    if (auto placed = place(paths.companion_new, paths.companion_target, record.companion.size); !placed)
+        return placed;
+    return place(paths.main_new, paths.main_target, record.main.size);
+}
+
+std::expected<void, PairStepFailure> take_back(const PairPaths& paths, const PairRecord& record) {
+    // The main file in place, or the companion never moved: the pair is whole as it stands.
+    if (!stands(paths.main_new) || stands(paths.companion_new)) return {};
+    std::error_code error;
+    if (!paths.companion_old.empty()) {
+        if (stands(paths.companion_old)) error = rename_file(paths.companion_old, paths.companion_target);
+    } else if (holds(paths.companion_target, record.companion.size)) {
+        error = remove_file(paths.companion_target);
     }
-    if (companion_hidden) {
-        if (auto error = rename_file(paths.companion_partial, paths.companion_target)) {
-            return std::unexpected(PairStepFailure{error, paths.companion_target});
-        }
-    }
-    if (main_hidden) {
-        if (auto error = rename_file(paths.main_partial, paths.main_target)) {
-            return std::unexpected(PairStepFailure{error, paths.main_target});
-        }
-    }
-    remove_kept(paths, record);
+    if (error) return std::unexpected(PairStepFailure{error, paths.companion_target});
     return {};
 }
 
-bool undo_pair(const PairPaths& paths, const PairRecord& record) {
-    const bool main_in_place = holds(paths.main_target, record.main.identity);
-    if (!main_in_place && holds(paths.companion_target, record.companion.identity)) {
-        switch (record.before) {
-            case CompanionBefore::Kept:
-                if (holds(paths.kept, record.kept) && rename_file(paths.kept, paths.companion_target)) return false;
-                break;
-            case CompanionBefore::Absent:
-                if (remove_file(paths.companion_target)) return false;
-                break;
-            case CompanionBefore::Lost: break;  // nothing to put back: the new companion stays
-        }
+void remove_leftovers(const PairPaths& paths) {
+    for (const auto* path : {&paths.main_new, &paths.companion_new, &paths.companion_old}) {
+        if (!path->empty() && stands(*path)) (void)remove_file(*path);
     }
-    remove_if_held(paths.main_partial, record.main.identity);
-    remove_if_held(paths.companion_partial, record.companion.identity);
-    remove_kept(paths, record);
-    return true;
 }
 
 }  // namespace quarn

@@ -1,44 +1,25 @@
-// The steps that put a decided pair in place or undo it (partial_files.hpp), shared by the writer
-// that commits the pair and by the clean-up that finishes the pair of a writer that died. Each
-// file is checked against the pair's record before it is renamed or removed, and nothing is
-// renamed onto a path the record does not name as a target.
+// The steps that put a recorded pair in place or take it back (pair_record.hpp), shared by the
+// writer that commits the pair and by the next export, which settles the pair of a writer that
+// died. Each step is safe to take again: a file no longer under its hidden name has been moved
+// already. Nothing is renamed onto a path the record does not name as a target.
 #pragma once
 
 #include <expected>
 #include <filesystem>
-#include <string_view>
 #include <system_error>
 
-#include "quarn-utils/journal_records.hpp"
+#include "quarn-utils/pair_record.hpp"
 
 namespace quarn {
 
-// An exclusive lock on a folder, held while it lives: the pair steps of every writer and
-// clean-up in the folder, in any process, take turns. Where the folder cannot be locked, the
-// steps go on without it.
-class FolderLock {
-public:
-    explicit FolderLock(const std::filesystem::path& folder);
-    ~FolderLock();
-    FolderLock(const FolderLock&) = delete;
-    FolderLock& operator=(const FolderLock&) = delete;
-
-private:
-    int descriptor_ = -1;
-};
-
-// Where a pair record's files stand in `folder`, for the journal of `salt`.
+// Where a pair record's files stand in `folder`.
 struct PairPaths {
-    std::filesystem::path main_partial, main_target;
-    std::filesystem::path companion_partial, companion_target;
-    std::filesystem::path kept;  // with CompanionBefore::Kept
+    std::filesystem::path main_new, main_target;
+    std::filesystem::path companion_new, companion_target;
+    std::filesystem::path companion_old;  // empty when the companion had no older file
 
-    PairPaths(const std::filesystem::path& folder, std::string_view salt, const PairRecord& record);
+    PairPaths(const std::filesystem::path& folder, const PairRecord& record);
 };
-
-// Before the pair is decided: gives the file at the companion's target a second, kept name, so
-// that an undo can put it back, and notes in `record` what the target held.
-void keep_companion(const std::filesystem::path& folder, std::string_view salt, PairRecord& record);
 
 // A step that failed, and the target it was for.
 struct PairStepFailure {
@@ -46,16 +27,21 @@ struct PairStepFailure {
     std::filesystem::path target;
 };
 
-// Puts the pair's files in place, the companion first, and removes the kept file. A companion
-// found neither under its partial name nor at its target was replaced by a later pair: this
-// pair is over and its main file is removed. A main file found in neither place fails the pair
-// before anything is renamed.
-std::expected<void, PairStepFailure> finish_pair(const PairPaths& paths, const PairRecord& record);
+// Keeps the file at `target` under the free name `old` for as long as its pair is being
+// committed: a second name, or a copy where the file system has no hard links (FAT, exFAT). False
+// when there is no file to keep.
+std::expected<bool, std::error_code> keep_old_file(const std::filesystem::path& target,
+                                                   const std::filesystem::path& old);
 
-// Takes a pair back that could not be finished: the companion's target gets back what it held
-// (a new companion where there was none is removed) unless the main file is in place already,
-// and the pair's hidden files are removed. False when the older companion could not be put back
-// (then its kept file stays for a later clean-up).
-bool undo_pair(const PairPaths& paths, const PairRecord& record);
+// Renames the new files still under their hidden names over their targets, the companion first.
+std::expected<void, PairStepFailure> put_in_place(const PairPaths& paths, const PairRecord& record);
+
+// Gives the companion's target back what it held before, when the new companion took its place
+// and the new main file did not: the older file kept, or nothing where there was none (the new
+// companion, known by its size, is removed).
+std::expected<void, PairStepFailure> take_back(const PairPaths& paths, const PairRecord& record);
+
+// Removes the pair's hidden files that are still there.
+void remove_leftovers(const PairPaths& paths);
 
 }  // namespace quarn

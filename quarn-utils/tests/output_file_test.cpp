@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <fstream>
@@ -113,24 +114,56 @@ TEST_F(OutputFileTest, DroppedWithoutCommitLeavesNothing) {
     EXPECT_TRUE(files().empty());
 }
 
-TEST_F(OutputFileTest, FolderThatCannotTakeTheFileIsAnErrorNamingTheFile) {
-    std::ofstream(folder_ / "plain_file") << "x";
-    const struct {
-        fs::path target;
-        IoErrorKind kind;
-    } cases[] = {
-        {folder_ / "missing" / "a.png", IoErrorKind::NotFound},
-        {folder_ / "plain_file" / "a.png", IoErrorKind::Other},  // not a folder
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.target.string());
-        auto file = OutputFile::create(c.target);
-        ASSERT_FALSE(file);
-        EXPECT_EQ(file.error().kind, c.kind);
-        const std::string named = "cannot create " + c.target.string() + ": ";
-        EXPECT_TRUE(file.error().to_string().starts_with(named)) << file.error().to_string();
-        EXPECT_GT(file.error().to_string().size(), named.size());  // the system's words follow
+TEST_F(OutputFileTest, MissingFoldersAreMadeForTheFileAndGoAgainWithoutIt) {
+    const fs::path deep = folder_ / "models" / "props" / "crate";
+    {
+        auto dropped = OutputFile::create(deep / "crate.obj");
+        ASSERT_TRUE(dropped);
+        EXPECT_TRUE(fs::is_directory(deep));
+        auto failed = OutputFile::create(deep / "crate.mtl");
+        ASSERT_TRUE(failed);
+        const ScopedWriteFault fault(0);
+        ASSERT_FALSE(failed->write(std::string(2 * OutputFile::BUFFER_SIZE, 'x')));
     }
+    EXPECT_TRUE(files().empty()) << "the folders made for files that failed are gone";
+
+    std::ofstream(folder_ / "kept.txt") << "the user's";
+    auto written = OutputFile::create(deep / "crate.obj");
+    ASSERT_TRUE(written && written->commit());
+    auto failed = OutputFile::create(folder_ / "models" / "other" / "a.obj");
+    ASSERT_TRUE(failed);
+    failed = OutputFile::create(folder_ / "models" / "third" / "b.obj");  // the first one is dropped
+    ASSERT_TRUE(failed);
+    EXPECT_FALSE(fs::exists(folder_ / "models" / "other"));
+    EXPECT_TRUE(fs::exists(deep / "crate.obj")) << "a folder with a file in it stays";
+}
+
+TEST_F(OutputFileTest, WritersMakingAndDroppingOneFolderAtOnceAllGetTheirFiles) {
+    // Half the writers drop their file, which takes the folder with it when it is empty: the
+    // others make it again and keep theirs.
+    for (int round = 0; round < 20; ++round) {
+        const fs::path deep = folder_ / std::to_string(round) / "a/b/c/d/e";
+        std::vector<std::thread> writers;
+        std::atomic<int> failures = 0;
+        for (int t = 0; t < 8; ++t) {
+            writers.emplace_back([&, t] {
+                auto file = OutputFile::create(deep / ("f" + std::to_string(t) + ".png"));
+                if (!file || (t % 2 == 0 && !file->commit())) ++failures;
+            });
+        }
+        for (auto& writer : writers) writer.join();
+        EXPECT_EQ(failures.load(), 0) << round;
+        for (int t = 0; t < 8; t += 2) EXPECT_TRUE(fs::exists(deep / ("f" + std::to_string(t) + ".png"))) << round;
+    }
+}
+
+TEST_F(OutputFileTest, AFolderThatCannotBeMadeIsAnErrorNamingIt) {
+    std::ofstream(folder_ / "plain_file") << "x";
+    auto file = OutputFile::create(folder_ / "plain_file" / "sub" / "a.png");
+    ASSERT_FALSE(file);
+    EXPECT_EQ(file.error().to_string(),
+              "cannot create folder " + (folder_ / "plain_file" / "sub").string() + ": Not a directory");
+    EXPECT_EQ(files(), std::vector<fs::path>{"plain_file"});
 }
 
 TEST_F(OutputFileTest, ConcurrentWritersOfOneTargetLeaveOneCompleteFile) {
@@ -192,9 +225,11 @@ TEST_F(OutputFileTest, APairIsCommittedWholeOrLeavesBothOlderTargets) {
             std::optional<ScopedFileStepHook> block;
             if (c.main_rename_fails) {
                 block.emplace([&](FileStep step, const fs::path& path) {
-                    if (step != FileStep::Rename || path != main_target) return;
-                    fs::remove(main_target);
-                    place(main_target, "<folder>");
+                    if (step == FileStep::Rename && path == main_target) {
+                        fs::remove(main_target);
+                        place(main_target, "<folder>");
+                    }
+                    return std::error_code();
                 });
             }
             auto main = OutputFile::create(main_target);
@@ -210,7 +245,7 @@ TEST_F(OutputFileTest, APairIsCommittedWholeOrLeavesBothOlderTargets) {
         }
         EXPECT_EQ(held(main_target), c.main_after);
         EXPECT_EQ(held(companion_target), c.companion_after);
-        // No temporary, kept or journal file is left behind.
+        // No hidden file or journal is left behind.
         std::vector<std::string> expected;
         for (const auto* target : {&main_target, &companion_target}) {
             if (fs::exists(*target)) expected.push_back(target->filename().string());
@@ -227,12 +262,13 @@ TEST_F(OutputFileTest, TwoWritersOfOnePairInOneProcessLeaveOneWholePair) {
     std::condition_variable changed;
     bool first_paused = false, second_done = false;
     ScopedFileStepHook hold_first([&](FileStep step, const fs::path& to) {
-        if (step != FileStep::Rename || to != main_target) return;
+        if (step != FileStep::Rename || to != main_target) return std::error_code();
         std::unique_lock lock(mutex);
-        if (first_paused) return;
+        if (first_paused) return std::error_code();
         first_paused = true;
         changed.notify_all();
         changed.wait_for(lock, std::chrono::seconds(1), [&] { return second_done; });
+        return std::error_code();
     });
     const auto write_pair = [&](const std::string& asset) {
         auto main = OutputFile::create(main_target);

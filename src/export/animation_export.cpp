@@ -127,7 +127,6 @@ ExportResult export_animation(const ExportContext& context, const Asset& asset, 
 
     const auto folder =
         options.folder ? *options.folder : output_root(context.settings) / "animations" / name_path.parent_path();
-    if (auto made = create_folder(context, folder); !made) return std::unexpected(made.error());
 
     const auto& settings = context.settings;
     if (settings.auto_scale) scale_translations(animation, translation_factor(settings, options));

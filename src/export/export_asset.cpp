@@ -4,7 +4,6 @@
 
 #include "quarn-utils/overloaded.hpp"
 #include "src/export/animation_export.hpp"
-#include "src/export/asset_folders.hpp"
 #include "src/export/geist_export.hpp"
 #include "src/export/image_export.hpp"
 #include "src/export/material_export.hpp"
@@ -25,11 +24,7 @@ AssetExportResult with_error(std::expected<void, E> result) {
 
 }  // namespace
 
-AssetExportResult export_asset(const Asset& asset, const AssetTable& assets, const ExportContext& run) {
-    // Declared first, so its folders are let go last.
-    AssetFolders folders(run.made_folders.get());
-    ExportContext context = run;
-    context.folders = &folders;
+AssetExportResult export_asset(const Asset& asset, const AssetTable& assets, const ExportContext& context) {
     const auto read = make_read_context(assets, context.catalogue.stream_db);
     return std::visit(
         quarn::Overloaded{

@@ -11,8 +11,6 @@ ExportContext make_export_context(const Catalogue& catalogue, quarn::Settings se
         .catalogue = catalogue,
         .queue = std::move(queue),
         .note_part_failure = {},
-        .made_folders = nullptr,
-        .folders = nullptr,
     };
 }
 

@@ -20,20 +20,15 @@ namespace ombrel {
 
 using quarn::ExportQueue;
 
-class AssetFolders;
-class MadeFolders;
-
 // Told of a part of an asset that could not be written while the asset itself still counts as
 // exported (a model's texture image): the part's entry name and why.
 using PartFailureNote = std::function<void(std::string_view entry_name, const ExportError& error)>;
 
 struct ExportContext {
-    quarn::Settings settings;                   // the snapshot the job was started with
-    Catalogue catalogue;                        // handles of the same shared stores
-    std::shared_ptr<ExportQueue> queue;         // null outside an export run
-    PartFailureNote note_part_failure;          // empty: such failures pass unsaid
-    std::shared_ptr<MadeFolders> made_folders;  // the run's (asset_folders.hpp); none outside a run
-    AssetFolders* folders = nullptr;            // the asset's, set by export_asset
+    quarn::Settings settings;            // the snapshot the job was started with
+    Catalogue catalogue;                 // handles of the same shared stores
+    std::shared_ptr<ExportQueue> queue;  // null outside an export run
+    PartFailureNote note_part_failure;   // empty: such failures pass unsaid
 };
 
 // The one way an ExportContext is made.

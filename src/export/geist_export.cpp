@@ -29,16 +29,15 @@ ExportResult export_geist_motions(const ExportContext& context, const Asset& ass
         if (!*motion) break;
         motions.push_back(std::move(**motion));
     }
-    // All are read and checked before the folder is made: an entry that fails to read, or holds a
+    // All are read and checked before the first is written: an entry that fails to read, or holds a
     // value that cannot be written, leaves nothing behind.
     for (const GeistMotion& motion : motions) {
         if (auto writable = check_animation_values(context, motion.animation, {}); !writable) return writable;
     }
-    auto folder = animation_folder(context, asset);
-    if (!folder) return std::unexpected(folder.error());
+    const auto folder = animation_folder(context, asset);
     for (GeistMotion& motion : motions) {
         auto exported = export_animation(context, asset, std::move(motion.animation),
-                                         {.folder = *folder, .file_name = std::move(motion.name)});
+                                         {.folder = folder, .file_name = std::move(motion.name)});
         if (!exported) return exported;
     }
     return {};

@@ -138,7 +138,6 @@ ExportResult export_image(const ExportContext& context, const ImageRecord& recor
     if (file_name.empty()) return std::unexpected(ExportError::InvalidName{});
 
     const auto target_folder = folder ? *folder : output_root(settings) / "images" / name_path.parent_path();
-    if (auto made = create_folder(context, target_folder); !made) return std::unexpected(made.error());
 
     const quarn::ImageConvertOptions options{.kind = normal_map_conversion(hint, settings.image_normal_map_processing)};
     if (auto converted = image.convert(image_export_format(image.format, settings.image_file_type), options);

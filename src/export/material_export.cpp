@@ -78,19 +78,13 @@ quarn::Material export_material_textures(const ExportContext& context, const Rea
             if (target.folder) images.folder = *target.folder / "_images";
             break;
         case ModelMaterialProcessing::InMaterialFolder:
-            // Without the export flag the folder is only named, so this cannot fail.
-            images.folder = material_images_folder(context, record, {}).value_or(std::filesystem::path{});
+            images.folder = material_images_folder(context, record, {});
             break;
     }
 
     if (images.export_textures) {
-        const auto folder = material_images_folder(context, record, images);
-        if (!folder) {
-            if (context.note_part_failure) context.note_part_failure(material_name(record), ExportError(folder.error()));
-            return quarn::Material{.name = material_name(record), .textures = {}, .values = {}};
-        }
         // A failed image leaves the reference in place; the material is still useful.
-        (void)write_material_images(context, read, material, *folder);
+        (void)write_material_images(context, read, material, material_images_folder(context, record, images));
     }
     if (target.folder && images.folder) {
         const auto extension = image_file_extension(context.settings.image_file_type);
@@ -107,9 +101,8 @@ ExportResult export_material_asset(const ExportContext& context, const ReadConte
                                    const MaterialRecord& record) {
     auto material = read_material(read, record);
     if (!material) return std::unexpected(material.error());
-    const auto folder = material_images_folder(context, record, {.folder = std::nullopt, .export_textures = true});
-    if (!folder) return std::unexpected(folder.error());
-    auto writes = write_material_images(context, read, *material, *folder);
+    auto writes = write_material_images(context, read, *material,
+                                        material_images_folder(context, record, {.folder = std::nullopt}));
     // Some images written is a useful export; none of several is a failure worth showing.
     if (writes.attempted > 0 && writes.failed == writes.attempted) {
         return std::unexpected(std::move(*writes.last_error));
@@ -117,17 +110,11 @@ ExportResult export_material_asset(const ExportContext& context, const ReadConte
     return {};
 }
 
-quarn::IoResult<std::filesystem::path> material_images_folder(const ExportContext& context,
-                                                              const MaterialRecord& material,
-                                                              const TextureExportTarget& target) {
+std::filesystem::path material_images_folder(const ExportContext& context, const MaterialRecord& material,
+                                             const TextureExportTarget& target) {
     // The output root is the user's choice and stays as it is; only the game's name is made safe.
-    auto folder = target.folder
-                      ? *target.folder
-                      : output_root(context.settings) / "materials" / quarn::sanitize_path(material_name(material));
-    if (target.export_textures) {
-        if (auto made = create_folder(context, folder); !made) return std::unexpected(made.error());
-    }
-    return folder;
+    return target.folder ? *target.folder
+                         : output_root(context.settings) / "materials" / quarn::sanitize_path(material_name(material));
 }
 
 }  // namespace ombrel

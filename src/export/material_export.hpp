@@ -38,16 +38,13 @@ quarn::Material export_material_textures(const ExportContext& context, const Rea
 
 // A Material asset exported on its own: read, and its images written into its folder under the
 // output root; the references stay as read.
-// Errors: Read with the reader's error; Io when the folder cannot be created; the last image's
-// error when the material names images and none of them could be written.
+// Errors: Read with the reader's error; the last image's error when the material names images and
+// none of them could be written.
 ExportResult export_material_asset(const ExportContext& context, const ReadContext& read, const MaterialRecord& record);
 
 // The target's folder when it has one; otherwise output root / "materials" / the material's name
-// ("hairs/" + name for a hair material) made safe as a relative path. With export_textures set
-// the folder is created with its parents (a given one too), and a failure to create it is the
-// error.
-quarn::IoResult<std::filesystem::path> material_images_folder(const ExportContext& context,
-                                                              const MaterialRecord& material,
-                                                              const TextureExportTarget& target);
+// ("hairs/" + name for a hair material) made safe as a relative path.
+std::filesystem::path material_images_folder(const ExportContext& context, const MaterialRecord& material,
+                                             const TextureExportTarget& target);
 
 }  // namespace ombrel

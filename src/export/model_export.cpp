@@ -125,12 +125,11 @@ quarn::WriteResult<> write_model_formats(std::span<const quarn::ModelFileType> f
 }
 
 ExportResult export_model_asset(const ExportContext& context, const ReadContext& read, const ModelRecord& model) {
-    auto folder = model_folder(context, model);
-    if (!folder) return std::unexpected(folder.error());
+    const auto folder = model_folder(context, model);
     auto read_back = read_model_asset(read, model);
     if (!read_back) return std::unexpected(read_back.error());
-    export_model_materials(context, read, *folder, read_back->materials);
-    return export_model(context, model, std::move(*read_back), {.folder = *folder});
+    export_model_materials(context, read, folder, read_back->materials);
+    return export_model(context, model, std::move(*read_back), {.folder = folder});
 }
 
 }  // namespace ombrel

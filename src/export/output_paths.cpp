@@ -2,7 +2,6 @@
 
 #include "quarn-utils/paths.hpp"
 #include "src/catalogue/asset_names.hpp"
-#include "src/export/asset_folders.hpp"
 
 namespace ombrel {
 
@@ -20,18 +19,7 @@ std::filesystem::path joined(std::filesystem::path folder, const std::filesystem
     return folder;
 }
 
-quarn::IoResult<std::filesystem::path> created(const ExportContext& context, std::filesystem::path folder) {
-    if (auto made = create_folder(context, folder); !made) return std::unexpected(made.error());
-    return folder;
-}
-
 }  // namespace
-
-quarn::IoResult<void> create_folder(const ExportContext& context, const std::filesystem::path& folder) {
-    if (context.folders != nullptr) return context.folders->create(folder);
-    if (auto made = make_folders(folder); !made) return std::unexpected(made.error());
-    return {};
-}
 
 std::string_view file_stem(std::string_view file_name) { return file_name.substr(0, extension_dot(file_name)); }
 
@@ -46,23 +34,21 @@ std::string append_extension(std::string_view file_name, std::string_view extens
     return result;
 }
 
-quarn::IoResult<std::filesystem::path> model_folder(const ExportContext& context, const ModelRecord& model) {
+std::filesystem::path model_folder(const ExportContext& context, const ModelRecord& model) {
     const auto name_path = quarn::sanitize_path(model_display_name(model));
     auto sub_path = name_path.parent_path();
     if (sub_path.empty()) sub_path = std::string(file_stem(name_path.filename().string()));
-    return created(context, joined(output_root(context.settings) / "models", sub_path));
+    return joined(output_root(context.settings) / "models", sub_path);
 }
 
-quarn::IoResult<std::filesystem::path> raw_file_folder(const ExportContext& context, const RawFileRecord& raw_file,
-                                                       std::string_view category) {
-    const auto path = output_root(context.settings) / category / quarn::sanitize_path(raw_file_display_name(raw_file));
-    if (auto made = create_folder(context, path.parent_path()); !made) return std::unexpected(made.error());
-    return path;
+std::filesystem::path raw_file_path(const ExportContext& context, const RawFileRecord& raw_file,
+                                    std::string_view category) {
+    return output_root(context.settings) / category / quarn::sanitize_path(raw_file_display_name(raw_file));
 }
 
-quarn::IoResult<std::filesystem::path> animation_folder(const ExportContext& context, const Asset& asset) {
-    return created(context, joined(output_root(context.settings) / "animations",
-                                   quarn::sanitize_path(asset_name_before_dot(asset.location().name))));
+std::filesystem::path animation_folder(const ExportContext& context, const Asset& asset) {
+    return joined(output_root(context.settings) / "animations",
+                  quarn::sanitize_path(asset_name_before_dot(asset.location().name)));
 }
 
 }  // namespace ombrel

@@ -5,27 +5,19 @@
 // components are kept, each made a safe file name (quarn::sanitize_path). Whatever a game name
 // holds (".." components, a root, a drive), its files stay inside their category folder.
 //
-// The folder builders create what they return (with every missing ancestor; a folder that exists,
-// also one another export has just made, is no error) and return the I/O error of a creation
-// that failed; within an asset's export they hold it for the asset (asset_folders.hpp). They run
-// on several export jobs at once and never check for existing files: exports overwrite files of
-// the same name.
+// The folder builders only name folders: a folder is made with the first file written into it
+// (quarn::OutputFile), so an asset that fails before it writes makes none. Exports never check for
+// existing files: they overwrite files of the same name.
 #pragma once
 
 #include <filesystem>
 #include <string>
 #include <string_view>
 
-#include "quarn-utils/io_error.hpp"
 #include "src/catalogue/asset.hpp"
 #include "src/export/export_context.hpp"
 
 namespace ombrel {
-
-// Creates `folder` and its missing ancestors; an existing folder is no error. The error names
-// the folder. Within an asset's export (context.folders), the asset holds the folder until it
-// ends, and the folders made are noted for the run to remove should they end empty.
-quarn::IoResult<void> create_folder(const ExportContext& context, const std::filesystem::path& folder);
 
 // The file name up to its last ".", unless that dot is its first character; the whole name
 // without such a dot.
@@ -39,19 +31,19 @@ std::string replace_extension(std::string_view file_name, std::string_view exten
 // Appends "." and `extension` to the whole file name: wall.tga gives wall.tga.png.
 std::string append_extension(std::string_view file_name, std::string_view extension);
 
-// A model's folder, created: output root / "models" / the parent folders of its name path, or,
+// A model's folder: output root / "models" / the parent folders of its name path, or,
 // for a name without folders, / its file stem (models/props/barrel_01 gives
 // root/models/models/props, barrel_01 gives root/models/barrel_01). Models that share folders
 // share one folder; their files differ by name.
-quarn::IoResult<std::filesystem::path> model_folder(const ExportContext& context, const ModelRecord& model);
+std::filesystem::path model_folder(const ExportContext& context, const ModelRecord& model);
 
 // The path a raw entry's bytes are written to: output root / category / the name path of its
-// raw_file_display_name, the entry's own extension kept. Its parent folder is created.
-quarn::IoResult<std::filesystem::path> raw_file_folder(const ExportContext& context, const RawFileRecord& raw_file,
-                                                       std::string_view category);
+// raw_file_display_name, the entry's own extension kept.
+std::filesystem::path raw_file_path(const ExportContext& context, const RawFileRecord& raw_file,
+                                    std::string_view category);
 
-// The folder of a geist animation set, created: output root / "animations" / the whole name path
+// The folder of a geist animation set: output root / "animations" / the whole name path
 // of the entry name up to its first ".".
-quarn::IoResult<std::filesystem::path> animation_folder(const ExportContext& context, const Asset& asset);
+std::filesystem::path animation_folder(const ExportContext& context, const Asset& asset);
 
 }  // namespace ombrel

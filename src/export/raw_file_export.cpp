@@ -24,16 +24,15 @@ ExportResult write_file(const std::filesystem::path& path, std::span<const std::
 }  // namespace
 
 ExportResult export_raw_file_asset(const ExportContext& context, const RawFileRecord& raw_file) {
-    auto path = raw_file_folder(context, raw_file, "raw_files");
-    if (!path) return std::unexpected(path.error());
+    const auto path = raw_file_path(context, raw_file, "raw_files");
     auto data = raw_file.location.read_data();
     if (!data) return std::unexpected(data.error());
-    if (!raw_file.is_compfile) return write_file(*path, data->data());
+    if (!raw_file.is_compfile) return write_file(path, data->data());
 
     // The raw size is game data: it is checked against any entry's cap before it sizes a buffer.
     auto raw = unpack_compfile(*data, MAX_ENTRY_RAW_SIZE);
     if (!raw) return std::unexpected(raw.error());
-    return write_file(*path, *raw);
+    return write_file(path, *raw);
 }
 
 }  // namespace ombrel

@@ -40,7 +40,6 @@ AssetExportResult write_scene(const ExportContext& context, const fs::path& name
 
     const fs::path root = output_root(context.settings);
     const fs::path folder = root / world_category_folder(scene.category) / name_path.parent_path();
-    if (auto made = create_folder(context, folder); !made) return std::unexpected(ExportError(made.error()));
 
     if (const auto models = quarn::relative_path(root / "models", folder)) {
         scene.models_relative_path = models->generic_string();

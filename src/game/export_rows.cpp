@@ -11,9 +11,8 @@
 #include <fmt/format.h>
 
 #include "quarn-app/export/export_run.hpp"
-#include "quarn-utils/folder_journal.hpp"
+#include "quarn-utils/folder_clean_up.hpp"
 #include "quarn-utils/utf8.hpp"
-#include "src/export/asset_folders.hpp"
 #include "src/game/error_text.hpp"
 
 namespace ombrel {
@@ -75,30 +74,21 @@ void export_rows(const Catalogue& catalogue, quarn::Settings settings, quarn::Ex
     quarn::clean_up_folders_again();
     auto queue = std::make_shared<ExportQueue>();
     auto run_context = make_export_context(catalogue, std::move(settings), queue);
-    auto made_folders = std::make_shared<MadeFolders>();
-    run_context.made_folders = made_folders;
     // A model stays "Exported" when a texture fails; its cause still reaches standard error.
     run_context.note_part_failure = [](std::string_view entry_name, const ExportError& error) {
         print_not_exported(entry_name, error_text(error));
     };
     auto context = std::make_shared<const ExportContext>(std::move(run_context));
     auto write = options.export_asset ? std::move(options.export_asset) : AssetExport(export_asset);
-    {
-        // Folders written into asset after asset keep one journal for the run.
-        const quarn::JournalRetention journals;
-        quarn::run_export({
-            row_asset_ids(catalogue, rows),
-            export_one(std::move(context), std::move(write)),
-            std::move(queue),
-            catalogue.cancel.get(),
-            std::move(progress),
-            options.limit.value_or(quarn::export_permit_limit(std::thread::hardware_concurrency())),
-            options.arena,
-        });
-    }
-    // Every asset has ended and the journals are gone: an empty folder the run made is one that
-    // nothing was written into.
-    made_folders->remove_empty();
+    quarn::run_export({
+        row_asset_ids(catalogue, rows),
+        export_one(std::move(context), std::move(write)),
+        std::move(queue),
+        catalogue.cancel.get(),
+        std::move(progress),
+        options.limit.value_or(quarn::export_permit_limit(std::thread::hardware_concurrency())),
+        options.arena,
+    });
 }
 
 }  // namespace ombrel

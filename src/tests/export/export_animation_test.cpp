@@ -131,7 +131,11 @@ TEST(ExportAnimation, Failures) {
 
     folder.write("file", std::vector<std::uint8_t>{1});
     const auto blocked = fixtures::export_context(settings_with_root(folder.path() / "file"));
-    EXPECT_TRUE(export_animation(blocked, animation_asset("walk"), hips_animation(), {}).error().is<ExportError::Io>());
+    const auto no_folder = export_animation(blocked, animation_asset("walk"), hips_animation(), {});
+    ASSERT_FALSE(no_folder);
+    const auto* io = no_folder.error().get_if<ExportError::AnimationWrite>();
+    ASSERT_NE(io, nullptr);
+    EXPECT_EQ(io->error.io.message, "cannot create folder " + (folder.path() / "file/animations").string() + ": Not a directory");
 }
 
 TEST(ExportAnimation, ValuesThatAreNotFiniteAreRefusedAndNothingIsWritten) {
@@ -158,18 +162,17 @@ TEST(ExportAnimation, ValuesThatAreNotFiniteAreRefusedAndNothingIsWritten) {
         const auto* write = result.error().get_if<ExportError::AnimationWrite>();
         ASSERT_NE(write, nullptr);
         EXPECT_EQ(write->error.kind, quarn::WriteErrorKind::InvalidData);
-        EXPECT_TRUE(fs::is_empty(folder.path() / "animations"));
+        EXPECT_FALSE(fs::exists(folder.path() / "animations"));
     }
 }
 
-TEST(ExportAnimation, NoFormatChosenCreatesTheFolderAndWritesNothing) {
+TEST(ExportAnimation, NoFormatChosenWritesNothing) {
     fixtures::GameFolder folder;
     auto settings = settings_with_root(folder.path());
     settings.anim_settings = 0;
     EXPECT_TRUE(
         export_animation(fixtures::export_context(settings), animation_asset("anims/walk"), hips_animation(), {}));
-    EXPECT_TRUE(fs::is_directory(folder.path() / "animations/anims"));
-    EXPECT_TRUE(fs::is_empty(folder.path() / "animations/anims"));
+    EXPECT_FALSE(fs::exists(folder.path() / "animations"));
 }
 
 TEST(ExportAnimationAsset, ReadAndWrittenByItsNameWithScaledTranslations) {

@@ -158,7 +158,7 @@ TEST(ExportImage, FailuresLeaveNoFile) {
     ASSERT_FALSE(pvr);
     ASSERT_NE(pvr.error().get_if<ExportError::Texture>(), nullptr);
     EXPECT_TRUE(pvr.error().get_if<ExportError::Texture>()->error.is<quarn::TextureError::UnsupportedFileType>());
-    EXPECT_TRUE(fs::is_empty(root / "images/t"));
+    EXPECT_FALSE(fs::exists(root)) << "no folder is made for a file that is not written";
 
     const auto unnamed = export_image(context_for(root, ImageFileType::Png), image_named("../."), rgba_image(),
                                       std::nullopt, NormalMapHint::None);
@@ -168,7 +168,11 @@ TEST(ExportImage, FailuresLeaveNoFile) {
     const auto no_folder = export_image(context_for(root, ImageFileType::Png), image_named("a"), rgba_image(),
                                         folder.path() / "blocked/sub", NormalMapHint::None);
     ASSERT_FALSE(no_folder);
-    EXPECT_TRUE(no_folder.error().is<ExportError::Io>());
+    const auto* io = no_folder.error().get_if<ExportError::Texture>();
+    ASSERT_NE(io, nullptr);
+    ASSERT_TRUE(io->error.is<quarn::TextureError::Io>());
+    EXPECT_EQ(io->error.get_if<quarn::TextureError::Io>()->error.message,
+              "cannot create folder " + (folder.path() / "blocked/sub").string() + ": Not a directory");
 
     // A frame shorter than its size says fails in the writer.
     auto short_frame = rgba_image();
@@ -177,7 +181,7 @@ TEST(ExportImage, FailuresLeaveNoFile) {
                                   std::nullopt, NormalMapHint::None);
     ASSERT_FALSE(cut);
     EXPECT_TRUE(cut.error().is<ExportError::Texture>());
-    EXPECT_TRUE(fs::is_empty(root / "images/t"));
+    EXPECT_FALSE(fs::exists(root));
 }
 
 TEST(ExportImageAsset, AnImageThatCannotBeReadIsReportedAndNothingIsCreated) {

@@ -32,7 +32,7 @@ quarn::Settings settings_with_root(const fs::path& root) {
     return settings;
 }
 
-TEST(MaterialImagesFolder, UnderTheRootByNameAndCreatedOnlyForExport) {
+TEST(MaterialImagesFolder, UnderTheRootByName) {
     fixtures::GameFolder folder;
     const auto root = folder.path() / "out";
     const auto context = fixtures::export_context(settings_with_root(root));
@@ -53,19 +53,11 @@ TEST(MaterialImagesFolder, UnderTheRootByNameAndCreatedOnlyForExport) {
          material_record("m"),
          {.folder = folder.path() / "given", .export_textures = true},
          folder.path() / "given"},
-        {"created for export", material_record("made"), {.export_textures = true}, root / "materials/made"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        auto result = material_images_folder(context, c.material, c.target);
-        ASSERT_TRUE(result.has_value());
-        EXPECT_EQ(*result, c.expected);
-        EXPECT_EQ(fs::is_directory(*result), c.target.export_textures);
+        EXPECT_EQ(material_images_folder(context, c.material, c.target), c.expected);
     }
-
-    folder.write("blocked", std::vector<std::uint8_t>{1});
-    const auto blocked = fixtures::export_context(settings_with_root(folder.path() / "blocked"));
-    EXPECT_FALSE(material_images_folder(blocked, material_record("m"), {.export_textures = true}).has_value());
 }
 
 const std::vector<DeclarationEntry> STONE_DECLARATIONS{
@@ -84,14 +76,13 @@ TEST(ExportModelMaterials, ReferencesNameTheExportedImagesFromTheModelFolder) {
         ModelMaterialProcessing processing;
         quarn::ImageFileType file_type;
         std::string file_name;
-        const char* created;  // below the output root; null: nothing is created
     };
     const Case cases[] = {
-        {ModelMaterialProcessing::Skip, quarn::ImageFileType::Png, "rock_albedo", nullptr},
+        {ModelMaterialProcessing::Skip, quarn::ImageFileType::Png, "rock_albedo"},
         {ModelMaterialProcessing::InModelFolder, quarn::ImageFileType::Tga,
-         (fs::path("_images") / "rock_albedo.tga").string(), "models/m/_images"},
+         (fs::path("_images") / "rock_albedo.tga").string()},
         {ModelMaterialProcessing::InMaterialFolder, quarn::ImageFileType::Png,
-         (fs::path("..") / ".." / "materials" / "mat" / "stone" / "rock_albedo.png").string(), "materials/mat/stone"},
+         (fs::path("..") / ".." / "materials" / "mat" / "stone" / "rock_albedo.png").string()},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file_name);
@@ -109,15 +100,12 @@ TEST(ExportModelMaterials, ReferencesNameTheExportedImagesFromTheModelFolder) {
         ASSERT_EQ(materials[0].textures.size(), 1u);
         EXPECT_EQ(materials[0].textures[0].file_name, c.file_name);
         EXPECT_EQ(materials[1], (quarn::Material{.name = "not_found", .textures = {}, .values = {}}));
-        if (c.created) {
-            EXPECT_TRUE(fs::is_directory(root / c.created));
-        } else {
-            EXPECT_FALSE(fs::exists(root));
-        }
+        // The fixture's images cannot be read, so no folder is made for them.
+        EXPECT_FALSE(fs::exists(root));
     }
 }
 
-TEST(ExportMaterialTextures, FolderThatCannotBeMadeGivesAnEmptyMaterialNamedAfterIt) {
+TEST(ExportMaterialTextures, ImagesThatCannotBeWrittenKeepTheirReferencesAndAreNoted) {
     fixtures::GameFolder folder;
     folder.write("blocked", std::vector<std::uint8_t>{1});
     const auto assets = fixtures::declaration_catalogue(folder, STONE_DECLARATIONS, STONE_IMAGES);
@@ -125,9 +113,14 @@ TEST(ExportMaterialTextures, FolderThatCannotBeMadeGivesAnEmptyMaterialNamedAfte
     settings.model_material_processing = ModelMaterialProcessing::InMaterialFolder;
     auto material = read_model_materials(assets, {"mat/stone"}).at(0);
     const auto& record = *assets.at(name_hash("mat/stone")).get<MaterialRecord>();
-    EXPECT_EQ(export_material_textures(fixtures::export_context(settings), make_read_context(assets, StreamDbCache{}),
-                                       record, material, {.folder = folder.path() / "model", .export_textures = true}),
-              (quarn::Material{.name = "mat/stone", .textures = {}, .values = {}}));
+    auto context = fixtures::export_context(settings);
+    std::vector<std::string> noted;
+    context.note_part_failure = [&](std::string_view entry, const ExportError&) { noted.emplace_back(entry); };
+    const auto exported = export_material_textures(context, make_read_context(assets, StreamDbCache{}), record,
+                                                   material, {.folder = folder.path() / "model", .export_textures = true});
+    ASSERT_EQ(exported.textures.size(), 1u);
+    EXPECT_EQ(exported.textures[0].file_name, "../blocked/materials/mat/stone/rock_albedo.png");
+    EXPECT_EQ(noted, std::vector<std::string>{"tex/rock_albedo.tga$mtlkind=albedo"});
 }
 
 TEST(ExportMaterialAsset, WritesIntoItsOwnFolderAndReportsFailures) {
@@ -138,7 +131,7 @@ TEST(ExportMaterialAsset, WritesIntoItsOwnFolderAndReportsFailures) {
     const auto read = make_read_context(assets, StreamDbCache{});
 
     EXPECT_TRUE(export_material_asset(context, read, *assets.at(name_hash("mat/plain")).get<MaterialRecord>()));
-    EXPECT_TRUE(fs::is_directory(root / "materials/mat/plain"));
+    EXPECT_FALSE(fs::exists(root)) << "no images: nothing written, no folder made";
 
     // Its images cannot be read: none written is a failed export.
     fixtures::GameFolder stone_folder;
@@ -151,7 +144,7 @@ TEST(ExportMaterialAsset, WritesIntoItsOwnFolderAndReportsFailures) {
     const auto none_written = export_material_asset(context, make_read_context(stone, StreamDbCache{}),
                                                     *stone.at(name_hash("mat/stone")).get<MaterialRecord>());
     EXPECT_FALSE(none_written);
-    EXPECT_TRUE(fs::is_directory(root / "materials/mat/stone"));
+    EXPECT_FALSE(fs::exists(root));
 
     const auto failed = export_material_asset(context, read, *assets.at(name_hash("hairs/bad")).get<MaterialRecord>());
     ASSERT_FALSE(failed);

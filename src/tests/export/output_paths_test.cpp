@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <thread>
-#include <vector>
 
 #include "src/tests/fixtures/asset_test_records.hpp"
 #include "src/tests/fixtures/game_folder.hpp"
@@ -21,10 +19,11 @@ ExportContext context_with_root(std::optional<fs::path> root) {
     return context;
 }
 
-// Every asset name the export joins to a category folder, and where it lands below the root.
+// Every asset name the export joins to a category folder, and where it lands below the root. The
+// folders are only named: the first file written into one makes it.
 TEST(OutputPaths, FolderLayouts) {
     fixtures::GameFolder folder;
-    const auto context = context_with_root(folder.path());
+    const auto context = context_with_root(folder.path() / "out");
     struct Case {
         Asset asset;
         fs::path expected;  // relative to the output root
@@ -48,65 +47,25 @@ TEST(OutputPaths, FolderLayouts) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.asset.location().name);
-        quarn::IoResult<fs::path> made;
+        fs::path named;
         if (const auto* model = c.asset.get<ModelRecord>()) {
-            made = model_folder(context, *model);
-            ASSERT_TRUE(made.has_value());
-            EXPECT_TRUE(fs::is_directory(*made));
+            named = model_folder(context, *model);
         } else if (const auto* raw_file = c.asset.get<RawFileRecord>()) {
-            made = raw_file_folder(context, *raw_file, "raw_files");
-            ASSERT_TRUE(made.has_value());
-            EXPECT_TRUE(fs::is_directory(made->parent_path()));
-            EXPECT_FALSE(fs::exists(*made));  // only the parent is made
+            named = raw_file_path(context, *raw_file, "raw_files");
         } else {
-            made = animation_folder(context, c.asset);
-            ASSERT_TRUE(made.has_value());
-            EXPECT_TRUE(fs::is_directory(*made));
+            named = animation_folder(context, c.asset);
         }
-        EXPECT_EQ(*made, folder.path() / c.expected);
+        EXPECT_EQ(named, folder.path() / "out" / c.expected);
     }
+    EXPECT_FALSE(fs::exists(folder.path() / "out"));
 }
 
 TEST(OutputPaths, RootIsTheOutputFolderAsGivenElseTheDefault) {
     const auto model = make_asset(AssetKind::Model, "barrel");
-    fixtures::GameFolder folder;
-    const auto cwd = fs::current_path();
-    fs::current_path(folder.path());
-    const auto relative = model_folder(context_with_root("out/./here"), *model.get<ModelRecord>());
-    fs::current_path(cwd);
-    ASSERT_TRUE(relative.has_value());
-    EXPECT_EQ(*relative, fs::path("out/./here/models/barrel"));
-    EXPECT_TRUE(fs::is_directory(folder.path() / "out/here/models/barrel"));
-
+    EXPECT_EQ(model_folder(context_with_root("out/./here"), *model.get<ModelRecord>()),
+              fs::path("out/./here/models/barrel"));
     EXPECT_EQ(output_root(context_with_root(std::nullopt).settings), quarn::default_output_directory());
     EXPECT_EQ(quarn::default_output_directory().filename(), "exported_files");
-}
-
-TEST(OutputPaths, FolderThatCannotBeMadeIsTheError) {
-    fixtures::GameFolder folder;
-    const auto blocker = folder.write("file", std::vector<std::uint8_t>{1});
-    const auto context = context_with_root(blocker);
-    EXPECT_FALSE(model_folder(context, *make_asset(AssetKind::Model, "m").get<ModelRecord>()).has_value());
-    EXPECT_FALSE(raw_file_folder(context, *raw_file_asset("a/b", "t").get<RawFileRecord>(), "raw_files").has_value());
-    EXPECT_FALSE(animation_folder(context, make_asset(AssetKind::AnimationSet, "g/x", true)).has_value());
-}
-
-TEST(OutputPaths, ExportsCreatingOneFolderAtOnceAllSucceed) {
-    fixtures::GameFolder folder;
-    const auto context = context_with_root(folder.path());
-    const auto model = make_asset(AssetKind::Model, "a/b/c/d/e/f/g/h/model");
-    for (int round = 0; round < 5; ++round) {
-        const auto round_context = context_with_root(folder.path() / std::to_string(round));
-        std::vector<std::jthread> threads;
-        std::atomic<int> failures = 0;
-        for (int t = 0; t < 8; ++t) {
-            threads.emplace_back([&] {
-                if (!model_folder(round_context, *model.get<ModelRecord>())) ++failures;
-            });
-        }
-        threads.clear();
-        EXPECT_EQ(failures.load(), 0) << round;
-    }
 }
 
 TEST(OutputPaths, ExtensionRules) {

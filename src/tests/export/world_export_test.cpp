@@ -203,7 +203,9 @@ TEST_F(WorldExport, UnwritableSceneKeepsItsModelsQueued) {
     const auto exported =
         export_world_asset(run, asset(AssetKind::World, "maps/generated/staticinst/e1_world"), assets_);
     ASSERT_FALSE(exported);
-    EXPECT_TRUE(std::get<ExportError>(exported.error()).is<ExportError::Io>());
+    const auto* write = std::get_if<quarn::WriteError>(&exported.error());
+    ASSERT_NE(write, nullptr);
+    EXPECT_EQ(write->io.message, "cannot create folder " + (root_ / "worlds").string() + ": Not a directory");
     EXPECT_EQ(queued(run), (std::set{crate_id(), vase_id()}));
 }
 

@@ -133,10 +133,11 @@ TEST_F(ExportAllOfTheExportGame, AnOutputFolderThatCannotBeMadeIsNamedOnStandard
         EXPECT_NE(line.find(" was not exported" + named), std::string::npos) << line;
         ++lines;
     }
+    // Every asset that ended "Error" has its line; a model's textures have theirs too.
     std::size_t errors = 0;
     for (const auto& [name, status] : statuses(catalogue)) errors += status == "Error";
     EXPECT_GT(errors, 0u);
-    EXPECT_EQ(lines, errors);
+    EXPECT_GE(lines, errors);
 }
 
 TEST_F(ExportAllOfTheExportGame, AModelsTextureThatCannotBeWrittenIsNamedOnStandardErrorAndTheModelStillExported) {

@@ -1,10 +1,13 @@
 // Whole exports in processes of their own (the export driver, src/tests/tools), as users run them:
 // one killed at a rename, link or removal counted across the whole process, from an older export
-// and from an empty folder, then another export; and two exports of one game into one folder at
-// once, one of them held up at its first lock or its first open, from an older export and from a
-// killed one. Every target stays whole, and the folder ends as a clean export leaves it: the same
-// files byte for byte, no hidden file, every row as a clean export ends it; files of the user's
-// beside the targets, named like ours or not, stay as they were.
+// and from an empty folder, on a file system with hard links and on one without, then another
+// export, also into a copy of the killed folder and after the volume was mounted again; and two
+// exports of one game into one folder at once, one of them held up at its first lock or its first
+// open, from an older export and from a killed one. Every target stays whole, and the folder ends
+// as a clean export leaves it: the same files byte for byte, no hidden file, every row as a clean
+// export ends it; files of the user's beside the targets, named like ours or not, stay as they
+// were. Where the machine lets the test mount an exFAT volume (root, FUSE, exfat-fuse and
+// exfatprogs), the kills and a new mount run on one too.
 //
 // The test samples the kill points and runs the pairs of exports a few times; the sweep script
 // (scripts/export_sweep.sh) sets EXPORT_SWEEP_STRIDE=1 and EXPORT_SWEEP_ROUNDS to run them all.
@@ -13,14 +16,18 @@
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <cstdlib>
+#include <optional>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "quarn-utils/hidden_names.hpp"
@@ -73,13 +80,61 @@ const Tree USER_FILES = {
     {"models/props/.notes.txt.1-1.ready", "the user's"},
     {"models/props/.crate.obj.abc-2.ready", "the user's"},
     {"models/props/.crate.obj.abc-1.partial", "the user's"},
-    {"models/props/.crate.obj.ombrel-0123456789abcdef-1.partial", "no journal names its salt"},
-    {"models/props/.ombrel-fedcba9876543210.journal", "no journal's header"},
+    {"models/props/.crate.obj.ombrel-0123456789abcdef-1.partial", "an earlier version's"},
+    {"models/props/.ombrel-fedcba9876543210.journal", "an earlier version's"},
+    {"models/props/.ombrel.journal.txt", "the user's"},
 };
 
 bool hidden(const std::string& path) {
-    return quarn::parse_hidden_name(fs::path(path).filename().string()).has_value();
+    const auto name = fs::path(path).filename().string();
+    return quarn::hidden_kind(name).has_value() || name == quarn::JOURNAL_NAME;
 }
+
+// Runs a shell command, quietly; whether it succeeded.
+bool run(const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()) == 0; }
+
+// An exFAT volume in an image file, mounted through FUSE on a loop device while it lives; nothing
+// where the machine does not allow it.
+class ExfatVolume {
+public:
+    static std::optional<ExfatVolume> make(const fs::path& image, const fs::path& mount_point) {
+        if (::geteuid() != 0 || !fs::exists("/dev/fuse")) return std::nullopt;
+        fs::create_directories(mount_point);
+        if (!run("truncate -s 256M '" + image.string() + "'") || !run("mkfs.exfat '" + image.string() + "'"))
+            return std::nullopt;
+        ExfatVolume volume(image, mount_point);
+        if (!volume.mount()) return std::nullopt;
+        return volume;
+    }
+    ExfatVolume(ExfatVolume&& other) noexcept
+        : image_(std::move(other.image_)), mount_point_(std::move(other.mount_point_)), device_(std::exchange(other.device_, {})) {}
+    ~ExfatVolume() { unmount(); }
+
+    // Unplugged and plugged back.
+    bool mount_again() { return unmount() && mount(); }
+
+private:
+    ExfatVolume(fs::path image, fs::path mount_point) : image_(std::move(image)), mount_point_(std::move(mount_point)) {}
+
+    bool mount() {
+        const fs::path device_file = image_.string() + ".device";
+        if (std::system(("losetup -f --show '" + image_.string() + "' > '" + device_file.string() + "' 2>/dev/null")
+                            .c_str()) != 0)
+            return false;
+        device_ = text_of(device_file);
+        while (!device_.empty() && device_.back() == '\n') device_.pop_back();
+        return !device_.empty() && run("mount.exfat-fuse '" + device_ + "' '" + mount_point_.string() + "'");
+    }
+    bool unmount() {
+        if (device_.empty()) return true;
+        const bool unmounted = run("umount '" + mount_point_.string() + "'");
+        run("losetup -d '" + std::exchange(device_, {}) + "'");
+        return unmounted;
+    }
+
+    fs::path image_, mount_point_;
+    std::string device_;
+};
 
 // One export driver process.
 class Export {
@@ -145,9 +200,11 @@ protected:
         }
     }
 
-    // A fresh output folder holding the older export with the user's files, or nothing.
-    fs::path output(const std::string& name, bool from_older) {
-        const fs::path folder = game_.make_folder(name);
+    // A fresh output folder holding the older export with the user's files, or nothing; below
+    // `root` when given.
+    fs::path output(const std::string& name, bool from_older, const std::optional<fs::path>& root = {}) {
+        const fs::path folder = root ? *root / name : game_.path() / name;
+        fs::create_directories(folder);
         if (from_older) {
             write_tree(folder, older_);
             write_tree(folder, USER_FILES);
@@ -182,6 +239,38 @@ protected:
         }
     }
 
+    // Kills an export into fresh folders at every `stride`-th change, from an older export and
+    // from an empty folder, each followed by `next` on the killed folder, which must leave it as a
+    // clean export does. `faults` go to both exports.
+    void sweep_kills(const std::string& name, int stride, const std::map<std::string, std::string>& faults,
+                     const std::function<fs::path(const fs::path& killed)>& before_next,
+                     const std::optional<fs::path>& root = {}) {
+        for (const bool from_older : {true, false}) {
+            int kills = 0;
+            for (int kill_at = 1 + (from_older ? 0 : stride / 2); kill_at <= changes_; kill_at += stride) {
+                SCOPED_TRACE(testing::Message() << name << (from_older ? ", from an older export" : ", from an empty folder")
+                                                << ", killed at change " << kill_at << " of " << changes_);
+                const auto folder =
+                    output(name + (from_older ? " older " : " empty ") + std::to_string(kill_at), from_older, root);
+                auto killing = faults;
+                killing["FILE_FAULTS_KILL_AT"] = std::to_string(kill_at);
+                Export first(archive_, folder, killing);
+                const int status = first.wait();
+                ASSERT_TRUE(killed(status) || exited_well(status)) << status;
+                expect_whole(folder);
+                const auto next_folder = before_next(folder);
+                Export next(archive_, next_folder, faults);
+                ASSERT_TRUE(exited_well(next.wait()));
+                expect_clean(next_folder, next.rows(), from_older);
+                if (exited_well(status)) break;  // an export from an older one makes fewer folders
+                ++kills;
+            }
+            EXPECT_GT(kills, 0);
+        }
+    }
+
+    int stride() const { return setting("EXPORT_SWEEP_STRIDE", std::max(1, changes_ / 6)); }
+
     fixtures::GameFolder game_;
     fs::path archive_;
     std::string rows_;
@@ -190,25 +279,31 @@ protected:
 };
 
 TEST_F(ExportProcesses, AnExportKilledAtAnyChangeIsMadeCleanByTheNext) {
-    const int stride = setting("EXPORT_SWEEP_STRIDE", std::max(1, changes_ / 6));
-    for (const bool from_older : {true, false}) {
-        int kills = 0;
-        for (int kill_at = 1 + (from_older ? 0 : stride / 2); kill_at <= changes_; kill_at += stride) {
-            SCOPED_TRACE(testing::Message() << (from_older ? "from an older export" : "from an empty folder")
-                                            << ", killed at change " << kill_at << " of " << changes_);
-            const auto folder = output((from_older ? "older " : "empty ") + std::to_string(kill_at), from_older);
-            Export first(archive_, folder, {{"FILE_FAULTS_KILL_AT", std::to_string(kill_at)}});
-            const int status = first.wait();
-            ASSERT_TRUE(killed(status) || exited_well(status)) << status;
-            expect_whole(folder);
-            Export next(archive_, folder, {});
-            ASSERT_TRUE(exited_well(next.wait()));
-            expect_clean(folder, next.rows(), from_older);
-            if (exited_well(status)) break;  // an export from an older one makes fewer folders
-            ++kills;
-        }
-        EXPECT_GT(kills, 0);
-    }
+    const auto same_folder = [](const fs::path& killed) { return killed; };
+    sweep_kills("links", stride(), {}, same_folder);
+    // FAT and exFAT: the older file of a pair is kept as a copy.
+    sweep_kills("no links", stride(), {{"FILE_FAULTS_NO_LINKS", "1"}}, same_folder);
+}
+
+TEST_F(ExportProcesses, AKilledExportCopiedElsewhereIsMadeCleanByTheNextThere) {
+    // A copy keeps names and sizes, where inode numbers change: as a new mount does.
+    sweep_kills("copied", stride() * 2, {}, [](const fs::path& killed) {
+        const fs::path copy = killed.string() + " copy";
+        fs::copy(killed, copy, fs::copy_options::recursive);
+        fs::remove_all(killed);
+        return copy;
+    });
+}
+
+TEST_F(ExportProcesses, OnExfatKilledExportsAndANewMountEndClean) {
+    auto volume = ExfatVolume::make(game_.path() / "exfat.img", game_.path() / "exfat");
+    if (!volume) GTEST_SKIP() << "this machine cannot mount an exFAT volume here";
+    const fs::path root = game_.path() / "exfat";
+    sweep_kills("exfat", stride() * 2, {}, [](const fs::path& killed) { return killed; }, root);
+    sweep_kills("exfat, mounted again", stride() * 3, {}, [&](const fs::path& killed) {
+        EXPECT_TRUE(volume->mount_again());
+        return killed;
+    }, root);
 }
 
 TEST_F(ExportProcesses, TwoExportsAtOnceIntoOneFolderEndAsOne) {

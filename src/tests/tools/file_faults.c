@@ -4,12 +4,16 @@
  *                                file or folder (rename, renameat, renameat2, link, linkat,
  *                                unlink, unlinkat, remove, rmdir);
  *   FILE_FAULTS_COUNT_TO=path    that count written to `path` when the program exits;
- *   FILE_FAULTS_DELAY_LOCK_MS=M  M ms of sleep before the first flock;
+ *   FILE_FAULTS_NO_LINKS=1       link and linkat fail with EPERM, as on FAT and exFAT;
+ *   FILE_FAULTS_NO_LOCKS=1       file locks (fcntl's F_OFD_SETLK and F_OFD_SETLKW) fail with ENOLCK,
+ *                                as on a network folder without a lock service;
+ *   FILE_FAULTS_DELAY_LOCK_MS=M  M ms of sleep before the first file lock;
  *   FILE_FAULTS_DELAY_OPEN_MS=M  M ms of sleep before the first open of a path that holds
  *                                FILE_FAULTS_OPEN_PATH (open, openat and fopen, 64-bit forms too).
  * Built without the sanitizers, so it loads into programs with and without them. */
 #define _GNU_SOURCE
 #include <dlfcn.h>
+#include <errno.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <stdarg.h>
@@ -74,13 +78,21 @@ int renameat2(int from_dir, const char* from, int to_dir, const char* to, unsign
     return NEXT(renameat2)(from_dir, from, to_dir, to, flags);
 }
 
+static int refused(const char* setting, int error) {
+    if (number_from(setting) == 0) return 0;
+    errno = error;
+    return 1;
+}
+
 int link(const char* from, const char* to) {
     before_change();
+    if (refused("FILE_FAULTS_NO_LINKS", EPERM)) return -1;
     return NEXT(link)(from, to);
 }
 
 int linkat(int from_dir, const char* from, int to_dir, const char* to, int flags) {
     before_change();
+    if (refused("FILE_FAULTS_NO_LINKS", EPERM)) return -1;
     return NEXT(linkat)(from_dir, from, to_dir, to, flags);
 }
 
@@ -104,10 +116,27 @@ int rmdir(const char* path) {
     return NEXT(rmdir)(path);
 }
 
-int flock(int descriptor, int operation) {
+/* Whether a file lock call goes on to the system; sets errno when it does not. */
+static int lock_goes_on(int command) {
+    if (command != F_OFD_SETLK && command != F_OFD_SETLKW) return 1;
     before_lock();
-    return NEXT(flock)(descriptor, operation);
+    return !refused("FILE_FAULTS_NO_LOCKS", ENOLCK);
 }
+
+/* The third argument, an int or a pointer by the command, is passed on as it came: the calling
+ * convention puts both in one register. */
+#define FCNTL(name)                                            \
+    int name(int descriptor, int command, ...) {               \
+        va_list arguments;                                     \
+        va_start(arguments, command);                          \
+        void* argument = va_arg(arguments, void*);             \
+        va_end(arguments);                                     \
+        if (!lock_goes_on(command)) return -1;                 \
+        return NEXT(name)(descriptor, command, argument);       \
+    }
+
+FCNTL(fcntl)
+FCNTL(fcntl64)
 
 /* The mode is read only where the call takes one. */
 static mode_t mode_of(int flags, va_list arguments) {

@@ -1,0 +1,40 @@
+// Locks on whole files that say whether their holder is alive: locks of an open file description
+// (F_OFD_SETLK), which go when the holder's last descriptor of it closes, also when the process is
+// killed. Unlike flock they work on network folders (NFS takes them to the server), and unlike
+// classic POSIX locks they keep two descriptors of one process apart, so threads take turns too.
+// An exclusive lock needs a descriptor open for writing, a shared one a descriptor open for reading.
+#pragma once
+
+#include <system_error>
+
+namespace quarn {
+
+enum class LockKind { Shared, Exclusive };
+
+struct LockResult {
+    // Gone: the file was removed under the lock's request (a network folder's stale handle);
+    // Failed: the file system gives no lock here.
+    enum State { Held, Busy, Gone, Failed } state = Failed;
+    std::error_code error;  // with Failed
+
+    bool held() const { return state == Held; }
+};
+
+// Locks the whole file open as `descriptor`, waiting for other holders when `wait`, else Busy
+// while one holds a lock that conflicts.
+LockResult lock_file(int descriptor, LockKind kind, bool wait);
+
+// Whether the file open as `descriptor` has lost its last name: someone removed it before the lock
+// on it was had. A file the system cannot tell of counts as gone.
+bool file_removed(int descriptor);
+
+// Tests only: while one lives, every lock fails as on a file system that gives none.
+class ScopedLockRefusal {
+public:
+    ScopedLockRefusal();
+    ~ScopedLockRefusal();
+    ScopedLockRefusal(const ScopedLockRefusal&) = delete;
+    ScopedLockRefusal& operator=(const ScopedLockRefusal&) = delete;
+};
+
+}  // namespace quarn

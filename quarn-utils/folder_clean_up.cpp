@@ -1,0 +1,81 @@
+#include "quarn-utils/folder_clean_up.hpp"
+
+#include <mutex>
+#include <set>
+#include <string>
+#include <system_error>
+#include <utility>
+#include <vector>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "quarn-utils/file_lock.hpp"
+#include "quarn-utils/file_steps.hpp"
+#include "quarn-utils/folder_journal.hpp"
+#include "quarn-utils/hidden_names.hpp"
+
+namespace quarn {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Cleaned {
+    std::mutex mutex;
+    std::set<std::string> folders;  // in this run
+};
+
+Cleaned& cleaned() {
+    static Cleaned instance;
+    return instance;
+}
+
+// Whether `folder` is noted as cleaned in this run; notes it.
+bool noted(const fs::path& folder) {
+    auto& shared = cleaned();
+    const std::lock_guard lock(shared.mutex);
+    return !shared.folders.insert(folder.native()).second;
+}
+
+// Whether the writer of the new file at `path` is gone: its lock can be had.
+bool writer_gone(const fs::path& path) {
+    const int descriptor = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    if (descriptor < 0) return false;
+    const bool gone = lock_file(descriptor, LockKind::Shared, false).held();
+    ::close(descriptor);  // a writer waiting for its own lock finds the file removed, and makes another
+    return gone;
+}
+
+}  // namespace
+
+void clean_up_once(const fs::path& folder) {
+    const fs::path listed = folder.empty() ? fs::path(".") : folder;
+    if (noted(listed)) return;
+    std::vector<std::pair<fs::path, HiddenKind>> hidden;
+    bool journal = false;
+    std::error_code error;
+    for (fs::directory_iterator entry(listed, error), end; !error && entry != end; entry.increment(error)) {
+        const auto name = entry->path().filename().string();
+        if (!name.starts_with('.')) continue;
+        std::error_code ignored;
+        if (entry->symlink_status(ignored).type() != fs::file_type::regular) continue;
+        if (name == JOURNAL_NAME) journal = true;
+        if (const auto kind = hidden_kind(name)) hidden.emplace_back(entry->path(), *kind);
+    }
+    if (!journal && hidden.empty()) return;
+    const FolderJournal locked(listed);
+    if (!locked.locked() || locked.unsettled()) return;
+    for (const auto& [path, kind] : hidden) {
+        if (kind == HiddenKind::Old || writer_gone(path)) (void)remove_file(path);
+    }
+}
+
+void note_made_folder(const fs::path& folder) { (void)noted(folder.empty() ? fs::path(".") : folder); }
+
+void clean_up_folders_again() {
+    auto& shared = cleaned();
+    const std::lock_guard lock(shared.mutex);
+    shared.folders.clear();
+}
+
+}  // namespace quarn

@@ -1,0 +1,141 @@
+#include "quarn-utils/pair_record.hpp"
+
+#include <algorithm>
+#include <charconv>
+#include <iterator>
+
+#include <fmt/format.h>
+
+#define XXH_INLINE_ALL
+#include <xxhash.h>
+
+#include "quarn-utils/hidden_names.hpp"
+
+namespace quarn {
+namespace {
+
+constexpr std::string_view HEADER = "ombrel-pair 1";
+constexpr std::string_view BACK = "back\n";
+constexpr std::string_view NO_OLD_FILE = "-";
+
+bool escaped(unsigned char c) { return c <= 0x20 || c == 0x7F || c == '%'; }
+
+std::string escape(std::string_view name) {
+    std::string text;
+    text.reserve(name.size());
+    for (const char c : name) {
+        if (escaped(static_cast<unsigned char>(c))) {
+            fmt::format_to(std::back_inserter(text), "%{:02X}", static_cast<unsigned char>(c));
+        } else {
+            text += c;
+        }
+    }
+    return text;
+}
+
+std::optional<std::string> unescape(std::string_view text) {
+    std::string name;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '%') {
+            name += text[i];
+            continue;
+        }
+        unsigned value = 0;
+        if (i + 3 > text.size() ||
+            std::from_chars(text.data() + i + 1, text.data() + i + 3, value, 16).ptr != text.data() + i + 3)
+            return std::nullopt;
+        name += static_cast<char>(value);
+        i += 2;
+    }
+    return name;
+}
+
+// A name in the folder itself: a record naming any other path is no record of ours, whatever its
+// checksum says.
+bool plain_name(std::string_view name) {
+    return !name.empty() && name != "." && name != ".." && name.find('/') == std::string_view::npos &&
+           name.find('\0') == std::string_view::npos;
+}
+
+std::string checksum(std::string_view body) { return fmt::format("{:016x}", XXH3_64bits(body.data(), body.size())); }
+
+// Reads the space-separated words of the record in turn.
+class Words {
+public:
+    explicit Words(std::string_view text) : text_(text) {}
+
+    std::optional<std::string_view> word() {
+        if (at_ > text_.size()) return std::nullopt;
+        const auto end = std::min(text_.find(' ', at_), text_.size());
+        const auto found = text_.substr(at_, end - at_);
+        at_ = end + 1;
+        return found;
+    }
+    bool number(std::uint64_t& value, int base) {
+        const auto text = word();
+        return text && !text->empty() &&
+               std::from_chars(text->data(), text->data() + text->size(), value, base).ptr ==
+                   text->data() + text->size();
+    }
+    bool name(std::string& name) {
+        const auto text = word();
+        auto read = text ? unescape(*text) : std::nullopt;
+        if (!read || !plain_name(*read)) return false;
+        name = std::move(*read);
+        return true;
+    }
+    bool done() const { return at_ > text_.size(); }
+
+private:
+    std::string_view text_;
+    std::size_t at_ = 0;
+};
+
+std::optional<PairRecord> read_body(std::string_view body) {
+    if (!body.starts_with(HEADER) || body.size() == HEADER.size() || body[HEADER.size()] != ' ') return std::nullopt;
+    Words words(body.substr(HEADER.size() + 1));
+    PairRecord record;
+    const auto salt = words.word();
+    if (!salt || salt->size() != SALT_DIGITS) return std::nullopt;
+    record.salt = *salt;
+    if (!words.number(record.main.serial, 16) || !words.number(record.main.size, 10) ||
+        !words.number(record.companion.serial, 16) || !words.number(record.companion.size, 10))
+        return std::nullopt;
+    const auto old = words.word();
+    if (!old) return std::nullopt;
+    if (*old != NO_OLD_FILE) {
+        std::uint64_t serial = 0;
+        if (std::from_chars(old->data(), old->data() + old->size(), serial, 16).ptr != old->data() + old->size())
+            return std::nullopt;
+        record.old_serial = serial;
+    }
+    if (!words.name(record.main.target) || !words.name(record.companion.target) || !words.done()) return std::nullopt;
+    return record;
+}
+
+}  // namespace
+
+std::string pair_line(const PairRecord& record) {
+    const std::string body = fmt::format(
+        "{} {} {:x} {} {:x} {} {} {} {}", HEADER, record.salt, record.main.serial, record.main.size,
+        record.companion.serial, record.companion.size,
+        record.old_serial ? fmt::format("{:x}", *record.old_serial) : std::string(NO_OLD_FILE),
+        escape(record.main.target), escape(record.companion.target));
+    return fmt::format("{} {}\n", body, checksum(body));
+}
+
+std::string_view back_line() { return BACK; }
+
+std::optional<PairRecord> read_pair_record(std::string_view text) {
+    const auto end = text.find('\n');
+    if (end == std::string_view::npos) return std::nullopt;
+    const auto line = text.substr(0, end);
+    const auto space = line.rfind(' ');
+    if (space == std::string_view::npos || line.substr(space + 1) != checksum(line.substr(0, space)))
+        return std::nullopt;
+    auto record = read_body(line.substr(0, space));
+    if (record) record->back = text.substr(end + 1).starts_with(BACK);
+    return record;
+}
+
+}  // namespace quarn

@@ -1,0 +1,45 @@
+// The record of a pair of files being committed together (an OBJ and its MTL), as the folder's
+// journal holds it (folder_journal.hpp): which hidden files hold the new main file and companion,
+// their targets, their sizes, and under which serial the companion's older file is kept. A second
+// line, "back", says the pair is being taken back.
+//
+// The record is one line ended by a checksum of its text, so that a record a full disk or a kill
+// cut short is never read. Targets are names in the journal's folder, written with '%', control
+// characters, spaces and DEL as "%XX"; a record naming any other path is not read. Files are known
+// by name and size only, which a copy of the folder or a new mount keeps, where inode numbers
+// change.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace quarn {
+
+struct PairFile {
+    std::string target;         // its name in the folder
+    std::uint64_t serial = 0;   // of its new file
+    std::uint64_t size = 0;     // of its new file
+
+    friend bool operator==(const PairFile&, const PairFile&) = default;
+};
+
+struct PairRecord {
+    std::string salt;  // of the writer's hidden names
+    PairFile main;
+    PairFile companion;
+    std::optional<std::uint64_t> old_serial;  // the companion's older file is kept; none when it had none
+    bool back = false;                        // being taken back
+
+    friend bool operator==(const PairRecord&, const PairRecord&) = default;
+};
+
+// The record's line, and the line that turns it back.
+std::string pair_line(const PairRecord& record);
+std::string_view back_line();
+
+// The record a journal's text holds, or nothing when it holds no whole record.
+std::optional<PairRecord> read_pair_record(std::string_view text);
+
+}  // namespace quarn

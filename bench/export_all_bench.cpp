@@ -1,6 +1,9 @@
-// Export All of the export game (src/tests/fixtures/export_game.hpp) in every model format, as the
-// program runs it: 38 files, mostly small, in a dozen folders, each run into a fresh output folder.
-// What a run costs beyond the bytes it writes shows here: folders, hidden files and renames.
+// Export All as the program runs it, each run into a fresh output folder, where what a run costs
+// beyond the bytes it writes shows: folders, hidden files and renames.
+//   export_game: the export game (src/tests/fixtures/export_game.hpp) in every model format, 38
+//   files, mostly small, in a dozen folders.
+//   generated_game: the generated game of 10,000 entries (src/tests/fixtures/generated_game.hpp)
+//   in every model format, where about half the assets fail before they write anything.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -12,19 +15,21 @@
 #include "src/game/game_loader.hpp"
 #include "src/tests/fixtures/export_game.hpp"
 #include "src/tests/fixtures/game_folder.hpp"
+#include "src/tests/fixtures/generated_game.hpp"
+#include "src/tests/fixtures/stand_in_decoder.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
+using ombrel::fixtures::GameFolder;
 
 constexpr std::uint32_t EVERY_MODEL_FORMAT = 0xEF;
+constexpr std::size_t GENERATED_ENTRIES = 10'000;
 
-void BM_ExportAll(benchmark::State& state) {
-    ombrel::fixtures::GameFolder game;
-    const auto archive = ombrel::fixtures::write_export_game(game).archive;
+void export_all(benchmark::State& state, const GameFolder& game, const fs::path& archive) {
     const auto catalogue = ombrel::Catalogue::create();
     if (ombrel::load_files(catalogue, quarn::LOAD_KINDS, {archive})) {
-        state.SkipWithError("the export game does not load");
+        state.SkipWithError("the game does not load");
         return;
     }
     quarn::Settings settings;
@@ -40,8 +45,22 @@ void BM_ExportAll(benchmark::State& state) {
         fs::remove_all(*settings.output_directory);
         state.ResumeTiming();
     }
+    state.counters["rows"] = double(rows.size());
 }
 
-BENCHMARK(BM_ExportAll)->Unit(benchmark::kMillisecond)->UseRealTime();
+void BM_ExportAll_export_game(benchmark::State& state) {
+    GameFolder game;
+    export_all(state, game, ombrel::fixtures::write_export_game(game).archive);
+}
+
+void BM_ExportAll_generated_game(benchmark::State& state) {
+    const ombrel::ScopedOodleDecoder decoder(ombrel::fixtures::stand_in_decoder());
+    GameFolder game;
+    ombrel::fixtures::write_generated_game(game, GENERATED_ENTRIES);
+    export_all(state, game, game.path() / ombrel::BASE_ARCHIVES.front());
+}
+
+BENCHMARK(BM_ExportAll_export_game)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ExportAll_generated_game)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

@@ -21,11 +21,9 @@
 #include <string>
 
 #include "src/game/game_loader.hpp"
-#include "src/tests/fixtures/archive_builder.hpp"
 #include "src/tests/fixtures/game_folder.hpp"
-#include "src/tests/fixtures/probe_payloads.hpp"
+#include "src/tests/fixtures/generated_game.hpp"
 #include "src/tests/fixtures/stand_in_decoder.hpp"
-#include "src/tests/fixtures/streamdb_builder.hpp"
 
 namespace {
 
@@ -41,44 +39,6 @@ struct GeneratedGame {
     std::uint64_t index_bytes = 0;
 };
 
-std::vector<std::uint8_t> payload(std::size_t i, std::string& type) {
-    switch (i % 6) {
-        case 0: type = "image"; return image_payload({.mips = {{256, 128}}});
-        case 1: type = "model"; return model_payload(3);
-        case 2: type = "basemodel"; return base_model_payload(40, 2);
-        case 3: type = "hair"; return hair_payload();
-        case 4: type = "anim"; return anim_payload("characters/hero/skeleton", 60, 30);
-        default: type = "geistanim"; return geistanim_payload({.word_a = 0x026DB75F});
-    }
-}
-
-// Writes the game; gives the size of the archive indexes.
-std::uint64_t write_game(const GameFolder& folder) {
-    std::uint64_t index_bytes = 0;
-    const std::size_t per_archive = ENTRIES / ombrel::BASE_ARCHIVES.size();
-    for (std::size_t a = 0; a < ombrel::BASE_ARCHIVES.size(); ++a) {
-        ArchiveBuilder archive;
-        for (std::size_t k = 0; k < per_archive; ++k) {
-            const std::size_t i = a * per_archive + k;
-            std::string type;
-            auto raw = payload(i, type);
-            auto name = "art/generated/" + type + "/asset_" + std::to_string(i) + "/variant";
-            if (i % 2 == 0) {
-                archive.add_stored(std::move(type), std::move(name), std::move(raw));
-            } else {
-                const auto raw_size = raw.size();
-                archive.add_compressed(std::move(type), std::move(name), stand_in_compress(raw), raw_size);
-            }
-        }
-        index_bytes += archive.layout().entry_data.front();
-        folder.write(ombrel::BASE_ARCHIVES[a], archive);
-    }
-    StreamDbBuilder streamdb;
-    for (std::uint64_t key = 0; key < 1000; ++key) streamdb.add(key, {1, 2, 3, 4});
-    folder.write("generated.streamdb", streamdb);
-    return index_bytes;
-}
-
 // The game is written by a child process, so the memory that takes never counts as the load's.
 const GeneratedGame& game() {
     static const GeneratedGame generated = [] {
@@ -88,7 +48,7 @@ const GeneratedGame& game() {
         if (pipe(pipe_ends) != 0) return made;
         const pid_t child = fork();
         if (child == 0) {
-            const std::uint64_t index_bytes = write_game(*made.folder);
+            const std::uint64_t index_bytes = write_generated_game(*made.folder, ENTRIES);
             const bool sent = write(pipe_ends[1], &index_bytes, sizeof index_bytes) == sizeof index_bytes;
             _exit(sent ? 0 : 1);  // no destructors: the folder belongs to the parent
         }

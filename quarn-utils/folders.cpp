@@ -1,5 +1,6 @@
 #include "quarn-utils/folders.hpp"
 
+#include <algorithm>
 #include <cerrno>
 #include <system_error>
 
@@ -53,8 +54,12 @@ IoResult<std::vector<fs::path>> make_folders(const fs::path& folder) {
 }
 
 void remove_empty_folders(const std::vector<fs::path>& made) {
+    // A folder's path is longer than its parent's: the longest first empties parents in time.
+    auto deepest_first = made;
+    std::sort(deepest_first.begin(), deepest_first.end(),
+              [](const fs::path& a, const fs::path& b) { return a.native().size() > b.native().size(); });
     // A folder that holds anything stays.
-    for (const auto& folder : made) (void)::rmdir(folder.c_str());
+    for (const auto& folder : deepest_first) (void)::rmdir(folder.c_str());
 }
 
 }  // namespace quarn

@@ -15,7 +15,7 @@ namespace quarn {
 // another writer removes meanwhile is made again. The error names the folder.
 IoResult<std::vector<std::filesystem::path>> make_folders(const std::filesystem::path& folder);
 
-// Removes the folders of `made` that are empty, in order (the deepest first).
+// Removes the folders of `made` that are empty, the deepest first.
 void remove_empty_folders(const std::vector<std::filesystem::path>& made);
 
 }  // namespace quarn

@@ -37,6 +37,8 @@ const std::string& process_salt() {
     return salt;
 }
 
+bool is_salt(std::string_view salt) { return salt.size() == SALT_DIGITS && hex_digits(salt, SALT_DIGITS); }
+
 std::uint64_t next_serial() {
     static std::atomic<std::uint64_t> counter{0};
     return counter.fetch_add(1, std::memory_order_relaxed);
@@ -62,7 +64,7 @@ std::optional<HiddenKind> hidden_kind(std::string_view name) {
     if (dash == std::string_view::npos || !hex_digits(name.substr(dash + 1), 16)) return std::nullopt;
     name = name.substr(0, dash);
     if (name.size() < 1 + MARK.size() + SALT_DIGITS || !name.starts_with('.')) return std::nullopt;
-    if (!hex_digits(name.substr(name.size() - SALT_DIGITS), SALT_DIGITS)) return std::nullopt;
+    if (!is_salt(name.substr(name.size() - SALT_DIGITS))) return std::nullopt;
     if (!name.substr(0, name.size() - SALT_DIGITS).ends_with(MARK)) return std::nullopt;
     return kind;
 }

@@ -26,6 +26,9 @@ inline constexpr std::size_t MAX_NAME_BYTES = 96;
 // This process's salt.
 const std::string& process_salt();
 
+// Whether `salt` is one of the form above.
+bool is_salt(std::string_view salt);
+
 // A serial no other hidden file of this process has had.
 std::uint64_t next_serial();
 

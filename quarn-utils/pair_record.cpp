@@ -96,7 +96,8 @@ std::optional<PairRecord> read_body(std::string_view body) {
     Words words(body.substr(HEADER.size() + 1));
     PairRecord record;
     const auto salt = words.word();
-    if (!salt || salt->size() != SALT_DIGITS) return std::nullopt;
+    // Only a salt of ours: the hidden names made of it stay in the folder.
+    if (!salt || !is_salt(*salt)) return std::nullopt;
     record.salt = *salt;
     if (!words.number(record.main.serial, 16) || !words.number(record.main.size, 10) ||
         !words.number(record.companion.serial, 16) || !words.number(record.companion.size, 10))

@@ -558,7 +558,11 @@ TEST(PairRecords, RecordsReadBackAndARecordCutShortIsNeverRead) {
     std::string spoilt = pair_line(kept);
     spoilt[20] ^= 1;
     EXPECT_FALSE(read_pair_record(spoilt));
-    // A record naming a target outside the folder is passed over, whatever its checksum says.
+    // A record naming a target outside the folder, or hidden files outside it through its salt, is
+    // passed over, whatever its checksum says.
+    PairRecord climbing = absent;
+    climbing.salt = "../../../0123456";
+    EXPECT_FALSE(read_pair_record(pair_line(climbing)));
     for (const std::string& target : std::vector<std::string>{"../notes.txt", "/tmp/notes.txt", "sub/notes.txt", ".",
                                                               "..", std::string("a\0b", 3)}) {
         PairRecord outside = absent;

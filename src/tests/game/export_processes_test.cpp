@@ -160,6 +160,8 @@ public:
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addopen(&actions, 1, rows_file_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_addopen(&actions, 2, (rows_file_ + ".err").c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                         0644);
         EXPECT_EQ(posix_spawn(&pid_, driver.c_str(), &actions, nullptr, argv.data(), envp.data()), 0);
         posix_spawn_file_actions_destroy(&actions);
     }
@@ -172,6 +174,8 @@ public:
     }
     // What it printed: each row's status, kind and name.
     std::string rows() const { return text_of(rows_file_); }
+    // What it said on standard error.
+    std::string said() const { return text_of(rows_file_ + ".err"); }
 
 private:
     static inline int started_ = 0;
@@ -304,6 +308,16 @@ TEST_F(ExportProcesses, OnExfatKilledExportsAndANewMountEndClean) {
         EXPECT_TRUE(volume->mount_again());
         return killed;
     }, root);
+}
+
+TEST_F(ExportProcesses, WithoutFileLocksAnExportEndsCleanAndSaysSo) {
+    // As on a network folder without a lock service: nothing is settled or removed that needs a
+    // lock, and every file is still written whole.
+    const auto folder = output("no locks", true);
+    Export first(archive_, folder, {{"FILE_FAULTS_NO_LOCKS", "1"}});
+    ASSERT_TRUE(exited_well(first.wait()));
+    expect_clean(folder, first.rows(), true);
+    EXPECT_NE(first.said().find("gives no file locks"), std::string::npos) << first.said();
 }
 
 TEST_F(ExportProcesses, TwoExportsAtOnceIntoOneFolderEndAsOne) {

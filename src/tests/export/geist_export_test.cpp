@@ -13,6 +13,7 @@
 
 #include "quarn-kelp/tests/reader/kelp_reader.hpp"
 #include "src/export/geist_export.hpp"
+#include "src/geist/geist_entry.hpp"
 #include "src/tests/fixtures/geist_animations.hpp"
 #include "src/tests/fixtures/geist_game.hpp"
 #include "src/tests/fixtures/hostile_geist_entries.hpp"
@@ -165,6 +166,31 @@ TEST(GeistExport, AGeistmotionEntryIsOneAnimationPerMotionInItsFolder) {
             EXPECT_TRUE(result);
         }
         EXPECT_EQ(written_frame_rates(root), c.files);
+    }
+}
+
+// A reader whose entry failed to read says so on every later call, not that the motions ended.
+TEST(GeistMotionReader, GivesItsErrorOnEveryCallOnceItFailed) {
+    const struct {
+        GeistMotionRecord record;
+        std::size_t cut;  // bytes cut off the entry's end
+        ReadError error;
+    } cases[] = {
+        {record("turn", 24), 25, ReadError(quarn::IoError::unexpected_eof())},
+        {record("turn", 24, 0), 0, ReadError(ReadError::Unsupported{})},
+    };
+    for (const auto& c : cases) {
+        GeistGame game;
+        auto entry = fixtures::geistmotion_entry(false, GeistGame::SIGNATURE, 0,
+                                                 fixtures::geist_plain_body(motion("base", 30)), {c.record});
+        entry.resize(entry.size() - c.cut);
+        GeistMotionReader reader(game.entry, game.assets, quarn::ByteCursor(std::move(entry)));
+        for (int call = 0; call < 3; ++call) {
+            SCOPED_TRACE(call);
+            const auto motion = reader.next();
+            ASSERT_FALSE(motion);
+            EXPECT_EQ(motion.error(), c.error);
+        }
     }
 }
 

@@ -17,9 +17,7 @@ bool is_forbidden(UChar32 c) {
 
 // C0 and C1 controls (DEL is kept), and the invisible characters that change how the name around
 // them is shown, such as a right-to-left override that shows "x<U+202E>gnp.exe" as "xexe.png".
-bool is_replaced(UChar32 c) {
-    return c <= 0x1F || (c >= 0x80 && c <= 0x9F) || is_invisible_format(char32_t(c));
-}
+bool is_replaced(UChar32 c) { return c <= 0x1F || (c >= 0x80 && c <= 0x9F) || is_invisible_format(char32_t(c)); }
 
 // The Unicode White_Space characters that can still be in a name once the characters above are
 // replaced.

@@ -186,7 +186,9 @@ TEST(GeistExport, EveryMotionOfARowGetsAFileOfItsOwnOrTheRowWritesNone) {
     const Case cases[] = {
         {"four motions named alike",
          {"walk", "walk", "walk", "walk"},
-         {{folder + "walk.kelp", 30}, {folder + "walk_1.kelp", 11}, {folder + "walk_2.kelp", 12},
+         {{folder + "walk.kelp", 30},
+          {folder + "walk_1.kelp", 11},
+          {folder + "walk_2.kelp", 12},
           {folder + "walk_3.kelp", 13}},
          ""},
         {"a suffixed name is taken by the motion of that name",

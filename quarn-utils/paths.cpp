@@ -5,6 +5,8 @@
 
 #include <unicode/utf8.h>
 
+#include "quarn-utils/utf8.hpp"
+
 namespace quarn {
 namespace {
 
@@ -13,12 +15,15 @@ bool is_forbidden(UChar32 c) {
     return forbidden.find(char32_t(c)) != std::u32string_view::npos;
 }
 
-bool is_control(UChar32 c) { return c <= 0x1F || (c >= 0x80 && c <= 0x9F); }
+// C0 and C1 controls (DEL is kept), and the invisible characters that change how the name around
+// them is shown, such as a right-to-left override that shows "x<U+202E>gnp.exe" as "xexe.png".
+bool is_replaced(UChar32 c) { return c <= 0x1F || (c >= 0x80 && c <= 0x9F) || is_invisible_format(char32_t(c)); }
 
-// The Unicode White_Space characters that can still be in a name once controls are replaced.
+// The Unicode White_Space characters that can still be in a name once the characters above are
+// replaced.
 bool is_blank(UChar32 c) {
-    return c == 0x20 || c == 0xA0 || c == 0x1680 || (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 ||
-           c == 0x202F || c == 0x205F || c == 0x3000;
+    return c == 0x20 || c == 0xA0 || c == 0x1680 || (c >= 0x2000 && c <= 0x200A) || c == 0x202F || c == 0x205F ||
+           c == 0x3000;
 }
 
 bool is_reserved_device(std::string_view name) {
@@ -55,7 +60,7 @@ std::string sanitize_file_name(std::string_view name) {
             leading = false;
             continue;
         }
-        UChar32 d = is_control(c) ? U'_' : c;
+        UChar32 d = is_replaced(c) ? U'_' : c;
         if (leading && d == U'.') {
             characters += U'_';
         } else {

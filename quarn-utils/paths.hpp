@@ -6,6 +6,7 @@
 // itself is the user's choice and never goes through these functions.
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -14,10 +15,16 @@
 namespace quarn {
 
 // One name made safe as a file name on every system we write for (Windows being the strictest):
-// " * / : < > ? \ | and control characters become "_", as do leading dots and trailing dots and
-// blanks (one "_" each); aux, con, nul and prn in any letter case get a leading "_". Invalid UTF-8
-// sequences become U+FFFD.
+// " * / : < > ? \ | and control characters (C0 and C1, not DEL) become "_", as do the invisible
+// characters that change how a name is shown (is_invisible_format: bidirectional controls,
+// zero-width and other format characters, line and paragraph separators), leading dots, and
+// trailing dots and blanks (one "_" each); aux, con, nul and prn in any letter case get a leading
+// "_". Invalid UTF-8 sequences become U+FFFD.
 std::string sanitize_file_name(std::string_view name);
+
+// The longest file name, in bytes, that every system we write for takes: Linux's file systems
+// take 255 bytes, Windows 255 UTF-16 units, which a name of 255 UTF-8 bytes never exceeds.
+inline constexpr std::size_t MAX_FILE_NAME_BYTES = 255;
 
 // A name from game data as a relative path: "/" and "\" both separate components; drive
 // prefixes ("C:"), roots, empty components, "." and ".." are dropped; every other component goes

@@ -41,20 +41,18 @@ std::ptrdiff_t sequence_length(const std::uint8_t* p, const std::uint8_t* end) {
     return length;
 }
 
-// Controls, and the characters that show nothing yet change what is shown around them: format
-// characters (the bidirectional controls that reorder a line, zero-width ones, tag characters)
-// and the line and paragraph separators.
-bool escaped(UChar32 code) {
-    switch (u_charType(code)) {
-        case U_CONTROL_CHAR:
+bool escaped(UChar32 code) { return u_charType(code) == U_CONTROL_CHAR || is_invisible_format(char32_t(code)); }
+
+}  // namespace
+
+bool is_invisible_format(char32_t code) {
+    switch (u_charType(UChar32(code))) {
         case U_FORMAT_CHAR:
         case U_LINE_SEPARATOR:
         case U_PARAGRAPH_SEPARATOR: return true;
         default: return false;
     }
 }
-
-}  // namespace
 
 bool is_valid_utf8(std::string_view bytes) {
     const auto* p = reinterpret_cast<const std::uint8_t*>(bytes.data());

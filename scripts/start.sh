@@ -2,6 +2,10 @@
 # Starts the program of a build folder from where that build put it: scripts/run.sh starts the
 # Release one this way, and a test starts the test build's.
 set -euo pipefail
+if [ $# -eq 0 ]; then
+  echo "Usage: $0 BUILD_FOLDER [PROGRAM_ARGUMENT...]: starts the program built in BUILD_FOLDER." >&2
+  exit 2
+fi
 build=$1
 shift
 path_file="$build/ombrel-path.txt"

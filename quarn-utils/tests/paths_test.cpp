@@ -32,6 +32,18 @@ TEST(Paths, SanitizeFileName) {
              Case{"name\u3000 .", "name___"},  // every trailing blank or dot counts
              Case{"caf\u00e9 \u2014 \u00fcber", "caf\u00e9 \u2014 \u00fcber"},
              Case{"bad\xff", "bad\uFFFD"},
+             // A right-to-left override shows "x<U+202E>gnp.exe" as "xexe.png"; every embedding,
+             // override, isolate and mark as well as the other invisible format characters and
+             // the line and paragraph separators become "_" as controls do.
+             Case{"x\u202Egnp.exe", "x_gnp.exe"},
+             Case{"\u202A\u202B\u202C\u202D\u202E.x", "_____.x"},  // replaced, so no dot leads
+             Case{"\u2066\u2067\u2068\u2069\u200E\u200F\u061C", "_______"},
+             Case{"a\u200Bb\u200Cc\u200Dd\u2060e\u2064f\uFEFFg\u00ADh", "a_b_c_d_e_f_g_h"},
+             Case{"tag\U000E0041", "tag_"},
+             Case{"one\u2028two\u2029three", "one_two_three"},
+             Case{"end\u2028 .", "end___"},
+             // Their visible neighbours and right-to-left letters stay.
+             Case{"\u2010\u2030\u2070 \u05D0\u05D1", "\u2010\u2030\u2070 \u05D0\u05D1"},
          }) {
         EXPECT_EQ(sanitize_file_name(name), safe) << name;
     }

@@ -1,10 +1,13 @@
 #include "src/export/animation_export.hpp"
 
+#include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cmath>
 #include <mutex>
 #include <vector>
 
+#include "quarn-model/model_names.hpp"
 #include "quarn-threads/isolated_loop.hpp"
 #include "quarn-utils/paths.hpp"
 #include "src/catalogue/asset_names.hpp"
@@ -19,6 +22,8 @@ using quarn::AnimationCurveKind;
 
 // anim_settings bit of the kelp animation format.
 constexpr std::uint32_t ANIM_KELP = 0x2;
+// The extension the kelp writer gives its file (quarn::write_kelp_file).
+constexpr std::string_view KELP_EXTENSION = "kelp";
 
 void scale_translations(quarn::Animation& animation, float factor) {
     for (auto& curve : animation.curves) {
@@ -137,6 +142,22 @@ ExportResult export_animation(const ExportContext& context, const Asset& asset, 
         return std::unexpected(ExportError::AnimationWrite{written.error()});
     }
     return {};
+}
+
+std::expected<std::vector<std::string>, ExportError> animation_file_names(std::span<const std::string> names) {
+    // Told apart without the extension the writers replace, so that "a.x" and "a.y" differ too.
+    quarn::NameList stems = quarn::ruled_names(
+        names, [](std::string_view name) { return std::string(file_stem(quarn::sanitize_file_name(name))); });
+    // Before they are told apart, as that would make a second empty name "_1".
+    if (std::ranges::any_of(stems.names, &std::string::empty)) return std::unexpected(ExportError::InvalidName{});
+    std::vector<std::string> file_names = quarn::unique_names(std::move(stems));
+    for (std::string& name : file_names) {
+        name = append_extension(name, KELP_EXTENSION);
+        if (name.size() > quarn::MAX_FILE_NAME_BYTES) {
+            return std::unexpected(ExportError::Io{quarn::IoError::from_errno(ENAMETOOLONG, name)});
+        }
+    }
+    return file_names;
 }
 
 ExportResult check_animation_values(const ExportContext& context, const quarn::Animation& animation,

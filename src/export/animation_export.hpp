@@ -2,9 +2,12 @@
 // by the animation reader, and for the animations a geist asset evaluates to.
 #pragma once
 
+#include <expected>
 #include <filesystem>
 #include <optional>
+#include <span>
 #include <string>
+#include <vector>
 
 #include "quarn-animation/animation.hpp"
 #include "quarn-animation/animation_file_type.hpp"
@@ -40,6 +43,17 @@ ExportResult export_animation(const ExportContext& context, const Asset& asset, 
 // finite.
 quarn::WriteResult<void> write_animation_formats(quarn::Animation animation, const std::filesystem::path& path,
                                                  std::span<const quarn::AnimationFileType> formats);
+
+// The file names of animations written side by side into one folder, one for each of `names`
+// in order, to give export_animation as their file names: each name made a file name as
+// export_animation makes it, then told apart from the others as the model writers tell names
+// apart (quarn::unique_names): a file name no other name gives is kept; of names that give one
+// file name, one that is that file name already (before the extension) keeps it, and the others
+// take "_1", "_2", ... before the extension, in order. Each is the name of the animation's kelp
+// file, whose extension other formats would replace.
+// Errors: InvalidName when a name gives no file name; Io "File name too long" for a file name
+// longer than quarn::MAX_FILE_NAME_BYTES.
+std::expected<std::vector<std::string>, ExportError> animation_file_names(std::span<const std::string> names);
 
 // Whether export_animation would refuse `animation` for a value that is not finite, its
 // translations scaled as the settings and options say; writes nothing. For a caller that writes

@@ -1,5 +1,6 @@
 #include "src/export/geist_export.hpp"
 
+#include <string>
 #include <vector>
 
 #include "src/export/animation_export.hpp"
@@ -29,15 +30,20 @@ ExportResult export_geist_motions(const ExportContext& context, const Asset& ass
         if (!*motion) break;
         motions.push_back(std::move(**motion));
     }
-    // All are read and checked before the first is written: an entry that fails to read, or holds a
-    // value that cannot be written, leaves nothing behind.
-    for (const GeistMotion& motion : motions) {
-        if (auto writable = check_animation_values(context, motion.animation, {}); !writable) return writable;
-    }
-    const auto folder = animation_folder(context, asset);
+    // All are read and checked, and their file names chosen, before the first is written: an
+    // entry that fails to read, holds a value that cannot be written or a name that gives no file
+    // name or one too long, leaves nothing behind.
+    std::vector<std::string> names;
     for (GeistMotion& motion : motions) {
-        auto exported = export_animation(context, asset, std::move(motion.animation),
-                                         {.folder = folder, .file_name = std::move(motion.name)});
+        if (auto writable = check_animation_values(context, motion.animation, {}); !writable) return writable;
+        names.push_back(std::move(motion.name));
+    }
+    auto file_names = animation_file_names(names);
+    if (!file_names) return std::unexpected(file_names.error());
+    const auto folder = animation_folder(context, asset);
+    for (std::size_t m = 0; m < motions.size(); ++m) {
+        auto exported = export_animation(context, asset, std::move(motions[m].animation),
+                                         {.folder = folder, .file_name = std::move((*file_names)[m])});
         if (!exported) return exported;
     }
     return {};

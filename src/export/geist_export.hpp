@@ -12,11 +12,13 @@ namespace ombrel {
 
 // Writes the animations of `asset`, whose record is `set`, with default scale 100. The motions of a
 // "geistmotion" entry are written one by one into a folder made once the whole entry has been read,
-// found within its bounds and every motion found free of values that are not finite: an entry that
-// fails to read, or holds such a value, writes nothing. A motion that then cannot be written (a
-// full disk) ends the export, and those written before it stay.
+// found within its bounds, every motion found free of values that are not finite and given a file
+// of its own (animation_file_names: motions of one name are "walk", "walk_1", ...): an entry that
+// fails to read, holds such a value or a motion whose name gives no file name or one too long,
+// writes nothing. A motion that then cannot be written (a full disk) ends the export, and those
+// written before it stay.
 // Errors: Read with the errors of the entry read and of load_geistanim or GeistMotionReader; those
-// of check_animation_values, animation_folder and export_animation.
+// of check_animation_values, animation_file_names, animation_folder and export_animation.
 ExportResult export_geist_asset(const ExportContext& context, const Asset& asset, const AnimationSetRecord& set,
                                 const AssetTable& assets);
 

@@ -73,9 +73,10 @@ ReadResult<std::optional<GeistMotion>> GeistMotionReader::next() {
         motions_.emplace();
         if (auto read = read_whole_entry(); !read) {
             motions_->clear();
-            return std::unexpected(read.error());
+            failure_ = std::move(read.error());
         }
     }
+    if (failure_) return std::unexpected(*failure_);
     if (handed_out_ == motions_->size()) return std::nullopt;
     return std::move((*motions_)[handed_out_++]);
 }

@@ -73,7 +73,8 @@ public:
     // entry's character (its model, skeleton and identity graph) is read once for all of them.
     // Errors: Unsupported for a record whose layout flag is 0, and naming the bound for an entry
     // past one; those of read_geist_character and load_geist_animation; Io "failed to fill whole
-    // buffer" for data cut short, invalid data for a name that is not UTF-8.
+    // buffer" for data cut short, invalid data for a name that is not UTF-8. Once it has failed,
+    // every call gives the same error.
     ReadResult<std::optional<GeistMotion>> next();
 
 private:
@@ -98,6 +99,7 @@ private:
     std::map<GeistSignature, GeistCharacter> characters_;
     std::map<GeistSignature, GeistRunCost> frame_costs_;  // of one frame
     std::optional<std::vector<GeistMotion>> motions_;     // none until the entry has been read
+    std::optional<ReadError> failure_;                    // why reading the entry failed
     std::size_t handed_out_ = 0;
     std::uint64_t recorded_keys_ = 0;     // held in the motions read so far
     std::uint64_t characters_bytes_ = 0;  // held in the characters read so far

@@ -1,7 +1,7 @@
 // Geist assets written as animations: a "geistanim" entry as one file by its name, a
 // "geistmotion" entry as one file per motion in its own folder, named by the motion. A motion
 // entry that fails to read, whose motions together cost too much, or one of whose motions holds a
-// value that cannot be written, writes none of them.
+// value that cannot be written or has a name that gives no file, writes none of them.
 #include <algorithm>
 #include <filesystem>
 #include <limits>
@@ -13,6 +13,7 @@
 
 #include "quarn-kelp/tests/reader/kelp_reader.hpp"
 #include "src/export/geist_export.hpp"
+#include "src/geist/geist_entry.hpp"
 #include "src/tests/fixtures/geist_animations.hpp"
 #include "src/tests/fixtures/geist_game.hpp"
 #include "src/tests/fixtures/hostile_geist_entries.hpp"
@@ -165,6 +166,101 @@ TEST(GeistExport, AGeistmotionEntryIsOneAnimationPerMotionInItsFolder) {
             EXPECT_TRUE(result);
         }
         EXPECT_EQ(written_frame_rates(root), c.files);
+    }
+}
+
+// Motions named alike, or named so that they meet once made file names, each get a file of their
+// own, as the model writers tell names apart; a motion whose name gives no file name, or one too
+// long, refuses its entry before anything is written. Each entry is exported as its row; each
+// motion's frame rate tells which file holds it.
+TEST(GeistExport, EveryMotionOfARowGetsAFileOfItsOwnOrTheRowWritesNone) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> names;  // the base motion's, then a record's each
+        std::map<std::string, float> files;
+        std::string cause;  // empty: the row ends "Exported"
+    };
+    const std::string folder = "animations/geist/idle/";
+    const std::string longest(250, 'w');  // with ".kelp", as long as a file name may be
+    const std::string no_file_name = "the output has no file name";
+    const Case cases[] = {
+        {"four motions named alike",
+         {"walk", "walk", "walk", "walk"},
+         {{folder + "walk.kelp", 30},
+          {folder + "walk_1.kelp", 11},
+          {folder + "walk_2.kelp", 12},
+          {folder + "walk_3.kelp", 13}},
+         ""},
+        {"a suffixed name is taken by the motion of that name",
+         {"walk", "walk", "walk_1"},
+         {{folder + "walk.kelp", 30}, {folder + "walk_2.kelp", 11}, {folder + "walk_1.kelp", 12}},
+         ""},
+        {"names that meet once their extension is replaced",
+         {"a.x", "a.y", "a"},
+         {{folder + "a_1.kelp", 30}, {folder + "a_2.kelp", 11}, {folder + "a.kelp", 12}},
+         ""},
+        {"names that meet once a control character is replaced",
+         {"walk\x1b", "walk_"},
+         {{folder + "walk__1.kelp", 30}, {folder + "walk_.kelp", 11}},
+         ""},
+        {"a right-to-left override", {"x\u202Egnp"}, {{folder + "x_gnp.kelp", 30}}, ""},
+        {"a name as long as a file name may be", {longest}, {{folder + longest + ".kelp", 30}}, ""},
+        {"an empty last name", {"base", "turn", "wave", ""}, {}, no_file_name},
+        {"two empty names", {"", ""}, {}, no_file_name},
+        {"a 300-byte last name",
+         {"base", "turn", "wave", std::string(300, 'w')},
+         {},
+         std::string(300, 'w') + ".kelp: File name too long"},
+        {"a name told apart past the longest file name",
+         {longest, longest},
+         {},
+         longest + "_1.kelp: File name too long"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        GeistGame game;
+        std::vector<GeistMotionRecord> records;
+        for (std::size_t r = 1; r < c.names.size(); ++r) records.push_back(record(c.names[r], 10 + std::uint32_t(r)));
+        const auto entry = fixtures::geistmotion_entry(false, GeistGame::SIGNATURE, 0,
+                                                       fixtures::geist_plain_body(motion(c.names[0], 30)), records);
+        const auto root = game.folder.path() / "out";
+        ::testing::internal::CaptureStderr();
+        const AssetStatus status = fixtures::export_geist_row(game, true, "geist/idle.gm", entry, root);
+        const std::string printed = ::testing::internal::GetCapturedStderr();
+        if (c.cause.empty()) {
+            EXPECT_EQ(status, AssetStatus::Exported);
+            EXPECT_EQ(printed, "");
+        } else {
+            EXPECT_EQ(status, AssetStatus::Error);
+            EXPECT_EQ(printed, "geist/idle.gm was not exported: " + c.cause + "\n");
+            EXPECT_FALSE(fs::exists(root / "animations"));  // not even a folder, nor a hidden file
+        }
+        EXPECT_EQ(written_frame_rates(root), c.files);
+    }
+}
+
+// A reader whose entry failed to read says so on every later call, not that the motions ended.
+TEST(GeistMotionReader, GivesItsErrorOnEveryCallOnceItFailed) {
+    const struct {
+        GeistMotionRecord record;
+        std::size_t cut;  // bytes cut off the entry's end
+        ReadError error;
+    } cases[] = {
+        {record("turn", 24), 25, ReadError(quarn::IoError::unexpected_eof())},
+        {record("turn", 24, 0), 0, ReadError(ReadError::Unsupported{})},
+    };
+    for (const auto& c : cases) {
+        GeistGame game;
+        auto entry = fixtures::geistmotion_entry(false, GeistGame::SIGNATURE, 0,
+                                                 fixtures::geist_plain_body(motion("base", 30)), {c.record});
+        entry.resize(entry.size() - c.cut);
+        GeistMotionReader reader(game.entry, game.assets, quarn::ByteCursor(std::move(entry)));
+        for (int call = 0; call < 3; ++call) {
+            SCOPED_TRACE(call);
+            const auto motion = reader.next();
+            ASSERT_FALSE(motion);
+            EXPECT_EQ(motion.error(), c.error);
+        }
     }
 }
 

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Usage: start_script_cases.sh START_SCRIPT
-# The start script over build folders in each state and displays of each kind: it starts the
-# program (here a stand-in that says so) only when both are there, and otherwise says what is
-# missing in one line of its own instead of the shell's or Qt's report.
+# The start script over build folders in each state and displays of each kind, and without a build
+# folder: it starts the program (here a stand-in that says so) only when both are there, and
+# otherwise says what is missing in one line of its own instead of the shell's or Qt's report.
 set -uo pipefail
 start=$1
 scratch=$(mktemp -d)
@@ -28,9 +28,10 @@ echo "$unrunnable/bin/ombrel" >"$unrunnable/ombrel-path.txt"
 
 not_built="No program has been built in"
 no_display="ombrel needs a display"
-# build folder | environment (beside an empty DISPLAY, WAYLAND_DISPLAY and QT_QPA_PLATFORM) |
-# arguments | what the first line of output starts with
+# build folder (none: the script is given no argument at all) | environment (beside an empty
+# DISPLAY, WAYLAND_DISPLAY and QT_QPA_PLATFORM) | arguments | what the first line of output starts with
 cases=(
+  "|DISPLAY=:1||Usage: $start BUILD_FOLDER"
   "$scratch/none||x|$not_built"
   "$configured|DISPLAY=:1|x|$not_built"
   "$folder|DISPLAY=:1|x|$not_built"
@@ -52,12 +53,15 @@ cases=(
 failed=0
 for case in "${cases[@]}"; do
   IFS='|' read -r build environment arguments expected <<<"$case"
+  folder_argument=()
+  [ -n "$build" ] && folder_argument=("$build")
   # shellcheck disable=SC2086 # the environment and the arguments are word lists
-  output=$(env DISPLAY= WAYLAND_DISPLAY= QT_QPA_PLATFORM= $environment "$start" "$build" $arguments 2>&1)
+  output=$(env DISPLAY= WAYLAND_DISPLAY= QT_QPA_PLATFORM= $environment "$start" "${folder_argument[@]}" $arguments 2>&1)
   status=$?
   first=${output%%$'\n'*}
   expected_status=1
   [[ $expected == started* ]] && expected_status=0
+  [[ $expected == Usage:* ]] && expected_status=2
   if [[ $first != "$expected"* ]] || [ "$status" -ne "$expected_status" ]; then
     echo "FAILED: ${build#"$scratch/"} [$environment] [$arguments]: status $status, said: $output" >&2
     failed=1

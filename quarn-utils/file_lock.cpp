@@ -31,9 +31,10 @@ ScopedLockRefusal::ScopedLockRefusal() { locks_refused.store(true); }
 
 ScopedLockRefusal::~ScopedLockRefusal() { locks_refused.store(false); }
 
-bool file_removed(int descriptor) {
-    struct stat status {};
-    return ::fstat(descriptor, &status) != 0 || status.st_nlink == 0;
+bool names_file(const std::filesystem::path& path, int descriptor) {
+    struct stat opened {}, named{};
+    return ::fstat(descriptor, &opened) == 0 && opened.st_nlink > 0 && ::lstat(path.c_str(), &named) == 0 &&
+           opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
 }
 
 }  // namespace quarn

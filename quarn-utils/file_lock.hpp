@@ -5,6 +5,7 @@
 // An exclusive lock needs a descriptor open for writing, a shared one a descriptor open for reading.
 #pragma once
 
+#include <filesystem>
 #include <system_error>
 
 namespace quarn {
@@ -24,9 +25,11 @@ struct LockResult {
 // while one holds a lock that conflicts.
 LockResult lock_file(int descriptor, LockKind kind, bool wait);
 
-// Whether the file open as `descriptor` has lost its last name: someone removed it before the lock
-// on it was had. A file the system cannot tell of counts as gone.
-bool file_removed(int descriptor);
+// Whether `path` still names the file open as `descriptor`: someone may have removed it, and
+// perhaps made another under its name, before the lock on it was had. Compared by device and inode
+// while the file is open, where they hold also on FUSE (whose removed files may live on under a
+// hidden name) and network folders; a file the system cannot tell of counts as gone.
+bool names_file(const std::filesystem::path& path, int descriptor);
 
 // Tests only: while one lives, every lock fails as on a file system that gives none.
 class ScopedLockRefusal {

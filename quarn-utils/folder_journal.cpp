@@ -27,14 +27,6 @@ constexpr std::size_t MOST_READ = 64 * 1024;
 // Times the journal may be removed under a waiting writer before it gives up.
 constexpr int ATTEMPTS = 100;
 
-// Whether `path` still names the file open as `descriptor`: the one its last holder removed is
-// another than the one a new writer made since.
-bool names_file(const fs::path& path, int descriptor) {
-    struct stat opened {}, named{};
-    return ::fstat(descriptor, &opened) == 0 && ::lstat(path.c_str(), &named) == 0 && opened.st_dev == named.st_dev &&
-           opened.st_ino == named.st_ino;
-}
-
 std::string read_all(int descriptor) {
     std::string text(MOST_READ, '\0');
     std::size_t read = 0;
@@ -82,7 +74,7 @@ FolderJournal::FolderJournal(const fs::path& folder)
             ::close(descriptor);
             return;
         }
-        if (lock.held() && !file_removed(descriptor) && names_file(path_, descriptor)) {
+        if (lock.held() && names_file(path_, descriptor)) {
             descriptor_ = descriptor;
         } else {
             ::close(descriptor);  // removed by its last holder: the next writer makes it anew

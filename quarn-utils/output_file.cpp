@@ -59,7 +59,7 @@ std::expected<int, int> make_locked(const fs::path& path) {
     if (descriptor < 0) return std::unexpected(errno);
     // Where the file system gives no locks the file goes on unguarded: no clean-up runs there.
     const auto lock = lock_file(descriptor, LockKind::Exclusive, true);
-    if ((lock.held() && file_removed(descriptor)) || lock.state == LockResult::Gone) {
+    if ((lock.held() && !names_file(path, descriptor)) || lock.state == LockResult::Gone) {
         ::close(descriptor);
         return std::unexpected(EAGAIN);
     }

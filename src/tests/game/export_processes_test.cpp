@@ -273,6 +273,46 @@ protected:
         }
     }
 
+    // `rounds` rounds of two exports at once into fresh folders, from an older export and from a
+    // killed one, one of the two held up nowhere, at its first lock or at its first open; every
+    // folder must end as a clean export leaves it.
+    void exports_at_once(const std::string& name, int rounds, const std::optional<fs::path>& root = {}) {
+        const std::map<std::string, std::string> held_up[] = {
+            {},
+            {{"FILE_FAULTS_DELAY_LOCK_MS", "100"}},
+            {{"FILE_FAULTS_DELAY_OPEN_MS", "100"}},
+        };
+        for (int round = 0; round < rounds; ++round) {
+            for (const bool from_older : {true, false}) {
+                for (std::size_t delay = 0; delay < std::size(held_up); ++delay) {
+                    SCOPED_TRACE(testing::Message()
+                                 << name << ", round " << round
+                                 << (from_older ? ", from an older export" : ", from a killed one") << ", held up "
+                                 << (delay == 0   ? "nowhere"
+                                     : delay == 1 ? "at its first lock"
+                                                  : "at its first open"));
+                    const auto folder = output(name + " " + std::to_string(round) + " " + std::to_string(from_older) +
+                                                   std::to_string(delay),
+                                               from_older, root);
+                    if (!from_older) {
+                        // How many changes a run makes varies a little with the order its assets end in.
+                        const int kill_at = 1 + (round * 37 + int(delay) * 11) % (changes_ * 3 / 4);
+                        Export killed_export(archive_, folder, {{"FILE_FAULTS_KILL_AT", std::to_string(kill_at)}});
+                        ASSERT_TRUE(killed(killed_export.wait()));
+                    }
+                    auto faults = held_up[delay];
+                    faults["FILE_FAULTS_OPEN_PATH"] = folder.string();
+                    Export first(archive_, folder, faults), second(archive_, folder, {});
+                    EXPECT_TRUE(exited_well(first.wait()));
+                    EXPECT_TRUE(exited_well(second.wait()));
+                    SCOPED_TRACE(testing::Message() << "what the two said:\n" << first.said() << second.said());
+                    expect_clean(folder, first.rows(), from_older);
+                    EXPECT_EQ(second.rows(), rows_);
+                }
+            }
+        }
+    }
+
     int stride() const { return setting("EXPORT_SWEEP_STRIDE", std::max(1, changes_ / 6)); }
 
     fixtures::GameFolder game_;
@@ -308,6 +348,7 @@ TEST_F(ExportProcesses, OnExfatKilledExportsAndANewMountEndClean) {
         EXPECT_TRUE(volume->mount_again());
         return killed;
     }, root);
+    exports_at_once("exfat, twice", 1, root);
 }
 
 TEST_F(ExportProcesses, WithoutFileLocksAnExportEndsCleanAndSaysSo) {
@@ -321,40 +362,7 @@ TEST_F(ExportProcesses, WithoutFileLocksAnExportEndsCleanAndSaysSo) {
 }
 
 TEST_F(ExportProcesses, TwoExportsAtOnceIntoOneFolderEndAsOne) {
-    const std::map<std::string, std::string> held_up[] = {
-        {},
-        {{"FILE_FAULTS_DELAY_LOCK_MS", "100"}},
-        {{"FILE_FAULTS_DELAY_OPEN_MS", "100"}},
-    };
-    const int rounds = setting("EXPORT_SWEEP_ROUNDS", 1);
-    for (int round = 0; round < rounds; ++round) {
-        for (const bool from_older : {true, false}) {
-            for (std::size_t delay = 0; delay < std::size(held_up); ++delay) {
-                SCOPED_TRACE(testing::Message()
-                             << "round " << round << (from_older ? ", from an older export" : ", from a killed one")
-                             << ", held up "
-                             << (delay == 0   ? "nowhere"
-                                 : delay == 1 ? "at its first lock"
-                                              : "at its first open"));
-                const auto folder =
-                    output("twice " + std::to_string(round) + " " + std::to_string(from_older) + std::to_string(delay),
-                           from_older);
-                if (!from_older) {
-                    // How many changes a run makes varies a little with the order its assets end in.
-                    const int kill_at = 1 + (round * 37 + int(delay) * 11) % (changes_ * 3 / 4);
-                    Export killed_export(archive_, folder, {{"FILE_FAULTS_KILL_AT", std::to_string(kill_at)}});
-                    ASSERT_TRUE(killed(killed_export.wait()));
-                }
-                auto faults = held_up[delay];
-                faults["FILE_FAULTS_OPEN_PATH"] = folder.string();
-                Export first(archive_, folder, faults), second(archive_, folder, {});
-                EXPECT_TRUE(exited_well(first.wait()));
-                EXPECT_TRUE(exited_well(second.wait()));
-                expect_clean(folder, first.rows(), from_older);
-                EXPECT_EQ(second.rows(), rows_);
-            }
-        }
-    }
+    exports_at_once("twice", setting("EXPORT_SWEEP_ROUNDS", 1));
 }
 
 }  // namespace

@@ -7,8 +7,6 @@
 #include <mutex>
 #include <optional>
 #include <string>
-#include <unordered_map>
-#include <unordered_set>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -17,6 +15,7 @@
 #include "quarn-utils/file_steps.hpp"
 #include "quarn-utils/journal_records.hpp"
 #include "quarn-utils/partial_files.hpp"
+#include "quarn-utils/seeded_hash.hpp"
 
 namespace quarn {
 
@@ -118,9 +117,9 @@ bool move_journal(FolderJournal& journal, const fs::path& folder) {
 
 struct Registry {
     std::mutex mutex;
-    std::unordered_map<std::string, std::weak_ptr<FolderJournal>> journals;  // held, by folder
+    HashMap<std::string, std::weak_ptr<FolderJournal>> journals;  // held, by folder
     std::size_t prune_at = 64;
-    std::unordered_set<std::string> cleaned;  // this round
+    HashSet<std::string> cleaned;  // this round
     int retentions = 0;
     std::list<std::unique_ptr<FolderJournal>> idle;  // the longest idle first
 };

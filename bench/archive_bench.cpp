@@ -4,10 +4,12 @@
 //
 // mount_streamdb_keys/chosen mounts one file of 200,000 keys chosen to share one bucket of a table
 // hashed by std::hash (multiples of the bucket count it reserves for them) and looks each up;
-// mount_streamdb_keys/spread does the same for 200,000 consecutive keys. Both must cost alike.
+// mount_streamdb_keys/spread does the same for 200,000 keys drawn at random, as the game's keys
+// are hashes. Both must cost alike.
 #include <benchmark/benchmark.h>
 
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -92,8 +94,13 @@ void mount_streamdb(benchmark::State& state) {
 BENCHMARK(mount_streamdb)->Unit(benchmark::kMillisecond);
 
 void mount_streamdb_keys(benchmark::State& state, bool chosen) {
-    const std::uint64_t step = chosen ? std_bucket_count(KEYS_PER_FILE, true) : 1;
-    const std::vector<std::uint64_t> keys = keys_sharing_a_bucket(KEYS_PER_FILE, step);
+    std::vector<std::uint64_t> keys(KEYS_PER_FILE);
+    if (chosen) {
+        keys = keys_sharing_a_bucket(KEYS_PER_FILE, std_bucket_count(KEYS_PER_FILE, true));
+    } else {
+        std::mt19937_64 random(7);
+        for (auto& key : keys) key = random();
+    }
     GameFolder folder;
     StreamDbBuilder streamdb;
     for (const std::uint64_t key : keys) streamdb.add(key, {});

@@ -16,7 +16,9 @@
 //
 // geist_hostile/<case> loads and runs each hostile entry (hostile_geist_entries.hpp) as the export
 // would, without writing; its label is how it ended. The aim: a refusal within about 2 s, a load
-// and run within about 10 s.
+// and run within about 10 s. Those whose graphs' keys were chosen to share one bucket of a table
+// hashed by std::hash come with their twins of spread keys (chosen_key_geist_entries), which they
+// must cost about alike.
 //
 // Each peak_rss_mb is the process's resident high mark over the benchmark, from what it held
 // before; the aim is below 500 MB.
@@ -324,12 +326,14 @@ void geist_hostile(benchmark::State& state, const fixtures::HostileGeistEntry& e
 }
 
 const bool hostile_registered = [] {
-    for (fixtures::HostileGeistEntry& entry : fixtures::hostile_geist_entries()) {
-        std::string name = "geist_hostile/" + entry.name;
-        std::ranges::replace(name, ' ', '_');
-        benchmark::RegisterBenchmark(name.c_str(), geist_hostile, std::move(entry))
-            ->Unit(benchmark::kMillisecond)
-            ->Iterations(1);
+    for (auto entries : {fixtures::hostile_geist_entries(), fixtures::chosen_key_geist_entries(true)}) {
+        for (fixtures::HostileGeistEntry& entry : entries) {
+            std::string name = "geist_hostile/" + entry.name;
+            std::ranges::replace(name, ' ', '_');
+            benchmark::RegisterBenchmark(name.c_str(), geist_hostile, std::move(entry))
+                ->Unit(benchmark::kMillisecond)
+                ->Iterations(1);
+        }
     }
     return true;
 }();

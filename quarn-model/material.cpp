@@ -2,7 +2,8 @@
 
 #include <algorithm>
 #include <array>
-#include <functional>
+
+#include "quarn-utils/seeded_hash.hpp"
 
 namespace quarn {
 namespace {
@@ -30,11 +31,12 @@ std::string_view usage_text(MaterialTextureRefUsage usage) {
 }
 
 std::size_t MaterialTextureRefHash::operator()(const MaterialTextureRef& reference) const {
-    std::size_t seed = std::hash<std::string>{}(reference.file_name);
+    const SeededHash hash;
+    std::size_t seed = hash(reference.file_name);
     auto mix = [&seed](std::size_t value) { seed ^= value + 0x9e3779b97f4a7c15ull + (seed << 6) + (seed >> 2); };
     mix(static_cast<std::uint32_t>(reference.usage));
-    mix(std::hash<std::string>{}(reference.name));
-    mix(reference.hash);
+    mix(hash(reference.name));
+    mix(hash(reference.hash));
     return seed;
 }
 

@@ -28,7 +28,7 @@ bool same_material(const Material& a, const Material& b) {
 std::vector<std::size_t> first_equal_materials(std::span<const Material> materials) {
     std::vector<std::size_t> first(materials.size());
     // Per name, the materials of that name unlike every one before them.
-    std::unordered_map<std::string_view, std::vector<std::size_t>> distinct;
+    HashMap<std::string_view, std::vector<std::size_t>> distinct;
     for (std::size_t k = 0; k < materials.size(); ++k) {
         auto& candidates = distinct[materials[k].name];
         first[k] = k;

@@ -21,12 +21,11 @@
 #include <span>
 #include <string>
 #include <string_view>
-#include <unordered_map>
-#include <unordered_set>
 #include <utility>
 #include <vector>
 
 #include "quarn-model/model.hpp"
+#include "quarn-utils/seeded_hash.hpp"
 
 namespace quarn {
 
@@ -59,9 +58,9 @@ public:
 private:
     bool free(std::string_view name, std::span<const std::string_view> forms, bool unplanned) const;
 
-    std::unordered_set<std::string> planned_;
-    std::unordered_set<std::string> held_;
-    std::unordered_map<std::string, std::uint64_t> last_suffix_;  // many equal names: one step each
+    HashSet<std::string> planned_;
+    HashSet<std::string> held_;
+    HashMap<std::string, std::uint64_t> last_suffix_;  // many equal names: one step each
 };
 
 // One list of names to claim in a NameTable (claim_lists): each entry the name a rule made of a

@@ -5,13 +5,14 @@
 
 #include <cstdint>
 #include <mutex>
-#include <unordered_set>
+
+#include "quarn-utils/seeded_hash.hpp"
 
 namespace quarn {
 
 struct ExportQueue {
     std::mutex mutex;
-    std::unordered_set<std::uint64_t> ids;
+    HashSet<std::uint64_t> ids;
 };
 
 }  // namespace quarn

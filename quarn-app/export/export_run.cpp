@@ -2,10 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
-#include <unordered_set>
 #include <utility>
+#include <vector>
 
 #include "quarn-threads/worker_pool.hpp"
+#include "quarn-utils/seeded_hash.hpp"
 
 namespace quarn {
 
@@ -109,7 +110,7 @@ bool cancelled(const std::atomic<bool>* cancel) { return cancel && cancel->load(
 void export_scope(const std::shared_ptr<RunState>& state, std::vector<std::uint64_t> pending, ExportQueue* queue,
                   const std::atomic<bool>* cancel, tbb::task_arena& arena) {
     auto& permits = state->permits;
-    std::unordered_set<std::uint64_t> seen(pending.begin(), pending.end());
+    HashSet<std::uint64_t> seen(pending.begin(), pending.end());
     while (!cancelled(cancel)) {
         if (!pending.empty()) {
             permits.acquire();
@@ -133,8 +134,12 @@ void export_scope(const std::shared_ptr<RunState>& state, std::vector<std::uint6
         if (queue) {
             std::lock_guard lock(queue->mutex);
             if (!queue->ids.empty()) {
+                // In id order, so that the run takes them alike whatever order the set keeps.
+                const auto queued = std::exchange(queue->ids, {});
+                std::vector<std::uint64_t> ids(queued.begin(), queued.end());
+                std::ranges::sort(ids);
                 std::size_t added = 0;
-                for (const auto id : std::exchange(queue->ids, {})) {
+                for (const auto id : ids) {
                     if (seen.insert(id).second) {
                         pending.push_back(id);
                         ++added;

@@ -24,7 +24,7 @@ bool is_streamdb(const std::filesystem::path& path) {
     return path.extension().native() == std::filesystem::path(".streamdb").native();
 }
 
-using Entries = std::unordered_map<std::uint64_t, StreamDbEntry>;
+using Entries = quarn::HashMap<std::uint64_t, StreamDbEntry>;
 
 ReadResult<void> mount_file(const std::filesystem::path& path, Entries& entries) {
     const auto handle = std::make_shared<const std::filesystem::path>(path);

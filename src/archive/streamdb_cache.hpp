@@ -16,9 +16,9 @@
 #include <filesystem>
 #include <memory>
 #include <mutex>
-#include <unordered_map>
 
 #include "quarn-utils/byte_cursor.hpp"
+#include "quarn-utils/seeded_hash.hpp"
 #include "src/archive/read_error.hpp"
 
 namespace ombrel {
@@ -54,7 +54,7 @@ public:
 
 private:
     friend class StreamDbCache;
-    std::unordered_map<std::uint64_t, StreamDbEntry> entries_;
+    quarn::HashMap<std::uint64_t, StreamDbEntry> entries_;
 };
 
 // Why a mount failed: the stream database file that failed (the folder when listing it failed)

@@ -1,29 +1,21 @@
 #include "src/catalogue/asset_table.hpp"
 
 #include <algorithm>
-#include <bit>
 #include <memory>
 #include <stdexcept>
 
 namespace ombrel {
-namespace {
-
-// Fibonacci hashing: ids are hashes already, but tests and hand-made tables use small ones.
-std::size_t home_slot(std::uint64_t id, std::size_t slot_count) {
-    const int bits = std::countr_zero(slot_count);
-    return bits == 0 ? 0 : static_cast<std::size_t>((id * 0x9E3779B97F4A7C15ull) >> (64 - bits));
-}
-
-}  // namespace
 
 void AssetTable::clear() {
     entries_.clear();
     index_.clear();
 }
 
+// Ids are XXH3 hashes of names an archive chooses, so names whose ids share a home slot could be
+// searched for offline: the slot comes from the seeded hash of the id.
 std::size_t AssetTable::slot_of(std::uint64_t id) const {
     const std::size_t mask = index_.size() - 1;
-    for (std::size_t slot = home_slot(id, index_.size());; slot = (slot + 1) & mask) {
+    for (std::size_t slot = hash_(id) & mask;; slot = (slot + 1) & mask) {
         if (index_[slot] == FREE || entries_[index_[slot]].first == id) return slot;
     }
 }

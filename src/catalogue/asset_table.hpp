@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "quarn-utils/chunked_vector.hpp"
+#include "quarn-utils/seeded_hash.hpp"
 #include "src/catalogue/asset.hpp"
 
 namespace ombrel {
@@ -89,6 +90,7 @@ private:
 
     Storage entries_;
     std::vector<std::uint32_t> index_;  // positions in entries_, or FREE; a power of two long
+    quarn::SeededHash hash_;            // of an id, whose low bits give its home slot
 };
 
 template <class MakeAll, class Replaces>

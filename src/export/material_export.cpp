@@ -1,10 +1,10 @@
 #include "src/export/material_export.hpp"
 
 #include <string>
-#include <unordered_set>
 
 #include "quarn-threads/isolated_loop.hpp"
 #include "quarn-utils/paths.hpp"
+#include "quarn-utils/seeded_hash.hpp"
 #include "src/catalogue/asset_names.hpp"
 #include "src/export/image_export.hpp"
 #include "src/export/output_paths.hpp"
@@ -34,7 +34,7 @@ struct ImageWrites {
 ImageWrites write_material_images(const ExportContext& context, const ReadContext& read,
                                   const quarn::Material& material, const std::filesystem::path& folder) {
     ImageWrites writes;
-    std::unordered_set<std::uint64_t> written;
+    quarn::HashSet<std::uint64_t> written;
     for (const auto& texture : material.textures) {
         if (!written.insert(texture.hash).second) continue;
         const auto found = read.assets.find(texture.hash);

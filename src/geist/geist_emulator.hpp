@@ -10,12 +10,12 @@
 #include <optional>
 #include <span>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "quarn-animation/animation.hpp"
 #include "quarn-model/skeleton.hpp"
 #include "quarn-utils/byte_cursor.hpp"
+#include "quarn-utils/seeded_hash.hpp"
 #include "src/geist/geist_value.hpp"
 
 namespace ombrel {
@@ -145,11 +145,11 @@ public:
     std::vector<GeistVariable> variables;
     std::vector<std::unique_ptr<GeistOpcode>> opcodes;
     std::vector<GeistNode> nodes;
-    std::unordered_map<std::uint32_t, std::size_t> variable_by_hash;
-    std::unordered_map<std::uint32_t, std::size_t> variable_by_id;
-    std::unordered_map<std::uint32_t, std::vector<GeistKey>> keys;
-    std::unordered_map<std::string, GeistBindPose> bind_poses;
-    std::unordered_map<std::string, std::optional<std::string>> bone_parents;
+    quarn::HashMap<std::uint32_t, std::size_t> variable_by_hash;
+    quarn::HashMap<std::uint32_t, std::size_t> variable_by_id;
+    quarn::HashMap<std::uint32_t, std::vector<GeistKey>> keys;
+    quarn::HashMap<std::string, GeistBindPose> bind_poses;
+    quarn::HashMap<std::string, std::optional<std::string>> bone_parents;
     std::uint32_t last_frame = 0;
     std::uint32_t frame_count = 0;
     std::uint32_t frame_rate = 0;

@@ -441,7 +441,7 @@ IoResult<void> GeistEmulator::load_graph(ByteCursor& cursor) {
     // The first joint of each lower-cased name, as find_joint_by_name would find it.
     std::vector<std::string> lowered;
     lowered.reserve(joint_names.size());
-    std::unordered_map<std::string_view, std::size_t> first_of_name;
+    quarn::HashMap<std::string_view, std::size_t> first_of_name;
     for (const std::string& name : joint_names) lowered.push_back(quarn::to_lower(name));
     for (std::size_t i = 0; i < lowered.size(); ++i) first_of_name.try_emplace(lowered[i], i);
 

@@ -3,7 +3,6 @@
 #include <map>
 #include <numeric>
 #include <tuple>
-#include <unordered_map>
 
 #include "quarn-utils/unicode_case.hpp"
 #include "src/geist/geist_emulator.hpp"
@@ -30,7 +29,7 @@ bool same_group(const FrameKey& a, const FrameKey& b) {
 
 // Every key, taken out of the frame lists, in ascending (name hash, kind, frame) order with the
 // later of two keys on one frame of one group kept.
-std::vector<FrameKey> take_keys_by_group(std::unordered_map<std::uint32_t, std::vector<GeistKey>>& keys) {
+std::vector<FrameKey> take_keys_by_group(quarn::HashMap<std::uint32_t, std::vector<GeistKey>>& keys) {
     std::size_t total = 0;
     for (const auto& [frame, list] : keys) total += list.size();
     std::vector<FrameKey> all;

@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <limits>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "quarn-model/reserve.hpp"
 #include "quarn-utils/cursor_steps.hpp"
+#include "quarn-utils/seeded_hash.hpp"
 #include "src/readers/models/model_geometry.hpp"
 #include "src/readers/models/packed_vertex.hpp"
 #include "src/readers/models/skinned_streams.hpp"
@@ -79,7 +79,7 @@ public:
     }
 
 private:
-    std::unordered_map<std::string, std::uint64_t> named_;
+    quarn::HashMap<std::string, std::uint64_t> named_;
     std::optional<std::uint64_t> first_unnamed_;
 };
 

@@ -6,6 +6,8 @@
 // geist_export_largest_accepted_run loads a body of no tracks for the most joints an entry may
 // record over the most frames (80 joints bound in position and orientation, 160 keys a frame,
 // just within the 10 Mi keys of an entry), runs it and writes the kelp file;
+// geist_export_largest_accepted_run_keyed does the same for a body keying each joint's
+// orientation on every frame;
 // geist_export_96_tracks_over_all_frames does the same for a body of 96 tracks keyed on the first
 // and the last frame, interpolated on all between for a run that records few keys, about the most
 // interpolation the work bound lets such an entry make.
@@ -28,6 +30,8 @@
 #include <filesystem>
 #include <random>
 #include <string>
+
+#include <fmt/format.h>
 
 #include "src/geist/geist_emulator.hpp"
 #include "src/geist/geist_opcode.hpp"
@@ -214,6 +218,17 @@ void geist_export_largest_accepted_run(benchmark::State& state) {
 }
 BENCHMARK(geist_export_largest_accepted_run)->Unit(benchmark::kMillisecond)->Iterations(1);
 
+void geist_export_largest_accepted_run_keyed(benchmark::State& state) {
+    fixtures::GeistGame game;
+    fixtures::GeistCharacter character{.identity = fixtures::many_joint_identity(80)};
+    for (std::uint32_t j = 0; j < 80; ++j) {
+        character.tracks.push_back({0x20000u + j, 4, fmt::format("orientation{}", j)});
+    }
+    game.set_identity(character.identity);
+    export_geist_body(state, game, fixtures::geist_packed_body(fixtures::dense_packed_body(character, 65535)).body);
+}
+BENCHMARK(geist_export_largest_accepted_run_keyed)->Unit(benchmark::kMillisecond)->Iterations(1);
+
 void geist_export_96_tracks_over_all_frames(benchmark::State& state) {
     constexpr std::uint32_t TRACKS = 96;
     constexpr std::uint16_t FRAMES = 65535;
@@ -323,6 +338,7 @@ void geist_hostile(benchmark::State& state, const fixtures::HostileGeistEntry& e
     state.counters["key_file_kb"] = double(entry.key_file.size()) / 1e3;
     if (entry.identity)
         state.counters["identity_kb"] = double(fixtures::geist_graph_resource(*entry.identity).bytes.size()) / 1e3;
+    if (!entry.identity_stream.empty()) state.counters["identity_kb"] = double(entry.identity_stream.size()) / 1e3;
 }
 
 const bool hostile_registered = [] {

@@ -8,9 +8,11 @@
 #include <cstring>
 #include <limits>
 #include <span>
+#include <string_view>
 #include <type_traits>
 
 #include "quarn-utils/byte_cursor.hpp"
+#include "quarn-utils/utf8.hpp"
 
 namespace quarn {
 
@@ -37,6 +39,19 @@ inline IoResult<void> skip_sized_string(ByteCursor& cursor) {
     auto length = cursor.read_u32();
     if (!length) return std::unexpected(length.error());
     return skip(cursor, *length);
+}
+
+// A sized string as ByteCursor::read_sized_string reads one, but seen where its bytes lie rather
+// than copied out: the view is valid while the cursor's data lives. Errors: those of
+// read_sized_string.
+inline IoResult<std::string_view> read_sized_text_view(ByteCursor& cursor) {
+    auto length = cursor.read_u32();
+    if (!length) return std::unexpected(length.error());
+    auto bytes = cursor.read_view(*length);
+    if (!bytes) return std::unexpected(bytes.error());
+    const std::string_view text(reinterpret_cast<const char*>(bytes->data()), bytes->size());
+    if (!is_valid_utf8(text)) return std::unexpected(IoError::invalid_data());
+    return text;
 }
 
 // One fixed-size record: a packed layout of the format's fields, read whole in one checked read

@@ -94,6 +94,24 @@ TEST(ByteCursor, SizedString) {
     EXPECT_EQ(huge.read_sized_string().error(), IoError::unexpected_eof());
 }
 
+TEST(ByteCursor, SizedTextViewEndsAsTheCopyDoes) {
+    for (const auto& bytes :
+         {std::vector<std::uint8_t>{2, 0, 0, 0, 'A', 'B', 'C'}, std::vector<std::uint8_t>{5, 0, 0, 0, 'A'},
+          std::vector<std::uint8_t>{2, 0, 0, 0, 0xFF, 0xFE}, std::vector<std::uint8_t>{0xFF, 0xFF, 0xFF, 0xFF, 'A'}}) {
+        ByteCursor copied(bytes), viewed(bytes);
+        const auto copy = copied.read_sized_string();
+        const auto view = read_sized_text_view(viewed);
+        ASSERT_EQ(view.has_value(), copy.has_value());
+        if (copy) {
+            EXPECT_EQ(*view, *copy);
+            EXPECT_EQ(view->data(), reinterpret_cast<const char*>(viewed.data().data()) + 4);  // not copied
+        } else {
+            EXPECT_EQ(view.error(), copy.error());
+        }
+        EXPECT_EQ(viewed.position(), copied.position());
+    }
+}
+
 TEST(ByteCursor, NullString) {
     auto cursor = cursor_of({'A', 0, 'B'});
     EXPECT_EQ(*cursor.read_null_string(), "A");

@@ -15,7 +15,7 @@
 #include "src/archive/oodle_decompress.hpp"
 #include "src/catalogue/asset_names.hpp"
 #include "src/geist/geist_key_sink.hpp"
-#include "src/geist/geist_reference_models.hpp"
+#include "src/geist/geist_memory.hpp"
 #include "src/readers/animation_asset.hpp"
 #include "src/readers/skeleton_asset.hpp"
 
@@ -97,7 +97,7 @@ ReadResult<void> skip_trailer_list(ByteCursor& cursor) {
     auto count = cursor.read_u32();
     if (!count) return std::unexpected(count.error());
     for (std::uint32_t i = 0; i < *count; ++i) {
-        if (auto name = cursor.read_sized_string(); !name) return std::unexpected(name.error());
+        if (auto name = quarn::read_sized_text_view(cursor); !name) return std::unexpected(name.error());
         if (auto skipped = cursor.skip(LIST_ENTRY_SKIP); !skipped) return std::unexpected(skipped.error());
     }
     return {};
@@ -372,7 +372,7 @@ ReadResult<void> read_packed_keys(KeySink& keys, GeistBudget& work, ByteCursor& 
 ReadResult<void> read_plain_keys(KeySink& keys, ByteCursor& cursor) {
     auto count = cursor.read_u32();
     if (!count) return std::unexpected(count.error());
-    if (auto name = cursor.read_sized_string(); !name) return std::unexpected(name.error());
+    if (auto name = quarn::read_sized_text_view(cursor); !name) return std::unexpected(name.error());
     auto repeated = cursor.read_u32();
     if (!repeated) return std::unexpected(repeated.error());
     if (*repeated != *count) return std::unexpected(ReadError::Unsupported{});
@@ -382,7 +382,7 @@ ReadResult<void> read_plain_keys(KeySink& keys, ByteCursor& cursor) {
     if (auto held = keys.hold(possible * sizeof(PlainTrack)); !held) return held;
     tracks.reserve(possible);
     for (std::uint32_t i = 0; i < *count; ++i) {
-        if (auto name = cursor.read_sized_string(); !name) return std::unexpected(name.error());
+        if (auto name = quarn::read_sized_text_view(cursor); !name) return std::unexpected(name.error());
         auto track = read_record<PlainTrack>(cursor);
         if (!track) return std::unexpected(track.error());
         tracks.push_back(*track);
@@ -418,16 +418,43 @@ ReadResult<void> read_plain_keys(KeySink& keys, ByteCursor& cursor) {
     return skip_trailer_list(cursor);
 }
 
-// The model's skeleton: a base model's names it first; other models have none.
-ReadResult<quarn::Skeleton> model_skeleton(const ModelRecord& model, const AssetTable& assets) {
-    if (model.resource_kind != ModelResourceKind::BaseModel) return quarn::Skeleton{};
+// What reading a skeleton entry may hold at once: its stored and decoded bytes, the tables of at
+// most 65528 bones and the bones made from them, their names as read and lower-cased (which may
+// reserve three times their bytes).
+std::uint64_t skeleton_read_bytes(const ResourceLocation& location) {
+    constexpr std::uint64_t MOST_BONES = 65536;
+    constexpr std::uint64_t BONE_READ = sizeof(quarn::Quaternion) + 2 * sizeof(quarn::Vector3) + sizeof(std::int16_t) +
+                                        sizeof(quarn::Bone) + 2 * geist_memory::heap_block(0);
+    return entry_bytes(location) + 4 * std::min(location.raw_size, entry_bytes(location)) + MOST_BONES * BONE_READ;
+}
+
+// The id of the model's skeleton, whose name its data starts with. The data is read whole and let
+// go before the skeleton is read.
+ReadResult<std::uint64_t> skeleton_id(const ModelRecord& model, std::uint64_t held) {
+    if (auto fits = fit_load_memory(held, entry_bytes(model.location)); !fits) return std::unexpected(fits.error());
     auto data = model.location.read_data();
     if (!data) return std::unexpected(data.error());
-    auto name = data->read_sized_string();
+    auto name = quarn::read_sized_text_view(*data);
     if (!name) return std::unexpected(name.error());
-    const auto found = assets.find(name_hash(*name));
+    return name_hash(*name);
+}
+
+// The model's skeleton: a base model's names it first; other models have none. Reading it is paid
+// for from `budget`.
+ReadResult<quarn::Skeleton> model_skeleton(const ModelRecord& model, const AssetTable& assets, GeistBudget& budget,
+                                           std::uint64_t held) {
+    if (model.resource_kind != ModelResourceKind::BaseModel) return quarn::Skeleton{};
+    auto id = skeleton_id(model, held);
+    if (!id) return std::unexpected(id.error());
+    const auto found = assets.find(*id);
     const SkeletonRecord* skeleton = found == assets.end() ? nullptr : found->second.get<SkeletonRecord>();
     if (skeleton == nullptr) return std::unexpected(ReadError::Unsupported{});
+    if (auto fits = fit_load_memory(held, skeleton_read_bytes(skeleton->location)); !fits) {
+        return std::unexpected(fits.error());
+    }
+    if (auto spent = budget.spend_work(entry_bytes(skeleton->location) * geist_cost::DECODED_BYTE); !spent) {
+        return std::unexpected(spent.error());
+    }
     auto loaded = load_skeleton(skeleton->location);
     if (!loaded) return std::unexpected(loaded.error());
     return std::move(loaded->skeleton);
@@ -475,11 +502,9 @@ std::string geist_identity_name(std::string_view model_name) {
     return fmt::format("geist/identity/standard.identity$md6model={}", model_name);
 }
 
-ReadResult<GeistCharacter> read_geist_character(const AssetTable& assets, std::uint32_t signature_a,
-                                                std::uint32_t signature_b, GeistBudget& budget) {
-    const auto model_id = geist_reference_model(signature_a, signature_b);
-    if (!model_id) return std::unexpected(ReadError::Unsupported{});
-    const auto model_entry = assets.find(*model_id);
+ReadResult<GeistCharacter> read_geist_character(const AssetTable& assets, std::uint64_t model_id, GeistBudget& budget,
+                                                std::uint64_t bytes_held_beside) {
+    const auto model_entry = assets.find(model_id);
     const ModelRecord* model = model_entry == assets.end() ? nullptr : model_entry->second.get<ModelRecord>();
     if (model == nullptr) return std::unexpected(ReadError::Unsupported{});
     const std::uint64_t identity_id =
@@ -497,39 +522,55 @@ ReadResult<GeistCharacter> read_geist_character(const AssetTable& assets, std::u
     if (auto fits = budget.check_work(identity_bytes * geist_cost::GRAPH_BYTE); !fits) {
         return std::unexpected(fits.error());
     }
-    auto skeleton = model_skeleton(*model, assets);
+    auto skeleton = model_skeleton(*model, assets, budget, bytes_held_beside);
     if (!skeleton) return std::unexpected(skeleton.error());
     if (identity == nullptr) return std::unexpected(ReadError::Unsupported{});
+    GeistCharacter character{std::move(skeleton->bones), {}};
+    if (auto fits = fit_load_memory(bytes_held_beside + character.held_bytes(), identity_bytes); !fits) {
+        return std::unexpected(fits.error());
+    }
     auto graph = identity->location.read_data();
     if (!graph) return std::unexpected(graph.error());
-    return GeistCharacter{std::move(skeleton->bones), std::move(*graph).into_data()};
+    character.identity = std::move(*graph);
+    return character;
 }
 
 std::uint64_t GeistCharacter::held_bytes() const {
-    std::uint64_t bytes = identity.size() + bones.size() * sizeof(quarn::Bone);
-    for (const quarn::Bone& bone : bones) bytes += bone.name ? bone.name->size() : 0;
+    std::uint64_t bytes = identity.length() + bones.capacity() * sizeof(quarn::Bone);
+    for (const quarn::Bone& bone : bones) bytes += bone.name ? geist_memory::text(bone.name->capacity()) : 0;
     return bytes;
 }
 
-ReadResult<GeistEmulator> load_geist_graph(const GeistCharacter& character, GeistBudget& budget) {
-    if (auto spent = budget.spend_work(character.identity.size() * geist_cost::GRAPH_BYTE); !spent) {
+ReadResult<GeistEmulator> load_geist_graph(GeistCharacter& character, GeistBudget& budget,
+                                           std::uint64_t bytes_held_beside) {
+    if (auto spent = budget.spend_work(character.identity.length() * geist_cost::GRAPH_BYTE); !spent) {
         return std::unexpected(spent.error());
     }
+    const std::uint64_t bone_maps = GeistEmulator::skeleton_map_bytes(character.bones);
+    if (auto fits = fit_load_memory(bytes_held_beside, bone_maps); !fits) return std::unexpected(fits.error());
     GeistEmulator emulator;
     emulator.set_skeleton(character.bones);
-    ByteCursor graph(character.identity);
-    if (auto loaded = emulator.load_graph(graph); !loaded) return std::unexpected(loaded.error());
+    if (auto at = seek_to(character.identity, 0); !at) return std::unexpected(at.error());
+    const std::uint64_t held = bytes_held_beside + bone_maps;
+    if (auto loaded = emulator.load_graph(character.identity, MAX_GEIST_LOAD_BYTES - held); !loaded) {
+        if (loaded.error().kind == quarn::IoErrorKind::OutOfMemory) return std::unexpected(geist_memory_refusal());
+        return std::unexpected(loaded.error());
+    }
     return emulator;
 }
 
 ReadResult<GeistEmulator> load_geist_animation(const ResourceLocation& location, const AssetTable& assets,
-                                               ByteCursor& cursor, GeistBody body, const GeistCharacter& character,
+                                               ByteCursor& cursor, GeistBody body, GeistCharacter& character,
                                                GeistBudget& budget, std::optional<GeistEmulator> previous) {
-    auto emulator = load_geist_graph(character, budget);
+    const std::uint64_t previous_bytes = previous ? previous->held_bytes() : 0;
+    auto emulator = load_geist_graph(character, budget, body.bytes_held_beside + previous_bytes);
     if (!emulator) return std::unexpected(emulator.error());
-    if (previous) emulator->take_state_from(std::move(*previous));
+    if (previous) {
+        emulator->take_state_from(std::move(*previous));
+        previous.reset();  // what it kept of its own graph
+    }
 
-    KeySink keys(*emulator, budget, body.runs, body.keys_held_beside, body.bytes_held_beside);
+    KeySink keys(*emulator, budget, body.runs, body.bytes_held_beside);
     auto read = body.packed ? read_packed_keys(keys, budget, cursor, body.with_trailer, location, assets)
                             : read_plain_keys(keys, cursor);
     if (!read) return std::unexpected(read.error());

@@ -75,7 +75,14 @@ GeistRunCost geist_run_cost(const GeistEmulator& emulator) {
 
 ReadError geist_memory_refusal() {
     static_assert(MAX_GEIST_LOAD_BYTES == 400 << 20);
-    return refusal("geist keys that would take more than 400 MiB of memory at once");
+    return refusal("a geist load that would take more than 400 MiB of memory at once");
+}
+
+ReadResult<void> fit_load_memory(std::uint64_t held, std::uint64_t bytes) {
+    if (held > MAX_GEIST_LOAD_BYTES || bytes > MAX_GEIST_LOAD_BYTES - held) {
+        return std::unexpected(geist_memory_refusal());
+    }
+    return {};
 }
 
 }  // namespace ombrel

@@ -5,8 +5,9 @@
 // besides the runs (reading, decoding and interpolating keys) gets about 2 s, and as much again as
 // the keys it keeps for the runs earn: work that keeps nothing is refused within about 2 s,
 // whatever the entry claims to record. Its runs record at most 10 Mi keys, and one body's load
-// holds at most 400 MiB. Each bound is checked before the memory or the work it protects is taken;
-// past one, the entry is refused with Unsupported naming the bound.
+// holds at most 400 MiB, with what is held beside it (the entry's data, its characters, the motions
+// run before). Each bound is checked before the memory or the work it protects is taken; past one,
+// the entry is refused with Unsupported naming the bound.
 #pragma once
 
 #include <algorithm>
@@ -34,8 +35,9 @@ inline constexpr std::uint64_t NODE = 100;          // a node's transform on one
 inline constexpr std::uint64_t RECORDED_KEY = 150;  // a recorded key written into its file
 }  // namespace geist_cost
 
-// The memory one body's load may hold at once: decoded key chunks, the keys read in their frame
-// lists, interpolation's copies and the keys the run records.
+// The memory one body's load may hold at once: the graph, decoded key chunks, the keys read in
+// their frame lists, interpolation's copies and the keys the run records, beside what the entry
+// holds besides (geist_memory.hpp counts each).
 inline constexpr std::uint64_t MAX_GEIST_LOAD_BYTES = std::uint64_t{400} << 20;
 
 // What running an emulator over its frames and writing what it records costs: the work of its
@@ -95,6 +97,9 @@ private:
 
 // Unsupported naming the memory bound of one load.
 ReadError geist_memory_refusal();
+
+// Whether `bytes` more fit in a load's memory beside the `held` bytes. Errors: the memory refusal.
+ReadResult<void> fit_load_memory(std::uint64_t held, std::uint64_t bytes);
 
 // Whether the error is a refusal for a bound, rather than for the data's layout.
 inline bool names_a_bound(const ReadError& error) {

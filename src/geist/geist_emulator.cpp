@@ -1,5 +1,6 @@
 #include "src/geist/geist_emulator.hpp"
 
+#include "src/geist/geist_memory.hpp"
 #include "src/geist/geist_opcode.hpp"
 
 namespace ombrel {
@@ -22,6 +23,22 @@ void GeistEmulator::set_skeleton(std::span<const quarn::Bone> bones) {
         }
         bone_parents[*bone.name] = std::move(parent);
     }
+    skeleton_bytes = skeleton_map_bytes(bones);
+}
+
+std::uint64_t GeistEmulator::skeleton_map_bytes(std::span<const quarn::Bone> bones) {
+    // A bone's name is a key of both maps and may be another bone's parent.
+    std::uint64_t bytes = 0;
+    for (const quarn::Bone& bone : bones) {
+        if (bone.name) bytes += geist_memory::BONE_ENTRIES + 3 * geist_memory::text(bone.name->size());
+    }
+    return bytes;
+}
+
+std::uint64_t GeistEmulator::held_bytes() const {
+    std::uint64_t bytes = skeleton_bytes + graph_bytes + keys.size() * geist_memory::FRAME_LIST;
+    for (const auto& [frame, list] : keys) bytes += list.capacity() * geist_memory::KEY;
+    return bytes;
 }
 
 void GeistEmulator::add_key(std::uint32_t frame, std::uint32_t name_hash, GeistValue value) {

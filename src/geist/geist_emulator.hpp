@@ -77,6 +77,8 @@ public:
     // Rebuilds the bone maps from the bones; unnamed bones are skipped, a later bone of the same
     // name replaces an earlier one, and a parent without a name counts as none.
     void set_skeleton(std::span<const quarn::Bone> bones);
+    // What the bone maps of these bones hold, as set_skeleton will count them in skeleton_bytes.
+    static std::uint64_t skeleton_map_bytes(std::span<const quarn::Bone> bones);
 
     // Each appends one key to the frame's list; nothing is merged.
     void set_float_key(std::uint32_t frame, std::uint32_t name_hash, float value);
@@ -108,16 +110,20 @@ public:
     }
 
     // Reads a graph resource: variables, the three built-ins, opcodes, joints and the node
-    // "origin". Errors: IoError unexpected end ("failed to fill whole buffer") for a table, value
-    // or string that does not fit; invalid data for text that is not UTF-8 and, with a message
-    // naming the variable or opcode, for an unknown variable type, a type record that does not
-    // match its instance or an unknown opcode type; invalid seek for a step that overflows; out of
-    // memory. A failed load leaves a partial emulator.
-    quarn::IoResult<void> load_graph(quarn::ByteCursor& cursor);
+    // "origin". Every buffer the load takes, kept or not, is counted before it is taken, and so is
+    // what a run will make for each node: a load that would hold more than `max_bytes` at once
+    // stops with out of memory. Sets graph_bytes to what the graph keeps. Errors: IoError
+    // unexpected end ("failed to fill whole buffer") for a table, value or string that does not
+    // fit; invalid data for text that is not UTF-8 and, with a message naming the variable or
+    // opcode, for an unknown variable type, a type record that does not match its instance or an
+    // unknown opcode type; invalid seek for a step that overflows; out of memory. A failed load
+    // leaves a partial emulator.
+    quarn::IoResult<void> load_graph(quarn::ByteCursor& cursor, std::uint64_t max_bytes = UINT64_MAX);
     // Appends the node "origin", bound to the given ids where present.
     void push_origin_node(std::optional<std::uint32_t> position_id, std::optional<std::uint32_t> orientation_id);
     // Takes over the other emulator's variables (with their values), both variable maps, keys and
-    // nodes, and starts again from frame 0; opcodes, bone maps, frame count and rate stay.
+    // nodes, and starts again from frame 0; opcodes, bone maps, frame count and rate stay, and so
+    // does graph_bytes: the other emulator is one of the same graph.
     void take_state_from(GeistEmulator&& other);
 
     // Fills the frames between two keys of one variable and kind with interpolated keys;
@@ -126,15 +132,18 @@ public:
     void interpolate_keys();
     // What interpolate_keys would leave: for each variable and kind, a key on every frame from its
     // first key to its last; of those, the keys it would make on frames between, for variables
-    // that keys are applied to.
+    // that keys are applied to; and the groups (variables and kinds) it would fill.
     struct InterpolatedKeyCount {
         std::uint64_t keys = 0;
         std::uint64_t made_for_graph = 0;
+        std::uint64_t groups = 0;
     };
     InterpolatedKeyCount interpolated_key_count() const;
     // The number of keys run will record: frame_count times the keyed components of the nodes
     // that have a transform.
     std::uint64_t recorded_key_count() const;
+    // What it holds: the bone maps, the graph and the keys, as geist_memory.hpp counts them.
+    std::uint64_t held_bytes() const;
     // Evaluates frames 0 to frame_count - 1: applies keys, executes the opcodes, records each
     // node's keyed components as curves named by the lower-cased node name, in creation order.
     quarn::Animation run();
@@ -153,6 +162,10 @@ public:
     std::uint32_t last_frame = 0;
     std::uint32_t frame_count = 0;
     std::uint32_t frame_rate = 0;
+    // What the bone maps hold (set_skeleton), and what the loaded graph keeps with what a run
+    // makes for each node (load_graph).
+    std::uint64_t skeleton_bytes = 0;
+    std::uint64_t graph_bytes = 0;
 
 private:
     void add_key(std::uint32_t frame, std::uint32_t name_hash, GeistValue value);

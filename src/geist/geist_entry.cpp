@@ -5,6 +5,8 @@
 
 #include "quarn-utils/cursor_steps.hpp"
 #include "src/geist/geist_asset.hpp"
+#include "src/geist/geist_memory.hpp"
+#include "src/geist/geist_reference_models.hpp"
 
 namespace ombrel {
 
@@ -42,6 +44,25 @@ ReadResult<std::uint64_t> plain_body_of_record(ByteCursor& data) {
     return plain_body;
 }
 
+// The model whose character the head's signature words name.
+ReadResult<std::uint64_t> character_model(const GeistHead& head) {
+    const GeistSignature signature = head.signature();
+    const auto model = geist_reference_model(signature.first, signature.second);
+    if (!model) return std::unexpected(ReadError::Unsupported{});
+    return *model;
+}
+
+// What a motion holds once run: its place in the list of motions (which may grow to three times
+// them while it is moved), its name, and its animation's curves with their names and keys.
+std::uint64_t motion_bytes(const GeistMotion& motion) {
+    std::uint64_t bytes = 3 * sizeof(GeistMotion) + geist_memory::text(motion.name.capacity()) +
+                          motion.animation.curves.capacity() * sizeof(quarn::AnimationCurve);
+    for (const quarn::AnimationCurve& curve : motion.animation.curves) {
+        bytes += geist_memory::text(curve.name().capacity()) + curve.key_count() * geist_memory::RECORDED_KEY;
+    }
+    return bytes;
+}
+
 }  // namespace
 
 ReadResult<GeistHead> read_geist_head(ByteCursor& data, bool is_motion) {
@@ -52,17 +73,20 @@ ReadResult<GeistHead> read_geist_head(ByteCursor& data, bool is_motion) {
 }
 
 ReadResult<GeistEmulator> load_geistanim(const ResourceLocation& location, const AssetTable& assets) {
+    if (auto fits = fit_load_memory(0, entry_bytes(location)); !fits) return std::unexpected(fits.error());
     auto data = location.read_data();
     if (!data) return std::unexpected(data.error());
     auto head = read_geist_head(*data, false);
     if (!head) return std::unexpected(head.error());
+    auto model = character_model(*head);
+    if (!model) return std::unexpected(model.error());
     GeistBudget budget;
-    auto character = read_geist_character(assets, head->signature_a, head->signature_b, budget);
+    auto character = read_geist_character(assets, *model, budget, data->length());
     if (!character) return std::unexpected(character.error());
     return load_geist_animation(
         location, assets, *data,
-        {.packed = head->packed(), .with_trailer = true, .bytes_held_beside = character->held_bytes()}, *character,
-        budget);
+        {.packed = head->packed(), .with_trailer = true, .bytes_held_beside = data->length() + character->held_bytes()},
+        *character, budget);
 }
 
 GeistMotionReader::GeistMotionReader(const ResourceLocation& location, const AssetTable& assets, ByteCursor data)
@@ -88,7 +112,7 @@ ReadResult<void> GeistMotionReader::read_whole_entry() {
     if (auto paid = pay_base_run(); !paid) return paid;
     auto base = load_base();
     if (!base) return std::unexpected(base.error());
-    if (auto paid = pay_record_runs(); !paid) return paid;
+    if (auto paid = pay_record_runs(base->emulator); !paid) return paid;
     run(std::move(*base));
     auto count = data_.read_u32();
     if (!count) return std::unexpected(count.error());
@@ -104,34 +128,39 @@ ReadResult<void> GeistMotionReader::read_whole_entry() {
 }
 
 void GeistMotionReader::run(Loaded motion) {
-    recorded_keys_ += motion.emulator.recorded_key_count();
     quarn::Animation animation = motion.emulator.run();
     motion.emulator = GeistEmulator();  // its keys need not stay beside the animations
     motions_->push_back({std::move(motion.name), std::move(animation)});
+    motions_bytes_ += motion_bytes(motions_->back());
 }
 
-ReadResult<const GeistCharacter*> GeistMotionReader::character(const GeistHead& head) {
-    const GeistSignature signature = head.signature();
-    if (auto found = characters_.find(signature); found != characters_.end()) return &found->second;
-    auto read = read_geist_character(assets_, signature.first, signature.second, budget_);
+std::uint64_t GeistMotionReader::held_bytes() const { return data_.length() + characters_bytes_ + motions_bytes_; }
+
+ReadResult<GeistCharacter*> GeistMotionReader::character(const GeistHead& head, std::uint64_t bytes_beside) {
+    auto model = character_model(head);
+    if (!model) return std::unexpected(model.error());
+    if (auto found = characters_.find(*model); found != characters_.end()) return &found->second;
+    auto read = read_geist_character(assets_, *model, budget_, held_bytes() + bytes_beside);
     if (!read) return std::unexpected(read.error());
     characters_bytes_ += read->held_bytes();
-    return &characters_.emplace(signature, std::move(*read)).first->second;
+    return &characters_.emplace(*model, std::move(*read)).first->second;
 }
 
-ReadResult<std::optional<GeistRunCost>> GeistMotionReader::frame_cost(const GeistHead& head) {
-    const GeistSignature signature = head.signature();
-    if (auto found = frame_costs_.find(signature); found != frame_costs_.end()) return found->second;
-    auto character = this->character(head);
+ReadResult<std::optional<GeistRunCost>> GeistMotionReader::frame_cost(const GeistHead& head,
+                                                                      std::uint64_t bytes_beside) {
+    auto model = character_model(head);
+    if (!model) return std::nullopt;
+    if (auto found = frame_costs_.find(*model); found != frame_costs_.end()) return found->second;
+    auto character = this->character(head, bytes_beside);
     if (!character) {
         if (names_a_bound(character.error())) return std::unexpected(character.error());
         return std::nullopt;
     }
-    auto graph = load_geist_graph(**character, budget_);
+    auto graph = load_geist_graph(**character, budget_, held_bytes() + bytes_beside);
     if (!graph && names_a_bound(graph.error())) return std::unexpected(graph.error());
     if (!graph) return std::nullopt;
     graph->frame_count = 1;
-    return frame_costs_.emplace(signature, geist_run_cost(*graph)).first->second;
+    return frame_costs_.emplace(*model, geist_run_cost(*graph)).first->second;
 }
 
 // The base motion's run, from its frame count at the front of its body; the cursor is left where
@@ -145,7 +174,7 @@ ReadResult<void> GeistMotionReader::pay_base_run() {
     }
     if (auto at = quarn::seek_to(data_, back); !at) return std::unexpected(at.error());
     if (!frames) return {};
-    auto cost = frame_cost(*head);
+    auto cost = frame_cost(*head, 0);
     if (!cost) return std::unexpected(cost.error());
     if (!*cost) return {};
     return budget_.spend_run({(*cost)->work * frames->frame_count, (*cost)->recorded_keys * frames->frame_count});
@@ -153,8 +182,11 @@ ReadResult<void> GeistMotionReader::pay_base_run() {
 
 // Walks the records behind the base motion without loading them: each record's motion runs over
 // its plain body's frames with its character's graph, whose cost grows with the frames alone. A
-// walk that cannot read on stops there; loading that record fails as it would have.
-ReadResult<void> GeistMotionReader::pay_record_runs() {
+// walk that cannot read on stops there; loading that record fails as it would have. The base
+// motion, with the keys its run will record, is held beside the characters and graphs the walk
+// reads.
+ReadResult<void> GeistMotionReader::pay_record_runs(const GeistEmulator& base) {
+    const std::uint64_t base_bytes = base.held_bytes() + base.recorded_key_count() * geist_memory::RECORDED_KEY;
     const auto back = data_.position();
     GeistRunCost runs;
     auto count = data_.read_u32();
@@ -166,7 +198,7 @@ ReadResult<void> GeistMotionReader::pay_record_runs() {
         if (!body) break;
         auto frames = step_over_plain_body(data_);
         if (!frames) break;
-        auto cost = frame_cost(*head);
+        auto cost = frame_cost(*head, base_bytes);
         if (!cost) return std::unexpected(cost.error());
         if (!*cost) break;
         runs += {(*cost)->work * frames->frame_count, (*cost)->recorded_keys * frames->frame_count};
@@ -181,14 +213,11 @@ ReadResult<GeistMotionReader::Loaded> GeistMotionReader::load_base() {
     if (!head) return std::unexpected(head.error());
     auto name = motion_name(data_, data_.position());
     if (!name) return std::unexpected(name.error());
-    auto character = this->character(*head);
+    auto character = this->character(*head, 0);
     if (!character) return std::unexpected(character.error());
     // Runs are paid for before the keys are read.
     auto motion = load_geist_animation(location_, assets_, data_,
-                                       {.packed = head->packed(),
-                                        .runs = false,
-                                        .keys_held_beside = recorded_keys_,
-                                        .bytes_held_beside = characters_bytes_},
+                                       {.packed = head->packed(), .runs = false, .bytes_held_beside = held_bytes()},
                                        **character, budget_);
     if (!motion) return std::unexpected(motion.error());
     return Loaded{std::move(*name), std::move(*motion)};
@@ -205,22 +234,20 @@ ReadResult<GeistMotionReader::Loaded> GeistMotionReader::load_record() {
     auto plain_body = plain_body_of_record(data_);
     if (!plain_body) return std::unexpected(plain_body.error());
     if (auto at = quarn::seek_to(data_, packed_body); !at) return std::unexpected(at.error());
-    auto character = this->character(*head);
+    auto character = this->character(*head, 0);
     if (!character) return std::unexpected(character.error());
     // The packed body is not run itself: its state is where the record's motion starts.
-    auto start = load_geist_animation(
-        location_, assets_, data_,
-        {.packed = true, .runs = false, .keys_held_beside = recorded_keys_, .bytes_held_beside = characters_bytes_},
-        **character, budget_);
+    auto start =
+        load_geist_animation(location_, assets_, data_,
+                             {.packed = true, .runs = false, .bytes_held_beside = held_bytes()}, **character, budget_);
     if (!start) return std::unexpected(start.error());
 
     auto name = motion_name(data_, *plain_body);
     if (!name) return std::unexpected(name.error());
     if (auto at = quarn::seek_to(data_, *plain_body); !at) return std::unexpected(at.error());
-    auto motion = load_geist_animation(
-        location_, assets_, data_,
-        {.packed = false, .runs = false, .keys_held_beside = recorded_keys_, .bytes_held_beside = characters_bytes_},
-        **character, budget_, std::move(*start));
+    auto motion = load_geist_animation(location_, assets_, data_,
+                                       {.packed = false, .runs = false, .bytes_held_beside = held_bytes()}, **character,
+                                       budget_, std::move(*start));
     if (!motion) return std::unexpected(motion.error());
     return Loaded{std::move(*name), std::move(*motion)};
 }

@@ -69,12 +69,14 @@ public:
     // The base motion, then one per record; none after the last. The first call loads and runs
     // every motion of the entry and hands out the first only once all of them have: every motion
     // must load, and the reading of their keys, their interpolation, their runs and the keys they
-    // record must fit the entry's bounds together, the runs paid for before any key is read. The
-    // entry's character (its model, skeleton and identity graph) is read once for all of them.
-    // Errors: Unsupported for a record whose layout flag is 0, and naming the bound for an entry
-    // past one; those of read_geist_character and load_geist_animation; Io "failed to fill whole
-    // buffer" for data cut short, invalid data for a name that is not UTF-8. Once it has failed,
-    // every call gives the same error.
+    // record must fit the entry's bounds together, the runs paid for before any key is read. Each
+    // character (a model's skeleton and identity graph) is read once for all the motions of its
+    // model, whatever signature words name it, and counts in the memory of every load beside it,
+    // with the entry's data and the motions run before. Errors: Unsupported for unknown signature
+    // words, for a record whose layout flag is 0, and naming the bound for an entry past one;
+    // those of read_geist_character and load_geist_animation; Io "failed to fill whole buffer" for
+    // data cut short, invalid data for a name that is not UTF-8. Once it has failed, every call
+    // gives the same error.
     ReadResult<std::optional<GeistMotion>> next();
 
 private:
@@ -88,20 +90,23 @@ private:
     ReadResult<Loaded> load_record();
     void run(Loaded motion);
     ReadResult<void> pay_base_run();
-    ReadResult<void> pay_record_runs();
-    ReadResult<std::optional<GeistRunCost>> frame_cost(const GeistHead& head);
-    ReadResult<const GeistCharacter*> character(const GeistHead& head);
+    ReadResult<void> pay_record_runs(const GeistEmulator& base);
+    // `bytes_beside`: what is held beside the reader's own, such as a loaded motion.
+    ReadResult<std::optional<GeistRunCost>> frame_cost(const GeistHead& head, std::uint64_t bytes_beside);
+    ReadResult<GeistCharacter*> character(const GeistHead& head, std::uint64_t bytes_beside);
+    // What the reader holds: the entry's data, the characters and the motions run so far.
+    std::uint64_t held_bytes() const;
 
     const ResourceLocation& location_;
     const AssetTable& assets_;
     quarn::ByteCursor data_;
     GeistBudget budget_;
-    std::map<GeistSignature, GeistCharacter> characters_;
-    std::map<GeistSignature, GeistRunCost> frame_costs_;  // of one frame
+    std::map<std::uint64_t, GeistCharacter> characters_;  // by model id
+    std::map<std::uint64_t, GeistRunCost> frame_costs_;   // of one frame, by model id
     std::optional<std::vector<GeistMotion>> motions_;     // none until the entry has been read
     std::optional<ReadError> failure_;                    // why reading the entry failed
     std::size_t handed_out_ = 0;
-    std::uint64_t recorded_keys_ = 0;     // held in the motions read so far
+    std::uint64_t motions_bytes_ = 0;     // held in the motions run so far
     std::uint64_t characters_bytes_ = 0;  // held in the characters read so far
 };
 

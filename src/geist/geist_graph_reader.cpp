@@ -10,9 +10,11 @@
 
 #include <fmt/format.h>
 
+#include "quarn-utils/cursor_steps.hpp"
 #include "quarn-utils/unicode_case.hpp"
 #include "quarn-utils/utf8.hpp"
 #include "src/geist/geist_emulator.hpp"
+#include "src/geist/geist_memory.hpp"
 #include "src/geist/geist_opcode.hpp"
 
 namespace ombrel {
@@ -101,6 +103,24 @@ private:
     std::vector<Result> results_;
 };
 
+// What a graph load holds at once, counted before each buffer is taken.
+class LoadMemory {
+public:
+    explicit LoadMemory(std::uint64_t most) : most_(most) {}
+
+    IoResult<void> take(std::uint64_t bytes) {
+        if (bytes > most_ - held_) return std::unexpected(IoError::out_of_memory());
+        held_ += bytes;
+        return {};
+    }
+    void give_back(std::uint64_t bytes) { held_ -= bytes; }
+    std::uint64_t held() const { return held_; }
+
+private:
+    std::uint64_t most_;
+    std::uint64_t held_ = 0;
+};
+
 // Sequential reads of constants or operand ids from the blob; a value must lie wholly inside it.
 class BlobReader {
 public:
@@ -129,6 +149,7 @@ using OpcodeBox = std::unique_ptr<GeistOpcode>;
 template <class Record, class... Constants>
 OpcodeBox decode(BlobReader& constants, BlobReader& operands, Constants Record::*... constant_fields,
                  std::same_as<std::uint32_t Record::*> auto... operand_fields) {
+    static_assert(sizeof(Record) <= geist_memory::LARGEST_OPCODE);
     auto record = std::make_unique<Record>();
     if (!(constants.read(record.get()->*constant_fields) && ...)) return nullptr;
     if (!(operands.read(record.get()->*operand_fields) && ...)) return nullptr;
@@ -269,7 +290,7 @@ IoResult<std::uint32_t> read_joint_count(ByteCursor& cursor, std::uint32_t block
     if (!entries) return std::unexpected(entries.error());
     // Each entry takes at least 12 bytes, so a hostile count runs out of data, not of time.
     for (std::uint32_t i = 0; i < *entries; ++i) {
-        if (auto name = cursor.read_sized_string(); !name) return std::unexpected(name.error());
+        if (auto name = quarn::read_sized_text_view(cursor); !name) return std::unexpected(name.error());
         auto count = cursor.read_u32();
         if (!count) return std::unexpected(count.error());
         if (auto unused = cursor.read_u32(); !unused) return std::unexpected(unused.error());
@@ -326,7 +347,8 @@ void GeistEmulator::push_origin_node(std::optional<std::uint32_t> position_id,
     nodes.push_back(std::move(origin));
 }
 
-IoResult<void> GeistEmulator::load_graph(ByteCursor& cursor) {
+IoResult<void> GeistEmulator::load_graph(ByteCursor& cursor, std::uint64_t max_bytes) {
+    LoadMemory memory(max_bytes);
     variables.clear();
     variable_by_hash.clear();
     variable_by_id.clear();
@@ -357,6 +379,11 @@ IoResult<void> GeistEmulator::load_graph(ByteCursor& cursor) {
         for (std::uint32_t i = 0; i < variable_count; ++i) {
             lowest_name = std::min(lowest_name, static_cast<std::uint32_t>(names_start + u32_at(*table, i * 16)));
         }
+        // The checker keeps a result for each byte from the lowest name on.
+        const std::uint64_t checked = cursor.length() - std::min<std::uint64_t>(lowest_name, cursor.length());
+        if (auto taken = memory.take(checked + (variable_count + 3ull) * geist_memory::VARIABLE); !taken) {
+            return taken;
+        }
         const NameChecker names(cursor.data(), lowest_name);
         variables.reserve(variable_count + 3u);
         for (std::uint32_t i = 0; i < variable_count; ++i) {
@@ -380,6 +407,9 @@ IoResult<void> GeistEmulator::load_graph(ByteCursor& cursor) {
             variable_by_id[id] = variables.size();
             variables.push_back({*value, name_hash, type_code});
         }
+        memory.give_back(checked);
+    } else if (auto taken = memory.take(3 * geist_memory::VARIABLE); !taken) {
+        return taken;
     }
     for (auto [value, id, type_code] : {std::tuple{GeistValue{quarn::Vector3{}}, GEIST_UNBOUND_POSITION, 3},
                                         std::tuple{GeistValue{0.0f}, GEIST_UNBOUND_SCALE, 1},
@@ -400,6 +430,7 @@ IoResult<void> GeistEmulator::load_graph(ByteCursor& cursor) {
     if (!types) return std::unexpected(types.error());
 
     const std::uint32_t opcode_count = std::min(instance_count, type_count);
+    if (auto taken = memory.take(std::uint64_t{opcode_count} * geist_memory::OPCODE); !taken) return taken;
     opcodes.reserve(opcode_count);
     for (std::uint32_t i = 0; i < opcode_count; ++i) {
         const std::size_t at = i * OPCODE_RECORD_SIZE;
@@ -425,16 +456,26 @@ IoResult<void> GeistEmulator::load_graph(ByteCursor& cursor) {
     if (!joint_count) return std::unexpected(joint_count.error());
     std::vector<std::string> joint_names;
     std::vector<std::span<const std::uint8_t>> joint_records;
-    // Every joint takes at least 44 bytes: no more can be reserved than the data could hold.
+    // Every joint takes at least 44 bytes: no more can be reserved than the data could hold. Each
+    // name is counted as it is read, before it is copied out.
     const std::uint64_t possible = std::min<std::uint64_t>(*joint_count, cursor.remaining() / (4 + JOINT_RECORD_SIZE));
+    if (auto taken = memory.take(possible * geist_memory::JOINT_READ +
+                                 (possible + 1) * (geist_memory::NODE + geist_memory::NAME_BLOCKS));
+        !taken) {
+        return taken;
+    }
     joint_names.reserve(possible);
     joint_records.reserve(possible);
+    std::uint64_t name_bytes = 0;
     for (std::uint32_t i = 0; i < *joint_count; ++i) {
-        auto name = cursor.read_sized_string();
+        auto name = quarn::read_sized_text_view(cursor);
         if (!name) return std::unexpected(name.error());
         auto record = cursor.read_view(JOINT_RECORD_SIZE);
         if (!record) return std::unexpected(record.error());
-        joint_names.push_back(std::move(*name));
+        const std::uint64_t bytes = name->size() * (geist_memory::LOWERED_NAME_BYTE + geist_memory::KEPT_NAME_BYTE);
+        if (auto taken = memory.take(bytes); !taken) return taken;
+        name_bytes += name->size();
+        joint_names.emplace_back(*name);
         joint_records.push_back(*record);
     }
 
@@ -469,6 +510,8 @@ IoResult<void> GeistEmulator::load_graph(ByteCursor& cursor) {
     }
     break_parent_cycles(nodes);
     push_origin_node(origin_position, origin_orientation);
+    memory.give_back(possible * geist_memory::JOINT_READ + name_bytes * geist_memory::LOWERED_NAME_BYTE);
+    graph_bytes = memory.held();
     return {};
 }
 

@@ -7,6 +7,7 @@
 #include "quarn-utils/unicode_case.hpp"
 #include "src/geist/geist_emulator.hpp"
 #include "src/geist/geist_math.hpp"
+#include "src/geist/geist_memory.hpp"
 #include "src/geist/geist_opcode.hpp"
 
 namespace ombrel {
@@ -22,6 +23,7 @@ struct FrameKey {
     std::uint32_t order;  // position in its frame's list: a later key on one frame wins
     GeistValue value;
 };
+static_assert(sizeof(FrameKey) == geist_memory::GROUPED_KEY);
 
 bool same_group(const FrameKey& a, const FrameKey& b) {
     return a.name_hash == b.name_hash && a.value.index() == b.value.index();
@@ -271,6 +273,7 @@ GeistEmulator::InterpolatedKeyCount GeistEmulator::interpolated_key_count() cons
         const bool continues = i > 0 && slots[i - 1].group == slots[i].group;
         if (!continues) {
             count.keys += 1;
+            count.groups += 1;
             for_graph = keyed_variable(static_cast<std::uint32_t>(slots[i].group >> 2)).has_value();
             continue;
         }

@@ -133,7 +133,7 @@ TEST(GeistExport, AGeistmotionEntryIsOneAnimationPerMotionInItsFolder) {
          {record("turn", 24), interpolated_over_all_frames("wave", 300)},
          0,
          {},
-         ReadError(ReadError::Unsupported{"geist keys that would take more than 400 MiB of memory at once"})},
+         ReadError(ReadError::Unsupported{"a geist load that would take more than 400 MiB of memory at once"})},
         {"the last record's motion moves to a place that is not a number",
          {record("turn", 24), record_moving_to("wave", std::numeric_limits<float>::quiet_NaN())},
          0,

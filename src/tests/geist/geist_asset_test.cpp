@@ -150,7 +150,7 @@ TEST(GeistAsset, AnimationOfALoadedAssetSavesAsKelp) {
     quarn::ByteCursor entry(fixtures::geistanim_entry(true, 0x12345678, SIGNATURE, built.body));
     ASSERT_TRUE(entry.seek(quarn::SeekFrom::Start, 81));
     GeistBudget budget;
-    auto character = read_geist_character(game.assets, 0x12345678, SIGNATURE, budget);
+    auto character = read_geist_character(game.assets, MODEL_ID, budget, 0);
     ASSERT_TRUE(character.has_value());
     auto emulator = load_geist_animation(game.entry, game.assets, entry, {.packed = true, .with_trailer = true},
                                          *character, budget);
@@ -353,7 +353,7 @@ TEST(GeistAsset, HostileBodiesEndInTheirErrors) {
         return [body](GeistGame&) { return fixtures::geist_packed_body(body).body; };
     };
     const ReadError memory(
-        ReadError::Unsupported{"geist keys that would take more than 400 MiB of memory at once"});
+        ReadError::Unsupported{"a geist load that would take more than 400 MiB of memory at once"});
     const ReadError work(ReadError::Unsupported{
         "a geist entry whose work would take more than about 2 s, or more than a microsecond for each key it records"});
     fixtures::GeistGraph busy;
@@ -403,7 +403,7 @@ TEST(GeistAsset, TheCharacterCountsTowardsTheMemoryOfAnEntrysLoad) {
                                                  fixtures::geist_packed_body(keyed_again_at(65535, 65535, 250)).body);
     const ReadError work(ReadError::Unsupported{
         "a geist entry whose work would take more than about 2 s, or more than a microsecond for each key it records"});
-    const ReadError memory(ReadError::Unsupported{"geist keys that would take more than 400 MiB of memory at once"});
+    const ReadError memory(ReadError::Unsupported{"a geist load that would take more than 400 MiB of memory at once"});
     for (const bool beside_large_graph : {false, true}) {
         SCOPED_TRACE(beside_large_graph);
         GeistGame game;
@@ -452,7 +452,7 @@ TEST(GeistAsset, OnlyKeysTheRunAppliesPayForTheirReading) {
         GeistBudget budget;
         ASSERT_TRUE(budget.spend_run({0, 5'000'000}));
         ASSERT_TRUE(budget.spend_work(GeistBudget::BASE_WORK - SLACK));
-        auto character = read_geist_character(game.assets, 0x12345678, SIGNATURE, budget);
+        auto character = read_geist_character(game.assets, MODEL_ID, budget, 0);
         ASSERT_TRUE(character.has_value());
         quarn::ByteCursor cursor(row.body);
         auto loaded =

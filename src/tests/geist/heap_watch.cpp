@@ -60,6 +60,11 @@ HeapWatch::~HeapWatch() { held_limit.store(NO_LIMIT); }
 
 std::uint64_t HeapWatch::peak() const { return most_held.load() - start_; }
 
+std::uint64_t HeapWatch::held_now() const {
+    const std::uint64_t now = held.load();
+    return now > start_ ? now - start_ : 0;
+}
+
 }  // namespace ombrel::geist_test
 
 using ombrel::geist_test::allocate;

@@ -21,6 +21,8 @@ public:
     // The most bytes held at once above the start; for a refused allocation, what it asked for
     // on top of what was held.
     std::uint64_t peak() const;
+    // The bytes held now above the start (0 when fewer are held).
+    std::uint64_t held_now() const;
 
 private:
     std::uint64_t start_;

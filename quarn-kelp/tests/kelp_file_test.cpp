@@ -1,4 +1,5 @@
 // The file around the tree: its name, and what is left on disk when writing fails.
+#include <fstream>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -64,9 +65,10 @@ TEST(KelpFile, FailedWriteKeepsAnOlderFileAsItWas) {
     EXPECT_EQ(folder.entries(), std::vector<fs::path>{"tree.kelp"});
 }
 
-TEST(KelpFile, MissingFolderIsAnInputOutputError) {
+TEST(KelpFile, AFolderThatCannotBeMadeIsAnInputOutputError) {
     fixtures::TempFolder folder;
-    auto written = write_kelp_file(folder / "absent" / "tree", KelpNode::new_root("root"));
+    std::ofstream(folder / "plain") << "a file where the folder goes";
+    auto written = write_kelp_file(folder / "plain" / "sub" / "tree", KelpNode::new_root("root"));
     ASSERT_FALSE(written);
     EXPECT_EQ(written.error().kind, WriteErrorKind::Io);
 }

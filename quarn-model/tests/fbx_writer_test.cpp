@@ -292,7 +292,10 @@ TEST_F(FbxWriter, MaterialNamesAreUniqueAndNamesThatFitStayAsTheyAre) {
             const bool equal = c.given[k].starts_with('=');
             const auto image = "textures/" + std::to_string(equal ? k - 1 : k);
             model.materials.push_back({.name = equal ? c.given[k].substr(1) : c.given[k],
-                                       .textures = {{.file_name = image, .usage = MaterialTextureRefUsage::Albedo}},
+                                       .textures = {{.file_name = image,
+                                                     .usage = MaterialTextureRefUsage::Albedo,
+                                                     .name = {},
+                                                     .hash = 0}},
                                        .values = {}});
         }
         const auto file = write(model);

@@ -6,7 +6,6 @@
 #include <cstring>
 #include <string_view>
 #include <tuple>
-#include <unordered_map>
 
 #include <fmt/format.h>
 

@@ -37,13 +37,14 @@ bool noted(const fs::path& folder) {
     return !shared.folders.insert(folder.native()).second;
 }
 
-// Whether the writer of the new file at `path` is gone: its lock can be had.
-bool writer_gone(const fs::path& path) {
+// Removes the new file at `path` when its writer is gone: its lock can be had. The file is removed
+// while the lock is held, so a writer that waited for its own lock finds it removed, and makes
+// another.
+void remove_if_writer_gone(const fs::path& path) {
     const int descriptor = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
-    if (descriptor < 0) return false;
-    const bool gone = lock_file(descriptor, LockKind::Shared, false).held();
-    ::close(descriptor);  // a writer waiting for its own lock finds the file removed, and makes another
-    return gone;
+    if (descriptor < 0) return;
+    if (lock_file(descriptor, LockKind::Shared, false).held()) (void)remove_file(path);
+    ::close(descriptor);
 }
 
 }  // namespace
@@ -66,7 +67,11 @@ void clean_up_once(const fs::path& folder) {
     const FolderJournal locked(listed);
     if (!locked.locked() || locked.unsettled()) return;
     for (const auto& [path, kind] : hidden) {
-        if (kind == HiddenKind::Old || writer_gone(path)) (void)remove_file(path);
+        if (kind == HiddenKind::Old) {
+            (void)remove_file(path);
+        } else {
+            remove_if_writer_gone(path);
+        }
     }
 }
 

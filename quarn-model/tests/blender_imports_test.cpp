@@ -120,10 +120,12 @@ Model clashing_materials_model() {
     for (const char* name : {"a b", "a_b", "a_b_1"}) {
         model.meshes.push_back(plain);
         model.meshes.back().material = model.materials.size();
-        model.materials.push_back(
-            {.name = name,
-             .textures = {{.file_name = std::string("textures/") + name, .usage = MaterialTextureRefUsage::Albedo}},
-             .values = {}});
+        model.materials.push_back({.name = name,
+                                   .textures = {{.file_name = std::string("textures/") + name,
+                                                 .usage = MaterialTextureRefUsage::Albedo,
+                                                 .name = {},
+                                                 .hash = 0}},
+                                   .values = {}});
     }
     return model;
 }

@@ -119,6 +119,31 @@ TEST_F(PreviewPaneTest, EachContentShowsItsBodyPanelLineAndTabs) {
     EXPECT_TRUE(std::holds_alternative<component::TogglePreview>(close.message));
 }
 
+TEST_F(PreviewPaneTest, ClickedTabIsDrawnAsTheShownOne) {
+    testing::qt_application();
+    PreviewPaneView pane([](Message) {}, true, nullptr);
+    pane.show();
+    Preview preview;
+    preview.show(bytes("blob.bin", {0, 1, 2}));
+    pane.refresh(preview, true, false);
+    ASSERT_EQ(preview.tab(), PreviewTab::Binary);
+    const QString shown = pane.tab_button(PreviewTab::Binary).styleSheet();
+    const QString other = pane.tab_button(PreviewTab::Text).styleSheet();
+    ASSERT_NE(shown, other);
+
+    // Qt checks the clicked button before the preview switches to its tab.
+    for (const PreviewTab tab : {PreviewTab::Text, PreviewTab::Binary}) {
+        pane.tab_button(tab).click();
+        preview.show_tab(tab);
+        pane.refresh(preview, true, false);
+        const PreviewTab away = tab == PreviewTab::Text ? PreviewTab::Binary : PreviewTab::Text;
+        EXPECT_EQ(pane.tab_button(tab).styleSheet(), shown);
+        EXPECT_EQ(pane.tab_button(away).styleSheet(), other);
+        EXPECT_TRUE(pane.tab_button(tab).isChecked());
+        EXPECT_FALSE(pane.tab_button(away).isChecked());
+    }
+}
+
 TEST_F(PreviewPaneTest, SizeLineInHexadecimal) {
     testing::qt_application();
     Preview preview;

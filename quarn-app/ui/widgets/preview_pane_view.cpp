@@ -242,9 +242,13 @@ void PreviewPaneView::show_info(std::vector<PreviewInfoRow> rows) {
 void PreviewPaneView::refresh(const Preview& preview, bool overlay, bool waiting) {
     const PreviewTab tab = preview.tab();
     body_->setCurrentIndex(int(tab));
+    // Restyled by the tab the preview shows, not by the buttons' checked state: Qt has already
+    // checked a button the user clicked.
+    const bool restyle = styled_tab_ != tab;
+    styled_tab_ = tab;
     for (std::size_t index = 0; index < tabs_.size(); ++index) {
         const bool shown = std::size_t(tab) == index;
-        if (tabs_[index]->isChecked() != shown || tabs_[index]->styleSheet().isEmpty()) {
+        if (restyle) {
             tabs_[index]->setStyleSheet(
                 button_sheet([shown](style::Status status) { return style::pane_tab(shown, status); }));
         }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include <QWidget>
@@ -66,6 +67,7 @@ private:
     QLabel* line_name_ = nullptr;
     QLabel* line_detail_ = nullptr;
     std::vector<QPushButton*> tabs_;
+    std::optional<PreviewTab> styled_tab_;  // the tab the buttons are styled for
     std::vector<PreviewInfoRow> info_;
     std::uint64_t shown_content_ = 0;  // the content the text and hex views hold
 };

@@ -11,14 +11,13 @@
 #include <optional>
 #include <string>
 #include <system_error>
-#include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>
 
 #include "quarn-threads/isolated_loop.hpp"
+#include "quarn-utils/seeded_hash.hpp"
 #include "quarn-utils/unicode_case.hpp"
 #include "quarn-utils/utf8.hpp"
 #include "src/catalogue/asset_names.hpp"
@@ -339,8 +338,8 @@ std::string texture_id_text(const TextureEntry& entry, const Declaration& declar
 // read, in the order they are met (each material's own, then each parent's in turn), before they
 // are sorted by usage once.
 struct ParentWalk {
-    std::unordered_set<std::uint64_t> read;  // the materials read so far, a parent's textures added once
-    std::size_t depth = 0;                   // the materials being read, down to the current parent
+    quarn::HashSet<std::uint64_t> read;  // the materials read so far, a parent's textures added once
+    std::size_t depth = 0;               // the materials being read, down to the current parent
     std::vector<quarn::MaterialTextureRef> textures;
     std::vector<quarn::MaterialProperty> values;
 };
@@ -422,7 +421,7 @@ quarn::Material read_material_or_placeholder(const ReadContext& context, const M
 }
 
 std::vector<std::size_t> first_of_same_material(std::span<const std::string> names) {
-    std::unordered_map<std::uint64_t, std::size_t> first_by_hash;
+    quarn::HashMap<std::uint64_t, std::size_t> first_by_hash;
     std::vector<std::size_t> first(names.size());
     for (std::size_t i = 0; i < names.size(); ++i)
         first[i] = first_by_hash.try_emplace(name_hash(names[i]), i).first->second;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <iterator>
 
 #include "quarn-utils/seeded_hash.hpp"
 
@@ -21,6 +22,16 @@ void insert_by_usage(std::vector<Entry>& list, Entry entry) {
     auto position = std::upper_bound(list.begin(), list.end(), entry.usage,
                                      [](MaterialTextureRefUsage usage, const Entry& e) { return usage < e.usage; });
     list.insert(position, std::move(entry));
+}
+
+// Each behind every entry whose usage is less than or equal to its own, in turn.
+template <class Entry>
+void insert_all_by_usage(std::vector<Entry>& list, std::vector<Entry> entries) {
+    const auto by_usage = [](const Entry& a, const Entry& b) { return a.usage < b.usage; };
+    std::stable_sort(entries.begin(), entries.end(), by_usage);
+    const auto middle = static_cast<std::ptrdiff_t>(list.size());
+    list.insert(list.end(), std::make_move_iterator(entries.begin()), std::make_move_iterator(entries.end()));
+    std::inplace_merge(list.begin(), list.begin() + middle, list.end(), by_usage);
 }
 
 }  // namespace
@@ -43,5 +54,13 @@ std::size_t MaterialTextureRefHash::operator()(const MaterialTextureRef& referen
 void Material::insert_texture(MaterialTextureRef reference) { insert_by_usage(textures, std::move(reference)); }
 
 void Material::insert_value(MaterialProperty value) { insert_by_usage(values, std::move(value)); }
+
+void Material::insert_textures(std::vector<MaterialTextureRef> references) {
+    insert_all_by_usage(textures, std::move(references));
+}
+
+void Material::insert_values(std::vector<MaterialProperty> properties) {
+    insert_all_by_usage(values, std::move(properties));
+}
 
 }  // namespace quarn

@@ -73,6 +73,9 @@ struct Material {
     void insert_texture(MaterialTextureRef reference);
     // Inserts behind every value whose usage is less than or equal to its own.
     void insert_value(MaterialProperty value);
+    // As insert_texture and insert_value for each in turn, in n log n for n entries.
+    void insert_textures(std::vector<MaterialTextureRef> references);
+    void insert_values(std::vector<MaterialProperty> properties);
 
     friend bool operator==(const Material&, const Material&) = default;
 };

@@ -88,6 +88,13 @@ std::string sanitize_file_name(std::string_view name) {
     return result;
 }
 
+std::string shown_file_name(std::string_view name) {
+    if (name.size() <= MAX_FILE_NAME_BYTES) return std::string(name);
+    std::size_t cut = MAX_FILE_NAME_BYTES;
+    while (cut > 0 && U8_IS_TRAIL(static_cast<std::uint8_t>(name[cut]))) --cut;
+    return std::string(name.substr(0, cut)) + "\u2026";
+}
+
 std::filesystem::path sanitize_path(std::string_view name) {
     // A drive prefix is only recognised at the very start, as Windows reads "C:name".
     if (name.size() >= 2 && name[1] == ':' &&

@@ -26,6 +26,15 @@ std::string sanitize_file_name(std::string_view name);
 // take 255 bytes, Windows 255 UTF-16 units, which a name of 255 UTF-8 bytes never exceeds.
 inline constexpr std::size_t MAX_FILE_NAME_BYTES = 255;
 
+// The longest name from which sanitize_file_name can make a file name of MAX_FILE_NAME_BYTES: it
+// makes no character shorter than a quarter of its bytes. A longer name from game data can be
+// refused where it is read, before it is copied or converted.
+inline constexpr std::size_t MAX_FILE_NAME_SOURCE_BYTES = 4 * MAX_FILE_NAME_BYTES;
+
+// A file name as an error text shows it: whole up to MAX_FILE_NAME_BYTES, else cut there at the
+// start of a character and followed by "…".
+std::string shown_file_name(std::string_view name);
+
 // A name from game data as a relative path: "/" and "\" both separate components; drive
 // prefixes ("C:"), roots, empty components, "." and ".." are dropped; every other component goes
 // through sanitize_file_name. The result never leaves the folder it is joined to; it is empty

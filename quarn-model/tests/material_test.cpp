@@ -36,6 +36,12 @@ TEST(Material, InsertTextureKeepsUsageOrderAndInsertionOrder) {
         Material material;
         for (const auto& r : c.inserted) material.insert_texture(r);
         EXPECT_EQ(file_names(material), c.order);
+
+        // Inserted at once, after the first one by one: the same order.
+        Material at_once;
+        at_once.insert_texture(c.inserted.front());
+        at_once.insert_textures({c.inserted.begin() + 1, c.inserted.end()});
+        EXPECT_EQ(at_once, material);
     }
 }
 
@@ -48,6 +54,15 @@ TEST(Material, InsertValueKeepsUsageOrder) {
     EXPECT_EQ(material.values[0].usage, Usage::Albedo);
     EXPECT_EQ(material.values[1].value, MaterialPropertyValue(Vector4{1, 0, 0, 1}));
     EXPECT_EQ(material.values[2].value, MaterialPropertyValue(std::string("x")));
+
+    Material at_once;
+    at_once.insert_values({material.values[2], material.values[0]});
+    at_once.insert_values({{std::string("y"), Usage::Albedo}, {std::string("z"), Usage::Emissive}});
+    ASSERT_EQ(at_once.values.size(), 4u);
+    EXPECT_EQ(at_once.values[0].value, MaterialPropertyValue(Vector4{0, 1, 0, 1}));
+    EXPECT_EQ(at_once.values[1].value, MaterialPropertyValue(std::string("y")));
+    EXPECT_EQ(at_once.values[2].value, MaterialPropertyValue(std::string("x")));
+    EXPECT_EQ(at_once.values[3].value, MaterialPropertyValue(std::string("z")));
 }
 
 TEST(Material, Equality) {

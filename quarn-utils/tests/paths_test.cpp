@@ -49,6 +49,34 @@ TEST(Paths, SanitizeFileName) {
     }
 }
 
+// A name of more than MAX_FILE_NAME_SOURCE_BYTES gives no file name: no character shrinks more
+// than a tag character, four bytes that become one.
+TEST(Paths, TheLongestNameThatGivesAFileName) {
+    std::string tags;
+    while (tags.size() < MAX_FILE_NAME_SOURCE_BYTES) tags += "\U000E0041";
+    EXPECT_EQ(tags.size(), MAX_FILE_NAME_SOURCE_BYTES);
+    EXPECT_EQ(sanitize_file_name(tags), std::string(MAX_FILE_NAME_BYTES, '_'));
+}
+
+TEST(Paths, ShownFileNameCutsWhatNoFileNameHolds) {
+    const std::string longest(MAX_FILE_NAME_BYTES, 'w');
+    struct Case {
+        std::string name;
+        std::string shown;
+    };
+    for (const auto& [name, shown] : {
+             Case{"", ""},
+             Case{longest, longest},
+             Case{longest + "x", longest + "\u2026"},
+             // Not inside a character: U+00E9 takes bytes 255 and 256.
+             Case{std::string(MAX_FILE_NAME_BYTES - 1, 'w') + "\u00e9x",
+                  std::string(MAX_FILE_NAME_BYTES - 1, 'w') + "\u2026"},
+             Case{std::string(1 << 20, 'w'), longest + "\u2026"},
+         }) {
+        EXPECT_EQ(shown_file_name(name), shown) << name.size();
+    }
+}
+
 TEST(Paths, SanitizePathKeepsOnlyNames) {
     struct Case {
         const char* name;

@@ -154,7 +154,8 @@ std::expected<std::vector<std::string>, ExportError> animation_file_names(std::s
     for (std::string& name : file_names) {
         name = append_extension(name, KELP_EXTENSION);
         if (name.size() > quarn::MAX_FILE_NAME_BYTES) {
-            return std::unexpected(ExportError::Io{quarn::IoError::from_errno(ENAMETOOLONG, name)});
+            return std::unexpected(
+                ExportError::Io{quarn::IoError::from_errno(ENAMETOOLONG, quarn::shown_file_name(name))});
         }
     }
     return file_names;

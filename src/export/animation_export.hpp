@@ -52,7 +52,7 @@ quarn::WriteResult<void> write_animation_formats(quarn::Animation animation, con
 // take "_1", "_2", ... before the extension, in order. Each is the name of the animation's kelp
 // file, whose extension other formats would replace.
 // Errors: InvalidName when a name gives no file name; Io "File name too long" for a file name
-// longer than quarn::MAX_FILE_NAME_BYTES.
+// longer than quarn::MAX_FILE_NAME_BYTES, naming it as quarn::shown_file_name shows it.
 std::expected<std::vector<std::string>, ExportError> animation_file_names(std::span<const std::string> names);
 
 // Whether export_animation would refuse `animation` for a value that is not finite, its

@@ -1,6 +1,7 @@
 #include "src/export/material_export.hpp"
 
 #include <string>
+#include <vector>
 
 #include "quarn-threads/isolated_loop.hpp"
 #include "quarn-utils/paths.hpp"
@@ -60,12 +61,18 @@ const MaterialRecord* find_material(const ReadContext& read, const std::string& 
 void export_model_materials(const ExportContext& context, const ReadContext& read,
                             const std::filesystem::path& model_folder, std::span<quarn::Material> materials) {
     const TextureExportTarget target{.folder = model_folder, .export_textures = true};
+    std::vector<std::string> names;
+    for (const auto& material : materials) names.push_back(material.name);
+    const auto first = first_of_same_material(names);
     // The caller holds the table's read lock.
     quarn::isolated_parallel_for(materials.size(), [&](std::size_t i) {
-        const auto* record = find_material(read, materials[i].name);
+        const auto* record = first[i] == i ? find_material(read, materials[i].name) : nullptr;
         if (record == nullptr) return;
         materials[i] = export_material_textures(context, read, *record, std::move(materials[i]), target);
     });
+    for (std::size_t i = 0; i < materials.size(); ++i) {
+        if (first[i] != i) materials[i] = materials[first[i]];
+    }
 }
 
 quarn::Material export_material_textures(const ExportContext& context, const ReadContext& read,

@@ -20,7 +20,9 @@
 namespace ombrel {
 
 // The materials of a model read for an export whose files go to `model_folder`, each handed to
-// export_material_textures with {model_folder, export}, in parallel on the worker pool (isolated).
+// export_material_textures with {model_folder, export}, in parallel on the worker pool (isolated);
+// of materials named alike (first_of_same_material), the first is handed on and the others become
+// copies of what it becomes, so that their images are written once.
 // A material whose name names no Material asset (the "not_found" placeholder) stays as it is.
 // Never fails: a material that cannot be handled becomes an empty one named after it.
 void export_model_materials(const ExportContext& context, const ReadContext& read,

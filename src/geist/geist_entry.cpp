@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "quarn-utils/cursor_steps.hpp"
+#include "quarn-utils/paths.hpp"
 #include "src/geist/geist_asset.hpp"
 #include "src/geist/geist_memory.hpp"
 #include "src/geist/geist_reference_models.hpp"
@@ -22,9 +23,18 @@ constexpr std::uint64_t MOTION_NAME_AT = 4;
 constexpr std::uint64_t PACKED_SIZE_AT = 4;
 constexpr std::uint64_t PACKED_SIZE_COUNTS_FROM = 8;
 
+// A motion's name becomes its file name: one longer than any file name can be made from is
+// refused before it is copied.
+constexpr std::string_view LONG_NAME_BOUND = "a motion name of more than 1,020 bytes, longer than any file name";
+static_assert(quarn::MAX_FILE_NAME_SOURCE_BYTES == 1020);
+
 // The name of the motion whose body starts at `body`; the cursor is left where it was.
 ReadResult<std::string> motion_name(ByteCursor& data, std::uint64_t body) {
     const auto back = data.position();
+    if (auto at = quarn::seek_to(data, body + MOTION_NAME_AT); !at) return std::unexpected(at.error());
+    auto length = data.read_u32();
+    if (!length) return std::unexpected(length.error());
+    if (*length > quarn::MAX_FILE_NAME_SOURCE_BYTES) return std::unexpected(ReadError::Unsupported{LONG_NAME_BOUND});
     if (auto at = quarn::seek_to(data, body + MOTION_NAME_AT); !at) return std::unexpected(at.error());
     auto name = data.read_sized_string();
     if (!name) return std::unexpected(name.error());
@@ -217,7 +227,9 @@ ReadResult<GeistMotionReader::Loaded> GeistMotionReader::load_base() {
     if (!character) return std::unexpected(character.error());
     // Runs are paid for before the keys are read.
     auto motion = load_geist_animation(location_, assets_, data_,
-                                       {.packed = head->packed(), .runs = false, .bytes_held_beside = held_bytes()},
+                                       {.packed = head->packed(),
+                                        .runs = false,
+                                        .bytes_held_beside = held_bytes() + geist_memory::text(name->capacity())},
                                        **character, budget_);
     if (!motion) return std::unexpected(motion.error());
     return Loaded{std::move(*name), std::move(*motion)};
@@ -245,9 +257,10 @@ ReadResult<GeistMotionReader::Loaded> GeistMotionReader::load_record() {
     auto name = motion_name(data_, *plain_body);
     if (!name) return std::unexpected(name.error());
     if (auto at = quarn::seek_to(data_, *plain_body); !at) return std::unexpected(at.error());
-    auto motion = load_geist_animation(location_, assets_, data_,
-                                       {.packed = false, .runs = false, .bytes_held_beside = held_bytes()}, **character,
-                                       budget_, std::move(*start));
+    auto motion = load_geist_animation(
+        location_, assets_, data_,
+        {.packed = false, .runs = false, .bytes_held_beside = held_bytes() + geist_memory::text(name->capacity())},
+        **character, budget_, std::move(*start));
     if (!motion) return std::unexpected(motion.error());
     return Loaded{std::move(*name), std::move(*motion)};
 }

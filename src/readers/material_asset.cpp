@@ -1,7 +1,7 @@
 #include "src/readers/material_asset.hpp"
 
-#include <algorithm>
 #include <array>
+#include <bitset>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -17,6 +17,7 @@
 #include <unicode/utf8.h>
 
 #include "quarn-threads/isolated_loop.hpp"
+#include "quarn-utils/seeded_hash.hpp"
 #include "quarn-utils/unicode_case.hpp"
 #include "quarn-utils/utf8.hpp"
 #include "src/catalogue/asset_names.hpp"
@@ -31,8 +32,8 @@ using Usage = quarn::MaterialTextureRefUsage;
 constexpr std::string_view HAIR_PREFIX = "hairs/";
 constexpr std::string_view FLAT_NORMAL = "textures/system/flat_normal.png";
 
-// Parents are followed afresh each time they are named, so hostile declarations could nest them
-// without end or name them over and over; real materials stay far below both limits.
+// Hostile declarations could nest parents without end or name a great many; real materials stay
+// far below both limits. A parent named again is not read again.
 constexpr std::size_t MAX_PARENT_DEPTH = 64;
 constexpr std::size_t MAX_PARENT_READS = 1024;
 
@@ -333,20 +334,21 @@ std::string texture_id_text(const TextureEntry& entry, const Declaration& declar
     return entry.path + "_mtlkind=" + entry.short_name;
 }
 
-// The materials being read, from the one asked for down to the current parent, and the parent
-// reads made so far.
-struct ParentChain {
-    std::vector<std::uint64_t> ids;
-    std::size_t reads = 0;
+// What reading a material and its parents gathers: the textures and values of every material
+// read, in the order they are met (each material's own, then each parent's in turn), before they
+// are sorted by usage once.
+struct ParentWalk {
+    quarn::HashSet<std::uint64_t> read;  // the materials read so far, a parent's textures added once
+    std::size_t depth = 0;               // the materials being read, down to the current parent
+    std::vector<quarn::MaterialTextureRef> textures;
+    std::vector<quarn::MaterialProperty> values;
 };
 
-ReadResult<quarn::Material> read_in_chain(const MaterialRecord& material, const AssetTable& assets, ParentChain& chain);
+ReadResult<void> read_in_walk(const MaterialRecord& material, const AssetTable& assets, ParentWalk& walk);
 
-ReadResult<quarn::Material> build_material(const MaterialRecord& material, const Declaration& declaration,
-                                           const AssetTable& assets, ParentChain& chain) {
-    quarn::Material result;
-    result.name = material_name(material);
-
+ReadResult<void> add_declaration(const Declaration& declaration, const AssetTable& assets, ParentWalk& walk) {
+    // The usages this material's own textures took so far.
+    std::bitset<static_cast<std::size_t>(Usage::Count)> taken;
     for (const auto& entry : declaration.textures) {
         const auto found = assets.find(name_hash(texture_id_text(entry, declaration)));
         if (found == assets.end()) continue;
@@ -357,45 +359,40 @@ ReadResult<quarn::Material> build_material(const MaterialRecord& material, const
         if (entry.usage) {
             usage = *entry.usage;
         } else if (const auto from_image = usage_of_image_word(image->usage)) {
-            const bool taken = std::any_of(result.textures.begin(), result.textures.end(),
-                                           [&](const auto& texture) { return texture.usage == *from_image; });
-            usage = taken ? Usage::Unknown : *from_image;
+            usage = taken[static_cast<std::size_t>(*from_image)] ? Usage::Unknown : *from_image;
         }
-        result.insert_texture({.file_name = file_stem(image_display_name(*image)),
-                               .usage = usage,
-                               .name = {},
-                               .hash = image_asset_id(*image)});
+        taken[static_cast<std::size_t>(usage)] = true;
+        walk.textures.push_back({.file_name = file_stem(image_display_name(*image)),
+                                 .usage = usage,
+                                 .name = {},
+                                 .hash = image_asset_id(*image)});
     }
-    for (const auto& colour : declaration.colours) result.insert_value(colour);
+    walk.values.insert(walk.values.end(), declaration.colours.begin(), declaration.colours.end());
 
-    chain.ids.push_back(material_asset_id(material));
+    ++walk.depth;
     for (const auto& parent_name : declaration.parents) {
         const auto found = assets.find(name_hash(parent_name));
         if (found == assets.end()) continue;
         const auto* parent = found->second.get<MaterialRecord>();
         if (parent == nullptr) continue;
-        // The material itself, or one it is being read for: a cycle.
-        if (std::find(chain.ids.begin(), chain.ids.end(), material_asset_id(*parent)) != chain.ids.end()) continue;
-        if (chain.ids.size() > MAX_PARENT_DEPTH || ++chain.reads > MAX_PARENT_READS) {
+        // Named before, or the material itself or one it is being read for (a cycle).
+        if (!walk.read.insert(material_asset_id(*parent)).second) continue;
+        if (walk.depth > MAX_PARENT_DEPTH || walk.read.size() > MAX_PARENT_READS + 1) {
             return std::unexpected(IoError::invalid_data());
         }
-        auto inherited = read_in_chain(*parent, assets, chain);
-        if (!inherited) return std::unexpected(inherited.error());
-        for (auto& texture : inherited->textures) result.insert_texture(std::move(texture));
-        for (auto& value : inherited->values) result.insert_value(std::move(value));
+        if (auto inherited = read_in_walk(*parent, assets, walk); !inherited) return inherited;
     }
-    chain.ids.pop_back();
-    return result;
+    --walk.depth;
+    return {};
 }
 
-ReadResult<quarn::Material> read_in_chain(const MaterialRecord& material, const AssetTable& assets,
-                                          ParentChain& chain) {
+ReadResult<void> read_in_walk(const MaterialRecord& material, const AssetTable& assets, ParentWalk& walk) {
     auto data = material.location.read_data();
     if (!data) return std::unexpected(data.error());
     const auto bytes = data->data();
     auto declaration = scan_declaration({reinterpret_cast<const char*>(bytes.data()), bytes.size()});
     if (!declaration) return std::unexpected(declaration.error());
-    return build_material(material, *declaration, assets, chain);
+    return add_declaration(*declaration, assets, walk);
 }
 
 }  // namespace
@@ -406,8 +403,13 @@ std::string material_name(const MaterialRecord& material) {
 }
 
 ReadResult<quarn::Material> read_material(const ReadContext& context, const MaterialRecord& material) {
-    ParentChain chain;
-    return read_in_chain(material, context.assets, chain);
+    ParentWalk walk;
+    walk.read.insert(material_asset_id(material));
+    if (auto read = read_in_walk(material, context.assets, walk); !read) return std::unexpected(read.error());
+    quarn::Material result{.name = material_name(material), .textures = {}, .values = {}};
+    result.insert_textures(std::move(walk.textures));
+    result.insert_values(std::move(walk.values));
+    return result;
 }
 
 quarn::Material not_found_material() { return quarn::Material{.name = "not_found", .textures = {}, .values = {}}; }
@@ -418,14 +420,27 @@ quarn::Material read_material_or_placeholder(const ReadContext& context, const M
     return std::move(*read);
 }
 
+std::vector<std::size_t> first_of_same_material(std::span<const std::string> names) {
+    quarn::HashMap<std::uint64_t, std::size_t> first_by_hash;
+    std::vector<std::size_t> first(names.size());
+    for (std::size_t i = 0; i < names.size(); ++i)
+        first[i] = first_by_hash.try_emplace(name_hash(names[i]), i).first->second;
+    return first;
+}
+
 std::vector<quarn::Material> read_materials_by_name(const ReadContext& context, std::span<const std::string> names) {
+    const auto first = first_of_same_material(names);
     std::vector<quarn::Material> materials(names.size());
     // The caller holds the table's read lock.
     quarn::isolated_parallel_for(names.size(), [&](std::size_t i) {
+        if (first[i] != i) return;
         const auto found = context.assets.find(name_hash(names[i]));
         const auto* material = found == context.assets.end() ? nullptr : found->second.get<MaterialRecord>();
         materials[i] = material ? read_material_or_placeholder(context, *material) : not_found_material();
     });
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        if (first[i] != i) materials[i] = materials[first[i]];
+    }
     return materials;
 }
 

@@ -225,11 +225,24 @@ ReadResult<void> decode_weights(std::span<const std::uint8_t> block, StreamTable
     return {};
 }
 
+// Shapes of a few bytes each may all name the same mask records and deltas, which would make work
+// of every shape times every vertex; together the shapes of a model read no more of them than its
+// geometry block holds, as shapes with records of their own do.
+constexpr std::string_view BLEND_SHAPE_BOUND =
+    "blend shapes that read more masks and deltas than their geometry block holds";
+
+ReadResult<void> spend_blend_shape_bytes(std::uint64_t& bytes_left, std::uint64_t bytes) {
+    if (bytes > bytes_left) return std::unexpected(ReadError::Unsupported{BLEND_SHAPE_BOUND});
+    bytes_left -= bytes;
+    return {};
+}
+
 // Per blend shape: its mask records, one per 64 vertices, and per set bit the next delta of the
-// group's run. Positions are 32-bit sums, as the game computes them.
+// group's run. Positions are 32-bit sums, as the game computes them. The bytes of masks and
+// deltas read are spent from `bytes_left`.
 ReadResult<std::vector<quarn::BlendShape>> decode_blend_shapes(std::span<const std::uint8_t> block,
                                                                const BlendShapeExtension& extension,
-                                                               const MeshEntry& entry) {
+                                                               const MeshEntry& entry, std::uint64_t& bytes_left) {
     const std::uint32_t mask_base = extension.mask_base;
     const std::uint32_t delta_base = extension.delta_base;
     const std::uint64_t vertex_count = entry.record.vertex_count;
@@ -242,6 +255,9 @@ ReadResult<std::vector<quarn::BlendShape>> decode_blend_shapes(std::span<const s
         std::uint64_t mask_at = static_cast<std::uint32_t>(source.mask_index * sizeof(MaskRecord) + mask_base);
         auto masks = take_stream(block, mask_at, groups, sizeof(MaskRecord));
         if (!masks) return std::unexpected(masks.error());
+        if (auto spent = spend_blend_shape_bytes(bytes_left, masks->size()); !spent) {
+            return std::unexpected(spent.error());
+        }
         for (std::uint64_t g = 0; g < groups; ++g) {
             const auto record = quarn::header_field<MaskRecord>(*masks, g * sizeof(MaskRecord));
             const std::uint32_t delta_index = record.delta_index;
@@ -250,6 +266,11 @@ ReadResult<std::vector<quarn::BlendShape>> decode_blend_shapes(std::span<const s
             const std::uint64_t first = g * VERTICES_PER_MASK;
             const std::uint64_t in_group = std::min(VERTICES_PER_MASK, vertex_count - first);
             if (in_group < VERTICES_PER_MASK) mask &= (std::uint64_t{1} << in_group) - 1;
+            const std::uint64_t delta_bytes =
+                std::uint64_t(std::popcount(mask)) * (wide ? WIDE_DELTA_SIZE : DELTA_SIZE);
+            if (auto spent = spend_blend_shape_bytes(bytes_left, delta_bytes); !spent) {
+                return std::unexpected(spent.error());
+            }
 
             std::uint64_t at = static_cast<std::uint32_t>(delta_index * DELTA_STEP + delta_base);
             for (; mask != 0; mask &= mask - 1) {
@@ -272,7 +293,8 @@ ReadResult<std::vector<quarn::BlendShape>> decode_blend_shapes(std::span<const s
 }
 
 ReadResult<quarn::Mesh> decode_mesh(std::span<const std::uint8_t> block, StreamTable& table, const MeshEntry& entry,
-                                    std::span<const std::uint16_t> remap, std::uint64_t mesh_index) {
+                                    std::span<const std::uint16_t> remap, std::uint64_t mesh_index,
+                                    std::uint64_t& blend_shape_bytes_left) {
     quarn::Mesh mesh;
     mesh.material = mesh_index;
     mesh.vertices = skinned_vertex_buffer(table, WEIGHTS_PER_VERTEX);
@@ -286,7 +308,8 @@ ReadResult<quarn::Mesh> decode_mesh(std::span<const std::uint8_t> block, StreamT
     if (!faces) return std::unexpected(faces.error());
     mesh.faces = std::move(*faces);
     if (table.extensions.size() >= geometry_layout::BASE_EXTENSION_SIZE) {
-        auto shapes = decode_blend_shapes(block, quarn::header_field<BlendShapeExtension>(table.extensions, 0), entry);
+        auto shapes = decode_blend_shapes(block, quarn::header_field<BlendShapeExtension>(table.extensions, 0), entry,
+                                          blend_shape_bytes_left);
         if (!shapes) return std::unexpected(shapes.error());
         mesh.blend_shapes = std::move(*shapes);
     }
@@ -360,10 +383,12 @@ ReadResult<quarn::Model> read_base_model(const ReadContext& context, const Model
     quarn::Model result;
     result.skeleton = std::move(skeleton->skeleton);
     result.up_axis = quarn::UpAxis::Z;
-    auto meshes = decode_skinned_meshes(model, context.stream_index(), *table, entries,
-                                        [&](auto block, StreamTable& streams, const MeshEntry& entry, std::uint64_t i) {
-                                            return decode_mesh(block, streams, entry, *remap, i);
-                                        });
+    std::uint64_t blend_shape_bytes_left = table->head.block_size;
+    auto meshes =
+        decode_skinned_meshes(model, context.stream_index(), *table, entries,
+                              [&](auto block, StreamTable& streams, const MeshEntry& entry, std::uint64_t i) {
+                                  return decode_mesh(block, streams, entry, *remap, i, blend_shape_bytes_left);
+                              });
     if (!meshes) return std::unexpected(meshes.error());
     result.meshes = std::move(*meshes);
     result.materials = skinned_model_materials(context, entries);

@@ -38,7 +38,9 @@ ReadResult<ModelCounts> read_base_model_counts(quarn::ByteCursor& cursor);
 // Errors: those of the entry read, of load_skeleton and of the geometry block's stream database
 // read; Unsupported for a skeleton name that names no Skeleton asset, a non-zero word before a
 // mesh record, geometry outside the stream database, or a remap value or bone index (bone byte +
-// the mesh's bone base) past the remap table; Io "failed to fill whole buffer" for data cut short
+// the mesh's bone base) past the remap table, and naming the bound for blend shapes that read more
+// mask records and deltas than the geometry block holds, as shapes that name the same ones again
+// and again would; Io "failed to fill whole buffer" for data cut short
 // (also a face naming a vertex the mesh does not have); Io invalid seek for overflowing sizes.
 // A material that is not found is not an error: "not_found" stands in.
 ReadResult<quarn::Model> read_base_model(const ReadContext& context, const ModelRecord& model);

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "quarn-kelp/tests/reader/kelp_reader.hpp"
+#include "quarn-utils/paths.hpp"
 #include "src/export/geist_export.hpp"
 #include "src/geist/geist_entry.hpp"
 #include "src/tests/fixtures/geist_animations.hpp"
@@ -183,6 +184,8 @@ TEST(GeistExport, EveryMotionOfARowGetsAFileOfItsOwnOrTheRowWritesNone) {
     const std::string folder = "animations/geist/idle/";
     const std::string longest(250, 'w');  // with ".kelp", as long as a file name may be
     const std::string no_file_name = "the output has no file name";
+    std::string rtl_overrides;
+    for (int i = 0; i < 250; ++i) rtl_overrides += "\u202E";
     const Case cases[] = {
         {"four motions named alike",
          {"walk", "walk", "walk", "walk"},
@@ -210,11 +213,27 @@ TEST(GeistExport, EveryMotionOfARowGetsAFileOfItsOwnOrTheRowWritesNone) {
         {"a 300-byte last name",
          {"base", "turn", "wave", std::string(300, 'w')},
          {},
-         std::string(300, 'w') + ".kelp: File name too long"},
+         std::string(255, 'w') + "\u2026: File name too long"},
         {"a name told apart past the longest file name",
          {longest, longest},
          {},
-         longest + "_1.kelp: File name too long"},
+         longest + "_1.ke\u2026: File name too long"},
+        {"250 right-to-left overrides: 750 bytes, a file name of 250",
+         {rtl_overrides},
+         {{folder + std::string(250, '_') + ".kelp", 30}},
+         ""},
+        {"the longest name that could give a file name",
+         {"base", std::string(quarn::MAX_FILE_NAME_SOURCE_BYTES, 'w')},
+         {},
+         std::string(255, 'w') + "\u2026: File name too long"},
+        {"a longer name, refused as it is read",
+         {"base", std::string(quarn::MAX_FILE_NAME_SOURCE_BYTES + 1, 'w')},
+         {},
+         "a motion name of more than 1,020 bytes, longer than any file name"},
+        {"a longer name of the base motion",
+         {std::string(quarn::MAX_FILE_NAME_SOURCE_BYTES + 1, 'w'), "turn"},
+         {},
+         "a motion name of more than 1,020 bytes, longer than any file name"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -34,5 +34,29 @@ TEST(GeistHostileEntry, EndsAsItsCaseSaysWithinTheHeapLimit) {
     }
 }
 
+// A motion named by 12 MiB, stored in about 0.5 MB: the name is refused as it is read, before it
+// is copied, so the export holds little besides the entry's decoded data.
+TEST(GeistHostileEntry, AMotionNameLongerThanAnyFileNameIsRefusedBeforeItIsCopied) {
+    const auto entry = fixtures::long_motion_name_entry(12 << 20);
+    const std::uint64_t limit = entry.raw_size + (4 << 20);
+    fixtures::GeistGame game;
+    std::optional<ExportResult> result;
+    std::uint64_t peak = 0;
+    {
+        geist_test::HeapWatch watch(limit);
+        try {
+            result = fixtures::export_compressed_geist_entry(game, true, "geist/idle.gm", entry.stream, entry.raw_size,
+                                                             game.folder.path() / "out");
+        } catch (const std::bad_alloc&) {
+            // An allocation past the limit: no result.
+        }
+        peak = watch.peak();
+    }
+    EXPECT_LE(peak, limit);
+    ASSERT_TRUE(result.has_value());
+    EXPECT_EQ(*result, std::unexpected(ExportError(ReadError(ReadError::Unsupported{
+                           "a motion name of more than 1,020 bytes, longer than any file name"}))));
+}
+
 }  // namespace
 }  // namespace ombrel

@@ -1,6 +1,7 @@
 #include <cmath>
 #include <limits>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -160,6 +161,41 @@ TEST(MaterialRead, TexturesAndColoursOfTheDeclarationText) {
     }
 }
 
+// Long lists in the orders that cost most when each texture is placed on its own: usages that
+// fall, so each goes in front of all before it, and usages from the image's word, each looked for
+// among all before it.
+TEST(MaterialRead, ManyTexturesKeepTheirOrderByUsage) {
+    using Run = std::tuple<std::size_t, std::size_t, Usage>;  // textures [first, end) of a usage
+    struct Case {
+        const char* what;
+        std::string first_half, second_half;  // the parameters of 1,000 textures each
+        std::vector<Run> runs;                // the list read, in order
+    };
+    const Case cases[] = {
+        {"falling usages", "heightmap", "albedo", {{1000, 2000, Usage::Albedo}, {0, 1000, Usage::Unknown}}},
+        {"usages from the image's word behind others",
+         "albedo",
+         "custom",
+         {{0, 1000, Usage::Albedo}, {1000, 1001, Usage::Normal}, {1001, 2000, Usage::Unknown}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::string> parameters(1000, c.first_half);
+        parameters.resize(2000, c.second_half);
+        const auto textured = fixtures::textured_declaration("m", parameters);
+        Declarations catalogue(Declarations::Entries{textured.declaration}, textured.images);
+        const auto material = catalogue.read("m");
+        ASSERT_TRUE(material.has_value());
+        std::vector<MaterialTextureRef> expected;
+        for (const auto& [first, end, usage] : c.runs) {
+            for (std::size_t i = first; i < end; ++i) {
+                expected.push_back(reference("m_" + std::to_string(i), usage, textured.images[i]));
+            }
+        }
+        EXPECT_EQ(material->textures, expected);
+    }
+}
+
 TEST(MaterialRead, TextThatIsNotUtf8FailsTheRead) {
     Declarations catalogue(Declarations::Entries{{"m", "albedo = {\n filePath = \"a\xff\";\n"}});
     EXPECT_EQ(catalogue.read("m").error(), ReadError(IoError::invalid_data()));
@@ -232,21 +268,65 @@ TEST(MaterialParents, ParentThatCannotBeReadFailsTheRead) {
     EXPECT_TRUE(material.error().is<ReadError::Io>());
 }
 
-// Each parent is read afresh wherever it is named, so hostile declarations could nest parents
-// without end or name them exponentially often; both are refused.
-TEST(MaterialParents, NestingAndRepetitionAreBounded) {
+// Hostile declarations could nest parents without end or name a great many; both are refused.
+TEST(MaterialParents, NestingAndBreadthAreBounded) {
     std::vector<DeclarationEntry> deep;
     for (int i = 0; i < 80; ++i)
         deep.push_back({"c" + std::to_string(i), "inherit = \"c" + std::to_string(i + 1) + "\"\n"});
-    std::vector<DeclarationEntry> doubling;
-    for (int i = 0; i < 14; ++i) {
-        const auto next = "inherit = \"d" + std::to_string(i + 1) + "\"\n";
-        doubling.push_back({"d" + std::to_string(i), next + next});
+    std::vector<DeclarationEntry> wide{{"w", ""}};
+    for (int i = 0; i < 1025; ++i) {
+        wide.front().text += "inherit = \"p" + std::to_string(i) + "\"\n";
+        wide.push_back({"p" + std::to_string(i), ""});
     }
-    for (const auto& [declarations, first] : {std::pair{deep, "c0"}, std::pair{doubling, "d0"}}) {
+    for (const auto& [declarations, first] : {std::pair{deep, "c0"}, std::pair{wide, "w"}}) {
         SCOPED_TRACE(first);
         Declarations catalogue(declarations);
         EXPECT_EQ(catalogue.read(first).error(), ReadError(IoError::invalid_data()));
+    }
+}
+
+// A parent named again, however often and by whichever material, adds its textures and values
+// once, where it was first named; so it is read once, and naming parents over and over costs no
+// more than naming them once.
+TEST(MaterialParents, AParentNamedAgainAddsNothing) {
+    struct Case {
+        const char* what;
+        std::vector<DeclarationEntry> declarations;
+        std::vector<std::string> textures;
+        std::vector<MaterialProperty> values = {};
+    };
+    const std::string parent = albedo_text("p") + "rootAlbedo = {\n r = 0.25;\n}\n";
+    const std::vector<MaterialProperty> parent_colour{{Vector4{0.25f, 1, 1, 1}, Usage::Albedo}};
+    std::string named_often = albedo_text("m");
+    for (int i = 0; i < 1000; ++i) named_often += "inherit = \"p\"\n";
+    std::vector<DeclarationEntry> doubling;
+    std::vector<std::string> each_once;
+    for (int i = 0; i < 40; ++i) {
+        const auto name = "d" + std::to_string(i);
+        const auto next = "inherit = \"d" + std::to_string(i + 1) + "\"\n";
+        doubling.push_back({name, next + albedo_text(name) + next});
+        each_once.push_back(name);
+    }
+    const Case cases[] = {
+        {"named 1,000 times by one material", {{"m", named_often}, {"p", parent}}, {"m", "p"}, parent_colour},
+        {"reached through two parents",
+         {{"m", "inherit = \"a\"\ninherit = \"b\"\n" + albedo_text("m")},
+          {"a", "inherit = \"p\"\n" + albedo_text("a")},
+          {"b", "inherit = \"p\"\n" + albedo_text("b")},
+          {"p", parent}},
+         {"m", "a", "p", "b"},
+         parent_colour},
+        {"each of 40 names the next twice", doubling, each_once},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<ImageEntry> images;
+        for (const auto& declaration : c.declarations) images.push_back(albedo_image(declaration.name));
+        Declarations catalogue(c.declarations, images);
+        const auto material = catalogue.read(c.declarations.front().name);
+        ASSERT_TRUE(material.has_value());
+        EXPECT_EQ(file_names(*material), c.textures);
+        EXPECT_EQ(material->values, c.values);
     }
 }
 

@@ -174,6 +174,34 @@ TEST_F(BaseModelTest, MaskBitsPastTheLastVertexAreNotLookedAt) {
     EXPECT_EQ(model->meshes[0].blend_shapes[0].offsets, (std::map<std::uint32_t, quarn::Vector3>{{64, {1.0f, 0, 0}}}));
 }
 
+// Shapes of a few bytes each that name the same mask records would each read every vertex's
+// delta again: the shapes of a model together read no more masks and deltas than the geometry
+// block holds, which a few such shapes do not pass.
+TEST_F(BaseModelTest, ShapesThatNameTheSameMasksReadNoMoreThanTheBlockHolds) {
+    struct Case {
+        const char* what;
+        std::size_t shapes;  // behind the first, each naming its masks
+        bool refused;
+    };
+    for (const Case& c : {Case{"two", 2, false}, Case{"a thousand", 1000, true}}) {
+        SCOPED_TRACE(c.what);
+        auto resource = two_meshes();
+        auto& shapes = resource.meshes[0].blend_shapes;
+        shapes.resize(1);
+        for (std::size_t s = 0; s < c.shapes; ++s) shapes.push_back({.name = "again", .masks_of = 0});
+        auto model = read(base_model_resource(resource));
+        if (c.refused) {
+            EXPECT_EQ(model, std::unexpected(ReadError::Unsupported{
+                                 "blend shapes that read more masks and deltas than their geometry block holds"}));
+            continue;
+        }
+        ASSERT_TRUE(model.has_value());
+        const auto& read_shapes = model->meshes[0].blend_shapes;
+        ASSERT_EQ(read_shapes.size(), c.shapes + 1);
+        for (const auto& shape : read_shapes) EXPECT_EQ(shape.offsets, read_shapes[0].offsets);
+    }
+}
+
 TEST_F(BaseModelTest, ShapesNeedTheTablesExtensionRecord) {
     auto resource = two_meshes();
     resource.extensions = false;

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "quarn-utils/byte_cursor.hpp"
@@ -99,9 +100,14 @@ struct ResourceLocation {
     // Errors: Io (open, seek, short file: "failed to fill whole buffer"), Unsupported (kinds 1, 3,
     // unknown kinds, kind 4 shorter than its header), Decompression.
     ReadResult<quarn::ByteCursor> read_data() const;
+    // The entry's stored bytes, as read_data reads them. Errors: Io.
+    ReadResult<std::vector<std::uint8_t>> read_stored() const;
     // The same from the entry's stored bytes read beforehand (stored_size of them): those bytes,
     // or their decompression. Errors: those of read_data but Io.
     ReadResult<quarn::ByteCursor> data_from(std::vector<std::uint8_t> stored) const;
+    // As data_from, for a reader of the data's first `wanted` bytes: the stored bytes, or as much of
+    // their decompression as covers those bytes (oodle_decode_prefix); all of it when it is shorter.
+    ReadResult<quarn::ByteCursor> data_prefix_from(std::span<const std::uint8_t> stored, std::uint64_t wanted) const;
 };
 
 // Every catalogued entry holds one: a field that grows it grows the catalogue by as many times.

@@ -50,6 +50,17 @@ ReadResult<quarn::ByteCursor> ResourceLocation::read_data() const {
     return data_from(std::move(*stored));
 }
 
+ReadResult<void> ResourceLocation::check_bound(const EntryBound& bound) const {
+    const std::uint64_t data_size = compression == CompressionKind::Stored ? stored_size : raw_size;
+    if (data_size > bound.max_data_size) return std::unexpected(ReadError::Unsupported{bound.refusal});
+    return {};
+}
+
+ReadResult<quarn::ByteCursor> ResourceLocation::read_data(const EntryBound& bound) const {
+    if (auto fits = check_bound(bound); !fits) return std::unexpected(fits.error());
+    return read_data();
+}
+
 ReadResult<std::vector<std::uint8_t>> ResourceLocation::read_stored() const {
     const auto open = archive->open.lock();
     return open ? open->read_range(data_offset, stored_size) : read_file_range(archive->path, data_offset, stored_size);

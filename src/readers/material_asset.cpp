@@ -20,6 +20,7 @@
 #include "quarn-utils/unicode_case.hpp"
 #include "quarn-utils/utf8.hpp"
 #include "src/catalogue/asset_names.hpp"
+#include "src/readers/entry_bounds.hpp"
 
 namespace ombrel {
 
@@ -390,7 +391,7 @@ ReadResult<quarn::Material> build_material(const MaterialRecord& material, const
 
 ReadResult<quarn::Material> read_in_chain(const MaterialRecord& material, const AssetTable& assets,
                                           ParentChain& chain) {
-    auto data = material.location.read_data();
+    auto data = material.location.read_data(MATERIAL_ENTRY);
     if (!data) return std::unexpected(data.error());
     const auto bytes = data->data();
     auto declaration = scan_declaration({reinterpret_cast<const char*>(bytes.data()), bytes.size()});

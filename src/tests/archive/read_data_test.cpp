@@ -338,5 +338,35 @@ TEST(ReadData, APrefixDecodesOnlyTheBlocksThatHoldIt) {
     }
 }
 
+// A bound is checked before anything is read: on the raw size of compressed data, on the stored
+// size of data stored as is, whatever the raw size field says.
+TEST(ReadData, ABoundRefusesLargerDataBeforeReadingIt) {
+    constexpr std::string_view REFUSAL = "an entry of more than 10 bytes";
+    constexpr EntryBound BOUND{10, REFUSAL};
+    const struct {
+        std::uint64_t stored_size;
+        std::uint64_t raw_size;
+        CompressionKind compression;
+        bool refused;
+    } cases[] = {
+        {10, 10, CompressionKind::Stored, false},
+        {11, 1, CompressionKind::Stored, true},
+        {5, 10, CompressionKind::Oodle, false},
+        {5, 11, CompressionKind::Oodle, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.stored_size << " " << c.raw_size);
+        ResourceLocation location;
+        location.archive = archive_handle("/no/such/archive.resources");
+        location.stored_size = c.stored_size;
+        location.raw_size = c.raw_size;
+        location.compression = c.compression;
+        EXPECT_EQ(location.check_bound(BOUND).has_value(), !c.refused);
+        const auto data = location.read_data(BOUND);
+        ASSERT_FALSE(data);  // past the bound, or else the missing archive
+        EXPECT_EQ(data.error() == ReadError(ReadError::Unsupported{REFUSAL}), c.refused);
+    }
+}
+
 }  // namespace
 }  // namespace ombrel

@@ -4,6 +4,9 @@
 //   files, mostly small, in a dozen folders.
 //   generated_game: the generated game of 10,000 entries (src/tests/fixtures/generated_game.hpp)
 //   in every model format, where about half the assets fail before they write anything.
+//   claiming_game: 20 entries that store 287 KB each and claim 1 GiB (claiming_game.hpp), read by
+//   the real decoder; each ends refused or exported. Run it alone to read peak memory from
+//   /usr/bin/time -v.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -13,6 +16,7 @@
 
 #include "src/game/export_rows.hpp"
 #include "src/game/game_loader.hpp"
+#include "src/tests/fixtures/claiming_game.hpp"
 #include "src/tests/fixtures/export_game.hpp"
 #include "src/tests/fixtures/game_folder.hpp"
 #include "src/tests/fixtures/generated_game.hpp"
@@ -25,6 +29,7 @@ using ombrel::fixtures::GameFolder;
 
 constexpr std::uint32_t EVERY_MODEL_FORMAT = 0xEF;
 constexpr std::size_t GENERATED_ENTRIES = 10'000;
+constexpr std::size_t CLAIMING_PER_KIND = 4;
 
 void export_all(benchmark::State& state, const GameFolder& game, const fs::path& archive) {
     const auto catalogue = ombrel::Catalogue::create();
@@ -60,7 +65,13 @@ void BM_ExportAll_generated_game(benchmark::State& state) {
     export_all(state, game, game.path() / ombrel::BASE_ARCHIVES.front());
 }
 
+void BM_ExportAll_claiming_game(benchmark::State& state) {
+    GameFolder game;
+    export_all(state, game, ombrel::fixtures::write_claiming_game(game, CLAIMING_PER_KIND));
+}
+
 BENCHMARK(BM_ExportAll_export_game)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ExportAll_generated_game)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ExportAll_claiming_game)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 }  // namespace

@@ -10,6 +10,10 @@
 // peak_over_index (peak_rss_mb / index_mb; the aim is at most 1.25). The first repetition is the
 // load a user waits for: the process's memory is fresh then, and on some machines first-touch
 // page faults cost more than the work itself.
+//
+// load_claiming_game loads the game an attacker writes (claiming_game.hpp): four entries of each
+// probed kind, each storing 287 KB and claiming 1 GiB, read by the real decoder. Its cost is what
+// the entries store, not what they claim; run it alone to read its peak_rss_mb.
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
@@ -21,6 +25,7 @@
 #include <string>
 
 #include "src/game/game_loader.hpp"
+#include "src/tests/fixtures/claiming_game.hpp"
 #include "src/tests/fixtures/game_folder.hpp"
 #include "src/tests/fixtures/generated_game.hpp"
 #include "src/tests/fixtures/stand_in_decoder.hpp"
@@ -30,6 +35,7 @@ namespace {
 using namespace ombrel::fixtures;
 
 constexpr std::size_t ENTRIES = 500'000;
+constexpr std::size_t CLAIMING_PER_KIND = 4;
 constexpr std::uint32_t LOAD_SETTINGS = 0x1F;
 constexpr double MI_B = 1024.0 * 1024.0;
 
@@ -96,5 +102,19 @@ void load_game(benchmark::State& state) {
     state.counters["peak_over_index"] = peak_resident_mib() / (double(generated.index_bytes) / MI_B);
 }
 BENCHMARK(load_game)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+
+void load_claiming_game(benchmark::State& state) {
+    GameFolder folder;
+    const auto archive = write_claiming_game(folder, CLAIMING_PER_KIND);
+    auto catalogue = ombrel::Catalogue::create();
+    for (auto _ : state) {
+        if (ombrel::load_files(catalogue, LOAD_SETTINGS, {archive})) state.SkipWithError("load failed");
+    }
+    if (catalogue.visible_list->read()->size() != CLAIMING_PER_KIND * CLAIMING_TYPES.size()) {
+        state.SkipWithError("entries missing");
+    }
+    state.counters["peak_rss_mb"] = peak_resident_mib();
+}
+BENCHMARK(load_claiming_game)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime()->Iterations(1);
 
 }  // namespace

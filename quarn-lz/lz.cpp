@@ -130,18 +130,21 @@ Result<void> decode_block(Bytes compressed, std::size_t& in, std::span<std::uint
     return {};
 }
 
-// Decodes `raw_size` bytes block by block; reach(b1) gives the output with room up to b1.
+// Decodes the blocks of a `raw_size` byte stream that cover its first `wanted` bytes; reach(b1)
+// gives the output with room up to b1. Only a whole stream must use up `compressed`.
 template <typename Reach>
-std::expected<std::size_t, Error> decode_stream(Bytes compressed, std::size_t raw_size, Reach reach) {
+std::expected<std::size_t, Error> decode_stream(Bytes compressed, std::size_t raw_size, std::size_t wanted,
+                                                Reach reach) {
     ChunkScratch scratch;
     std::size_t in = 0;
-    for (std::size_t b0 = 0; b0 < raw_size;) {
+    std::size_t b0 = 0;
+    while (b0 < std::min(wanted, raw_size)) {
         const std::size_t b1 = std::min(b0 + BLOCK_SIZE, raw_size);
         if (auto ok = decode_block(compressed, in, reach(b1), b0, b1, scratch); !ok) return std::unexpected(ok.error());
         b0 = b1;
     }
-    if (in != compressed.size()) return std::unexpected(Error::output_mismatch);
-    return raw_size;
+    if (b0 == raw_size && in != compressed.size()) return std::unexpected(Error::output_mismatch);
+    return b0;
 }
 
 }  // namespace
@@ -158,14 +161,21 @@ std::string_view to_string(Error error) {
 }
 
 std::expected<std::size_t, Error> decompress(std::span<const std::uint8_t> compressed, std::span<std::uint8_t> out) {
-    return decode_stream(compressed, out.size(), [out](std::size_t) { return out; });
+    return decode_stream(compressed, out.size(), out.size(), [out](std::size_t) { return out; });
 }
 
 std::expected<std::size_t, Error> decompress_growing(std::span<const std::uint8_t> compressed, std::size_t raw_size,
                                                      std::vector<std::uint8_t>& out) {
+    return decompress_prefix(compressed, raw_size, raw_size, out);
+}
+
+std::expected<std::size_t, Error> decompress_prefix(std::span<const std::uint8_t> compressed, std::size_t raw_size,
+                                                    std::size_t wanted, std::vector<std::uint8_t>& out) {
+    const std::size_t covered =
+        wanted >= raw_size ? raw_size : std::min(raw_size, (wanted + BLOCK_SIZE - 1) / BLOCK_SIZE * BLOCK_SIZE);
     out.clear();
-    out.reserve(raw_size);
-    return decode_stream(compressed, raw_size, [&out](std::size_t b1) {
+    out.reserve(covered);
+    return decode_stream(compressed, raw_size, wanted, [&out](std::size_t b1) {
         out.resize(b1);
         return std::span(out);
     });

@@ -35,4 +35,10 @@ std::expected<std::size_t, Error> decompress(std::span<const std::uint8_t> compr
 std::expected<std::size_t, Error> decompress_growing(std::span<const std::uint8_t> compressed, std::size_t raw_size,
                                                      std::vector<std::uint8_t>& out);
 
+// As decompress_growing, for a reader that needs only the first `wanted` bytes: decoding stops at
+// the end of the block that holds byte wanted - 1 (or at raw_size), so a prefix costs its own blocks
+// and never those behind it, whose faults then go unseen. Yields out.size(), the bytes decoded.
+std::expected<std::size_t, Error> decompress_prefix(std::span<const std::uint8_t> compressed, std::size_t raw_size,
+                                                    std::size_t wanted, std::vector<std::uint8_t>& out);
+
 }  // namespace quarn::lz

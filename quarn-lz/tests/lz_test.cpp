@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "outcome.hpp"
 #include "quarn-lz/lz.hpp"
 #include "quarn-lz/tests/streams/sha256.hpp"
@@ -55,6 +57,30 @@ TEST_P(VendorStream, GrowingOutputStopsWhereTheStreamEnds) {
     std::vector<std::uint8_t> out;
     EXPECT_EQ(outcome(decompress_growing(prefix, std::size_t{64} << 20, out)), outcome(Error::truncated));
     EXPECT_EQ(out.size(), 2 * raw);
+}
+
+// A reader of a prefix gets the blocks that cover it, as the whole decode makes them, and the
+// blocks behind are never read: here they are missing altogether.
+TEST_P(VendorStream, PrefixDecodesOnlyTheBlocksThatCoverIt) {
+    std::vector<std::uint8_t> whole(container_.raw_size);
+    ASSERT_TRUE(decompress(container_.stream, whole).has_value());
+    const auto [two_blocks, raw] = first_blocks(2);
+    ASSERT_GT(container_.raw_size, raw);
+    const struct {
+        std::size_t wanted;
+        std::size_t decoded;
+    } cases[] = {{0, 0}, {1, raw / 2}, {raw / 2, raw / 2}, {raw / 2 + 1, raw}, {raw, raw}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.wanted);
+        std::vector<std::uint8_t> out;
+        const auto result = decompress_prefix(two_blocks, container_.raw_size, c.wanted, out);
+        ASSERT_TRUE(result.has_value()) << to_string(result.error());
+        EXPECT_EQ(*result, c.decoded);
+        ASSERT_EQ(out.size(), c.decoded);
+        EXPECT_TRUE(std::equal(out.begin(), out.end(), whole.begin()));
+    }
+    std::vector<std::uint8_t> out;
+    EXPECT_EQ(outcome(decompress_prefix(two_blocks, container_.raw_size, raw + 1, out)), outcome(Error::truncated));
 }
 
 // A stream that yields fewer bytes than the caller's raw size is a failure, never padded output.

@@ -1,5 +1,6 @@
 #include "src/archive/oodle_decompress.hpp"
 
+#include <algorithm>
 #include <new>
 #include <stdexcept>
 #include <utility>
@@ -59,6 +60,12 @@ ReadResult<std::size_t> oodle_decompress_owned(std::vector<std::uint8_t> compres
 
 ReadResult<std::vector<std::uint8_t>> oodle_decode(std::span<const std::uint8_t> compressed, std::uint64_t raw_size,
                                                    std::uint64_t max_raw_size) {
+    return oodle_decode_prefix(compressed, raw_size, max_raw_size, raw_size);
+}
+
+ReadResult<std::vector<std::uint8_t>> oodle_decode_prefix(std::span<const std::uint8_t> compressed,
+                                                          std::uint64_t raw_size, std::uint64_t max_raw_size,
+                                                          std::uint64_t wanted) {
     if (auto claim = check_claim(compressed, raw_size, max_raw_size); !claim) return std::unexpected(claim.error());
     return refusing_bad_alloc([&]() -> ReadResult<std::vector<std::uint8_t>> {
         std::vector<std::uint8_t> out;
@@ -67,7 +74,9 @@ ReadResult<std::vector<std::uint8_t>> oodle_decode(std::span<const std::uint8_t>
             if (auto decoded = oodle_decompress(compressed, out); !decoded) return std::unexpected(decoded.error());
             return out;
         }
-        if (!quarn::lz::decompress_growing(compressed, static_cast<std::size_t>(raw_size), out)) {
+        const auto size = static_cast<std::size_t>(raw_size);
+        if (!quarn::lz::decompress_prefix(compressed, size, static_cast<std::size_t>(std::min(wanted, raw_size)),
+                                          out)) {
             return std::unexpected(ReadError::Decompression{});
         }
         return out;

@@ -41,6 +41,13 @@ inline constexpr std::uint64_t MAX_ANIMATION_CHUNK_RAW_SIZE = std::uint64_t{256}
 ReadResult<std::vector<std::uint8_t>> oodle_decode(std::span<const std::uint8_t> compressed, std::uint64_t raw_size,
                                                    std::uint64_t max_raw_size);
 
+// As oodle_decode, for a reader of the data's first `wanted` bytes: the buffer holds the blocks that
+// cover them, or all `raw_size` bytes, and the stream behind them is not decoded. Under a stand-in
+// decoder the whole data is decoded.
+ReadResult<std::vector<std::uint8_t>> oodle_decode_prefix(std::span<const std::uint8_t> compressed,
+                                                          std::uint64_t raw_size, std::uint64_t max_raw_size,
+                                                          std::uint64_t wanted);
+
 // As oodle_decode, for data read as text: decoded straight into the string, so a large text is
 // held once, not as bytes and then again as text. The text is not checked.
 ReadResult<std::string> oodle_decode_text(std::span<const std::uint8_t> compressed, std::uint64_t raw_size,

@@ -11,8 +11,29 @@ namespace {
 // Kind 4 puts a header of its own before the compressed block; nothing in it is needed.
 constexpr std::uint64_t BLOCK_HEADER_SIZE = 12;
 
-ReadResult<quarn::ByteCursor> decode(std::span<const std::uint8_t> block, std::uint64_t raw_size) {
-    auto data = oodle_decode(block, raw_size, MAX_ENTRY_RAW_SIZE);
+// The compressed block within the stored bytes of a compressed kind. Errors: Unsupported for kinds
+// never decoded, Decompression for kind 4 shorter than its header.
+ReadResult<std::span<const std::uint8_t>> compressed_block(CompressionKind compression,
+                                                           std::span<const std::uint8_t> stored) {
+    switch (compression) {
+        case CompressionKind::Oodle:
+        case CompressionKind::Oodle5: return stored;
+        case CompressionKind::OodleAfterHeader:
+            if (stored.size() < BLOCK_HEADER_SIZE) return std::unexpected(ReadError::Decompression{});
+            return stored.subspan(BLOCK_HEADER_SIZE);
+        case CompressionKind::Stored:
+        case CompressionKind::Unhandled1:
+        case CompressionKind::Unhandled3: break;
+    }
+    // Kinds 1 and 3, and any value outside the six kinds: never a decoding path.
+    return std::unexpected(ReadError::Unsupported{});
+}
+
+ReadResult<quarn::ByteCursor> decode_prefix(CompressionKind compression, std::span<const std::uint8_t> stored,
+                                            std::uint64_t raw_size, std::uint64_t wanted) {
+    auto block = compressed_block(compression, stored);
+    if (!block) return std::unexpected(block.error());
+    auto data = oodle_decode_prefix(*block, raw_size, MAX_ENTRY_RAW_SIZE, wanted);
     if (!data) return std::unexpected(data.error());
     return quarn::ByteCursor(std::move(*data));
 }
@@ -24,26 +45,36 @@ std::shared_ptr<const ArchiveHandle> archive_handle(std::filesystem::path path, 
 }
 
 ReadResult<quarn::ByteCursor> ResourceLocation::read_data() const {
-    const auto open = archive->open.lock();
-    auto stored =
-        open ? open->read_range(data_offset, stored_size) : read_file_range(archive->path, data_offset, stored_size);
+    auto stored = read_stored();
     if (!stored) return std::unexpected(stored.error());
     return data_from(std::move(*stored));
 }
 
+ReadResult<void> ResourceLocation::check_bound(const EntryBound& bound) const {
+    const std::uint64_t data_size = compression == CompressionKind::Stored ? stored_size : raw_size;
+    if (data_size > bound.max_data_size) return std::unexpected(ReadError::Unsupported{bound.refusal});
+    return {};
+}
+
+ReadResult<quarn::ByteCursor> ResourceLocation::read_data(const EntryBound& bound) const {
+    if (auto fits = check_bound(bound); !fits) return std::unexpected(fits.error());
+    return read_data();
+}
+
+ReadResult<std::vector<std::uint8_t>> ResourceLocation::read_stored() const {
+    const auto open = archive->open.lock();
+    return open ? open->read_range(data_offset, stored_size) : read_file_range(archive->path, data_offset, stored_size);
+}
+
 ReadResult<quarn::ByteCursor> ResourceLocation::data_from(std::vector<std::uint8_t> stored) const {
-    switch (compression) {
-        case CompressionKind::Stored: return quarn::ByteCursor(std::move(stored));
-        case CompressionKind::Oodle:
-        case CompressionKind::Oodle5: return decode(stored, raw_size);
-        case CompressionKind::OodleAfterHeader:
-            if (stored.size() < BLOCK_HEADER_SIZE) return std::unexpected(ReadError::Decompression{});
-            return decode(std::span(stored).subspan(BLOCK_HEADER_SIZE), raw_size);
-        case CompressionKind::Unhandled1:
-        case CompressionKind::Unhandled3: break;
-    }
-    // Kinds 1 and 3, and any value outside the six kinds: never a decoding path.
-    return std::unexpected(ReadError::Unsupported{});
+    if (compression == CompressionKind::Stored) return quarn::ByteCursor(std::move(stored));
+    return decode_prefix(compression, stored, raw_size, raw_size);
+}
+
+ReadResult<quarn::ByteCursor> ResourceLocation::data_prefix_from(std::span<const std::uint8_t> stored,
+                                                                 std::uint64_t wanted) const {
+    if (compression == CompressionKind::Stored) return quarn::ByteCursor({stored.begin(), stored.end()});
+    return decode_prefix(compression, stored, raw_size, wanted);
 }
 
 }  // namespace ombrel

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <span>
+#include <string_view>
 #include <vector>
 
 #include "quarn-utils/byte_cursor.hpp"
@@ -80,6 +82,14 @@ struct ArchiveHandle {
 std::shared_ptr<const ArchiveHandle> archive_handle(std::filesystem::path path,
                                                     std::weak_ptr<const ArchiveFile> open = {});
 
+// The most data one kind of entry may decode to, far above what the game ships, and the refusal
+// that names it: a reader checks it before it reads, so an entry of a few stored bytes that claims
+// a gigabyte costs nothing.
+struct EntryBound {
+    std::uint64_t max_data_size = 0;
+    std::string_view refusal;  // a text of static storage
+};
+
 struct ResourceLocation {
     quarn::SharedText name;  // the entry's name text, a part of the archive's text pool
     std::shared_ptr<const ArchiveHandle> archive;
@@ -99,9 +109,19 @@ struct ResourceLocation {
     // Errors: Io (open, seek, short file: "failed to fill whole buffer"), Unsupported (kinds 1, 3,
     // unknown kinds, kind 4 shorter than its header), Decompression.
     ReadResult<quarn::ByteCursor> read_data() const;
+    // Whether the entry's data (its raw size, or its stored size when it is stored as is) stays
+    // within `bound`. Errors: Unsupported naming the bound.
+    ReadResult<void> check_bound(const EntryBound& bound) const;
+    // As read_data after check_bound, so nothing is read or decoded past the bound.
+    ReadResult<quarn::ByteCursor> read_data(const EntryBound& bound) const;
+    // The entry's stored bytes, as read_data reads them. Errors: Io.
+    ReadResult<std::vector<std::uint8_t>> read_stored() const;
     // The same from the entry's stored bytes read beforehand (stored_size of them): those bytes,
     // or their decompression. Errors: those of read_data but Io.
     ReadResult<quarn::ByteCursor> data_from(std::vector<std::uint8_t> stored) const;
+    // As data_from, for a reader of the data's first `wanted` bytes: the stored bytes, or as much of
+    // their decompression as covers those bytes (oodle_decode_prefix); all of it when it is shorter.
+    ReadResult<quarn::ByteCursor> data_prefix_from(std::span<const std::uint8_t> stored, std::uint64_t wanted) const;
 };
 
 // Every catalogued entry holds one: a field that grows it grows the catalogue by as many times.

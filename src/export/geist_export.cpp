@@ -5,6 +5,7 @@
 
 #include "src/export/animation_export.hpp"
 #include "src/export/output_paths.hpp"
+#include "src/geist/geist_bounds.hpp"
 #include "src/geist/geist_entry.hpp"
 
 namespace ombrel {
@@ -20,6 +21,8 @@ ExportResult export_geistanim(const ExportContext& context, const Asset& asset, 
 }
 
 ExportResult export_geist_motions(const ExportContext& context, const Asset& asset, const AssetTable& assets) {
+    // Counted as a "geistanim" is, before the entry is decoded.
+    if (auto fits = fit_load_memory(0, entry_bytes(asset.location())); !fits) return std::unexpected(fits.error());
     auto data = asset.location().read_data();
     if (!data) return std::unexpected(data.error());
     GeistMotionReader reader(asset.location(), assets, std::move(*data));

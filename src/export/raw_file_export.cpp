@@ -8,6 +8,7 @@
 #include "src/archive/oodle_decompress.hpp"
 #include "src/export/output_paths.hpp"
 #include "src/readers/compfile.hpp"
+#include "src/readers/entry_bounds.hpp"
 
 namespace ombrel {
 
@@ -25,7 +26,7 @@ ExportResult write_file(const std::filesystem::path& path, std::span<const std::
 
 ExportResult export_raw_file_asset(const ExportContext& context, const RawFileRecord& raw_file) {
     const auto path = raw_file_path(context, raw_file, "raw_files");
-    auto data = raw_file.location.read_data();
+    auto data = raw_file.location.read_data(RAW_FILE_ENTRY);
     if (!data) return std::unexpected(data.error());
     if (!raw_file.is_compfile) return write_file(path, data->data());
 

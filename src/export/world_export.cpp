@@ -7,6 +7,7 @@
 #include "src/catalogue/asset_names.hpp"
 #include "src/export/output_paths.hpp"
 #include "src/export/queue_export.hpp"
+#include "src/readers/entry_bounds.hpp"
 #include "src/readers/static_instances.hpp"
 #include "src/readers/world_entities.hpp"
 
@@ -75,7 +76,7 @@ std::expected<fs::path, ExportError> model_reference_path(const ModelRecord& mod
 }
 
 AssetExportResult export_world_asset(const ExportContext& context, const Asset& world, const AssetTable& assets) {
-    auto data = world.location().read_data();
+    auto data = world.location().read_data(WORLD_ENTRY);
     if (!data) return std::unexpected(data.error());
     auto instances = read_static_instances(*data);
     if (!instances) return std::unexpected(instances.error());
@@ -114,7 +115,7 @@ AssetExportResult export_world_asset(const ExportContext& context, const Asset& 
 
 AssetExportResult export_world_entities_asset(const ExportContext& context, const Asset& entities,
                                               const AssetTable& assets) {
-    auto data = entities.location().read_data();
+    auto data = entities.location().read_data(WORLD_ENTITIES_ENTRY);
     if (!data) return std::unexpected(data.error());
     auto text = read_entities_text(*data);
     if (!text) return std::unexpected(text.error());

@@ -70,14 +70,32 @@ bool has_probe(AssetKind kind) {
            kind == AssetKind::AnimationSet;
 }
 
+// A probe reads an entry's first bytes, so it is given only the blocks that cover them: first those
+// of PROBE_FIRST_BYTES, and when it runs out four times as many, up to PROBE_MOST_BYTES. A small
+// entry decodes whole at once; one that claims a gigabyte behind a small resource costs one block.
+constexpr std::uint64_t PROBE_FIRST_BYTES = std::uint64_t{256} << 10;
+constexpr std::uint64_t PROBE_MOST_BYTES = std::uint64_t{16} << 20;
+
+// A probe that ran out of a prefix may read on in a longer one.
+bool ran_out(const ReadError& error) {
+    const auto* io = error.get_if<ReadError::Io>();
+    return io != nullptr && io->error.kind == quarn::IoErrorKind::UnexpectedEof;
+}
+
 // A record of a probed kind: the probe's, or when the data or the probe fails the kind's fields in
-// `not_supported` with the location (a fresh one when the probe released it).
+// `not_supported` with the location (a fresh one when the probe released it). A probe that runs
+// out of a prefix of compressed data reads again in a longer one.
 template <class R, class Probe>
-Asset probed(ResourceLocation location, ReadResult<quarn::ByteCursor> data, const Probe& probe, R not_supported,
+Asset probed(ResourceLocation location, ProbeData& data, const Probe& probe, R not_supported,
              const ResourceFile& archive, const ResourceEntry& entry) {
-    if (data) {
-        if (auto result = probe(std::move(location), std::move(*data))) return Asset{std::move(*result)};
+    for (std::uint64_t wanted = PROBE_FIRST_BYTES;; wanted *= 4) {
+        auto prefix = data.prefix(location, wanted);
+        if (!prefix) break;
+        const bool whole = location.compression == CompressionKind::Stored || prefix->length() >= location.raw_size;
+        auto result = probe(std::move(location), std::move(*prefix));
+        if (result) return Asset{std::move(*result)};
         location = archive.location(entry);
+        if (whole || !ran_out(result.error()) || wanted >= PROBE_MOST_BYTES) break;
     }
     not_supported.location = std::move(location);
     not_supported.status = AssetStatus::NotSupported;
@@ -87,27 +105,25 @@ Asset probed(ResourceLocation location, ReadResult<quarn::ByteCursor> data, cons
 Asset make_probed_record(const PlannedRecord& planned, const ResourceFile& archive, const ResourceEntry& entry,
                          const SliceBytes& slice) {
     auto location = archive.location(entry);
-    auto stored = slice.stored_bytes(location);
-    auto data = stored ? location.data_from(std::move(*stored)) : location.read_data();
+    ProbeData data(location, slice);
     switch (planned.kind) {
         case AssetKind::Image:
             return probed(
-                std::move(location), std::move(data),
-                [](auto l, auto d) { return probe_image(std::move(l), std::move(d)); }, ImageRecord{}, archive, entry);
+                std::move(location), data, [](auto l, auto d) { return probe_image(std::move(l), std::move(d)); },
+                ImageRecord{}, archive, entry);
         case AssetKind::Model:
             return probed(
-                std::move(location), std::move(data),
+                std::move(location), data,
                 [&](auto l, auto d) { return probe_model(std::move(l), std::move(d), planned.model_kind); },
                 ModelRecord{.resource_kind = planned.model_kind}, archive, entry);
         case AssetKind::Animation:
             return probed(
-                std::move(location), std::move(data),
-                [](auto l, auto d) { return animation_probe(std::move(l), std::move(d)); }, AnimationRecord{}, archive,
-                entry);
+                std::move(location), data, [](auto l, auto d) { return animation_probe(std::move(l), std::move(d)); },
+                AnimationRecord{}, archive, entry);
         default: break;  // an animation set: has_probe holds for no other kind
     }
     return probed(
-        std::move(location), std::move(data),
+        std::move(location), data,
         [&](auto l, auto d) { return probe_geist_asset(std::move(l), std::move(d), planned.is_motion); },
         AnimationSetRecord{.is_motion = planned.is_motion}, archive, entry);
 }

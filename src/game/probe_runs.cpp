@@ -14,13 +14,35 @@ constexpr std::size_t RECORDS_PER_RUN = 512;
 
 }  // namespace
 
-std::optional<std::vector<std::uint8_t>> SliceBytes::stored_bytes(const ResourceLocation& location) const {
+std::optional<std::span<const std::uint8_t>> SliceBytes::stored_bytes(const ResourceLocation& location) const {
     if (bytes_.empty() || location.data_offset < slice_.offset || location.stored_size > bytes_.size() ||
         location.data_offset - slice_.offset > bytes_.size() - location.stored_size) {
         return std::nullopt;
     }
-    const auto stored = bytes_.subspan(location.data_offset - slice_.offset, location.stored_size);
-    return std::vector<std::uint8_t>(stored.begin(), stored.end());
+    return bytes_.subspan(location.data_offset - slice_.offset, location.stored_size);
+}
+
+ProbeData::ProbeData(const ResourceLocation& location, const SliceBytes& slice) {
+    if (const auto in_slice = slice.stored_bytes(location)) {
+        stored_ = *in_slice;
+        return;
+    }
+    auto read = location.read_stored();
+    if (!read) {
+        stored_ = std::unexpected(read.error());
+        return;
+    }
+    own_ = std::move(*read);
+    stored_ = std::span<const std::uint8_t>(own_);
+}
+
+ReadResult<quarn::ByteCursor> ProbeData::prefix(const ResourceLocation& location, std::uint64_t wanted) {
+    if (!stored_) return std::unexpected(stored_.error());
+    if (location.compression == CompressionKind::Stored && !own_.empty()) {
+        stored_ = std::span<const std::uint8_t>();
+        return quarn::ByteCursor(std::move(own_));
+    }
+    return location.data_prefix_from(*stored_, wanted);
 }
 
 std::vector<ProbeRun> probe_runs(std::size_t record_count,

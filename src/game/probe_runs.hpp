@@ -34,12 +34,28 @@ public:
     SliceBytes() = default;
     SliceBytes(ArchiveSlice slice, std::span<const std::uint8_t> bytes) : slice_(slice), bytes_(bytes) {}
 
-    // The entry's stored bytes, when they lie within these bytes.
-    std::optional<std::vector<std::uint8_t>> stored_bytes(const ResourceLocation& location) const;
+    // The entry's stored bytes, when they lie within these bytes; valid while the slice's are.
+    std::optional<std::span<const std::uint8_t>> stored_bytes(const ResourceLocation& location) const;
 
 private:
     ArchiveSlice slice_;
     std::span<const std::uint8_t> bytes_;
+};
+
+// An entry's stored bytes, in its run's slice or read on their own, and its data made from them as
+// far as its probe reads.
+class ProbeData {
+public:
+    // Reads the stored bytes when the slice does not hold them; a failed read is kept for prefix.
+    ProbeData(const ResourceLocation& location, const SliceBytes& slice);
+
+    // The data's first `wanted` bytes or more (ResourceLocation::data_prefix_from). Stored bytes
+    // are the whole data: read on their own, they are handed over, so they are asked for once.
+    ReadResult<quarn::ByteCursor> prefix(const ResourceLocation& location, std::uint64_t wanted);
+
+private:
+    std::vector<std::uint8_t> own_;
+    ReadResult<std::span<const std::uint8_t>> stored_;
 };
 
 // Splits `record_count` records, in order, into runs. `data_entry(i)` is the entry record i's

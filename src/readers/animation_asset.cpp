@@ -13,6 +13,7 @@
 #include "quarn-utils/cursor_steps.hpp"
 #include "src/archive/oodle_decompress.hpp"
 #include "src/catalogue/asset_names.hpp"
+#include "src/readers/entry_bounds.hpp"
 
 namespace ombrel {
 
@@ -187,7 +188,7 @@ ReadResult<std::vector<Block>> compressed_blocks(ByteCursor& data, std::uint64_t
     if (found == assets.end()) return std::unexpected(ReadError::Unsupported{});
     const auto* raw_file = found->second.get<RawFileRecord>();
     if (raw_file == nullptr) return std::unexpected(ReadError::Unsupported{});
-    auto stored = raw_file->location.read_data();
+    auto stored = raw_file->location.read_data(ANIMATION_ENTRY);
     if (!stored) return std::unexpected(stored.error());
 
     auto descriptor = read_record<CompressedDescriptor>(data);
@@ -302,7 +303,7 @@ ReadResult<quarn::Animation> read_animation(const ReadContext& context, const As
     const AssetTable& assets = context.assets;
     const auto* record = animation.get<AnimationRecord>();
     if (record == nullptr) return std::unexpected(ReadError::Unsupported{});
-    auto data = record->location.read_data();
+    auto data = record->location.read_data(ANIMATION_ENTRY);
     if (!data) return std::unexpected(data.error());
     auto skeleton_name = data->read_sized_string();
     if (!skeleton_name) return std::unexpected(skeleton_name.error());

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "quarn-utils/cursor_steps.hpp"
+#include "src/readers/entry_bounds.hpp"
 #include "src/readers/image_header.hpp"
 
 namespace ombrel {
@@ -57,7 +58,7 @@ std::uint32_t saturate_u32(std::uint64_t value) {
 }  // namespace
 
 std::expected<quarn::Image, ImageReadError> load_image(const ImageRecord& image, const StreamDbIndex& stream_index) {
-    auto data = image.location.read_data();
+    auto data = image.location.read_data(IMAGE_ENTRY);
     if (!data) return std::unexpected(data.error());
     auto header = read_image_header(*data);
     if (!header) return std::unexpected(header.error());

@@ -21,6 +21,7 @@
 #include "quarn-utils/unicode_case.hpp"
 #include "quarn-utils/utf8.hpp"
 #include "src/catalogue/asset_names.hpp"
+#include "src/readers/entry_bounds.hpp"
 
 namespace ombrel {
 
@@ -387,7 +388,7 @@ ReadResult<void> add_declaration(const Declaration& declaration, const AssetTabl
 }
 
 ReadResult<void> read_in_walk(const MaterialRecord& material, const AssetTable& assets, ParentWalk& walk) {
-    auto data = material.location.read_data();
+    auto data = material.location.read_data(MATERIAL_ENTRY);
     if (!data) return std::unexpected(data.error());
     const auto bytes = data->data();
     auto declaration = scan_declaration({reinterpret_cast<const char*>(bytes.data()), bytes.size()});

@@ -6,6 +6,7 @@
 
 #include "quarn-utils/cursor_steps.hpp"
 #include "quarn-utils/unicode_case.hpp"
+#include "src/readers/entry_bounds.hpp"
 
 namespace ombrel {
 
@@ -174,7 +175,7 @@ ReadResult<LoadedSkeleton> read_skeleton(quarn::ByteCursor& cursor) {
 }
 
 ReadResult<LoadedSkeleton> load_skeleton(const ResourceLocation& location) {
-    auto data = location.read_data();
+    auto data = location.read_data(SKELETON_ENTRY);
     if (!data) return std::unexpected(data.error());
     return read_skeleton(*data);
 }

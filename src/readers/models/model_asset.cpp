@@ -1,5 +1,6 @@
 #include "src/readers/models/model_asset.hpp"
 
+#include "src/readers/entry_bounds.hpp"
 #include "src/readers/models/base_model_asset.hpp"
 #include "src/readers/models/character_model_asset.hpp"
 #include "src/readers/models/hair_asset.hpp"
@@ -49,6 +50,7 @@ ReadResult<ModelRecord> probe_model(ResourceLocation location, quarn::ByteCursor
 }
 
 ReadResult<quarn::Model> read_model_asset(const ReadContext& context, const ModelRecord& model) {
+    if (auto fits = model.location.check_bound(MODEL_ENTRY); !fits) return std::unexpected(fits.error());
     return readers_of(model.resource_kind).model(context, model);
 }
 

@@ -9,7 +9,9 @@
 #include "src/archive/resource_location.hpp"
 #include "src/tests/fixtures/archive_builder.hpp"
 #include "src/tests/fixtures/byte_writer.hpp"
+#include "src/tests/fixtures/claiming_game.hpp"
 #include "src/tests/fixtures/game_folder.hpp"
+#include "src/tests/fixtures/memset_stream.hpp"
 #include "src/tests/fixtures/peak_memory.hpp"
 #include "src/tests/fixtures/stand_in_decoder.hpp"
 
@@ -298,6 +300,71 @@ TEST(ReadData, HostileRawSizesCostNoMemory) {
         ASSERT_FALSE(data);
         EXPECT_EQ(data.error(), c.error);
         EXPECT_LT(grown, std::uint64_t{48} << 20) << "the claim cost " << (grown >> 20) << " MiB";
+    }
+}
+
+// A reader of the data's first bytes gets the blocks that hold them from the real decoder, and
+// nothing behind: here the stream behind its first block claims a gigabyte. Stored bytes come whole.
+TEST(ReadData, APrefixDecodesOnlyTheBlocksThatHoldIt) {
+    constexpr std::uint64_t BLOCK = fixtures::MEMSET_BLOCK_SIZE;
+    const std::vector<std::uint8_t> resource(BLOCK + 10, 7);
+    ArchiveBuilder archive;
+    archive.add_compressed("rawfile", "claim", fixtures::claiming_stream(resource, fixtures::CLAIMED_RAW_SIZE),
+                           fixtures::CLAIMED_RAW_SIZE);
+    archive.add_stored("rawfile", "stored", RAW);
+    GameFolder folder;
+    const auto locations = locations_of(folder.write("a.resources", archive));
+    ASSERT_EQ(locations.size(), 2u);
+    const struct {
+        std::size_t location;
+        std::uint64_t wanted;
+        std::uint64_t length;
+    } cases[] = {{0, 1, BLOCK}, {0, BLOCK, BLOCK}, {0, BLOCK + 1, 2 * BLOCK}, {1, 1, RAW.size()}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.wanted);
+        const ResourceLocation& location = locations[c.location];
+        const auto stored = location.read_stored();
+        ASSERT_TRUE(stored);
+        fixtures::reset_peak_memory();
+        const std::uint64_t before = fixtures::peak_memory();
+        auto data = location.data_prefix_from(*stored, c.wanted);
+        const std::uint64_t grown = fixtures::peak_memory() - before;
+        ASSERT_TRUE(data);
+        EXPECT_EQ(data->length(), c.length);
+        const auto expected = c.location == 0 ? std::span(resource) : std::span(RAW);
+        EXPECT_TRUE(std::ranges::equal(data->data().first(std::min(c.length, expected.size())),
+                                       expected.first(std::min(c.length, expected.size()))));
+        EXPECT_LT(grown, std::uint64_t{48} << 20) << "the prefix cost " << (grown >> 20) << " MiB";
+    }
+}
+
+// A bound is checked before anything is read: on the raw size of compressed data, on the stored
+// size of data stored as is, whatever the raw size field says.
+TEST(ReadData, ABoundRefusesLargerDataBeforeReadingIt) {
+    constexpr std::string_view REFUSAL = "an entry of more than 10 bytes";
+    constexpr EntryBound BOUND{10, REFUSAL};
+    const struct {
+        std::uint64_t stored_size;
+        std::uint64_t raw_size;
+        CompressionKind compression;
+        bool refused;
+    } cases[] = {
+        {10, 10, CompressionKind::Stored, false},
+        {11, 1, CompressionKind::Stored, true},
+        {5, 10, CompressionKind::Oodle, false},
+        {5, 11, CompressionKind::Oodle, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.stored_size << " " << c.raw_size);
+        ResourceLocation location;
+        location.archive = archive_handle("/no/such/archive.resources");
+        location.stored_size = c.stored_size;
+        location.raw_size = c.raw_size;
+        location.compression = c.compression;
+        EXPECT_EQ(location.check_bound(BOUND).has_value(), !c.refused);
+        const auto data = location.read_data(BOUND);
+        ASSERT_FALSE(data);  // past the bound, or else the missing archive
+        EXPECT_EQ(data.error() == ReadError(ReadError::Unsupported{REFUSAL}), c.refused);
     }
 }
 

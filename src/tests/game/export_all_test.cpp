@@ -9,9 +9,11 @@
 
 #include "src/game/export_rows.hpp"
 #include "src/game/game_loader.hpp"
+#include "src/tests/fixtures/claiming_game.hpp"
 #include "src/tests/fixtures/export_game.hpp"
 #include "src/tests/fixtures/fixture_game.hpp"
 #include "src/tests/fixtures/game_folder.hpp"
+#include "src/tests/fixtures/peak_memory.hpp"
 #include "src/tests/fixtures/stand_in_decoder.hpp"
 
 namespace ombrel {
@@ -114,6 +116,43 @@ TEST(ExportAll, FixtureGameWritesItsTreeAndEveryStatus) {
                 << name << " " << status;
         }
     }
+}
+
+// The game an attacker writes, four entries of each probed kind claiming a gigabyte each, exported
+// with the real decoder: each entry's size is counted against its kind's bound before it decodes,
+// so every one ends "Error" at once, its cause on standard error naming the bound.
+TEST(ExportAll, EntriesClaimingAGigabyteAreRefusedNamingTheirBound) {
+    GameFolder game_folder;
+    const auto archive = write_claiming_game(game_folder, 4);
+    auto catalogue = Catalogue::create();
+    ASSERT_EQ(load_files(catalogue, EVERYTHING, {archive}), std::nullopt);
+    GameFolder output;
+    reset_peak_memory();
+    const std::uint64_t before = peak_memory();
+    ::testing::internal::CaptureStderr();
+    export_every_row(catalogue, output.path());
+    const std::string printed = ::testing::internal::GetCapturedStderr();
+    const std::uint64_t grown = peak_memory() - before;
+    EXPECT_LT(grown, std::uint64_t{256} << 20) << "the export took " << (grown >> 20) << " MiB";
+
+    const std::string geist_refusal = "a geist load that would take more than 400 MiB of memory at once";
+    const std::map<std::string_view, std::string> refusals = {
+        {"image", "an image entry that decodes to more than 256 MiB"},
+        {"model", "a model entry that decodes to more than 256 MiB"},
+        {"anim", "an animation entry that decodes to more than 256 MiB"},
+        {"geistanim", geist_refusal},
+        {"geistmotion", geist_refusal},
+    };
+    ASSERT_EQ(refusals.size(), CLAIMING_TYPES.size());
+    for (const auto& [type, refusal] : refusals) {
+        for (int n = 0; n < 4; ++n) {
+            const std::string line =
+                "claims/" + std::string(type) + std::to_string(n) + " was not exported: " + refusal;
+            EXPECT_NE(printed.find(line + "\n"), std::string::npos) << line;
+        }
+    }
+    for (const auto& [name, status] : statuses(catalogue)) EXPECT_EQ(status, "Error") << name;
+    EXPECT_TRUE(files_below(output.path()).empty());
 }
 
 TEST_F(ExportAllOfTheExportGame, AnOutputFolderThatCannotBeMadeIsNamedOnStandardError) {

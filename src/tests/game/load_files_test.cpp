@@ -6,8 +6,10 @@
 #include "quarn-app/core/load_bits.hpp"
 #include "src/game/game_loader.hpp"
 #include "src/tests/fixtures/archive_builder.hpp"
+#include "src/tests/fixtures/claiming_game.hpp"
 #include "src/tests/fixtures/fixture_game.hpp"
 #include "src/tests/fixtures/game_folder.hpp"
+#include "src/tests/fixtures/peak_memory.hpp"
 #include "src/tests/fixtures/probe_payloads.hpp"
 #include "src/tests/fixtures/stand_in_decoder.hpp"
 #include "src/tests/fixtures/streamdb_builder.hpp"
@@ -166,6 +168,73 @@ TEST_F(LoadFiles, ErrorsLeaveTheStatesTheyPromise) {
         EXPECT_TRUE(catalogue_.visible_list->read()->empty());
         EXPECT_EQ(table_size(catalogue_), c.table_size);
         EXPECT_EQ(catalogue_.stream_db.contains(0x9999), c.previous_keys);
+    }
+}
+
+// A generous bound on what loading the claiming games below may take, far below a single claim.
+constexpr std::uint64_t CLAIMING_LOAD_MOST_GROWN = std::uint64_t{256} << 20;
+
+// Loads `archive` with the real decoder and gives how much the peak memory grew.
+std::uint64_t load_growth(Catalogue& catalogue, const std::filesystem::path& archive) {
+    reset_peak_memory();
+    const std::uint64_t before = peak_memory();
+    EXPECT_EQ(load_files(catalogue, DEFAULT, {archive}), std::nullopt);
+    return peak_memory() - before;
+}
+
+// The game an attacker writes: four entries of each probed kind, each of 287 KB claiming a
+// gigabyte. A probe decodes only the blocks that hold what it reads, so the load costs what the
+// entries store, and every row lists as its first block says.
+TEST(LoadClaimingGame, EntriesCostWhatTheyStoreNotWhatTheyClaim) {
+    GameFolder folder;
+    const auto archive = write_claiming_game(folder, 4);
+    auto catalogue = Catalogue::create();
+    const std::uint64_t grown = load_growth(catalogue, archive);
+    EXPECT_LT(grown, CLAIMING_LOAD_MOST_GROWN) << "the load took " << (grown >> 20) << " MiB";
+    const auto rows = listed_rows(catalogue);
+    EXPECT_EQ(rows.size(), 4 * CLAIMING_TYPES.size());
+    for (const auto& [kind, name, status] : rows) EXPECT_EQ(status, "Loaded") << kind << " " << name;
+}
+
+// A probe that reads past the blocks it was given reads on in four times as many, up to 16 MiB:
+// what it finds is what the whole data holds. One that would read further lists Not Supported.
+// Neither costs the gigabyte each entry claims.
+TEST(LoadClaimingGame, AProbeReadsOnPastItsFirstBlocksUpTo16MiB) {
+    constexpr std::uint32_t KNOWN_WORD = 0x026DB75F;
+    const auto geistanim_behind_words = [&](std::uint32_t word_count) {
+        return geistanim_payload({.packed = false, .word_a = KNOWN_WORD, .word_count = word_count});
+    };
+    const struct {
+        const char* name;
+        const char* type;
+        std::vector<std::uint8_t> resource;
+        std::uint16_t frame_count;  // 0: the probe gave up, Not Supported
+    } cases[] = {
+        {"a", "anim", anim_payload(std::string(std::size_t{300} << 10, 's'), 30, 30), 30},
+        {"b", "geistanim", geistanim_behind_words(std::uint32_t{3} << 18), 30},  // 3 MiB of words
+        {"c", "geistanim", geistanim_behind_words(std::uint32_t{5} << 20), 0},   // 20 MiB of words
+    };
+    ArchiveBuilder builder;
+    for (const auto& c : cases) {
+        builder.add_compressed(c.type, c.name, claiming_stream(c.resource, CLAIMED_RAW_SIZE), CLAIMED_RAW_SIZE);
+    }
+    GameFolder folder;
+    const auto archive = folder.write(GameFolder::BASE_ARCHIVES.front(), builder);
+    auto catalogue = Catalogue::create();
+    const std::uint64_t grown = load_growth(catalogue, archive);
+    EXPECT_LT(grown, CLAIMING_LOAD_MOST_GROWN) << "the load took " << (grown >> 20) << " MiB";
+
+    const auto table = catalogue.asset_table->read();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto found =
+            std::ranges::find_if(*table, [&](const auto& item) { return item.second.location().name == c.name; });
+        ASSERT_NE(found, table->end());
+        const Asset& asset = found->second;
+        EXPECT_EQ(asset.status(), c.frame_count != 0 ? AssetStatus::Loaded : AssetStatus::NotSupported);
+        const auto* animation = asset.get<AnimationRecord>();
+        const auto* set = asset.get<AnimationSetRecord>();
+        EXPECT_EQ(animation ? animation->frame_count : set->frame_count, c.frame_count);
     }
 }
 

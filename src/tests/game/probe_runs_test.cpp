@@ -82,7 +82,8 @@ TEST(ProbeRuns, SliceBytesGiveAnEntryOnlyWhenTheyHoldAllOfIt) {
         ResourceLocation location;
         location.data_offset = offset;
         location.stored_size = size;
-        return slice.stored_bytes(location);
+        const auto bytes = slice.stored_bytes(location);
+        return bytes ? std::optional(std::vector(bytes->begin(), bytes->end())) : std::nullopt;
     };
     EXPECT_EQ(stored(101, 3), (std::vector<std::uint8_t>{11, 12, 13}));
     EXPECT_EQ(stored(100, 5), bytes);
@@ -90,7 +91,7 @@ TEST(ProbeRuns, SliceBytesGiveAnEntryOnlyWhenTheyHoldAllOfIt) {
     EXPECT_EQ(stored(104, 2), std::nullopt);
     EXPECT_EQ(stored(106, 0), std::nullopt);
     EXPECT_EQ(stored(std::numeric_limits<std::uint64_t>::max(), 1), std::nullopt);
-    EXPECT_EQ(SliceBytes().stored_bytes(ResourceLocation{}), std::nullopt);
+    EXPECT_FALSE(SliceBytes().stored_bytes(ResourceLocation{}));
 }
 
 }  // namespace

@@ -348,7 +348,8 @@ WriteResult<> save_maya_model(const Model& model, const ModelNames& model_names,
     if (!scene) return std::unexpected(WriteError::from_io(scene.error()));
     write_scene(*scene, model, names);
     if (model.skeleton.bones.empty()) {
-        if (auto committed = scene->commit(); !committed)
+        // The scene may be the main file of a pair a killed export left recorded in the folder.
+        if (auto committed = scene->commit_after_pairs(); !committed)
             return std::unexpected(WriteError::from_io(committed.error()));
         return {};
     }

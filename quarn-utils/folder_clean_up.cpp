@@ -47,6 +47,16 @@ void remove_if_writer_gone(const fs::path& path) {
     ::close(descriptor);
 }
 
+// Why the file at `path` cannot be locked, if so: tried where the folder has no journal, which a
+// folder without locks is never given, since only its holder may remove it.
+std::error_code lock_failure(const fs::path& path) {
+    const int descriptor = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    if (descriptor < 0) return {};
+    const auto lock = lock_file(descriptor, LockKind::Shared, false);
+    ::close(descriptor);
+    return lock.error;
+}
+
 }  // namespace
 
 void clean_up_once(const fs::path& folder) {
@@ -64,8 +74,8 @@ void clean_up_once(const fs::path& folder) {
         if (const auto kind = hidden_kind(name)) hidden.emplace_back(entry->path(), *kind);
     }
     if (!journal && hidden.empty()) return;
-    const FolderJournal locked(listed);
-    if (!locked.locked() || locked.unsettled()) return;
+    const FolderJournal locked(listed, journal ? std::error_code() : lock_failure(hidden.front().first));
+    if (!locked.locked() || locked.refusal()) return;
     for (const auto& [path, kind] : hidden) {
         if (kind == HiddenKind::Old) {
             (void)remove_file(path);

@@ -5,6 +5,7 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <utility>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -24,8 +25,9 @@ namespace fs = std::filesystem;
 // A record is a line of a few hundred bytes: a longer text holds none.
 constexpr std::size_t MOST_READ = 64 * 1024;
 
-// Times the journal may be removed under a waiting writer before it gives up.
-constexpr int ATTEMPTS = 100;
+// Times the journal may be removed under a waiting writer, each time by a writer whose pair went
+// through meanwhile, before the folder is taken to be one where a journal never stays put.
+constexpr int ATTEMPTS = 10'000;
 
 std::string read_all(int descriptor) {
     std::string text(MOST_READ, '\0');
@@ -40,38 +42,83 @@ std::string read_all(int descriptor) {
     return text;
 }
 
-bool empty(int descriptor) {
+bool regular(int descriptor) {
     struct stat status {};
-    return ::fstat(descriptor, &status) == 0 && status.st_size == 0;
+    return ::fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode);
+}
+
+// The text of the journal at `path`, read without taking it; empty when there is no file to read.
+std::string read_unlocked(const fs::path& path) {
+    const int descriptor = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (descriptor < 0) return {};
+    std::string text = regular(descriptor) ? read_all(descriptor) : std::string();
+    ::close(descriptor);
+    return text;
 }
 
 // Once for each folder in the process.
-void say_no_locks(const fs::path& folder, const std::error_code& error) {
+void say_once(const fs::path& folder, const std::string& said) {
     static std::mutex mutex;
-    static std::set<std::string> said;
+    static std::set<std::string> folders;
     {
         const std::lock_guard lock(mutex);
-        if (!said.insert(folder.native()).second) return;
+        if (!folders.insert(folder.native()).second) return;
     }
-    fmt::print(stderr,
-               "ombrel: {} gives no file locks ({}): what a killed export left there stays, and another program "
-               "exporting into it at the same time may mix a pair of files\n",
-               folder.string(), error.message());
+    fmt::print(stderr, "ombrel: {}\n", said);
+}
+
+constexpr std::string_view WHAT_FOLLOWS =
+    "what a killed export left there stays, and another program exporting into it at the same time may mix a "
+    "pair of files";
+
+std::string no_locks_said(const fs::path& folder, const std::error_code& error) {
+    return fmt::format("{} gives no file locks ({}): {}", folder.string(), error.message(), WHAT_FOLLOWS);
+}
+
+std::string not_a_journal_said(const fs::path& journal, std::string_view what) {
+    return fmt::format("{} is no journal of ombrel's ({}), so its folder is written without one: {}", journal.string(),
+                       what, WHAT_FOLLOWS);
+}
+
+// What stands at the journal's name, when it cannot be opened as a file.
+std::string what_stands(const std::error_code& error) {
+    if (error == std::errc::too_many_symbolic_link_levels) return "a symbolic link";
+    if (error == std::errc::is_a_directory) return "a folder";
+    return error.message();
 }
 
 }  // namespace
 
-FolderJournal::FolderJournal(const fs::path& folder)
+FolderJournal::FolderJournal(const fs::path& folder, std::error_code no_locks)
     : folder_(folder.empty() ? fs::path(".") : folder), path_(folder_ / JOURNAL_NAME) {
-    for (int attempt = 0; attempt < ATTEMPTS && !locked(); ++attempt) {
+    if (no_locks) {
+        go_without_lock(no_locks, no_locks_said(folder_, no_locks));
+        return;
+    }
+    for (int attempt = 0; !locked(); ++attempt) {
+        if (attempt == ATTEMPTS) {
+            refusal_ = JournalRefusal{
+                std::make_error_code(std::errc::device_or_resource_busy),
+                fmt::format("{} was removed {} times while this export waited for it", path_.string(), ATTEMPTS)};
+            return;
+        }
+        // Never through a symbolic link, nor into anything but a file.
         const int descriptor = ::open(path_.c_str(), O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW, 0666);
-        if (descriptor < 0) return;
+        if (descriptor < 0) {
+            const std::error_code error(errno, std::generic_category());
+            go_without_lock(error, not_a_journal_said(path_, what_stands(error)));
+            return;
+        }
+        if (!regular(descriptor)) {
+            ::close(descriptor);
+            go_without_lock(std::make_error_code(std::errc::file_exists),
+                            not_a_journal_said(path_, "not a regular file"));
+            return;
+        }
         const auto lock = lock_file(descriptor, LockKind::Exclusive, true);
         if (lock.state == LockResult::Failed) {
-            say_no_locks(folder_, lock.error);
-            // No lock here means no pair is ever recorded: an empty journal is only in the way.
-            if (empty(descriptor)) (void)remove_file(path_);
             ::close(descriptor);
+            go_without_lock(lock.error, no_locks_said(folder_, lock.error));
             return;
         }
         if (lock.held() && names_file(path_, descriptor)) {
@@ -80,14 +127,26 @@ FolderJournal::FolderJournal(const fs::path& folder)
             ::close(descriptor);  // removed by its last holder: the next writer makes it anew
         }
     }
-    if (!locked()) return;
     const std::string text = read_all(descriptor_);
+    if (!journal_text(text)) {
+        // Someone else's file: let go of it as it is.
+        ::close(std::exchange(descriptor_, -1));
+        go_without_lock(std::make_error_code(std::errc::file_exists),
+                        not_a_journal_said(path_, "a file of other text"));
+        return;
+    }
     if (const auto record = read_pair_record(text)) {
         pair_recorded_ = true;
-        if (auto settled = settle(*record); !settled && pair_recorded_) unsettled_ = settled.error();
+        if (auto settled = settle(*record, PairTaker::Successor); !settled && pair_recorded_) {
+            refusal_ = JournalRefusal{settled.error().error,
+                                      fmt::format("the pair of an export that was killed cannot be finished at {}",
+                                                  settled.error().target.string())};
+        }
     } else if (!text.empty()) {
         // A record cut short: its pair was never decided, and a new record must start the text.
-        if (const auto error = write_record(descriptor_, {}, path_)) unsettled_ = PairStepFailure{error, path_};
+        if (const auto error = write_record(descriptor_, {}, path_)) {
+            refusal_ = JournalRefusal{error, fmt::format("the journal {} cannot be cleared", path_.string())};
+        }
     }
 }
 
@@ -96,6 +155,16 @@ FolderJournal::~FolderJournal() {
     // Removed while still locked: a writer waiting for it finds it gone, and makes a new one.
     if (!pair_recorded_) (void)remove_file(path_);
     ::close(descriptor_);
+}
+
+void FolderJournal::go_without_lock(const std::error_code& why, const std::string& said) {
+    say_once(folder_, said);
+    // Only a holder may settle a recorded pair, and no pair may go over it before.
+    if (read_pair_record(read_unlocked(path_))) {
+        refusal_ = JournalRefusal{why, fmt::format("the pair of another export, recorded in {}, must first be "
+                                                   "finished by a program that can lock it",
+                                                   path_.string())};
+    }
 }
 
 std::error_code FolderJournal::begin(const PairRecord& record) {
@@ -110,13 +179,13 @@ std::error_code FolderJournal::begin(const PairRecord& record) {
     return {};
 }
 
-std::expected<void, PairStepFailure> FolderJournal::settle(const PairRecord& record) {
+std::expected<void, PairStepFailure> FolderJournal::settle(const PairRecord& record, PairTaker taker) {
     const PairPaths paths(folder_, record);
     std::optional<PairStepFailure> failure;
     if (!record.back) {
-        auto placed = put_in_place(paths, record);
+        auto placed = put_in_place(paths, record, taker);
         if (placed) {
-            clear(paths);
+            if (const auto error = clear(paths)) return std::unexpected(PairStepFailure{error, path_});
             return {};
         }
         failure = placed.error();
@@ -124,16 +193,20 @@ std::expected<void, PairStepFailure> FolderJournal::settle(const PairRecord& rec
         // place half-way; without the record it stays for a later export to settle.
         if (locked() && write_record(descriptor_, back_line(), path_)) return std::unexpected(*failure);
     }
-    if (auto taken = take_back(paths, record); !taken) return std::unexpected(failure.value_or(taken.error()));
-    clear(paths);
+    if (auto taken = take_back(paths, record, taker); !taken) return std::unexpected(failure.value_or(taken.error()));
+    if (const auto error = clear(paths)) return std::unexpected(failure.value_or(PairStepFailure{error, path_}));
     if (failure) return std::unexpected(*failure);
     return {};
 }
 
-void FolderJournal::clear(const PairPaths& paths) {
-    if (locked() && write_record(descriptor_, {}, path_)) return;  // settled again by the next holder
+std::error_code FolderJournal::clear(const PairPaths& paths) {
+    // Not cleared: settled again by the next holder, and no new record begun meanwhile.
+    if (locked()) {
+        if (auto error = write_record(descriptor_, {}, path_)) return error;
+    }
     pair_recorded_ = false;
     remove_leftovers(paths);
+    return {};
 }
 
 }  // namespace quarn

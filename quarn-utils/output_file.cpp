@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <limits>
 #include <mutex>
+#include <optional>
 #include <system_error>
 #include <utility>
 
@@ -51,9 +52,14 @@ IoError create_error(int error_number, const fs::path& target) {
     return IoError::from_errno(error_number, fmt::format("cannot create {}", target.string()));
 }
 
-// Creates the hidden file at `path` and locks it; the descriptor, or the system's error. EAGAIN:
-// a clean-up removed the file before the lock was had.
-std::expected<int, int> make_locked(const fs::path& path) {
+struct MadeFile {
+    int descriptor = -1;
+    std::error_code no_lock;  // why it could not be locked, if so
+};
+
+// Creates the hidden file at `path` and locks it; the file, or the system's error. EAGAIN: a
+// clean-up removed the file before the lock was had.
+std::expected<MadeFile, int> make_locked(const fs::path& path) {
     // O_EXCL: never open a file that is already there, ours or anyone's.
     const int descriptor = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
     if (descriptor < 0) return std::unexpected(errno);
@@ -63,13 +69,23 @@ std::expected<int, int> make_locked(const fs::path& path) {
         ::close(descriptor);
         return std::unexpected(EAGAIN);
     }
-    return descriptor;
+    return MadeFile{descriptor, lock.error};
 }
 
 // Whether a folder stands at `target`, where no file can be renamed.
 bool holds_folder(const fs::path& target) {
     std::error_code ignored;
     return fs::symlink_status(target, ignored).type() == fs::file_type::directory;
+}
+
+// A step of a pair's commit that failed, naming what it was for: a target, or the journal.
+IoError step_error(const PairStepFailure& failure) {
+    return IoError::from_errno(failure.error.value(), fmt::format("cannot write {}", failure.target.string()));
+}
+
+IoError refused(const fs::path& target, const JournalRefusal& refusal) {
+    return IoError::from_errno(refusal.error.value(),
+                               fmt::format("cannot write {}: {}", target.string(), refusal.reason));
 }
 
 // Pairs in folders whose file system gives no locks take turns within the process at least.
@@ -99,11 +115,12 @@ IoResult<OutputFile> OutputFile::create(fs::path target) {
         made.insert(made.begin(), making->begin(), making->end());
         const std::uint64_t serial = next_serial();
         fs::path temporary = folder / hidden_name(target.filename().string(), process_salt(), serial, HiddenKind::New);
-        auto descriptor = make_locked(temporary);
-        if (descriptor) {
-            return OutputFile(*descriptor, serial, std::move(temporary), std::move(target), std::move(made));
+        auto file = make_locked(temporary);
+        if (file) {
+            return OutputFile(file->descriptor, file->no_lock, serial, std::move(temporary), std::move(target),
+                              std::move(made));
         }
-        error = descriptor.error();
+        error = file.error();
         // A name taken, a file removed under its lock, or a folder removed by another writer
         // whose file failed: tried again.
         if (error != EEXIST && error != EAGAIN && error != ENOENT) break;
@@ -112,9 +129,10 @@ IoResult<OutputFile> OutputFile::create(fs::path target) {
     return std::unexpected(create_error(error, target));
 }
 
-OutputFile::OutputFile(int descriptor, std::uint64_t serial, fs::path temporary, fs::path target,
-                       std::vector<fs::path> made_folders)
+OutputFile::OutputFile(int descriptor, std::error_code no_lock, std::uint64_t serial, fs::path temporary,
+                       fs::path target, std::vector<fs::path> made_folders)
     : lock_(descriptor),
+      no_lock_(no_lock),
       serial_(serial),
       temporary_(std::move(temporary)),
       target_(std::move(target)),
@@ -135,6 +153,7 @@ OutputFile::OutputFile(int descriptor, std::uint64_t serial, fs::path temporary,
 OutputFile::OutputFile(OutputFile&& other) noexcept
     : file_(std::exchange(other.file_, nullptr)),
       lock_(std::exchange(other.lock_, -1)),
+      no_lock_(other.no_lock_),
       serial_(other.serial_),
       temporary_(std::exchange(other.temporary_, {})),
       target_(std::move(other.target_)),
@@ -148,6 +167,7 @@ OutputFile& OutputFile::operator=(OutputFile&& other) noexcept {
         discard();
         file_ = std::exchange(other.file_, nullptr);
         lock_ = std::exchange(other.lock_, -1);
+        no_lock_ = other.no_lock_;
         serial_ = other.serial_;
         temporary_ = std::exchange(other.temporary_, {});
         target_ = std::move(other.target_);
@@ -263,20 +283,43 @@ IoResult<std::uint64_t> OutputFile::closed_size() const {
 
 IoResult<void> OutputFile::commit() {
     if (auto closed = close(); !closed) return closed;
-    if (const auto error = rename_file(temporary_, target_)) {
-        auto failed = fail_os(error.value());
-        discard();
-        return failed;
+    return ended(rename_over_target());
+}
+
+IoResult<void> OutputFile::commit_after_pairs() {
+    if (auto closed = close(); !closed) return closed;
+    IoResult<void> renamed;
+    {
+        const FolderJournal journal(target_.parent_path(), no_lock_);
+        const auto& refusal = journal.refusal();
+        renamed = refusal ? fail(refused(target_, *refusal)) : rename_over_target();
     }
-    let_go(true);
+    // Once the journal is let go of, so that a folder made for the file can go with it.
+    return ended(renamed);
+}
+
+IoResult<void> OutputFile::rename_over_target() {
+    if (const auto error = rename_file(temporary_, target_)) return fail_os(error.value());
     return {};
+}
+
+IoResult<void> OutputFile::ended(IoResult<void> renamed) {
+    if (renamed) {
+        let_go(true);
+    } else {
+        discard();
+    }
+    return renamed;
 }
 
 IoResult<void> commit_together(OutputFile& main, OutputFile& companion) {
     // The file made later goes first, so that the folders the other made for both can go too.
     OutputFile& later = main.serial_ > companion.serial_ ? main : companion;
     OutputFile& earlier = &later == &main ? companion : main;
+    // Let go of before the hidden files, so that a folder made for the pair can go with them.
+    std::optional<FolderJournal> journal;
     auto give_up = [&](IoResult<void> failure) {
+        journal.reset();
         later.discard();
         earlier.discard();
         return failure;
@@ -293,37 +336,36 @@ IoResult<void> commit_together(OutputFile& main, OutputFile& companion) {
     if (!main_size) return give_up(main.fail(main_size.error()));
     auto companion_size = companion.closed_size();
     if (!companion_size) return give_up(companion.fail(companion_size.error()));
+    const auto companion_checksum = file_checksum(companion.lock_);
+    if (!companion_checksum) return give_up(companion.fail_os(companion_checksum.error().value()));
 
-    FolderJournal journal(folder);
-    if (const auto& unsettled = journal.unsettled()) {
-        return give_up(main.fail(IoError::from_errno(
-            unsettled->error.value(), fmt::format("cannot write {}: the pair of an export that was killed cannot be "
-                                                  "finished at {}",
-                                                  main.target_.string(), unsettled->target.string()))));
-    }
+    journal.emplace(folder, main.no_lock_ ? main.no_lock_ : companion.no_lock_);
+    if (const auto& refusal = journal->refusal()) return give_up(main.fail(refused(main.target_, *refusal)));
     std::unique_lock<std::mutex> alone;
-    if (!journal.locked()) alone = std::unique_lock(pairs_without_locks());
+    if (!journal->locked()) alone = std::unique_lock(pairs_without_locks());
 
     PairRecord record;
     record.salt = process_salt();
     record.main = {main.target_.filename().string(), main.serial_, *main_size};
     record.companion = {companion.target_.filename().string(), companion.serial_, *companion_size};
+    record.companion_checksum = *companion_checksum;
     const std::uint64_t old_serial = next_serial();
     const fs::path old = folder / hidden_name(record.companion.target, record.salt, old_serial, HiddenKind::Old);
     const auto kept = keep_old_file(companion.target_, old);
     if (!kept) return give_up(companion.fail_os(kept.error().value()));
     if (*kept) record.old_serial = old_serial;
-    if (const auto error = journal.begin(record)) {
+    if (const auto error = journal->begin(record)) {
         if (*kept) (void)remove_file(old);
         return give_up(main.fail_os(error.value()));
     }
     // The journal's steps own the hidden files from here on.
-    const auto settled = journal.settle(record);
+    const auto settled = journal->settle(record, PairTaker::Writer);
     IoResult<void> result;
     if (!settled) {
-        OutputFile& failed = settled.error().target == main.target_ ? main : companion;
-        result = failed.fail_os(settled.error().error.value());
+        OutputFile& failed = settled.error().target == companion.target_ ? companion : main;
+        result = failed.fail(step_error(settled.error()));
     }
+    journal.reset();
     later.let_go(settled.has_value());
     earlier.let_go(settled.has_value());
     return result;

@@ -23,6 +23,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 #include <fmt/format.h>
@@ -62,6 +63,11 @@ public:
     // Flushes, closes and renames the temporary file over the target.
     IoResult<void> commit();
 
+    // Commits a file whose target may also be a pair's (a Maya scene written without its bind
+    // script): under the folder's journal, once the pair a writer that died left recorded there is
+    // settled, so that pair never lands over this file later (folder_journal.hpp).
+    IoResult<void> commit_after_pairs();
+
     // Commits a main file with its companion (an OBJ and its MTL, a scene and its script), both in
     // one folder, so that either both new files are in place or both targets hold what they held
     // before. Both files are flushed and closed before either is renamed, and each target holds a
@@ -73,8 +79,8 @@ public:
     const std::filesystem::path& target() const { return target_; }
 
 private:
-    OutputFile(int descriptor, std::uint64_t serial, std::filesystem::path temporary, std::filesystem::path target,
-               std::vector<std::filesystem::path> made_folders);
+    OutputFile(int descriptor, std::error_code no_lock, std::uint64_t serial, std::filesystem::path temporary,
+               std::filesystem::path target, std::vector<std::filesystem::path> made_folders);
 
     IoResult<void> write_through(std::string_view bytes);
     IoResult<void> fail(IoError error);
@@ -82,10 +88,13 @@ private:
     void discard();                      // the hidden file, its lock and the folders made for it go
     void let_go(bool placed);            // after the journal's steps, which own the hidden file
     IoResult<void> close();              // flushes and closes; the hidden file stays, locked
+    IoResult<void> rename_over_target();
+    IoResult<void> ended(IoResult<void> renamed);  // the hidden file has its name, or goes
     IoResult<std::uint64_t> closed_size() const;
 
     std::FILE* file_ = nullptr;
     int lock_ = -1;             // a descriptor of the hidden file that holds its lock
+    std::error_code no_lock_;   // why the hidden file could not be locked, if so
     std::uint64_t serial_ = 0;  // of the hidden file
     std::filesystem::path temporary_;
     std::filesystem::path target_;

@@ -14,7 +14,11 @@
 namespace quarn {
 namespace {
 
-constexpr std::string_view HEADER = "ombrel-pair 1";
+// "ombrel-pair 1": the version before, with no checksum of the companion.
+constexpr std::string_view HEADER = "ombrel-pair 2";
+constexpr std::string_view HEADER_BEFORE = "ombrel-pair 1";
+constexpr std::string_view HEADERS_BEGIN = "ombrel-pair ";
+static_assert(HEADER.size() == HEADER_BEFORE.size());
 constexpr std::string_view BACK = "back\n";
 constexpr std::string_view NO_OLD_FILE = "-";
 
@@ -92,7 +96,11 @@ private:
 };
 
 std::optional<PairRecord> read_body(std::string_view body) {
-    if (!body.starts_with(HEADER) || body.size() == HEADER.size() || body[HEADER.size()] != ' ') return std::nullopt;
+    const auto words_after = [body](std::string_view header) {
+        return body.starts_with(header) && body.size() > header.size() && body[header.size()] == ' ';
+    };
+    const bool before = words_after(HEADER_BEFORE);
+    if (!before && !words_after(HEADER)) return std::nullopt;
     Words words(body.substr(HEADER.size() + 1));
     PairRecord record;
     const auto salt = words.word();
@@ -102,6 +110,11 @@ std::optional<PairRecord> read_body(std::string_view body) {
     if (!words.number(record.main.serial, 16) || !words.number(record.main.size, 10) ||
         !words.number(record.companion.serial, 16) || !words.number(record.companion.size, 10))
         return std::nullopt;
+    if (!before) {
+        std::uint64_t checksum = 0;
+        if (!words.number(checksum, 16)) return std::nullopt;
+        record.companion_checksum = checksum;
+    }
     const auto old = words.word();
     if (!old) return std::nullopt;
     if (*old != NO_OLD_FILE) {
@@ -117,15 +130,20 @@ std::optional<PairRecord> read_body(std::string_view body) {
 }  // namespace
 
 std::string pair_line(const PairRecord& record) {
-    const std::string body = fmt::format(
-        "{} {} {:x} {} {:x} {} {} {} {}", HEADER, record.salt, record.main.serial, record.main.size,
-        record.companion.serial, record.companion.size,
-        record.old_serial ? fmt::format("{:x}", *record.old_serial) : std::string(NO_OLD_FILE),
-        escape(record.main.target), escape(record.companion.target));
+    const std::string body =
+        fmt::format("{} {} {:x} {} {:x} {} {:x} {} {} {}", HEADER, record.salt, record.main.serial, record.main.size,
+                    record.companion.serial, record.companion.size, record.companion_checksum.value_or(0),
+                    record.old_serial ? fmt::format("{:x}", *record.old_serial) : std::string(NO_OLD_FILE),
+                    escape(record.main.target), escape(record.companion.target));
     return fmt::format("{} {}\n", body, checksum(body));
 }
 
 std::string_view back_line() { return BACK; }
+
+bool journal_text(std::string_view text) {
+    const auto begun = std::min(text.size(), HEADERS_BEGIN.size());
+    return text.substr(0, begun) == HEADERS_BEGIN.substr(0, begun);
+}
 
 std::optional<PairRecord> read_pair_record(std::string_view text) {
     const auto end = text.find('\n');

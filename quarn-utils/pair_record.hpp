@@ -6,8 +6,9 @@
 // The record is one line ended by a checksum of its text, so that a record a full disk or a kill
 // cut short is never read. Targets are names in the journal's folder, written with '%', control
 // characters, spaces and DEL as "%XX"; a record naming any other path is not read. Files are known
-// by name and size only, which a copy of the folder or a new mount keeps, where inode numbers
-// change.
+// by name and size, which a copy of the folder or a new mount keeps, where inode numbers change;
+// the new companion also by a checksum of its bytes, as it is the one file taken back from a name
+// that is not hidden. Records of the version before, which have no such checksum, are still read.
 #pragma once
 
 #include <cstdint>
@@ -30,7 +31,8 @@ struct PairRecord {
     PairFile main;
     PairFile companion;
     std::optional<std::uint64_t> old_serial;  // the companion's older file is kept; none when it had none
-    bool back = false;                        // being taken back
+    std::optional<std::uint64_t> companion_checksum;  // of the new companion's bytes; none in older records
+    bool back = false;                                // being taken back
 
     friend bool operator==(const PairRecord&, const PairRecord&) = default;
 };
@@ -41,5 +43,8 @@ std::string_view back_line();
 
 // The record a journal's text holds, or nothing when it holds no whole record.
 std::optional<PairRecord> read_pair_record(std::string_view text);
+
+// Whether `text` can be a journal's: empty, or begun as a record is, a record cut short included.
+bool journal_text(std::string_view text);
 
 }  // namespace quarn

@@ -1,8 +1,14 @@
 #include "quarn-utils/pair_steps.hpp"
 
 #include <cerrno>
+#include <string>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#define XXH_INLINE_ALL
+#include <xxhash.h>
 
 #include "quarn-utils/file_steps.hpp"
 #include "quarn-utils/hidden_names.hpp"
@@ -19,6 +25,17 @@ bool holds(const fs::path& path, std::uint64_t size) {
            static_cast<std::uint64_t>(status.st_size) == size;
 }
 
+// Whether the file at `path` is the new companion of `record`. A record of the version before
+// keeps no checksum, and so proves no file ours.
+bool holds_companion(const fs::path& path, const PairRecord& record) {
+    if (!record.companion_checksum || !holds(path, record.companion.size)) return false;
+    const int descriptor = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (descriptor < 0) return false;
+    const auto checksum = file_checksum(descriptor);
+    ::close(descriptor);
+    return checksum == *record.companion_checksum;
+}
+
 bool stands(const fs::path& path) {
     struct stat status {};
     return ::lstat(path.c_str(), &status) == 0;
@@ -29,8 +46,12 @@ fs::path hidden_path(const fs::path& folder, const PairRecord& record, const Pai
 }
 
 // A new file of the pair into its place, when it is still under its hidden name.
-std::expected<void, PairStepFailure> place(const fs::path& from, const fs::path& to, std::uint64_t size) {
-    if (!stands(from)) return {};
+std::expected<void, PairStepFailure> place(const fs::path& from, const fs::path& to, std::uint64_t size,
+                                           PairTaker taker) {
+    if (!stands(from)) {
+        if (taker == PairTaker::Successor) return {};  // moved by the writer that died
+        return std::unexpected(PairStepFailure{std::make_error_code(std::errc::no_such_file_or_directory), to});
+    }
     // Not the file the record names: it is no new file of this pair.
     if (!holds(from, size)) return std::unexpected(PairStepFailure{std::make_error_code(std::errc::invalid_argument), to});
     if (auto error = rename_file(from, to)) return std::unexpected(PairStepFailure{error, to});
@@ -60,19 +81,20 @@ std::expected<bool, std::error_code> keep_old_file(const fs::path& target, const
     return true;
 }
 
-std::expected<void, PairStepFailure> put_in_place(const PairPaths& paths, const PairRecord& record) {
-    if (auto placed = place(paths.companion_new, paths.companion_target, record.companion.size); !placed)
+std::expected<void, PairStepFailure> put_in_place(const PairPaths& paths, const PairRecord& record, PairTaker taker) {
+    if (auto placed = place(paths.companion_new, paths.companion_target, record.companion.size, taker); !placed)
         return placed;
-    return place(paths.main_new, paths.main_target, record.main.size);
+    return place(paths.main_new, paths.main_target, record.main.size, taker);
 }
 
-std::expected<void, PairStepFailure> take_back(const PairPaths& paths, const PairRecord& record) {
-    // The main file in place, or the companion never moved: the pair is whole as it stands.
-    if (!stands(paths.main_new) || stands(paths.companion_new)) return {};
+std::expected<void, PairStepFailure> take_back(const PairPaths& paths, const PairRecord& record, PairTaker taker) {
+    // The companion never moved, or the main file is in place: the pair is whole as it stands. The
+    // writer knows its main file failed, even when someone removed it from under its hidden name.
+    if (stands(paths.companion_new) || (taker == PairTaker::Successor && !stands(paths.main_new))) return {};
     std::error_code error;
     if (!paths.companion_old.empty()) {
         if (stands(paths.companion_old)) error = rename_file(paths.companion_old, paths.companion_target);
-    } else if (holds(paths.companion_target, record.companion.size)) {
+    } else if (holds_companion(paths.companion_target, record)) {
         error = remove_file(paths.companion_target);
     }
     if (error) return std::unexpected(PairStepFailure{error, paths.companion_target});
@@ -83,6 +105,21 @@ void remove_leftovers(const PairPaths& paths) {
     for (const auto* path : {&paths.main_new, &paths.companion_new, &paths.companion_old}) {
         if (!path->empty() && stands(*path)) (void)remove_file(*path);
     }
+}
+
+std::expected<std::uint64_t, std::error_code> file_checksum(int descriptor) {
+    XXH3_state_t state;
+    XXH3_64bits_reset(&state);
+    std::string buffer(64 * 1024, '\0');
+    for (off_t at = 0;;) {
+        const auto got = ::pread(descriptor, buffer.data(), buffer.size(), at);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) return std::unexpected(std::error_code(errno, std::generic_category()));
+        if (got == 0) break;
+        XXH3_64bits_update(&state, buffer.data(), static_cast<std::size_t>(got));
+        at += got;
+    }
+    return XXH3_64bits_digest(&state);
 }
 
 }  // namespace quarn

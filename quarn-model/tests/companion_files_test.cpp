@@ -1,6 +1,8 @@
 // The formats of two files, OBJ with its MTL and a Maya scene with its bind script: an export that
-// fails after the companion was written whole leaves both older files as they were.
+// fails after the companion was written whole leaves both older files as they were, and a Maya
+// scene written alone never has an older pair put over it.
 #include <algorithm>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -11,7 +13,11 @@
 
 #include "quarn-model/model.hpp"
 #include "quarn-model/tests/fixtures/model_fixture.hpp"
+#include "quarn-utils/file_steps.hpp"
+#include "quarn-utils/folder_clean_up.hpp"
 #include "quarn-utils/output_file.hpp"
+#include "quarn-utils/tests/fixtures/child_process.hpp"
+#include "quarn-utils/tests/fixtures/folder_state.hpp"
 #include "quarn-utils/tests/fixtures/temp_folder.hpp"
 
 namespace quarn {
@@ -70,6 +76,31 @@ TEST(CompanionFiles, AFailedExportLeavesBothOlderFiles) {
             EXPECT_EQ(folder.entries(), expected);
         }
     }
+}
+
+TEST(CompanionFiles, AKilledExportsSceneAndScriptNeverLandOverASceneWrittenAlone) {
+    // An export of a model with bones is killed between its scene's and its script's renames;
+    // later in the same run a model without bones is exported to the same name, its scene alone.
+    // That scene stays, also once the next run has cleaned up the folder.
+    const Model boneless = fixtures::fixture_model_without_bones();
+    const fixtures::TempFolder temporary;
+    const fs::path alone = temporary / "alone", folder = temporary / "killed";
+    ASSERT_TRUE(boneless.save(alone / "model", ModelFileType::Maya));
+    ASSERT_TRUE(boneless.save(folder / "model", ModelFileType::Maya));
+    const int status = fixtures::status_of_child([&] {
+        int renames = 0;
+        const ScopedFileStepHook kill([&](FileStep step, const fs::path&) {
+            if (step == FileStep::Rename && ++renames == 2) ::raise(SIGKILL);
+            return std::error_code();
+        });
+        (void)fixtures::two_bone_model().save(folder / "model", ModelFileType::Maya);
+    });
+    ASSERT_TRUE(fixtures::killed(status));
+    ASSERT_TRUE(boneless.save(folder / "model", ModelFileType::Maya));
+    clean_up_folders_again();
+    clean_up_once(folder);
+    EXPECT_EQ(text_of(folder / "model.ma"), text_of(alone / "model.ma"));
+    EXPECT_EQ(fixtures::names_in(folder), (std::vector<std::string>{"model.ma", "model_BIND.mel"}));
 }
 
 }  // namespace

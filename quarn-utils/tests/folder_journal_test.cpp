@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstdint>
@@ -505,6 +506,298 @@ TEST_F(FolderJournals, WithoutFileLocksNothingOfAnotherWriterIsTouchedAndPairsSt
     EXPECT_EQ(hidden_left(folder), std::vector<std::string>{});
 }
 
+TEST_F(FolderJournals, EveryPairOfManyWritersAtOnceIsRecorded) {
+    // As Export All on a 64-core machine, a thread for every two cores: a writer whose journal is
+    // removed under it again and again by the writers before it waits on, and never commits its
+    // pair unrecorded.
+    constexpr int WRITERS = 32, PAIRS = 25;
+    const auto folder = folder_with("crowded", "old");
+    std::atomic<int> records = 0, committed = 0;
+    const ScopedFileStepHook count([&](FileStep step, const fs::path&) {
+        if (step == FileStep::Record) ++records;
+        return std::error_code();
+    });
+    std::vector<std::thread> writers;
+    for (int writer = 0; writer < WRITERS; ++writer) {
+        writers.emplace_back([&, writer] {
+            for (int pair = 0; pair < PAIRS; ++pair) {
+                if (write_pair(folder, std::to_string(writer) + "-" + std::to_string(pair))) ++committed;
+            }
+        });
+    }
+    for (auto& writer : writers) writer.join();
+    EXPECT_EQ(committed.load(), WRITERS * PAIRS);
+    EXPECT_EQ(records.load(), 2 * committed.load()) << "each pair recorded, then cleared";
+    EXPECT_EQ(hidden_left(folder), std::vector<std::string>{});
+}
+
+TEST_F(FolderJournals, ARecordThatCannotBeClearedHoldsOffEveryLaterPair) {
+    // A later writer settles a dead writer's pair and fails to clear its record: it records no
+    // pair of its own after the old record, which alone would be read, but fails, naming the
+    // journal; were it to commit, it is killed between its renames.
+    for (const int dead_step : {pair_step(FileStep::Rename, 1), pair_step(FileStep::Rename, 2)}) {
+        SCOPED_TRACE(testing::Message() << "dead writer killed at step " << dead_step);
+        const auto folder = folder_with("uncleared " + std::to_string(dead_step), "old");
+        export_into(folder);  // so that the later writer's commit settles the dead pair itself
+        ASSERT_TRUE(killed(pair_killed_at(folder, "dead", dead_step)));
+        const int later = status_of_child([&] {
+            int records = 0;
+            const ScopedFileStepHook hook([&](FileStep step, const fs::path& path) {
+                if (step == FileStep::Record && ++records == 1) return std::make_error_code(std::errc::io_error);
+                if (step == FileStep::Rename && path == folder / MAIN && records > 1) ::raise(SIGKILL);
+                return std::error_code();
+            });
+            const auto written = write_pair(folder, "later");
+            const bool names_journal =
+                !written && written.error().message.find((folder / JOURNAL_NAME).string()) != std::string::npos;
+            ::_exit(names_journal ? 0 : 1);
+        });
+        EXPECT_TRUE(exited_well(later)) << later;
+        export_into(folder);
+        EXPECT_EQ(pair_in(folder), "dead");
+        EXPECT_EQ(hidden_left(folder), std::vector<std::string>{});
+        export_into(folder);
+        EXPECT_EQ(pair_in(folder), "dead");
+    }
+}
+
+TEST_F(FolderJournals, AProgramWithoutLocksLeavesTheJournalToItsHolder) {
+    // A writer holds the journal, about to record its pair, when a program that gets no locks
+    // there (on a network folder one client may get them and another not) exports a pair into the
+    // folder: the journal stays its holder's, so that the next export finishes its pair, which
+    // was killed between its renames.
+    const auto folder = folder_with("held", "old");
+    Signal paused, resume;
+    Child holder([&] {
+        int records = 0, renames = 0;
+        const ScopedFileStepHook hook([&](FileStep step, const fs::path&) {
+            if (step == FileStep::Record && ++records == 1) {
+                paused.give();
+                if (resume.wait() == 0) ::_exit(2);
+            }
+            if (step == FileStep::Rename && ++renames == 2) ::raise(SIGKILL);
+            return std::error_code();
+        });
+        (void)write_pair(folder, "held");
+        ::_exit(1);
+    });
+    ASSERT_EQ(paused.wait(), '!');
+    {
+        const ScopedLockRefusal no_locks;
+        testing::internal::CaptureStderr();
+        EXPECT_TRUE(write_pair(folder, "unlocked"));
+        testing::internal::GetCapturedStderr();
+    }
+    EXPECT_EQ(pair_in(folder), "unlocked");
+    EXPECT_TRUE(fs::exists(folder / JOURNAL_NAME));
+    resume.give();
+    EXPECT_TRUE(killed(holder.wait()));
+    export_into(folder);
+    EXPECT_EQ(pair_in(folder), "held");
+    EXPECT_EQ(hidden_left(folder), std::vector<std::string>{});
+}
+
+TEST_F(FolderJournals, AProgramWithoutLocksCommitsNoPairOverARecordedOne) {
+    // The dead writer's pair is still to be finished by a program that gets locks: one that gets
+    // none fails its pair, naming the journal, rather than have the dead pair land over it later.
+    const int first_rename = pair_step(FileStep::Rename, 1);
+    const auto folder = folder_with("recorded", "old");
+    ASSERT_TRUE(killed(pair_killed_at(folder, "dead", first_rename)));
+    {
+        const ScopedLockRefusal no_locks;
+        testing::internal::CaptureStderr();
+        const auto written = write_pair(folder, "newer");
+        testing::internal::GetCapturedStderr();
+        ASSERT_FALSE(written);
+        EXPECT_NE(written.error().message.find((folder / JOURNAL_NAME).string()), std::string::npos)
+            << written.error().message;
+        EXPECT_EQ(pair_in(folder), "old");
+    }
+    export_into(folder);
+    EXPECT_EQ(pair_in(folder), "dead");
+    EXPECT_EQ(hidden_left(folder), std::vector<std::string>{});
+}
+
+TEST_F(FolderJournals, ASingleFileOfAPairsTargetTakesItsPlaceAfterTheRecordedPair) {
+    // As a Maya scene without bones, written without its bind script: within one round, so no
+    // clean-up runs, the dead pair is settled before the scene takes its place, and so never
+    // lands over it later.
+    for (const int dead_step : {pair_step(FileStep::Rename, 1), pair_step(FileStep::Rename, 2)}) {
+        SCOPED_TRACE(testing::Message() << "dead writer killed at step " << dead_step);
+        const auto folder = folder_with("single " + std::to_string(dead_step), "old");
+        export_into(folder);
+        ASSERT_TRUE(killed(pair_killed_at(folder, "dead", dead_step)));
+        auto scene = OutputFile::create(folder / MAIN);
+        ASSERT_TRUE(scene && scene->write("scene alone"));
+        ASSERT_TRUE(scene->commit_after_pairs());
+        export_into(folder);
+        EXPECT_EQ(held(folder / MAIN), "scene alone");
+        EXPECT_EQ(held(folder / COMPANION), "script dead");
+        EXPECT_EQ(hidden_left(folder), std::vector<std::string>{});
+    }
+}
+
+TEST_F(FolderJournals, AWriterMissingOneOfItsNewFilesFailsAndLeavesTheOlderPair) {
+    // Someone removes a writer's new file once the pair is recorded (the clean-up of a program
+    // that gets locks where the writer gets none): the writer reports the missing file and takes
+    // its pair back, never taking the file as moved already.
+    for (const std::string_view removed : {COMPANION, MAIN}) {
+        SCOPED_TRACE(removed);
+        const auto folder = folder_with("missing " + std::string(removed), "old");
+        int records = 0;
+        const ScopedFileStepHook remove([&](FileStep step, const fs::path&) {
+            if (step != FileStep::Record || ++records != 1) return std::error_code();
+            for (const auto& name : hidden_left(folder)) {
+                if (name.starts_with("." + std::string(removed) + ".") && name.ends_with(".new"))
+                    fs::remove(folder / name);
+            }
+            return std::error_code();
+        });
+        const auto written = write_pair(folder, "new");
+        ASSERT_FALSE(written);
+        EXPECT_EQ(written.error().message,
+                  "cannot write " + (folder / removed).string() + ": No such file or directory");
+        EXPECT_EQ(pair_in(folder), "old");
+        EXPECT_EQ(hidden_left(folder), std::vector<std::string>{});
+    }
+}
+
+TEST_F(FolderJournals, AFileThatFailsInAFolderItMadeTakesTheFolderWithIt) {
+    const auto failing = [](const fs::path& target) {
+        return [target](FileStep step, const fs::path& path) {
+            return step == FileStep::Rename && path == target ? std::make_error_code(std::errc::permission_denied)
+                                                              : std::error_code();
+        };
+    };
+    {
+        SCOPED_TRACE("a pair");
+        const fs::path made = folder_ / "made for a pair" / "deeper";
+        const ScopedFileStepHook fail(failing(made / MAIN));
+        EXPECT_FALSE(write_pair(made, "new"));
+        EXPECT_FALSE(fs::exists(folder_ / "made for a pair"));
+    }
+    {
+        SCOPED_TRACE("a single file of a pair's target");
+        const fs::path made = folder_ / "made for a scene" / "deeper";
+        const ScopedFileStepHook fail(failing(made / MAIN));
+        auto scene = OutputFile::create(made / MAIN);
+        ASSERT_TRUE(scene);
+        EXPECT_FALSE(scene->commit_after_pairs());
+        EXPECT_FALSE(fs::exists(folder_ / "made for a scene"));
+    }
+}
+
+TEST_F(FolderJournals, SomethingElseAtTheJournalsNameIsLeftAloneAndSaid) {
+    // A symbolic link, a folder or a file of the user's at the journal's name: pairs are still
+    // written whole, as without locks, and standard error names it once.
+    const State around = {{"notes.txt", "notes"}};
+    const std::string journal_name(JOURNAL_NAME);
+    for (const std::string& what : {std::string("<link to notes.txt>"), std::string("<dangling link>"),
+                                    std::string("<folder>"), std::string("the user's own notes")}) {
+        SCOPED_TRACE(what);
+        const auto folder = folder_with("taken " + std::to_string(what.size()), "old");
+        place(folder / "notes.txt", "notes");
+        if (what == "<link to notes.txt>") {
+            fs::create_symlink("notes.txt", folder / journal_name);
+        } else if (what == "<dangling link>") {
+            fs::create_symlink("gone.txt", folder / journal_name);
+        } else {
+            place(folder / journal_name, what);
+        }
+        const auto before = state_of(folder);
+        testing::internal::CaptureStderr();
+        export_into(folder);
+        EXPECT_TRUE(write_pair(folder, "new"));
+        EXPECT_TRUE(write_pair(folder, "newer"));
+        const auto said = testing::internal::GetCapturedStderr();
+        const auto named = said.find((folder / journal_name).string() + " is no journal of ombrel's");
+        EXPECT_NE(named, std::string::npos) << said;
+        EXPECT_EQ(said.find(folder.string(), named + 1), std::string::npos) << "said once: " << said;
+        EXPECT_EQ(pair_in(folder), "newer");
+        auto after = state_of(folder);
+        EXPECT_EQ(after.at("notes.txt"), "notes");
+        EXPECT_EQ(after.at(journal_name), before.at(journal_name));
+        EXPECT_EQ(fs::is_symlink(folder / journal_name), what.find("link") != std::string::npos);
+        EXPECT_EQ(hidden_left(folder), std::vector<std::string>{journal_name});
+    }
+}
+
+TEST_F(FolderJournals, ACompanionIsTakenBackOnlyWhenItIsTheFileWritten) {
+    // With no older companion, the writer's main file fails to take its place and the writer is
+    // killed before it removes the new companion; the user may then put a file of the same size
+    // there, which the next export leaves.
+    for (const std::string after_kill : {"script new", "script usr"}) {
+        SCOPED_TRACE(after_kill);
+        const auto folder = folder_with("taken back " + after_kill, "");
+        const int status = status_of_child([&] {
+            const ScopedFileStepHook hook([&](FileStep step, const fs::path& path) {
+                if (step == FileStep::Rename && path == folder / MAIN)
+                    return std::make_error_code(std::errc::permission_denied);
+                if (step == FileStep::Remove && path == folder / COMPANION) ::raise(SIGKILL);
+                return std::error_code();
+            });
+            (void)write_pair(folder, "new");
+        });
+        ASSERT_TRUE(killed(status));
+        ASSERT_EQ(held(folder / COMPANION), "script new");
+        fs::remove(folder / COMPANION);
+        place(folder / COMPANION, after_kill);
+        export_into(folder);
+        EXPECT_EQ(held(folder / MAIN), "<none>");
+        EXPECT_EQ(held(folder / COMPANION), after_kill == "script new" ? "<none>" : after_kill);
+        EXPECT_EQ(hidden_left(folder), std::vector<std::string>{});
+    }
+}
+
+TEST_F(FolderJournals, ARecordOfTheVersionBeforeIsSettledAsItWas) {
+    // Left by a writer of the build before, whose records keep no checksum of the companion: the
+    // pair is put in place, or taken back; a companion that had no older file is then left where
+    // it is, as nothing proves it the one written.
+    const std::string salt = "0123456789abcdef";
+    const std::string main_new = ".model.ma.ombrel-" + salt + "-1.new";
+    const std::string companion_new = ".model_BIND.mel.ombrel-" + salt + "-2.new";
+    const std::string companion_old = ".model_BIND.mel.ombrel-" + salt + "-3.old";
+    const std::string companion(COMPANION);
+    const std::string kept = "ombrel-pair 1 " + salt + " 1 8 2 9 3 model.ma model_BIND.mel e4ebae67d8dd67af\n";
+    const std::string none_kept = "ombrel-pair 1 " + salt + " 1 8 2 9 - model.ma model_BIND.mel 1d9688488d59f943\n";
+    struct Case {
+        const char* name;
+        std::string journal;
+        State before;
+        std::string pair_after;
+    };
+    const Case cases[] = {
+        {"killed before its renames",
+         kept,
+         {{main_new, "scene v1"}, {companion_new, "script v1"}, {companion_old, "script old"}},
+         "v1"},
+        {"killed between its renames",
+         kept,
+         {{main_new, "scene v1"}, {companion, "script v1"}, {companion_old, "script old"}},
+         "v1"},
+        {"killed taking it back",
+         kept + "back\n",
+         {{main_new, "scene v1"}, {companion, "script v1"}, {companion_old, "script old"}},
+         "old"},
+        {"killed taking it back, with no older companion",
+         none_kept + "back\n",
+         {{main_new, "scene v1"}, {companion, "script v1"}},
+         "scene old | script v1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto folder = folder_with(c.name, "old");
+        for (const auto& [name, what] : c.before) {
+            fs::remove(folder / name);
+            place(folder / name, what);
+        }
+        place(folder / std::string(JOURNAL_NAME), c.journal);
+        export_into(folder);
+        EXPECT_EQ(pair_in(folder), c.pair_after);
+        EXPECT_EQ(hidden_left(folder), std::vector<std::string>{});
+    }
+}
+
 TEST(HiddenNames, OnlyOurFormsAreRead) {
     const std::string salt = "0123456789abcdef";
     const std::string target = "model.obj";
@@ -537,6 +830,7 @@ TEST(PairRecords, RecordsReadBackAndARecordCutShortIsNeverRead) {
     kept.main = {"odd name %\n .obj", 0x10, 1234};
     kept.companion = {"odd name %\n .mtl", 0x11, 0};
     kept.old_serial = 0x12;
+    kept.companion_checksum = 0xfeedface01234567;
     PairRecord absent = kept;
     absent.old_serial.reset();
 
@@ -546,13 +840,25 @@ TEST(PairRecords, RecordsReadBackAndARecordCutShortIsNeverRead) {
         back.back = true;
         EXPECT_EQ(read_pair_record(pair_line(record) + std::string(back_line())), back);
     }
-    // Cut anywhere, the record is either read whole or not at all, and so is the turn back.
+    // A record of the version before, which keeps no checksum of the companion, is read too.
+    PairRecord before = kept;
+    before.companion_checksum.reset();
+    EXPECT_EQ(read_pair_record("ombrel-pair 1 0123456789abcdef 10 1234 11 0 12 odd%20name%20%25%0A%20.obj "
+                               "odd%20name%20%25%0A%20.mtl ed69750a38f3a287\n"),
+              before);
+    // Cut anywhere, the record is either read whole or not at all, and so is the turn back; the
+    // text is still a journal's.
     const std::string text = pair_line(kept) + std::string(back_line());
     for (std::size_t cut = 0; cut < text.size(); ++cut) {
         const auto partly = read_pair_record(text.substr(0, cut));
         const auto line_end = text.find('\n');
         EXPECT_EQ(partly.has_value(), cut > line_end) << cut;
         EXPECT_FALSE(partly && partly->back) << cut;
+        EXPECT_TRUE(journal_text(text.substr(0, cut))) << cut;
+    }
+    // Any other text is someone else's, also that of an earlier version's journals.
+    for (const std::string other : {"notes", "ombrel-pairs", "ombrel-journal 1 0123456789abcdef\n", " ombrel-pair 2"}) {
+        EXPECT_FALSE(journal_text(other)) << other;
     }
     // A record with one byte changed is passed over.
     std::string spoilt = pair_line(kept);

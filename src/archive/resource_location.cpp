@@ -51,9 +51,7 @@ ReadResult<quarn::ByteCursor> ResourceLocation::read_data() const {
 }
 
 ReadResult<void> ResourceLocation::check_bound(const EntryBound& bound) const {
-    const std::uint64_t data_size = compression == CompressionKind::Stored ? stored_size : raw_size;
-    if (data_size > bound.max_data_size) return std::unexpected(ReadError::Unsupported{bound.refusal});
-    return {};
+    return bound.admit(compression == CompressionKind::Stored ? stored_size : raw_size);
 }
 
 ReadResult<quarn::ByteCursor> ResourceLocation::read_data(const EntryBound& bound) const {

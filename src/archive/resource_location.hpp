@@ -88,6 +88,12 @@ std::shared_ptr<const ArchiveHandle> archive_handle(std::filesystem::path path,
 struct EntryBound {
     std::uint64_t max_data_size = 0;
     std::string_view refusal;  // a text of static storage
+
+    // Whether `size` bytes of the kind's data stay within the bound. Errors: Unsupported naming it.
+    ReadResult<void> admit(std::uint64_t size) const {
+        if (size > max_data_size) return std::unexpected(ReadError::Unsupported{refusal});
+        return {};
+    }
 };
 
 struct ResourceLocation {

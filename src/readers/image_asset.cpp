@@ -27,6 +27,7 @@ ReadResult<PixelSource> streamed_source(const std::vector<ImageMipEntry>& entrie
         entries, [&](const ImageMipEntry& entry) { return stream_index.contains(entry.stream_key); });
     // With no key mounted, entry 0's read reports the missing data.
     const ImageMipEntry& entry = chosen != entries.end() ? *chosen : entries.front();
+    if (auto fits = IMAGE_ENTRY.admit(entry.stream_size); !fits) return std::unexpected(fits.error());
     auto level = stream_index.read(entry.stream_key, entry.stream_size);
     if (!level) return std::unexpected(level.error());
     return PixelSource{std::move(*level), entry};

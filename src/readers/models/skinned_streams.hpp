@@ -15,6 +15,7 @@
 #include "quarn-model/material.hpp"
 #include "quarn-model/mesh.hpp"
 #include "src/archive/read_error.hpp"
+#include "src/readers/entry_bounds.hpp"
 #include "src/readers/material_asset.hpp"
 #include "src/readers/models/model_geometry.hpp"
 #include "src/readers/read_context.hpp"
@@ -47,6 +48,7 @@ ReadResult<std::vector<quarn::Mesh>> decode_skinned_meshes(const ModelRecord& mo
                                                            Decode decode) {
     std::vector<quarn::Mesh> meshes;
     if (entries.empty()) return meshes;
+    if (auto fits = MODEL_ENTRY.admit(table.head.block_size); !fits) return std::unexpected(fits.error());
     auto block = streams.read(model.location.stream_hash << 4, table.head.block_size);
     if (!block) return std::unexpected(block.error());
     meshes.reserve(entries.size());

@@ -6,6 +6,7 @@
 
 #include "quarn-model/reserve.hpp"
 #include "quarn-utils/cursor_steps.hpp"
+#include "src/readers/entry_bounds.hpp"
 #include "src/readers/material_asset.hpp"
 #include "src/readers/models/model_geometry.hpp"
 #include "src/readers/models/packed_vertex.hpp"
@@ -219,6 +220,7 @@ ReadResult<StreamedGeometry> read_streamed_geometry(ByteCursor& cursor, const Mo
             return std::unexpected(discarded.error());
         }
     }
+    if (auto fits = MODEL_ENTRY.admit(header->block_size); !fits) return std::unexpected(fits.error());
     auto block = streams.read(geometry_key(header->geometry_key, model.location.stream_hash), header->block_size);
     if (!block) return std::unexpected(block.error());
     return StreamedGeometry{std::move(*tables), std::move(*block)};

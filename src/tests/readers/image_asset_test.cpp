@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "src/archive/oodle_decompress.hpp"
+#include "src/readers/entry_bounds.hpp"
 #include "src/readers/image_asset.hpp"
 #include "src/tests/fixtures/game_folder.hpp"
 #include "src/tests/fixtures/image_resources.hpp"
@@ -184,6 +185,12 @@ TEST(ImageAsset, RefusesWhatCannotBeAnImage) {
         {"an unknown layout version",
          {.header = {.version = 32}, .pixels = counting_bytes(64)},
          ReadError::Unsupported{}},
+        // Refused before the stream database is asked for it.
+        {"a streamed level claimed past an image's bound",
+         {.header = {.streamed = true, .listed_entries = 1},
+          .entries =
+              {{.stream_size = std::uint32_t(IMAGE_ENTRY.max_data_size + 1), .stream_key = 5, .inline_marker = 1}}},
+         ReadError::Unsupported{IMAGE_ENTRY.refusal}},
     };
     GameFolder folder;
     for (const auto& c : cases) {

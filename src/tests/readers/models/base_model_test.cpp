@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "src/catalogue/asset_names.hpp"
+#include "src/readers/entry_bounds.hpp"
 #include "src/readers/models/base_model_asset.hpp"
 #include "src/readers/models/packed_vertex.hpp"
 #include "src/tests/fixtures/byte_writer.hpp"
@@ -282,6 +283,10 @@ TEST_F(BaseModelTest, DamagedOrForeignDataIsAnError) {
          },
          IoError::unexpected_eof()},
         {"no geometry block", {}, [](auto& b) { b.geometry.clear(); }, ReadError::StreamMissing{}},
+        {"a geometry block claimed past a model's bound",
+         [](auto& r) { r.table.claimed_block_size = MODEL_ENTRY.max_data_size + 1; },
+         {},
+         ReadError::Unsupported{MODEL_ENTRY.refusal}},
     };
     game.add_asset(name_hash("materials/skin"), MaterialRecord{});
     for (const auto& c : cases) {

@@ -163,8 +163,8 @@ TEST_F(FolderJournals, APairKilledAtAnyStepEndsWholeOnceTheNextExportHasRun) {
             const int decided_after = pair_step(FileStep::Record, 1, older, links);
             ASSERT_GT(decided_after, 0);
             for (int step = 1;; ++step) {
-                SCOPED_TRACE(testing::Message() << (links ? "with" : "without") << " hard links, older pair '"
-                                                << older << "', killed at step " << step);
+                SCOPED_TRACE(testing::Message() << (links ? "with" : "without") << " hard links, older pair '" << older
+                                                << "', killed at step " << step);
                 const auto folder = folder_with(std::to_string(links) + std::to_string(step) + older, older);
                 const int status = pair_killed_at(folder, "new", step, links);
                 ASSERT_TRUE(killed(status) || exited_well(status)) << status;
@@ -292,8 +292,8 @@ TEST_F(FolderJournals, OnlyOurHiddenFilesAreTouched) {
     EXPECT_EQ(pair_in(folder), "new");
     for (const auto& [name, what] : users) EXPECT_EQ(after[name], what) << name;
     EXPECT_TRUE(fs::is_symlink(folder / (".e.obj.ombrel-" + salt + "-2.new")));
-    EXPECT_EQ(hidden_left(folder), (std::vector<std::string>{".d.obj.ombrel-" + salt + "-3.new",
-                                                             ".e.obj.ombrel-" + salt + "-2.new"}));
+    EXPECT_EQ(hidden_left(folder),
+              (std::vector<std::string>{".d.obj.ombrel-" + salt + "-3.new", ".e.obj.ombrel-" + salt + "-2.new"}));
     EXPECT_EQ(after.size(), users.size() + 4) << testing::PrintToString(after);  // the pair, next.png, the link
 }
 
@@ -335,19 +335,39 @@ TEST_F(FolderJournals, AFinishedPairIsNeverTakenBack) {
     }
 }
 
-TEST_F(FolderJournals, ADeadPairIsSettledBeforeALaterPairOfItsTargets) {
-    // Within one round, so no clean-up runs: the later writer's commit settles the dead pair
-    // first, and the dead pair never replaces the later one.
-    for (const int dead_step : {pair_step(FileStep::Rename, 1), pair_step(FileStep::Rename, 2)}) {
-        SCOPED_TRACE(testing::Message() << "dead writer killed at step " << dead_step);
-        const auto folder = folder_with("later " + std::to_string(dead_step), "old");
-        export_into(folder);
-        ASSERT_TRUE(killed(pair_killed_at(folder, "dead", dead_step)));
-        ASSERT_TRUE(write_pair(folder, "later"));
-        EXPECT_EQ(pair_in(folder), "later");
-        export_into(folder);
-        EXPECT_EQ(pair_in(folder), "later");
-        EXPECT_EQ(hidden_left(folder), std::vector<std::string>{});
+TEST_F(FolderJournals, ADeadPairIsSettledBeforeALaterWriteOfItsTargets) {
+    // Within one round, so no clean-up runs: the later commit settles the dead pair first, and the
+    // dead pair never lands over what was written later. A later pair, or a single file of a
+    // pair's target (a Maya scene without bones, written without its bind script).
+    struct Case {
+        const char* what;
+        std::function<bool(const fs::path&)> write_later;
+        std::string_view scene, script;  // held in the end
+    };
+    const Case cases[] = {
+        {"a pair", [](const fs::path& folder) { return write_pair(folder, "later").has_value(); }, "scene later",
+         "script later"},
+        {"a single file",
+         [](const fs::path& folder) {
+             auto scene = OutputFile::create(folder / MAIN);
+             return scene && scene->write("scene alone") && scene->commit_after_pairs();
+         },
+         "scene alone", "script dead"},
+    };
+    for (const Case& c : cases) {
+        for (const int dead_step : {pair_step(FileStep::Rename, 1), pair_step(FileStep::Rename, 2)}) {
+            SCOPED_TRACE(testing::Message() << c.what << ", dead writer killed at step " << dead_step);
+            const auto folder = folder_with("later " + std::string(c.what) + std::to_string(dead_step), "old");
+            export_into(folder);
+            ASSERT_TRUE(killed(pair_killed_at(folder, "dead", dead_step)));
+            ASSERT_TRUE(c.write_later(folder));
+            EXPECT_EQ(held(folder / MAIN), c.scene);
+            EXPECT_EQ(held(folder / COMPANION), c.script);
+            export_into(folder);
+            EXPECT_EQ(held(folder / MAIN), c.scene);
+            EXPECT_EQ(held(folder / COMPANION), c.script);
+            EXPECT_EQ(hidden_left(folder), std::vector<std::string>{});
+        }
     }
 }
 
@@ -419,10 +439,9 @@ TEST_F(FolderJournals, ACleanUpWaitsForACommitOfTheSamePair) {
     // "dead" beside "live" after it, and nothing waits for ever.
     for (const bool same_process : {false, true}) {
         for (const int dead_step : {pair_step(FileStep::Rename, 1), pair_step(FileStep::Rename, 2)}) {
-            SCOPED_TRACE(testing::Message() << (same_process ? "a thread" : "a process") << ", dead writer killed at step "
-                                            << dead_step);
-            const auto folder =
-                folder_with("race " + std::to_string(same_process) + std::to_string(dead_step), "old");
+            SCOPED_TRACE(testing::Message()
+                         << (same_process ? "a thread" : "a process") << ", dead writer killed at step " << dead_step);
+            const auto folder = folder_with("race " + std::to_string(same_process) + std::to_string(dead_step), "old");
             export_into(folder);  // so the live writer finds the folder cleaned in its round
             ASSERT_TRUE(killed(pair_killed_at(folder, "dead", dead_step)));
             const int status = status_of_child([&] {
@@ -616,25 +635,6 @@ TEST_F(FolderJournals, AProgramWithoutLocksCommitsNoPairOverARecordedOne) {
     export_into(folder);
     EXPECT_EQ(pair_in(folder), "dead");
     EXPECT_EQ(hidden_left(folder), std::vector<std::string>{});
-}
-
-TEST_F(FolderJournals, ASingleFileOfAPairsTargetTakesItsPlaceAfterTheRecordedPair) {
-    // As a Maya scene without bones, written without its bind script: within one round, so no
-    // clean-up runs, the dead pair is settled before the scene takes its place, and so never
-    // lands over it later.
-    for (const int dead_step : {pair_step(FileStep::Rename, 1), pair_step(FileStep::Rename, 2)}) {
-        SCOPED_TRACE(testing::Message() << "dead writer killed at step " << dead_step);
-        const auto folder = folder_with("single " + std::to_string(dead_step), "old");
-        export_into(folder);
-        ASSERT_TRUE(killed(pair_killed_at(folder, "dead", dead_step)));
-        auto scene = OutputFile::create(folder / MAIN);
-        ASSERT_TRUE(scene && scene->write("scene alone"));
-        ASSERT_TRUE(scene->commit_after_pairs());
-        export_into(folder);
-        EXPECT_EQ(held(folder / MAIN), "scene alone");
-        EXPECT_EQ(held(folder / COMPANION), "script dead");
-        EXPECT_EQ(hidden_left(folder), std::vector<std::string>{});
-    }
 }
 
 TEST_F(FolderJournals, AWriterMissingOneOfItsNewFilesFailsAndLeavesTheOlderPair) {

@@ -48,6 +48,9 @@ class ProbeData {
 public:
     // Reads the stored bytes when the slice does not hold them; a failed read is kept for prefix.
     ProbeData(const ResourceLocation& location, const SliceBytes& slice);
+    // The stored bytes may be a view of its own buffer.
+    ProbeData(const ProbeData&) = delete;
+    ProbeData& operator=(const ProbeData&) = delete;
 
     // The data's first `wanted` bytes or more (ResourceLocation::data_prefix_from). Stored bytes
     // are the whole data: read on their own, they are handed over, so they are asked for once.

@@ -722,6 +722,54 @@ TEST_F(FolderJournals, SomethingElseAtTheJournalsNameIsLeftAloneAndSaid) {
     }
 }
 
+TEST_F(FolderJournals, AJournalThatCannotBeOpenedOrLockedFailsThePairNamingIt) {
+    // Not for want of locks, nor for something else at its name: no pair, nor a single file of a
+    // pair's target, commits unrecorded, and the error names the journal and the cause.
+    struct Case {
+        const char* what;
+        std::errc error;
+        bool on_open;  // else on the lock
+        std::string_view step;
+    };
+    const Case cases[] = {
+        {"no descriptor left", std::errc::too_many_files_open, true, "open"},
+        {"a journal of another user's", std::errc::permission_denied, true, "open"},
+        {"a full disk", std::errc::no_space_on_device, true, "open"},
+        {"an I/O error on its lock", std::errc::io_error, false, "lock"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto folder = folder_with(c.what, "old");
+        const auto journal = folder / JOURNAL_NAME;
+        {
+            const ScopedFileStepHook hook([&](FileStep step, const fs::path& path) {
+                return c.on_open && step == FileStep::Open && path == journal ? std::make_error_code(c.error)
+                                                                              : std::error_code();
+            });
+            std::optional<ScopedLockRefusal> locks;
+            if (!c.on_open) locks.emplace(c.error);
+            testing::internal::CaptureStderr();
+            const auto written = write_pair(folder, "new");
+            auto scene = OutputFile::create(folder / MAIN);
+            ASSERT_TRUE(scene);
+            ASSERT_TRUE(scene->write("scene alone"));
+            const auto single = scene->commit_after_pairs();
+            EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+            const auto cause = "cannot " + std::string(c.step) + " the journal " + journal.string() + ": " +
+                               std::make_error_code(c.error).message();
+            ASSERT_FALSE(written);
+            EXPECT_EQ(written.error().message, "cannot write " + (folder / MAIN).string() + ": " + cause);
+            ASSERT_FALSE(single);
+            EXPECT_EQ(single.error().message, "cannot write " + (folder / MAIN).string() + ": " + cause);
+            EXPECT_EQ(pair_in(folder), "old");
+        }
+        export_into(folder);
+        EXPECT_TRUE(write_pair(folder, "new"));
+        EXPECT_EQ(pair_in(folder), "new");
+        EXPECT_EQ(hidden_left(folder), std::vector<std::string>{});
+    }
+}
+
 TEST_F(FolderJournals, ACompanionIsTakenBackOnlyWhenItIsTheFileWritten) {
     // With no older companion, the writer's main file fails to take its place and the writer is
     // killed before it removes the new companion; the user may then put a file of the same size

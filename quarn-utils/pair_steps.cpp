@@ -1,6 +1,7 @@
 #include "quarn-utils/pair_steps.hpp"
 
 #include <cerrno>
+#include <memory>
 #include <string>
 
 #include <fcntl.h>
@@ -141,13 +142,15 @@ void remove_leftovers(const PairPaths& paths) {
 std::expected<std::uint64_t, std::error_code> file_checksum(int descriptor) {
     XXH3_state_t state;
     XXH3_64bits_reset(&state);
-    std::string buffer(64 * 1024, '\0');
+    // Not cleared first: each pair checksums two files, and clearing cost more than hashing them.
+    constexpr std::size_t CHUNK = 64 * 1024;
+    const auto buffer = std::make_unique_for_overwrite<char[]>(CHUNK);
     for (off_t at = 0;;) {
-        const auto got = ::pread(descriptor, buffer.data(), buffer.size(), at);
+        const auto got = ::pread(descriptor, buffer.get(), CHUNK, at);
         if (got < 0 && errno == EINTR) continue;
         if (got < 0) return std::unexpected(std::error_code(errno, std::generic_category()));
         if (got == 0) break;
-        XXH3_64bits_update(&state, buffer.data(), static_cast<std::size_t>(got));
+        XXH3_64bits_update(&state, buffer.get(), static_cast<std::size_t>(got));
         at += got;
     }
     return XXH3_64bits_digest(&state);

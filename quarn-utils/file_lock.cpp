@@ -9,12 +9,14 @@
 namespace quarn {
 namespace {
 
-std::atomic<bool> locks_refused{false};
+std::atomic<int> locks_refused{0};  // the error every lock fails with, while set
 
 }  // namespace
 
 LockResult lock_file(int descriptor, LockKind kind, bool wait) {
-    if (locks_refused.load()) return {LockResult::Failed, std::make_error_code(std::errc::no_lock_available)};
+    if (const int refused = locks_refused.load()) {
+        return {LockResult::Failed, std::error_code(refused, std::generic_category())};
+    }
     struct flock lock {};
     lock.l_type = kind == LockKind::Exclusive ? F_WRLCK : F_RDLCK;
     lock.l_whence = SEEK_SET;  // start and length 0: the whole file, however it grows
@@ -27,9 +29,15 @@ LockResult lock_file(int descriptor, LockKind kind, bool wait) {
     return {LockResult::Held, {}};
 }
 
-ScopedLockRefusal::ScopedLockRefusal() { locks_refused.store(true); }
+bool gives_no_locks(const std::error_code& error) {
+    // EINVAL: a kernel before open file description locks.
+    return error == std::errc::no_lock_available || error == std::errc::invalid_argument ||
+           error == std::errc::operation_not_supported || error == std::errc::function_not_supported;
+}
 
-ScopedLockRefusal::~ScopedLockRefusal() { locks_refused.store(false); }
+ScopedLockRefusal::ScopedLockRefusal(std::errc error) { locks_refused.store(static_cast<int>(error)); }
+
+ScopedLockRefusal::~ScopedLockRefusal() { locks_refused.store(0); }
 
 bool names_file(const std::filesystem::path& path, int descriptor) {
     struct stat opened {}, named{};

@@ -14,12 +14,18 @@ enum class LockKind { Shared, Exclusive };
 
 struct LockResult {
     // Gone: the file was removed under the lock's request (a network folder's stale handle);
-    // Failed: the file system gives no lock here.
+    // Failed: no lock was had, as the file system gives none here or for a fault of the moment
+    // (gives_no_locks tells which).
     enum State { Held, Busy, Gone, Failed } state = Failed;
     std::error_code error;  // with Failed
 
     bool held() const { return state == Held; }
 };
+
+// Whether a lock failed with `error` as it does where the file system gives no locks (a network
+// folder without a lock service, a kernel without these locks), and not for a fault of the moment
+// such as an I/O error.
+bool gives_no_locks(const std::error_code& error);
 
 // Locks the whole file open as `descriptor`, waiting for other holders when `wait`, else Busy
 // while one holds a lock that conflicts.
@@ -31,10 +37,11 @@ LockResult lock_file(int descriptor, LockKind kind, bool wait);
 // hidden name) and network folders; a file the system cannot tell of counts as gone.
 bool names_file(const std::filesystem::path& path, int descriptor);
 
-// Tests only: while one lives, every lock fails as on a file system that gives none.
+// Tests only: while one lives, every lock fails with `error`: by default as on a file system that
+// gives none.
 class ScopedLockRefusal {
 public:
-    ScopedLockRefusal();
+    explicit ScopedLockRefusal(std::errc error = std::errc::no_lock_available);
     ~ScopedLockRefusal();
     ScopedLockRefusal(const ScopedLockRefusal&) = delete;
     ScopedLockRefusal& operator=(const ScopedLockRefusal&) = delete;

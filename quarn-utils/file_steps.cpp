@@ -46,6 +46,13 @@ std::error_code remove_file(const std::filesystem::path& path) {
     return result(::unlink(path.c_str()));
 }
 
+std::expected<int, std::error_code> open_file(const std::filesystem::path& path, int flags) {
+    if (auto error = before(FileStep::Open, path)) return std::unexpected(error);
+    const int descriptor = ::open(path.c_str(), flags, 0666);
+    if (descriptor < 0) return std::unexpected(std::error_code(errno, std::generic_category()));
+    return descriptor;
+}
+
 std::error_code write_record(int descriptor, std::string_view bytes, const std::filesystem::path& journal) {
     if (auto error = before(FileStep::Record, journal)) return error;
     if (bytes.empty()) return result(::ftruncate(descriptor, 0));

@@ -1,7 +1,9 @@
-// The steps that rename, link, copy, remove and record ombrel's hidden files: each one system
-// call, and each one a place where a test can stop the process or let another writer in.
+// The steps that rename, link, copy, remove and record ombrel's hidden files, and open its journal:
+// each one system call, and each one a place where a test can stop the process, let another writer
+// in or fail the call.
 #pragma once
 
+#include <expected>
 #include <filesystem>
 #include <functional>
 #include <string_view>
@@ -9,7 +11,7 @@
 
 namespace quarn {
 
-enum class FileStep { Rename, Link, Copy, Remove, Record };
+enum class FileStep { Rename, Link, Copy, Remove, Record, Open };
 
 // Renames `from` over `to`.
 std::error_code rename_file(const std::filesystem::path& from, const std::filesystem::path& to);
@@ -24,13 +26,17 @@ std::error_code duplicate_file(const std::filesystem::path& from, const std::fil
 // Removes the name `path`; a folder there stays.
 std::error_code remove_file(const std::filesystem::path& path);
 
+// Opens `path` with the flags of open(2), a file it creates readable and writable by all the umask
+// lets; the descriptor, or the system's error.
+std::expected<int, std::error_code> open_file(const std::filesystem::path& path, int flags);
+
 // Appends `bytes` in one write to the journal `journal`, open for appending as `descriptor`; with
 // no bytes, empties it.
 std::error_code write_record(int descriptor, std::string_view bytes, const std::filesystem::path& journal);
 
 // Tests only: while one lives, the hook runs before every step with the path the step makes
-// (Rename, Link, Copy), removes (Remove) or writes (Record); an error it gives fails the step
-// without taking it.
+// (Rename, Link, Copy), removes (Remove), writes (Record) or opens (Open); an error it gives fails
+// the step without taking it.
 using FileStepHook = std::function<std::error_code(FileStep step, const std::filesystem::path& path)>;
 
 class ScopedFileStepHook {

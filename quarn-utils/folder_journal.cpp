@@ -3,8 +3,10 @@
 #include <cerrno>
 #include <cstdio>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include <fcntl.h>
@@ -29,30 +31,54 @@ constexpr std::size_t MOST_READ = 64 * 1024;
 // through meanwhile, before the folder is taken to be one where a journal never stays put.
 constexpr int ATTEMPTS = 10'000;
 
-std::string read_all(int descriptor) {
+// The whole text of the journal open as `descriptor`, or the system's error.
+std::expected<std::string, std::error_code> read_all(int descriptor) {
     std::string text(MOST_READ, '\0');
     std::size_t read = 0;
     while (read < text.size()) {
         const auto got = ::pread(descriptor, text.data() + read, text.size() - read, static_cast<off_t>(read));
         if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) break;
+        if (got < 0) return std::unexpected(std::error_code(errno, std::generic_category()));
+        if (got == 0) break;
         read += static_cast<std::size_t>(got);
     }
     text.resize(read);
     return text;
 }
 
-bool regular(int descriptor) {
+// Whether the file open as `descriptor` is a regular file, or the system's error.
+std::expected<bool, std::error_code> regular(int descriptor) {
     struct stat status {};
-    return ::fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode);
+    if (::fstat(descriptor, &status) != 0) return std::unexpected(std::error_code(errno, std::generic_category()));
+    return S_ISREG(status.st_mode);
 }
 
-// The text of the journal at `path`, read without taking it; empty when there is no file to read.
-std::string read_unlocked(const fs::path& path) {
-    const int descriptor = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (descriptor < 0) return {};
-    std::string text = regular(descriptor) ? read_all(descriptor) : std::string();
-    ::close(descriptor);
+// What stands at the journal's name when opening it fails with `error` because no file stands
+// there: its folder is then written without a journal. Nothing for any other failure, which lets
+// no pair commit.
+std::optional<std::string_view> something_else(const std::error_code& error) {
+    if (error == std::errc::too_many_symbolic_link_levels) return "a symbolic link";
+    if (error == std::errc::is_a_directory) return "a folder";
+    if (error == std::errc::no_such_device_or_address) return "a socket";
+    return std::nullopt;
+}
+
+// The text of the journal at `path`, read without taking it; empty when no file stands there.
+std::expected<std::string, std::error_code> read_unlocked(const fs::path& path) {
+    const auto descriptor = open_file(path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (!descriptor) {
+        if (descriptor.error() == std::errc::no_such_file_or_directory || something_else(descriptor.error()))
+            return std::string();
+        return std::unexpected(descriptor.error());
+    }
+    const auto file = regular(*descriptor);
+    std::expected<std::string, std::error_code> text;
+    if (!file) {
+        text = std::unexpected(file.error());
+    } else if (*file) {
+        text = read_all(*descriptor);
+    }
+    ::close(*descriptor);
     return text;
 }
 
@@ -80,18 +106,17 @@ std::string not_a_journal_said(const fs::path& journal, std::string_view what) {
                        what, WHAT_FOLLOWS);
 }
 
-// What stands at the journal's name, when it cannot be opened as a file.
-std::string what_stands(const std::error_code& error) {
-    if (error == std::errc::too_many_symbolic_link_levels) return "a symbolic link";
-    if (error == std::errc::is_a_directory) return "a folder";
-    return error.message();
+// Why no pair may be committed: the journal cannot be opened, read or locked.
+JournalRefusal cannot(std::string_view what, const fs::path& journal, const std::error_code& error) {
+    return JournalRefusal{error, fmt::format("cannot {} the journal {}", what, journal.string())};
 }
 
 }  // namespace
 
 FolderJournal::FolderJournal(const fs::path& folder, std::error_code no_locks)
     : folder_(folder.empty() ? fs::path(".") : folder), path_(folder_ / JOURNAL_NAME) {
-    if (no_locks) {
+    // Any other failure of the caller's lock leaves the journal's own to tell.
+    if (no_locks && gives_no_locks(no_locks)) {
         go_without_lock(no_locks, no_locks_said(folder_, no_locks));
         return;
     }
@@ -103,22 +128,35 @@ FolderJournal::FolderJournal(const fs::path& folder, std::error_code no_locks)
             return;
         }
         // Never through a symbolic link, nor into anything but a file.
-        const int descriptor = ::open(path_.c_str(), O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW, 0666);
-        if (descriptor < 0) {
-            const std::error_code error(errno, std::generic_category());
-            go_without_lock(error, not_a_journal_said(path_, what_stands(error)));
+        const auto opened = open_file(path_, O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW);
+        if (!opened) {
+            if (const auto what = something_else(opened.error())) {
+                go_without_lock(opened.error(), not_a_journal_said(path_, *what));
+            } else {
+                refusal_ = cannot("open", path_, opened.error());
+            }
             return;
         }
-        if (!regular(descriptor)) {
+        const int descriptor = *opened;
+        const auto file = regular(descriptor);
+        if (!file || !*file) {
             ::close(descriptor);
-            go_without_lock(std::make_error_code(std::errc::file_exists),
-                            not_a_journal_said(path_, "not a regular file"));
+            if (!file) {
+                refusal_ = cannot("read", path_, file.error());
+            } else {
+                go_without_lock(std::make_error_code(std::errc::file_exists),
+                                not_a_journal_said(path_, "not a regular file"));
+            }
             return;
         }
         const auto lock = lock_file(descriptor, LockKind::Exclusive, true);
         if (lock.state == LockResult::Failed) {
             ::close(descriptor);
-            go_without_lock(lock.error, no_locks_said(folder_, lock.error));
+            if (gives_no_locks(lock.error)) {
+                go_without_lock(lock.error, no_locks_said(folder_, lock.error));
+            } else {
+                refusal_ = cannot("lock", path_, lock.error);
+            }
             return;
         }
         if (lock.held() && names_file(path_, descriptor)) {
@@ -127,7 +165,14 @@ FolderJournal::FolderJournal(const fs::path& folder, std::error_code no_locks)
             ::close(descriptor);  // removed by its last holder: the next writer makes it anew
         }
     }
-    const std::string text = read_all(descriptor_);
+    const auto read = read_all(descriptor_);
+    if (!read) {
+        // Let go of as it is: it may hold a record.
+        ::close(std::exchange(descriptor_, -1));
+        refusal_ = cannot("read", path_, read.error());
+        return;
+    }
+    const std::string& text = *read;
     if (!journal_text(text)) {
         // Someone else's file: let go of it as it is.
         ::close(std::exchange(descriptor_, -1));
@@ -160,7 +205,10 @@ FolderJournal::~FolderJournal() {
 void FolderJournal::go_without_lock(const std::error_code& why, const std::string& said) {
     say_once(folder_, said);
     // Only a holder may settle a recorded pair, and no pair may go over it before.
-    if (read_pair_record(read_unlocked(path_))) {
+    const auto text = read_unlocked(path_);
+    if (!text) {
+        refusal_ = cannot("read", path_, text.error());
+    } else if (read_pair_record(*text)) {
         refusal_ = JournalRefusal{why, fmt::format("the pair of another export, recorded in {}, must first be "
                                                    "finished by a program that can lock it",
                                                    path_.string())};

@@ -22,7 +22,8 @@
 // name that is no journal: a symbolic link, a folder, a file of other text, which is left as it
 // is), standard error says so once for the folder, and pairs are committed without a record,
 // taking turns only within the process; but none while the journal holds a record, which only a
-// holder may settle.
+// holder may settle. A journal that cannot be opened, read or locked for any other cause (no
+// descriptor left, a full disk, an I/O error, a journal of another user's) lets no pair commit.
 #pragma once
 
 #include <expected>
@@ -46,7 +47,8 @@ class FolderJournal {
 public:
     // Locks the journal of `folder`, waiting while another writer holds it, and settles the pair
     // a writer that died left in it. `no_locks` says why a file of the caller's in the folder could
-    // not be locked, when it could not: the journal is then only read, and never made.
+    // not be locked, when it could not: where that says the file system gives no locks, the
+    // journal is only read, and never made.
     FolderJournal(const std::filesystem::path& folder, std::error_code no_locks);
     ~FolderJournal();
     FolderJournal(const FolderJournal&) = delete;
@@ -58,7 +60,8 @@ public:
 
     // Set when no pair may be committed here: the pair a dead writer left could not be settled
     // (it stays recorded for a later export), a pair stands recorded where the lock cannot be had,
-    // or the journal was removed under this writer more times than any crowd of writers would.
+    // the journal cannot be opened, read or locked but for the causes above, or it was removed
+    // under this writer more times than any crowd of writers would.
     const std::optional<JournalRefusal>& refusal() const { return refusal_; }
 
     // Records the pair: from here on it is decided.

@@ -78,6 +78,13 @@ bool holds_folder(const fs::path& target) {
     return fs::symlink_status(target, ignored).type() == fs::file_type::directory;
 }
 
+// The size of the file at `target`, or none where no file stands.
+std::optional<std::uint64_t> regular_file_size(const fs::path& target) {
+    struct stat status {};
+    if (::lstat(target.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return std::nullopt;
+    return static_cast<std::uint64_t>(status.st_size);
+}
+
 // A step of a pair's commit that failed, naming what it was for: a target, or the journal.
 IoError step_error(const PairStepFailure& failure) {
     return IoError::from_errno(failure.error.value(), fmt::format("cannot write {}", failure.target.string()));
@@ -336,6 +343,8 @@ IoResult<void> commit_together(OutputFile& main, OutputFile& companion) {
     if (!main_size) return give_up(main.fail(main_size.error()));
     auto companion_size = companion.closed_size();
     if (!companion_size) return give_up(companion.fail(companion_size.error()));
+    const auto main_checksum = file_checksum(main.lock_);
+    if (!main_checksum) return give_up(main.fail_os(main_checksum.error().value()));
     const auto companion_checksum = file_checksum(companion.lock_);
     if (!companion_checksum) return give_up(companion.fail_os(companion_checksum.error().value()));
 
@@ -346,9 +355,9 @@ IoResult<void> commit_together(OutputFile& main, OutputFile& companion) {
 
     PairRecord record;
     record.salt = process_salt();
-    record.main = {main.target_.filename().string(), main.serial_, *main_size};
-    record.companion = {companion.target_.filename().string(), companion.serial_, *companion_size};
-    record.companion_checksum = *companion_checksum;
+    record.main = {main.target_.filename().string(), main.serial_, *main_size, *main_checksum};
+    record.companion = {companion.target_.filename().string(), companion.serial_, *companion_size, *companion_checksum};
+    record.main_before = regular_file_size(main.target_);
     const std::uint64_t old_serial = next_serial();
     const fs::path old = folder / hidden_name(record.companion.target, record.salt, old_serial, HiddenKind::Old);
     const auto kept = keep_old_file(companion.target_, old);

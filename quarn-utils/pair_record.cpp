@@ -14,11 +14,10 @@
 namespace quarn {
 namespace {
 
-// "ombrel-pair 1": the version before, with no checksum of the companion.
-constexpr std::string_view HEADER = "ombrel-pair 2";
-constexpr std::string_view HEADER_BEFORE = "ombrel-pair 1";
+// Versions 1 and 2, before, kept no checksum of the main file nor the size of its older file;
+// version 1 no checksum of the companion either.
 constexpr std::string_view HEADERS_BEGIN = "ombrel-pair ";
-static_assert(HEADER.size() == HEADER_BEFORE.size());
+constexpr char VERSION = '3';
 constexpr std::string_view BACK = "back\n";
 constexpr std::string_view NO_OLD_FILE = "-";
 
@@ -77,9 +76,24 @@ public:
     }
     bool number(std::uint64_t& value, int base) {
         const auto text = word();
-        return text && !text->empty() &&
-               std::from_chars(text->data(), text->data() + text->size(), value, base).ptr ==
-                   text->data() + text->size();
+        return text && parsed(*text, value, base);
+    }
+    bool number(std::optional<std::uint64_t>& value, int base) {
+        std::uint64_t read = 0;
+        if (!number(read, base)) return false;
+        value = read;
+        return true;
+    }
+    // A number, or none for NO_OLD_FILE.
+    bool number_or_none(std::optional<std::uint64_t>& value, int base) {
+        const auto text = word();
+        if (!text) return false;
+        value.reset();
+        if (*text == NO_OLD_FILE) return true;
+        std::uint64_t read = 0;
+        if (!parsed(*text, read, base)) return false;
+        value = read;
+        return true;
     }
     bool name(std::string& name) {
         const auto text = word();
@@ -91,38 +105,33 @@ public:
     bool done() const { return at_ > text_.size(); }
 
 private:
+    static bool parsed(std::string_view text, std::uint64_t& value, int base) {
+        return !text.empty() &&
+               std::from_chars(text.data(), text.data() + text.size(), value, base).ptr == text.data() + text.size();
+    }
+
     std::string_view text_;
     std::size_t at_ = 0;
 };
 
 std::optional<PairRecord> read_body(std::string_view body) {
-    const auto words_after = [body](std::string_view header) {
-        return body.starts_with(header) && body.size() > header.size() && body[header.size()] == ' ';
-    };
-    const bool before = words_after(HEADER_BEFORE);
-    if (!before && !words_after(HEADER)) return std::nullopt;
-    Words words(body.substr(HEADER.size() + 1));
+    const auto version_at = HEADERS_BEGIN.size();
+    if (!body.starts_with(HEADERS_BEGIN) || body.size() < version_at + 2 || body[version_at + 1] != ' ')
+        return std::nullopt;
+    const char version = body[version_at];
+    if (version < '1' || version > VERSION) return std::nullopt;
+    Words words(body.substr(version_at + 2));
     PairRecord record;
     const auto salt = words.word();
     // Only a salt of ours: the hidden names made of it stay in the folder.
     if (!salt || !is_salt(*salt)) return std::nullopt;
     record.salt = *salt;
-    if (!words.number(record.main.serial, 16) || !words.number(record.main.size, 10) ||
-        !words.number(record.companion.serial, 16) || !words.number(record.companion.size, 10))
+    if (!words.number(record.main.serial, 16) || !words.number(record.main.size, 10)) return std::nullopt;
+    if (version >= '3' && (!words.number(record.main.checksum, 16) || !words.number_or_none(record.main_before, 10)))
         return std::nullopt;
-    if (!before) {
-        std::uint64_t checksum = 0;
-        if (!words.number(checksum, 16)) return std::nullopt;
-        record.companion_checksum = checksum;
-    }
-    const auto old = words.word();
-    if (!old) return std::nullopt;
-    if (*old != NO_OLD_FILE) {
-        std::uint64_t serial = 0;
-        if (std::from_chars(old->data(), old->data() + old->size(), serial, 16).ptr != old->data() + old->size())
-            return std::nullopt;
-        record.old_serial = serial;
-    }
+    if (!words.number(record.companion.serial, 16) || !words.number(record.companion.size, 10)) return std::nullopt;
+    if (version >= '2' && !words.number(record.companion.checksum, 16)) return std::nullopt;
+    if (!words.number_or_none(record.old_serial, 16)) return std::nullopt;
     if (!words.name(record.main.target) || !words.name(record.companion.target) || !words.done()) return std::nullopt;
     return record;
 }
@@ -130,11 +139,13 @@ std::optional<PairRecord> read_body(std::string_view body) {
 }  // namespace
 
 std::string pair_line(const PairRecord& record) {
-    const std::string body =
-        fmt::format("{} {} {:x} {} {:x} {} {:x} {} {} {}", HEADER, record.salt, record.main.serial, record.main.size,
-                    record.companion.serial, record.companion.size, record.companion_checksum.value_or(0),
-                    record.old_serial ? fmt::format("{:x}", *record.old_serial) : std::string(NO_OLD_FILE),
-                    escape(record.main.target), escape(record.companion.target));
+    const std::string main_before =
+        record.main_before ? fmt::format("{}", *record.main_before) : std::string(NO_OLD_FILE);
+    const std::string old = record.old_serial ? fmt::format("{:x}", *record.old_serial) : std::string(NO_OLD_FILE);
+    const std::string body = fmt::format(
+        "{}{} {} {:x} {} {:x} {} {:x} {} {:x} {} {} {}", HEADERS_BEGIN, VERSION, record.salt, record.main.serial,
+        record.main.size, record.main.checksum.value_or(0), main_before, record.companion.serial, record.companion.size,
+        record.companion.checksum.value_or(0), old, escape(record.main.target), escape(record.companion.target));
     return fmt::format("{} {}\n", body, checksum(body));
 }
 

@@ -7,8 +7,12 @@
 // cut short is never read. Targets are names in the journal's folder, written with '%', control
 // characters, spaces and DEL as "%XX"; a record naming any other path is not read. Files are known
 // by name and size, which a copy of the folder or a new mount keeps, where inode numbers change;
-// the new companion also by a checksum of its bytes, as it is the one file taken back from a name
-// that is not hidden. Records of the version before, which have no such checksum, are still read.
+// and by a checksum of their bytes, which tells whether a target holds a new file once its hidden
+// name is gone, and proves the new companion the one to take back from a name that is not hidden.
+// The record also keeps the size of what the main file's target held before, so that a target the
+// user changed once the pair was in place is told from one that still holds the older file.
+// Records of the versions before are still read: version 2 keeps only the companion's checksum,
+// version 1 no checksum.
 #pragma once
 
 #include <cstdint>
@@ -19,9 +23,10 @@
 namespace quarn {
 
 struct PairFile {
-    std::string target;         // its name in the folder
-    std::uint64_t serial = 0;   // of its new file
-    std::uint64_t size = 0;     // of its new file
+    std::string target;                     // its name in the folder
+    std::uint64_t serial = 0;               // of its new file
+    std::uint64_t size = 0;                 // of its new file
+    std::optional<std::uint64_t> checksum;  // of its new file's bytes; none in older records
 
     friend bool operator==(const PairFile&, const PairFile&) = default;
 };
@@ -30,9 +35,10 @@ struct PairRecord {
     std::string salt;  // of the writer's hidden names
     PairFile main;
     PairFile companion;
-    std::optional<std::uint64_t> old_serial;  // the companion's older file is kept; none when it had none
-    std::optional<std::uint64_t> companion_checksum;  // of the new companion's bytes; none in older records
-    bool back = false;                                // being taken back
+    std::optional<std::uint64_t> old_serial;   // the companion's older file is kept; none when it had none
+    std::optional<std::uint64_t> main_before;  // the size of the main file's older file; none when it had
+                                               // none, and in records without the main file's checksum
+    bool back = false;                         // being taken back
 
     friend bool operator==(const PairRecord&, const PairRecord&) = default;
 };

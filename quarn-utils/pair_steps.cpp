@@ -1,6 +1,7 @@
 #include "quarn-utils/pair_steps.hpp"
 
 #include <cerrno>
+#include <memory>
 #include <string>
 
 #include <fcntl.h>
@@ -25,15 +26,22 @@ bool holds(const fs::path& path, std::uint64_t size) {
            static_cast<std::uint64_t>(status.st_size) == size;
 }
 
-// Whether the file at `path` is the new companion of `record`. A record of the version before
-// keeps no checksum, and so proves no file ours.
-bool holds_companion(const fs::path& path, const PairRecord& record) {
-    if (!record.companion_checksum || !holds(path, record.companion.size)) return false;
+// Whether the file at `path` is the new file `file`: its size, and its checksum where the record
+// keeps one.
+bool holds_new(const fs::path& path, const PairFile& file) {
+    if (!holds(path, file.size)) return false;
+    if (!file.checksum) return true;
     const int descriptor = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (descriptor < 0) return false;
     const auto checksum = file_checksum(descriptor);
     ::close(descriptor);
-    return checksum == *record.companion_checksum;
+    return checksum == *file.checksum;
+}
+
+// Whether the file at `path` is the new companion of `record`. A record of the first version
+// keeps no checksum, and so proves no file ours.
+bool holds_companion(const fs::path& path, const PairRecord& record) {
+    return record.companion.checksum && holds_new(path, record.companion);
 }
 
 bool stands(const fs::path& path) {
@@ -41,15 +49,34 @@ bool stands(const fs::path& path) {
     return ::lstat(path.c_str(), &status) == 0;
 }
 
+bool stands_regular(const fs::path& path) {
+    struct stat status {};
+    return ::lstat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
+}
+
 fs::path hidden_path(const fs::path& folder, const PairRecord& record, const PairFile& file, HiddenKind kind) {
     return folder / hidden_name(file.target, record.salt, file.serial, kind);
 }
 
-// A new file of the pair into its place, when it is still under its hidden name.
+// Whether the main file is in place, its hidden name being gone: its target holds it, or, where
+// the record says what the target held before, no longer holds that (the user changed or removed
+// the main file once it was in place).
+bool main_in_place(const PairPaths& paths, const PairRecord& record) {
+    if (holds_new(paths.main_target, record.main)) return true;
+    if (!record.main.checksum) return false;  // a record of a version before keeps nothing more
+    const bool held_before =
+        record.main_before ? holds(paths.main_target, *record.main_before) : !stands_regular(paths.main_target);
+    return !held_before;
+}
+
+// A new file of the pair into its place, when it is still under its hidden name. Where it is not,
+// `in_place` tells whether the writer that died moved it.
+template <class InPlace>
 std::expected<void, PairStepFailure> place(const fs::path& from, const fs::path& to, std::uint64_t size,
-                                           PairTaker taker) {
+                                           PairTaker taker, InPlace in_place) {
     if (!stands(from)) {
-        if (taker == PairTaker::Successor) return {};  // moved by the writer that died
+        // Moved by the writer that died, when its target shows so; else someone removed it.
+        if (taker == PairTaker::Successor && in_place()) return {};
         return std::unexpected(PairStepFailure{std::make_error_code(std::errc::no_such_file_or_directory), to});
     }
     // Not the file the record names: it is no new file of this pair.
@@ -82,15 +109,20 @@ std::expected<bool, std::error_code> keep_old_file(const fs::path& target, const
 }
 
 std::expected<void, PairStepFailure> put_in_place(const PairPaths& paths, const PairRecord& record, PairTaker taker) {
-    if (auto placed = place(paths.companion_new, paths.companion_target, record.companion.size, taker); !placed)
-        return placed;
-    return place(paths.main_new, paths.main_target, record.main.size, taker);
+    const auto companion_in_place = [&] { return holds_new(paths.companion_target, record.companion); };
+    const auto main_placed = [&] { return main_in_place(paths, record); };
+    auto placed = place(paths.companion_new, paths.companion_target, record.companion.size, taker, companion_in_place);
+    if (!placed) return placed;
+    return place(paths.main_new, paths.main_target, record.main.size, taker, main_placed);
 }
 
 std::expected<void, PairStepFailure> take_back(const PairPaths& paths, const PairRecord& record, PairTaker taker) {
     // The companion never moved, or the main file is in place: the pair is whole as it stands. The
-    // writer knows its main file failed, even when someone removed it from under its hidden name.
-    if (stands(paths.companion_new) || (taker == PairTaker::Successor && !stands(paths.main_new))) return {};
+    // writer knows its main file failed, even when someone removed it from under its hidden name;
+    // the next export, when its target shows it never moved.
+    if (stands(paths.companion_new) ||
+        (taker == PairTaker::Successor && !stands(paths.main_new) && main_in_place(paths, record)))
+        return {};
     std::error_code error;
     if (!paths.companion_old.empty()) {
         if (stands(paths.companion_old)) error = rename_file(paths.companion_old, paths.companion_target);
@@ -110,13 +142,15 @@ void remove_leftovers(const PairPaths& paths) {
 std::expected<std::uint64_t, std::error_code> file_checksum(int descriptor) {
     XXH3_state_t state;
     XXH3_64bits_reset(&state);
-    std::string buffer(64 * 1024, '\0');
+    // Not cleared first: each pair checksums two files, and clearing cost more than hashing them.
+    constexpr std::size_t CHUNK = 64 * 1024;
+    const auto buffer = std::make_unique_for_overwrite<char[]>(CHUNK);
     for (off_t at = 0;;) {
-        const auto got = ::pread(descriptor, buffer.data(), buffer.size(), at);
+        const auto got = ::pread(descriptor, buffer.get(), CHUNK, at);
         if (got < 0 && errno == EINTR) continue;
         if (got < 0) return std::unexpected(std::error_code(errno, std::generic_category()));
         if (got == 0) break;
-        XXH3_64bits_update(&state, buffer.data(), static_cast<std::size_t>(got));
+        XXH3_64bits_update(&state, buffer.get(), static_cast<std::size_t>(got));
         at += got;
     }
     return XXH3_64bits_digest(&state);

@@ -1,8 +1,10 @@
 // The steps that put a recorded pair in place or take it back (pair_record.hpp), shared by the
 // writer that commits the pair and by the next export, which settles the pair of a writer that
 // died. Each step is safe for the next export to take again: a file no longer under its hidden
-// name has been moved already. To the writer such a file is missing, and the step fails. Nothing
-// is renamed onto a path the record does not name as a target.
+// name has been moved already, when its target shows it (the file the record names, or for the
+// main file also a target that no longer holds what it held before). Else, and always to the
+// writer, such a file is missing, and the step fails. Nothing is renamed onto a path the record
+// does not name as a target.
 #pragma once
 
 #include <cstdint>
@@ -41,9 +43,9 @@ enum class PairTaker { Writer, Successor };
 // Renames the new files still under their hidden names over their targets, the companion first.
 std::expected<void, PairStepFailure> put_in_place(const PairPaths& paths, const PairRecord& record, PairTaker taker);
 
-// Gives the companion's target back what it held before, when the new companion took its place
-// and the new main file did not: the older file kept, or nothing where there was none (the new
-// companion, known by its size and checksum, is removed; any other file there stays).
+// Gives the companion's target back what it held before, when the new companion left its hidden
+// name and the new main file is not in place: the older file kept, or nothing where there was none
+// (the new companion, known by its size and checksum, is removed; any other file there stays).
 std::expected<void, PairStepFailure> take_back(const PairPaths& paths, const PairRecord& record, PairTaker taker);
 
 // Removes the pair's hidden files that are still there.

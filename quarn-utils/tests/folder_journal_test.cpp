@@ -662,6 +662,48 @@ TEST_F(FolderJournals, AWriterMissingOneOfItsNewFilesFailsAndLeavesTheOlderPair)
     }
 }
 
+TEST_F(FolderJournals, AHiddenFileRemovedBeforeItMovedIsNeverTakenAsMoved) {
+    // Someone removes a writer's new file once the pair is recorded, and the writer then cannot
+    // record that it takes the pair back (a full disk), or is killed while taking it back: the next
+    // export finds the file gone from its hidden name and its target without it, and takes the
+    // pair back. The older main file has the new one's size, so only the checksum tells them apart.
+    enum class Then { NoRoomForTheTurnBack, KilledTakingItBack };
+    for (const std::string_view removed : {COMPANION, MAIN}) {
+        for (const Then then : {Then::NoRoomForTheTurnBack, Then::KilledTakingItBack}) {
+            for (const std::string older : {"old", ""}) {
+                SCOPED_TRACE(testing::Message()
+                             << removed << ", " << (then == Then::KilledTakingItBack ? "killed" : "full")
+                             << ", older pair '" << older << "'");
+                const auto folder =
+                    folder_with("removed " + std::string(removed) + std::to_string(int(then)) + older, older);
+                const int status = status_of_child([&] {
+                    int records = 0;
+                    bool turned_back = false;
+                    const ScopedFileStepHook hook([&](FileStep step, const fs::path&) {
+                        if (turned_back) ::raise(SIGKILL);
+                        if (step != FileStep::Record) return std::error_code();
+                        if (++records == 1) {
+                            for (const auto& name : hidden_left(folder)) {
+                                if (name.starts_with("." + std::string(removed) + ".") && name.ends_with(".new"))
+                                    fs::remove(folder / name);
+                            }
+                        }
+                        if (records == 2 && then == Then::NoRoomForTheTurnBack)
+                            return std::make_error_code(std::errc::no_space_on_device);
+                        turned_back = records == 2;
+                        return std::error_code();
+                    });
+                    ::_exit(write_pair(folder, "new") ? 1 : 0);  // it must fail
+                });
+                ASSERT_TRUE(then == Then::KilledTakingItBack ? killed(status) : exited_well(status)) << status;
+                export_into(folder);
+                EXPECT_EQ(pair_in(folder), older.empty() ? "<none> | <none>" : older);
+                EXPECT_EQ(hidden_left(folder), std::vector<std::string>{});
+            }
+        }
+    }
+}
+
 TEST_F(FolderJournals, AFileThatFailsInAFolderItMadeTakesTheFolderWithIt) {
     const auto failing = [](const fs::path& target) {
         return [target](FileStep step, const fs::path& path) {
@@ -722,6 +764,54 @@ TEST_F(FolderJournals, SomethingElseAtTheJournalsNameIsLeftAloneAndSaid) {
     }
 }
 
+TEST_F(FolderJournals, AJournalThatCannotBeOpenedOrLockedFailsThePairNamingIt) {
+    // Not for want of locks, nor for something else at its name: no pair, nor a single file of a
+    // pair's target, commits unrecorded, and the error names the journal and the cause.
+    struct Case {
+        const char* what;
+        std::errc error;
+        bool on_open;  // else on the lock
+        std::string_view step;
+    };
+    const Case cases[] = {
+        {"no descriptor left", std::errc::too_many_files_open, true, "open"},
+        {"a journal of another user's", std::errc::permission_denied, true, "open"},
+        {"a full disk", std::errc::no_space_on_device, true, "open"},
+        {"an I/O error on its lock", std::errc::io_error, false, "lock"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto folder = folder_with(c.what, "old");
+        const auto journal = folder / JOURNAL_NAME;
+        {
+            const ScopedFileStepHook hook([&](FileStep step, const fs::path& path) {
+                return c.on_open && step == FileStep::Open && path == journal ? std::make_error_code(c.error)
+                                                                              : std::error_code();
+            });
+            std::optional<ScopedLockRefusal> locks;
+            if (!c.on_open) locks.emplace(c.error);
+            testing::internal::CaptureStderr();
+            const auto written = write_pair(folder, "new");
+            auto scene = OutputFile::create(folder / MAIN);
+            ASSERT_TRUE(scene);
+            ASSERT_TRUE(scene->write("scene alone"));
+            const auto single = scene->commit_after_pairs();
+            EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+            const auto cause = "cannot " + std::string(c.step) + " the journal " + journal.string() + ": " +
+                               std::make_error_code(c.error).message();
+            ASSERT_FALSE(written);
+            EXPECT_EQ(written.error().message, "cannot write " + (folder / MAIN).string() + ": " + cause);
+            ASSERT_FALSE(single);
+            EXPECT_EQ(single.error().message, "cannot write " + (folder / MAIN).string() + ": " + cause);
+            EXPECT_EQ(pair_in(folder), "old");
+        }
+        export_into(folder);
+        EXPECT_TRUE(write_pair(folder, "new"));
+        EXPECT_EQ(pair_in(folder), "new");
+        EXPECT_EQ(hidden_left(folder), std::vector<std::string>{});
+    }
+}
+
 TEST_F(FolderJournals, ACompanionIsTakenBackOnlyWhenItIsTheFileWritten) {
     // With no older companion, the writer's main file fails to take its place and the writer is
     // killed before it removes the new companion; the user may then put a file of the same size
@@ -750,9 +840,10 @@ TEST_F(FolderJournals, ACompanionIsTakenBackOnlyWhenItIsTheFileWritten) {
 }
 
 TEST_F(FolderJournals, ARecordOfTheVersionBeforeIsSettledAsItWas) {
-    // Left by a writer of the build before, whose records keep no checksum of the companion: the
-    // pair is put in place, or taken back; a companion that had no older file is then left where
-    // it is, as nothing proves it the one written.
+    // Left by writers of the builds before, whose records keep sizes, and in version 2 a checksum
+    // of the companion: the pair is put in place, or taken back. A companion that had no older
+    // file is then removed only where the record's checksum proves it the one written; a hidden
+    // file gone counts as moved only where its target has the recorded size.
     const std::string salt = "0123456789abcdef";
     const std::string main_new = ".model.ma.ombrel-" + salt + "-1.new";
     const std::string companion_new = ".model_BIND.mel.ombrel-" + salt + "-2.new";
@@ -760,6 +851,11 @@ TEST_F(FolderJournals, ARecordOfTheVersionBeforeIsSettledAsItWas) {
     const std::string companion(COMPANION);
     const std::string kept = "ombrel-pair 1 " + salt + " 1 8 2 9 3 model.ma model_BIND.mel e4ebae67d8dd67af\n";
     const std::string none_kept = "ombrel-pair 1 " + salt + " 1 8 2 9 - model.ma model_BIND.mel 1d9688488d59f943\n";
+    // The checksum of "script v1".
+    const std::string kept_2 =
+        "ombrel-pair 2 " + salt + " 1 8 2 9 77c352ac6584b648 3 model.ma model_BIND.mel eb2cb1a652b1f41b\n";
+    const std::string none_kept_2 =
+        "ombrel-pair 2 " + salt + " 1 8 2 9 77c352ac6584b648 - model.ma model_BIND.mel 5e319e8058f72fdf\n";
     struct Case {
         const char* name;
         std::string journal;
@@ -783,6 +879,22 @@ TEST_F(FolderJournals, ARecordOfTheVersionBeforeIsSettledAsItWas) {
          none_kept + "back\n",
          {{main_new, "scene v1"}, {companion, "script v1"}},
          "scene old | script v1"},
+        {"killed between its renames, its hidden main file removed",
+         kept,
+         {{companion, "script v1"}, {companion_old, "script old"}},
+         "old"},
+        {"version 2, killed between its renames",
+         kept_2,
+         {{main_new, "scene v1"}, {companion, "script v1"}, {companion_old, "script old"}},
+         "v1"},
+        {"version 2, killed taking it back, with no older companion",
+         none_kept_2 + "back\n",
+         {{main_new, "scene v1"}, {companion, "script v1"}},
+         "scene old | <none>"},
+        {"version 2, killed between its renames, its hidden main file removed",
+         kept_2,
+         {{companion, "script v1"}, {companion_old, "script old"}},
+         "old"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -827,12 +939,13 @@ TEST(HiddenNames, OnlyOurFormsAreRead) {
 TEST(PairRecords, RecordsReadBackAndARecordCutShortIsNeverRead) {
     PairRecord kept;
     kept.salt = "0123456789abcdef";
-    kept.main = {"odd name %\n .obj", 0x10, 1234};
-    kept.companion = {"odd name %\n .mtl", 0x11, 0};
+    kept.main = {"odd name %\n .obj", 0x10, 1234, 0x0123456789abcdef};
+    kept.companion = {"odd name %\n .mtl", 0x11, 0, 0xfeedface01234567};
     kept.old_serial = 0x12;
-    kept.companion_checksum = 0xfeedface01234567;
+    kept.main_before = 1233;
     PairRecord absent = kept;
     absent.old_serial.reset();
+    absent.main_before.reset();
 
     for (const auto& record : {kept, absent}) {
         EXPECT_EQ(read_pair_record(pair_line(record)), record);
@@ -840,9 +953,15 @@ TEST(PairRecords, RecordsReadBackAndARecordCutShortIsNeverRead) {
         back.back = true;
         EXPECT_EQ(read_pair_record(pair_line(record) + std::string(back_line())), back);
     }
-    // A record of the version before, which keeps no checksum of the companion, is read too.
+    // Records of the versions before are read too: they keep no checksum of the main file nor the
+    // size of its older file, and the first no checksum of the companion.
     PairRecord before = kept;
-    before.companion_checksum.reset();
+    before.main.checksum.reset();
+    before.main_before.reset();
+    EXPECT_EQ(read_pair_record("ombrel-pair 2 0123456789abcdef 10 1234 11 0 feedface01234567 12 "
+                               "odd%20name%20%25%0A%20.obj odd%20name%20%25%0A%20.mtl da163e1755fb43af\n"),
+              before);
+    before.companion.checksum.reset();
     EXPECT_EQ(read_pair_record("ombrel-pair 1 0123456789abcdef 10 1234 11 0 12 odd%20name%20%25%0A%20.obj "
                                "odd%20name%20%25%0A%20.mtl ed69750a38f3a287\n"),
               before);

@@ -345,6 +345,22 @@ TEST(AppUpdate, PreviewAnswersOnlyTheLatestRequest) {
     EXPECT_EQ(h.app.main_content.preview->name(), "asset 7");
 }
 
+// A raw preview may hold a gigabyte: the bytes a job sends are the bytes shown, never a copy.
+TEST(AppUpdate, PreviewBytesReachThePaneWithoutACopy) {
+    for (bool window : {false, true}) {
+        SCOPED_TRACE(window ? "preview window" : "main window");
+        Harness h(10);
+        h.d.current_settings.preview_window = window;
+        h.apply(message::PreviewAsset{5, true});
+        std::vector<std::uint8_t> bytes(std::size_t{1} << 20, 0xAB);
+        const std::uint8_t* sent = bytes.data();
+        h.apply(PreviewReady{preview::Bytes{"asset 5", std::move(bytes)}, 0});
+        const auto& shown = window ? h.app.preview_window->content.preview : h.app.main_content.preview;
+        ASSERT_TRUE(shown && shown->raw());
+        EXPECT_EQ(shown->raw()->data(), sent);
+    }
+}
+
 TEST(AppUpdate, PreviewOfAnEmptyCatalogueDoesNothing) {
     Harness h(0);
     EXPECT_TRUE(jobs<job::Preview>(h.apply(message::PreviewAsset{0, false})).empty());

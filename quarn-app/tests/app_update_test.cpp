@@ -324,6 +324,8 @@ TEST(AppUpdate, PreviewAnswersOnlyTheLatestRequest) {
     ASSERT_EQ(jobs<job::Preview>(first).size(), 1u);
     EXPECT_EQ(jobs<job::Preview>(first)[0].row, 5u);
     EXPECT_EQ(jobs<job::Preview>(first)[0].request_number, 0u);
+    // Its answer is no longer wanted, so the running job was asked to stop reading.
+    EXPECT_TRUE(jobs<job::Preview>(first)[0].stop.stop_requested());
     EXPECT_EQ(h.d.preview_request, 2u);
     EXPECT_EQ(h.d.preview_row, 7u);
     ASSERT_TRUE(h.app.main_content.preview);  // the pane opened
@@ -333,6 +335,7 @@ TEST(AppUpdate, PreviewAnswersOnlyTheLatestRequest) {
     ASSERT_EQ(jobs<job::Preview>(next).size(), 1u);
     EXPECT_EQ(jobs<job::Preview>(next)[0].row, 7u);
     EXPECT_EQ(jobs<job::Preview>(next)[0].request_number, 2u);
+    EXPECT_FALSE(jobs<job::Preview>(next)[0].stop.stop_requested());
     EXPECT_FALSE(h.app.main_content.preview->raw());
 
     h.run_jobs(next);

@@ -10,6 +10,7 @@
 #include <expected>
 #include <functional>
 #include <span>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -42,11 +43,12 @@ ReadResult<std::vector<std::uint8_t>> oodle_decode(std::span<const std::uint8_t>
                                                    std::uint64_t max_raw_size);
 
 // As oodle_decode, for a reader of the data's first `wanted` bytes: the buffer holds the blocks that
-// cover them, or all `raw_size` bytes, and the stream behind them is not decoded. Under a stand-in
-// decoder the whole data is decoded.
+// cover them, or all `raw_size` bytes, and the stream behind them is not decoded. Once `stop` is
+// requested the decode gives up before its next block, as Decompression. Under a stand-in decoder
+// the whole data is decoded, and no stop is seen.
 ReadResult<std::vector<std::uint8_t>> oodle_decode_prefix(std::span<const std::uint8_t> compressed,
                                                           std::uint64_t raw_size, std::uint64_t max_raw_size,
-                                                          std::uint64_t wanted);
+                                                          std::uint64_t wanted, std::stop_token stop = {});
 
 // As oodle_decode, for data read as text: decoded straight into the string, so a large text is
 // held once, not as bytes and then again as text. The text is not checked.

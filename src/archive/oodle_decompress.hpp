@@ -30,9 +30,8 @@ ReadResult<std::size_t> oodle_decompress_owned(std::vector<std::uint8_t> compres
 
 // The most raw bytes each kind of compressed game data may claim, far above anything the game
 // stores. A larger claim fails before anything is allocated, as the out-of-memory error.
-inline constexpr std::uint64_t MAX_ENTRY_RAW_SIZE = std::uint64_t{1} << 30;              // archive entries
-inline constexpr std::uint64_t MAX_STREAM_BLOCK_RAW_SIZE = std::uint64_t{1} << 30;       // stream database blocks
-inline constexpr std::uint64_t MAX_ANIMATION_CHUNK_RAW_SIZE = std::uint64_t{256} << 20;  // animation chunks
+inline constexpr std::uint64_t MAX_ENTRY_RAW_SIZE = std::uint64_t{1} << 30;         // archive entries
+inline constexpr std::uint64_t MAX_STREAM_BLOCK_RAW_SIZE = std::uint64_t{1} << 30;  // stream database blocks
 
 // Decodes `compressed` into a new buffer of `raw_size` bytes. Refused before allocating: a raw size
 // above `max_raw_size` (out of memory) and one no stream of this length can produce

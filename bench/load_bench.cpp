@@ -14,6 +14,9 @@
 // load_claiming_game loads the game an attacker writes (claiming_game.hpp): four entries of each
 // probed kind, each storing 287 KB and claiming 1 GiB, read by the real decoder. Its cost is what
 // the entries store, not what they claim; run it alone to read its peak_rss_mb.
+// load_running_out_game loads 64 "anim" entries of 24 KiB claiming 1 GiB whose probes run out of
+// every prefix they are given (write_running_out_game): the most a probe decodes and holds, on
+// each worker thread; run it alone to read its peak_rss_mb.
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
@@ -116,5 +119,22 @@ void load_claiming_game(benchmark::State& state) {
     state.counters["peak_rss_mb"] = peak_resident_mib();
 }
 BENCHMARK(load_claiming_game)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime()->Iterations(1);
+
+void load_running_out_game(benchmark::State& state) {
+    constexpr std::size_t RUNNING_OUT_ENTRIES = 64;
+    GameFolder folder;
+    const auto archive = write_running_out_game(folder, RUNNING_OUT_ENTRIES);
+    auto catalogue = ombrel::Catalogue::create();
+    for (auto _ : state) {
+        if (ombrel::load_files(catalogue, LOAD_SETTINGS, {archive})) state.SkipWithError("load failed");
+    }
+    std::size_t not_supported = 0;
+    for (const auto& [id, asset] : *catalogue.asset_table->read()) {
+        not_supported += asset.status() == ombrel::AssetStatus::NotSupported;
+    }
+    state.counters["not_supported"] = double(not_supported);
+    state.counters["peak_rss_mb"] = peak_resident_mib();
+}
+BENCHMARK(load_running_out_game)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime()->Iterations(1);
 
 }  // namespace

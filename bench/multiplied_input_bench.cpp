@@ -10,6 +10,9 @@
 //   in about 0.5 MB (long_motion_name_entry), exported.
 //   blend_shapes_naming_one_mask/<shapes>: a base model of 65,536 vertices whose shapes all name
 //   the mask records of the first, which moves every vertex, read.
+//   chunks_naming_one_stream/<records>: Export All of an animation whose chunk records all name
+//   the one 6,144-byte stream of its key file, each claiming its 256 MiB
+//   (write_chunk_claiming_game); the label is the animation's status.
 // Each peak_rss_mb is the process's resident high mark over the benchmark, from what it held
 // before; the CPU time is the process's, the worker pool's included.
 #include <benchmark/benchmark.h>
@@ -25,6 +28,7 @@
 #include "src/game/game_loader.hpp"
 #include "src/readers/material_asset.hpp"
 #include "src/readers/models/base_model_asset.hpp"
+#include "src/tests/fixtures/claiming_game.hpp"
 #include "src/tests/fixtures/declaration_entries.hpp"
 #include "src/tests/fixtures/game_folder.hpp"
 #include "src/tests/fixtures/geist_game.hpp"
@@ -166,5 +170,35 @@ void blend_shapes_naming_one_mask(benchmark::State& state) {
     report_peak(state);
 }
 BENCHMARK(blend_shapes_naming_one_mask)->Arg(100)->Arg(10'000)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void chunks_naming_one_stream(benchmark::State& state) {
+    fixtures::GameFolder folder;
+    const auto catalogue = Catalogue::create();
+    const auto records = static_cast<std::uint16_t>(state.range(0));
+    if (load_files(catalogue, quarn::LOAD_KINDS, {fixtures::write_chunk_claiming_game(folder, records)})) {
+        state.SkipWithError("the game does not load");
+        return;
+    }
+    quarn::Settings settings;
+    std::vector<std::uint64_t> rows(catalogue.visible_list->read()->size());
+    std::iota(rows.begin(), rows.end(), std::uint64_t{0});
+    fixtures::reset_peak_memory();
+    int run = 0;
+    for (auto _ : state) {
+        settings.output_directory = folder.path() / ("out" + std::to_string(++run));
+        export_rows(catalogue, settings, {}, rows);
+    }
+    for (const auto& [id, asset] : *catalogue.asset_table->read()) {
+        if (asset.kind() == AssetKind::Animation) state.SetLabel(std::string(asset_status_label(asset.status())));
+    }
+    report_peak(state);
+}
+BENCHMARK(chunks_naming_one_stream)
+    ->Arg(2)
+    ->Arg(64)
+    ->Arg(65'535)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->Iterations(1);
 
 }  // namespace

@@ -1,15 +1,26 @@
 // The preview pane's widgets, offscreen, real time:
 // - one paint of the hex view of a 64 MB entry scrolled to 0, 50 and 100 percent (980 x 625);
 // - one preview frame in the viewport widget at 1960 x 1250: the render on the GPU, the read-back
-//   and the paint of the frame, as a redraw of a dirty viewport does it.
+//   and the paint of the frame, as a redraw of a dirty viewport does it;
+// - raw_preview_of_a_claiming_entry: the raw preview of an image entry that stores 287 KB and
+//   claims 1 GiB (claiming_game.hpp), as the shell makes it: the preview job's read with the real
+//   decoder, its answer applied by App::update to the pane, and one paint of the hex view. Its
+//   peak_rss_mb is the process's resident high mark over it, from what it held before; the CPU
+//   time is the process's.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <QImage>
 #include <QScrollBar>
 
+#include "quarn-app/tests/shell_harness.hpp"
 #include "quarn-app/ui/widgets/hex_view.hpp"
 #include "quarn-app/ui/widgets/viewport_overlay.hpp"
+#include "src/game/asset_preview.hpp"
+#include "src/game/game_loader.hpp"
+#include "src/tests/fixtures/claiming_game.hpp"
+#include "src/tests/fixtures/game_folder.hpp"
+#include "src/tests/fixtures/peak_memory.hpp"
 
 namespace {
 
@@ -73,5 +84,47 @@ void BM_OverlayFrame(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_OverlayFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void raw_preview_of_a_claiming_entry(benchmark::State& state) {
+    application();
+    ombrel::fixtures::GameFolder folder;
+    const auto catalogue = ombrel::Catalogue::create();
+    if (ombrel::load_files(catalogue, quarn::LOAD_KINDS, {ombrel::fixtures::write_claiming_game(folder, 1)})) {
+        state.SkipWithError("the game does not load");
+        return;
+    }
+    std::uint64_t rows = 0;
+    std::uint64_t row = 0;
+    {
+        const auto view = ombrel::read_catalogue(catalogue);
+        rows = view.visible_list->size();
+        while (row < rows && ombrel::find_row_asset(view, row)->kind() != ombrel::AssetKind::Image) ++row;
+    }
+    quarn::testing::Harness shell(rows);
+    quarn::ui::HexView view;
+    view.resize(980, 625);
+    view.show();
+    QImage target(view.viewport()->size(), QImage::Format_ARGB32_Premultiplied);
+    ombrel::fixtures::reset_peak_memory();
+    const std::uint64_t before = ombrel::fixtures::peak_memory();
+    std::uint64_t shown = 0;
+    for (auto _ : state) {
+        shell.apply(quarn::message::PreviewAsset{row, true});
+        ombrel::preview_asset(catalogue, row, true, [&](quarn::PreviewContent content) {
+            shell.apply(quarn::PreviewReady{std::move(content), shell.d.preview_request});
+        });
+        const auto& raw = shell.app.main_content.preview->raw();
+        shown = raw ? raw->size() : 0;
+        view.set_bytes(raw ? std::span<const std::uint8_t>(*raw) : std::span<const std::uint8_t>());
+        view.viewport()->render(&target);
+    }
+    state.counters["shown_mib"] = double(shown) / double(1 << 20);
+    state.counters["peak_rss_mb"] = double(ombrel::fixtures::peak_memory() - before) / 1e6;
+}
+BENCHMARK(raw_preview_of_a_claiming_entry)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime()
+    ->Iterations(1);
 
 }  // namespace

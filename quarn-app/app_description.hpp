@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -51,6 +52,7 @@ struct AppDescription {
     std::uint64_t preview_row = 0;
     std::uint64_t preview_request = 0;
     std::uint8_t preview_state = PREVIEW_IDLE;  // else the raw flag of the latest request
+    std::stop_source preview_stop;              // of the running preview job
     std::set<std::uint64_t> selection;
     std::uint32_t export_percent = 0;
     std::uint32_t modifiers = 0;

@@ -287,7 +287,9 @@ Task App::update(Message message) {
 }
 
 Task apply_message(App& app, Message message) {
-    Task pending{std::move(message)};
+    // Not from a braced list, whose elements are copied: the message may hold a preview's bytes.
+    Task pending;
+    pending.emplace_back(std::move(message));
     Task left;
     // Depth first: the follow-ups of a message are applied before the messages listed after it.
     std::vector<Task> stack;

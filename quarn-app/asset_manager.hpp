@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -74,9 +75,11 @@ public:
     // job is queued, so a Cancel pressed while that job waits to run still counts.
     virtual void reset_export_cancel() = 0;
     // Reads the row's asset and sends exactly one PreviewReady with `request_number`, also when
-    // the row cannot be shown; with `raw` the content is the entry's bytes whatever the kind.
+    // the row cannot be shown; with `raw` the content is the entry's bytes whatever the kind. Once
+    // `stop` is requested its answer is no longer wanted: a long read may give up, and the answer
+    // is then Failed.
     virtual void preview(Settings settings, std::optional<MessageSender> sender, std::uint64_t row, bool raw,
-                         std::uint64_t request_number) = 0;
+                         std::uint64_t request_number, std::stop_token stop) = 0;
 };
 
 }  // namespace quarn

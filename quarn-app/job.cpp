@@ -63,7 +63,7 @@ void run_job(Job job, AssetManager& asset_manager, std::optional<MessageSender> 
                    [&](job::Preview& preview) {
                        try {
                            asset_manager.preview(std::move(preview.settings), sender, preview.row, preview.raw,
-                                                 preview.request_number);
+                                                 preview.request_number, preview.stop);
                        } catch (...) {
                            show(sender, thrown(PREVIEW_FAILED));
                            send(sender, PreviewReady{preview::Failed{}, preview.request_number});

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <stop_token>
 #include <string_view>
 #include <variant>
 #include <vector>
@@ -32,6 +33,7 @@ struct Preview {
     std::uint64_t row = 0;
     bool raw = false;
     std::uint64_t request_number = 0;
+    std::stop_token stop = {};  // requested once a newer preview request waits
 };
 }  // namespace job
 

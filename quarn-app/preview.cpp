@@ -14,8 +14,7 @@ float effective_far_clip(std::uint32_t far_clip) {
 }
 
 bool is_text(const std::vector<std::uint8_t>& data) {
-    const std::string_view text(reinterpret_cast<const char*>(data.data()), data.size());
-    if (!is_valid_utf8(text)) return false;
+    // Control bytes first: binary data fails at its first one, not after a pass over all of it.
     for (std::size_t i = 0; i < data.size(); ++i) {
         const std::uint8_t byte = data[i];
         if ((byte < 0x09 || (byte > 0x0D && byte < 0x1F)) || byte == 0x7F) return false;
@@ -24,7 +23,7 @@ bool is_text(const std::vector<std::uint8_t>& data) {
             return false;
         }
     }
-    return true;
+    return is_valid_utf8(std::string_view(reinterpret_cast<const char*>(data.data()), data.size()));
 }
 
 Preview::Preview(PreviewViewportFactory make_viewport) : make_viewport_(std::move(make_viewport)) {

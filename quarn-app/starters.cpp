@@ -9,8 +9,10 @@ namespace {
 Task start(AppDescription& description, Job job) { return {action::StartJob{std::move(job), description.controller}}; }
 
 Task start_preview(AppDescription& description) {
-    return start(description, job::Preview{description.current_settings, description.preview_row,
-                                           description.preview_state == 1, description.preview_request});
+    description.preview_stop = std::stop_source();
+    return start(description,
+                 job::Preview{description.current_settings, description.preview_row, description.preview_state == 1,
+                              description.preview_request, description.preview_stop.get_token()});
 }
 
 void begin_load(AppDescription& description, std::vector<std::filesystem::path> remembered) {
@@ -55,6 +57,8 @@ Task preview_asset(AppDescription& description, std::uint64_t row, bool raw) {
     description.preview_state = raw ? 1 : 0;
     if (!idle) {
         ++description.preview_request;
+        // The running job's answer will be dropped: a long read of it need not finish first.
+        description.preview_stop.request_stop();
         return {};
     }
     description.preview_request = 0;

@@ -17,7 +17,8 @@ Task load_game(AppDescription& description);
 // An export of the rows; its callers test the busy flags. The cancel flag is cleared here, before
 // the job is queued, so a Cancel pressed while the job waits is kept.
 Task export_assets(AppDescription& description, std::vector<std::uint64_t> rows);
-// At most one preview job runs: a request while one runs replaces the pending row and counts up.
+// At most one preview job runs: a request while one runs replaces the pending row, counts up and
+// asks the running job to stop.
 Task preview_asset(AppDescription& description, std::uint64_t row, bool raw);
 // The answer to a preview request: shown when it answers the latest, else dropped and the latest
 // pending row previewed next. Returns whether to show it, and the job to start.

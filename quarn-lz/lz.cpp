@@ -130,15 +130,17 @@ Result<void> decode_block(Bytes compressed, std::size_t& in, std::span<std::uint
     return {};
 }
 
-// Decodes the blocks of a `raw_size` byte stream that cover its first `wanted` bytes; reach(b1)
-// gives the output with room up to b1. Only a whole stream must use up `compressed`.
+// Decodes the blocks of a `raw_size` byte stream that cover its first `wanted` bytes, unless `stop`
+// is requested first; reach(b1) gives the output with room up to b1. Only a whole stream must use up
+// `compressed`.
 template <typename Reach>
-std::expected<std::size_t, Error> decode_stream(Bytes compressed, std::size_t raw_size, std::size_t wanted,
-                                                Reach reach) {
+std::expected<std::size_t, Error> decode_stream(Bytes compressed, std::size_t raw_size, std::size_t wanted, Reach reach,
+                                                const std::stop_token& stop = {}) {
     ChunkScratch scratch;
     std::size_t in = 0;
     std::size_t b0 = 0;
     while (b0 < std::min(wanted, raw_size)) {
+        if (stop.stop_requested()) return std::unexpected(Error::stopped);
         const std::size_t b1 = std::min(b0 + BLOCK_SIZE, raw_size);
         if (auto ok = decode_block(compressed, in, reach(b1), b0, b1, scratch); !ok) return std::unexpected(ok.error());
         b0 = b1;
@@ -156,6 +158,7 @@ std::string_view to_string(Error error) {
         case Error::bad_entropy: return "invalid entropy-coded data";
         case Error::bad_command: return "invalid copy command";
         case Error::output_mismatch: return "decoded size differs from raw size";
+        case Error::stopped: return "decoding stopped";
     }
     return "unknown decompression error";
 }
@@ -170,15 +173,19 @@ std::expected<std::size_t, Error> decompress_growing(std::span<const std::uint8_
 }
 
 std::expected<std::size_t, Error> decompress_prefix(std::span<const std::uint8_t> compressed, std::size_t raw_size,
-                                                    std::size_t wanted, std::vector<std::uint8_t>& out) {
+                                                    std::size_t wanted, std::vector<std::uint8_t>& out,
+                                                    std::stop_token stop) {
     const std::size_t covered =
         wanted >= raw_size ? raw_size : std::min(raw_size, (wanted + BLOCK_SIZE - 1) / BLOCK_SIZE * BLOCK_SIZE);
     out.clear();
     out.reserve(covered);
-    return decode_stream(compressed, raw_size, wanted, [&out](std::size_t b1) {
-        out.resize(b1);
-        return std::span(out);
-    });
+    return decode_stream(
+        compressed, raw_size, wanted,
+        [&out](std::size_t b1) {
+            out.resize(b1);
+            return std::span(out);
+        },
+        stop);
 }
 
 }  // namespace quarn::lz

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <expected>
 #include <span>
+#include <stop_token>
 #include <string_view>
 #include <vector>
 
@@ -19,6 +20,7 @@ enum class Error {
     bad_entropy,      // an entropy-coded array cannot be decoded
     bad_command,      // a command stream copies from before the output start or past its end
     output_mismatch,  // the stream decodes to fewer or more bytes than the raw size
+    stopped,          // the caller asked the decode to stop before it was done
 };
 
 std::string_view to_string(Error error);
@@ -38,7 +40,9 @@ std::expected<std::size_t, Error> decompress_growing(std::span<const std::uint8_
 // As decompress_growing, for a reader that needs only the first `wanted` bytes: decoding stops at
 // the end of the block that holds byte wanted - 1 (or at raw_size), so a prefix costs its own blocks
 // and never those behind it, whose faults then go unseen. Yields out.size(), the bytes decoded.
+// Once `stop` is requested, from any thread, it gives up before its next block: Error::stopped.
 std::expected<std::size_t, Error> decompress_prefix(std::span<const std::uint8_t> compressed, std::size_t raw_size,
-                                                    std::size_t wanted, std::vector<std::uint8_t>& out);
+                                                    std::size_t wanted, std::vector<std::uint8_t>& out,
+                                                    std::stop_token stop = {});
 
 }  // namespace quarn::lz

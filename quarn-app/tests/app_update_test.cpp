@@ -324,6 +324,8 @@ TEST(AppUpdate, PreviewAnswersOnlyTheLatestRequest) {
     ASSERT_EQ(jobs<job::Preview>(first).size(), 1u);
     EXPECT_EQ(jobs<job::Preview>(first)[0].row, 5u);
     EXPECT_EQ(jobs<job::Preview>(first)[0].request_number, 0u);
+    // Its answer is no longer wanted, so the running job was asked to stop reading.
+    EXPECT_TRUE(jobs<job::Preview>(first)[0].stop.stop_requested());
     EXPECT_EQ(h.d.preview_request, 2u);
     EXPECT_EQ(h.d.preview_row, 7u);
     ASSERT_TRUE(h.app.main_content.preview);  // the pane opened
@@ -333,6 +335,7 @@ TEST(AppUpdate, PreviewAnswersOnlyTheLatestRequest) {
     ASSERT_EQ(jobs<job::Preview>(next).size(), 1u);
     EXPECT_EQ(jobs<job::Preview>(next)[0].row, 7u);
     EXPECT_EQ(jobs<job::Preview>(next)[0].request_number, 2u);
+    EXPECT_FALSE(jobs<job::Preview>(next)[0].stop.stop_requested());
     EXPECT_FALSE(h.app.main_content.preview->raw());
 
     h.run_jobs(next);
@@ -343,6 +346,22 @@ TEST(AppUpdate, PreviewAnswersOnlyTheLatestRequest) {
     // An answer nobody waits for is dropped.
     EXPECT_TRUE(h.apply(PreviewReady{preview::Failed{}, 0}).empty());
     EXPECT_EQ(h.app.main_content.preview->name(), "asset 7");
+}
+
+// A raw preview may hold a gigabyte: the bytes a job sends are the bytes shown, never a copy.
+TEST(AppUpdate, PreviewBytesReachThePaneWithoutACopy) {
+    for (bool window : {false, true}) {
+        SCOPED_TRACE(window ? "preview window" : "main window");
+        Harness h(10);
+        h.d.current_settings.preview_window = window;
+        h.apply(message::PreviewAsset{5, true});
+        std::vector<std::uint8_t> bytes(std::size_t{1} << 20, 0xAB);
+        const std::uint8_t* sent = bytes.data();
+        h.apply(PreviewReady{preview::Bytes{"asset 5", std::move(bytes)}, 0});
+        const auto& shown = window ? h.app.preview_window->content.preview : h.app.main_content.preview;
+        ASSERT_TRUE(shown && shown->raw());
+        EXPECT_EQ(shown->raw()->data(), sent);
+    }
 }
 
 TEST(AppUpdate, PreviewOfAnEmptyCatalogueDoesNothing) {

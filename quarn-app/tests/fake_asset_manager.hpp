@@ -73,7 +73,7 @@ public:
     void cancel_export() override { ++cancels; }
     void reset_export_cancel() override { ++cancel_resets; }
     void preview(Settings, std::optional<MessageSender> sender, std::uint64_t row, bool raw,
-                 std::uint64_t request_number) override {
+                 std::uint64_t request_number, std::stop_token) override {
         if (during_preview) during_preview();
         if (sender) {
             preview::Bytes bytes{"asset " + std::to_string(row), {}};

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <stop_token>
 
 #include "outcome.hpp"
 #include "quarn-lz/lz.hpp"
@@ -81,6 +82,22 @@ TEST_P(VendorStream, PrefixDecodesOnlyTheBlocksThatCoverIt) {
     }
     std::vector<std::uint8_t> out;
     EXPECT_EQ(outcome(decompress_prefix(two_blocks, container_.raw_size, raw + 1, out)), outcome(Error::truncated));
+}
+
+// A decode asked to stop gives up before its next block; one that is never asked decodes whole.
+TEST_P(VendorStream, PrefixStopsBeforeTheNextBlockOnceAskedTo) {
+    std::stop_source source;
+    std::vector<std::uint8_t> out;
+    const auto whole =
+        decompress_prefix(container_.stream, container_.raw_size, container_.raw_size, out, source.get_token());
+    ASSERT_TRUE(whole.has_value()) << to_string(whole.error());
+    EXPECT_EQ(sha256_hex(out), DECODED_SHA256);
+
+    source.request_stop();
+    EXPECT_EQ(outcome(decompress_prefix(container_.stream, container_.raw_size, container_.raw_size, out,
+                                        source.get_token())),
+              outcome(Error::stopped));
+    EXPECT_TRUE(out.empty());
 }
 
 // A stream that yields fewer bytes than the caller's raw size is a failure, never padded output.

@@ -65,7 +65,7 @@ ReadResult<std::vector<std::uint8_t>> oodle_decode(std::span<const std::uint8_t>
 
 ReadResult<std::vector<std::uint8_t>> oodle_decode_prefix(std::span<const std::uint8_t> compressed,
                                                           std::uint64_t raw_size, std::uint64_t max_raw_size,
-                                                          std::uint64_t wanted) {
+                                                          std::uint64_t wanted, std::stop_token stop) {
     if (auto claim = check_claim(compressed, raw_size, max_raw_size); !claim) return std::unexpected(claim.error());
     return refusing_bad_alloc([&]() -> ReadResult<std::vector<std::uint8_t>> {
         std::vector<std::uint8_t> out;
@@ -75,8 +75,8 @@ ReadResult<std::vector<std::uint8_t>> oodle_decode_prefix(std::span<const std::u
             return out;
         }
         const auto size = static_cast<std::size_t>(raw_size);
-        if (!quarn::lz::decompress_prefix(compressed, size, static_cast<std::size_t>(std::min(wanted, raw_size)),
-                                          out)) {
+        if (!quarn::lz::decompress_prefix(compressed, size, static_cast<std::size_t>(std::min(wanted, raw_size)), out,
+                                          std::move(stop))) {
             return std::unexpected(ReadError::Decompression{});
         }
         return out;

@@ -10,6 +10,7 @@
 #include <expected>
 #include <functional>
 #include <span>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -29,9 +30,8 @@ ReadResult<std::size_t> oodle_decompress_owned(std::vector<std::uint8_t> compres
 
 // The most raw bytes each kind of compressed game data may claim, far above anything the game
 // stores. A larger claim fails before anything is allocated, as the out-of-memory error.
-inline constexpr std::uint64_t MAX_ENTRY_RAW_SIZE = std::uint64_t{1} << 30;              // archive entries
-inline constexpr std::uint64_t MAX_STREAM_BLOCK_RAW_SIZE = std::uint64_t{1} << 30;       // stream database blocks
-inline constexpr std::uint64_t MAX_ANIMATION_CHUNK_RAW_SIZE = std::uint64_t{256} << 20;  // animation chunks
+inline constexpr std::uint64_t MAX_ENTRY_RAW_SIZE = std::uint64_t{1} << 30;         // archive entries
+inline constexpr std::uint64_t MAX_STREAM_BLOCK_RAW_SIZE = std::uint64_t{1} << 30;  // stream database blocks
 
 // Decodes `compressed` into a new buffer of `raw_size` bytes. Refused before allocating: a raw size
 // above `max_raw_size` (out of memory) and one no stream of this length can produce
@@ -42,11 +42,12 @@ ReadResult<std::vector<std::uint8_t>> oodle_decode(std::span<const std::uint8_t>
                                                    std::uint64_t max_raw_size);
 
 // As oodle_decode, for a reader of the data's first `wanted` bytes: the buffer holds the blocks that
-// cover them, or all `raw_size` bytes, and the stream behind them is not decoded. Under a stand-in
-// decoder the whole data is decoded.
+// cover them, or all `raw_size` bytes, and the stream behind them is not decoded. Once `stop` is
+// requested the decode gives up before its next block, as Decompression. Under a stand-in decoder
+// the whole data is decoded, and no stop is seen.
 ReadResult<std::vector<std::uint8_t>> oodle_decode_prefix(std::span<const std::uint8_t> compressed,
                                                           std::uint64_t raw_size, std::uint64_t max_raw_size,
-                                                          std::uint64_t wanted);
+                                                          std::uint64_t wanted, std::stop_token stop = {});
 
 // As oodle_decode, for data read as text: decoded straight into the string, so a large text is
 // held once, not as bytes and then again as text. The text is not checked.

@@ -30,10 +30,10 @@ ReadResult<std::span<const std::uint8_t>> compressed_block(CompressionKind compr
 }
 
 ReadResult<quarn::ByteCursor> decode_prefix(CompressionKind compression, std::span<const std::uint8_t> stored,
-                                            std::uint64_t raw_size, std::uint64_t wanted) {
+                                            std::uint64_t raw_size, std::uint64_t wanted, std::stop_token stop = {}) {
     auto block = compressed_block(compression, stored);
     if (!block) return std::unexpected(block.error());
-    auto data = oodle_decode_prefix(*block, raw_size, MAX_ENTRY_RAW_SIZE, wanted);
+    auto data = oodle_decode_prefix(*block, raw_size, MAX_ENTRY_RAW_SIZE, wanted, std::move(stop));
     if (!data) return std::unexpected(data.error());
     return quarn::ByteCursor(std::move(*data));
 }
@@ -44,19 +44,19 @@ std::shared_ptr<const ArchiveHandle> archive_handle(std::filesystem::path path, 
     return std::make_shared<const ArchiveHandle>(ArchiveHandle{.path = std::move(path), .open = std::move(open)});
 }
 
-ReadResult<quarn::ByteCursor> ResourceLocation::read_data() const {
+ReadResult<quarn::ByteCursor> ResourceLocation::read_data(std::stop_token stop) const {
     auto stored = read_stored();
     if (!stored) return std::unexpected(stored.error());
-    return data_from(std::move(*stored));
+    return data_from(std::move(*stored), std::move(stop));
 }
 
 ReadResult<void> ResourceLocation::check_bound(const EntryBound& bound) const {
     return bound.admit(compression == CompressionKind::Stored ? stored_size : raw_size);
 }
 
-ReadResult<quarn::ByteCursor> ResourceLocation::read_data(const EntryBound& bound) const {
+ReadResult<quarn::ByteCursor> ResourceLocation::read_data(const EntryBound& bound, std::stop_token stop) const {
     if (auto fits = check_bound(bound); !fits) return std::unexpected(fits.error());
-    return read_data();
+    return read_data(std::move(stop));
 }
 
 ReadResult<std::vector<std::uint8_t>> ResourceLocation::read_stored() const {
@@ -64,9 +64,10 @@ ReadResult<std::vector<std::uint8_t>> ResourceLocation::read_stored() const {
     return open ? open->read_range(data_offset, stored_size) : read_file_range(archive->path, data_offset, stored_size);
 }
 
-ReadResult<quarn::ByteCursor> ResourceLocation::data_from(std::vector<std::uint8_t> stored) const {
+ReadResult<quarn::ByteCursor> ResourceLocation::data_from(std::vector<std::uint8_t> stored,
+                                                          std::stop_token stop) const {
     if (compression == CompressionKind::Stored) return quarn::ByteCursor(std::move(stored));
-    return decode_prefix(compression, stored, raw_size, raw_size);
+    return decode_prefix(compression, stored, raw_size, raw_size, std::move(stop));
 }
 
 ReadResult<quarn::ByteCursor> ResourceLocation::data_prefix_from(std::span<const std::uint8_t> stored,

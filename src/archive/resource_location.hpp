@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <memory>
 #include <span>
+#include <stop_token>
 #include <string_view>
 #include <vector>
 
@@ -111,20 +112,21 @@ struct ResourceLocation {
 
     // The entry's data, decompressed by its compression kind, as a cursor at position 0. Reads
     // at absolute positions of the open archive, or of one opened for this call, so any number of
-    // threads may read at once.
+    // threads may read at once. Once `stop` is requested, a decompression gives up before its next
+    // block.
     // Errors: Io (open, seek, short file: "failed to fill whole buffer"), Unsupported (kinds 1, 3,
-    // unknown kinds, kind 4 shorter than its header), Decompression.
-    ReadResult<quarn::ByteCursor> read_data() const;
+    // unknown kinds, kind 4 shorter than its header), Decompression (a stopped one too).
+    ReadResult<quarn::ByteCursor> read_data(std::stop_token stop = {}) const;
     // Whether the entry's data (its raw size, or its stored size when it is stored as is) stays
     // within `bound`. Errors: Unsupported naming the bound.
     ReadResult<void> check_bound(const EntryBound& bound) const;
     // As read_data after check_bound, so nothing is read or decoded past the bound.
-    ReadResult<quarn::ByteCursor> read_data(const EntryBound& bound) const;
+    ReadResult<quarn::ByteCursor> read_data(const EntryBound& bound, std::stop_token stop = {}) const;
     // The entry's stored bytes, as read_data reads them. Errors: Io.
     ReadResult<std::vector<std::uint8_t>> read_stored() const;
     // The same from the entry's stored bytes read beforehand (stored_size of them): those bytes,
     // or their decompression. Errors: those of read_data but Io.
-    ReadResult<quarn::ByteCursor> data_from(std::vector<std::uint8_t> stored) const;
+    ReadResult<quarn::ByteCursor> data_from(std::vector<std::uint8_t> stored, std::stop_token stop = {}) const;
     // As data_from, for a reader of the data's first `wanted` bytes: the stored bytes, or as much of
     // their decompression as covers those bytes (oodle_decode_prefix); all of it when it is shorter.
     ReadResult<quarn::ByteCursor> data_prefix_from(std::span<const std::uint8_t> stored, std::uint64_t wanted) const;

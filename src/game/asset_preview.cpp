@@ -5,6 +5,7 @@
 #include "quarn-model/model.hpp"
 #include "quarn-threads/isolated_loop.hpp"
 #include "src/archive/read_error.hpp"
+#include "src/readers/entry_bounds.hpp"
 #include "src/readers/image_asset.hpp"
 #include "src/readers/material_asset.hpp"
 #include "src/readers/models/model_asset.hpp"
@@ -49,15 +50,17 @@ ReadResult<quarn::PreviewContent> material_content(std::string title, const Mate
     return quarn::preview::ImageSet{.title = std::move(title), .images = std::move(images)};
 }
 
-ReadResult<quarn::PreviewContent> bytes_content(std::string title, const ResourceLocation& location) {
-    auto data = location.read_data();
+ReadResult<quarn::PreviewContent> bytes_content(std::string title, const ResourceLocation& location,
+                                                std::stop_token stop) {
+    auto data = location.read_data(RAW_FILE_ENTRY, std::move(stop));
     if (!data) return std::unexpected(data.error());
     return quarn::preview::Bytes{.title = std::move(title), .data = std::move(*data).into_data()};
 }
 
-ReadResult<quarn::PreviewContent> read_content(const Asset& asset, bool raw, const ReadContext& context) {
+ReadResult<quarn::PreviewContent> read_content(const Asset& asset, bool raw, const ReadContext& context,
+                                               std::stop_token stop) {
     auto title = preview_title(asset.display_name());
-    if (raw) return bytes_content(std::move(title), asset.location());
+    if (raw) return bytes_content(std::move(title), asset.location(), std::move(stop));
     switch (asset.kind()) {
         case AssetKind::Image: {
             auto image = load_image(*asset.get<ImageRecord>(), context.stream_index());
@@ -66,7 +69,7 @@ ReadResult<quarn::PreviewContent> read_content(const Asset& asset, bool raw, con
         }
         case AssetKind::Model: return model_content(std::move(title), *asset.get<ModelRecord>(), context);
         case AssetKind::Material: return material_content(std::move(title), *asset.get<MaterialRecord>(), context);
-        case AssetKind::RawFile: return bytes_content(std::move(title), asset.location());
+        case AssetKind::RawFile: return bytes_content(std::move(title), asset.location(), std::move(stop));
         case AssetKind::Skeleton:
         case AssetKind::Animation:
         case AssetKind::AnimationSet:
@@ -77,13 +80,14 @@ ReadResult<quarn::PreviewContent> read_content(const Asset& asset, bool raw, con
 }
 
 quarn::PreviewContent row_content(const Catalogue& catalogue, const CatalogueReadView& view, std::uint64_t row,
-                                  bool raw) {
+                                  bool raw, std::stop_token stop) {
     const Asset* asset = find_row_asset(view, row);
     if (!asset) return quarn::preview::None{};
     const auto status = asset->status();
     if (status == AssetStatus::Placeholder || status == AssetStatus::NotSupported) return quarn::preview::None{};
 
-    auto content = read_content(*asset, raw, make_read_context(*view.asset_table, catalogue.stream_db));
+    auto content =
+        read_content(*asset, raw, make_read_context(*view.asset_table, catalogue.stream_db), std::move(stop));
     if (!content) return quarn::preview::Failed{};
     return std::move(*content);
 }
@@ -91,10 +95,10 @@ quarn::PreviewContent row_content(const Catalogue& catalogue, const CatalogueRea
 }  // namespace
 
 void preview_asset(const Catalogue& catalogue, std::uint64_t row, bool raw,
-                   const std::function<void(quarn::PreviewContent)>& deliver) {
+                   const std::function<void(quarn::PreviewContent)>& deliver, std::stop_token stop) {
     // Held until the content is delivered.
     const auto view = read_catalogue(catalogue);
-    deliver(row_content(catalogue, view, row, raw));
+    deliver(row_content(catalogue, view, row, raw, std::move(stop)));
 }
 
 std::string preview_title(std::string_view display_name) {

@@ -12,6 +12,7 @@
 #include <functional>
 #include <optional>
 #include <span>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -37,8 +38,11 @@ inline constexpr float PREVIEW_MODEL_SCALE = 39.3701f;
 //   one optional image per merged material (Albedo, else Diffuse); Material: its texture images,
 //   then one swatch per colour value;
 // - any read error: Failed (textures that cannot be loaded only leave their image out).
+// An entry's bytes are read within the bound of a raw file (which they are shown as), and their
+// decompression gives up between blocks, as Failed, once `stop` is requested: a read of a gigabyte
+// need not finish when its preview is no longer wanted.
 void preview_asset(const Catalogue& catalogue, std::uint64_t row, bool raw,
-                   const std::function<void(quarn::PreviewContent)>& deliver);
+                   const std::function<void(quarn::PreviewContent)>& deliver, std::stop_token stop = {});
 
 // The preview's title for a display name: its last path component ("/" and "\" both separate),
 // or the empty text when that is not a plain name ("", "..", a bare separator).

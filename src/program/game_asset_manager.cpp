@@ -52,10 +52,15 @@ void GameAssetManager::cancel_export() { catalogue_.cancel->store(true); }
 void GameAssetManager::reset_export_cancel() { catalogue_.cancel->store(false); }
 
 void GameAssetManager::preview(quarn::Settings, std::optional<quarn::MessageSender> sender, std::uint64_t row, bool raw,
-                               std::uint64_t request_number) {
-    preview_asset(catalogue_, row, raw, [&](quarn::PreviewContent content) {
-        if (sender) sender->send(quarn::PreviewReady{.content = std::move(content), .request_number = request_number});
-    });
+                               std::uint64_t request_number, std::stop_token stop) {
+    preview_asset(
+        catalogue_, row, raw,
+        [&](quarn::PreviewContent content) {
+            if (sender) {
+                sender->send(quarn::PreviewReady{.content = std::move(content), .request_number = request_number});
+            }
+        },
+        std::move(stop));
 }
 
 }  // namespace ombrel

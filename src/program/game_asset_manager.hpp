@@ -38,9 +38,10 @@ public:
                      std::vector<std::uint64_t> rows) override;
     void cancel_export() override;
     void reset_export_cancel() override;
-    // Reads the row's asset (asset_preview.hpp) and sends it in one PreviewReady.
+    // Reads the row's asset (asset_preview.hpp) and sends it in one PreviewReady; a stop gives up
+    // reading an entry's bytes.
     void preview(quarn::Settings settings, std::optional<quarn::MessageSender> sender, std::uint64_t row, bool raw,
-                 std::uint64_t request_number) override;
+                 std::uint64_t request_number, std::stop_token stop) override;
 
 private:
     Catalogue catalogue_;

@@ -176,7 +176,8 @@ ReadResult<ListRecord> matching_record(ByteCursor& data, std::uint16_t signature
 }
 
 // Compressed frame data: the first block in the resource, the others in decoded chunks of the
-// embedded Raw File.
+// embedded Raw File. Records may all name the same few stored bytes, so what the chunks claim is
+// counted with the entry and the Raw File against the animation's bound before the Raw File is read.
 ReadResult<std::vector<Block>> compressed_blocks(ByteCursor& data, std::uint64_t data_base,
                                                  const AnimationRecord& animation, const AssetTable& assets,
                                                  std::vector<ByteCursor>& chunks) {
@@ -188,8 +189,6 @@ ReadResult<std::vector<Block>> compressed_blocks(ByteCursor& data, std::uint64_t
     if (found == assets.end()) return std::unexpected(ReadError::Unsupported{});
     const auto* raw_file = found->second.get<RawFileRecord>();
     if (raw_file == nullptr) return std::unexpected(ReadError::Unsupported{});
-    auto stored = raw_file->location.read_data(ANIMATION_ENTRY);
-    if (!stored) return std::unexpected(stored.error());
 
     auto descriptor = read_record<CompressedDescriptor>(data);
     if (!descriptor) return std::unexpected(descriptor.error());
@@ -203,12 +202,19 @@ ReadResult<std::vector<Block>> compressed_blocks(ByteCursor& data, std::uint64_t
     auto records = data.read_array<ChunkRecord>(chunk_count);
     if (!records) return std::unexpected(records.error());
 
+    std::uint64_t claimed = data.length();
+    for (const auto& record : *records) claimed += record.raw_size;
+    if (auto fits = ANIMATION_ENTRY.admit(claimed); !fits) return std::unexpected(fits.error());
+    const EntryBound key_file_room{ANIMATION_ENTRY.max_data_size - claimed, ANIMATION_ENTRY.refusal};
+    auto stored = raw_file->location.read_data(key_file_room);
+    if (!stored) return std::unexpected(stored.error());
+
     chunks.reserve(chunk_count);
     for (const auto& record : *records) {
         if (auto at = quarn::seek_to(*stored, record.offset); !at) return std::unexpected(at.error());
         auto bytes = stored->read_bytes(record.stored_size);
         if (!bytes) return std::unexpected(bytes.error());
-        auto decoded = oodle_decompress_owned(std::move(*bytes), record.raw_size, MAX_ANIMATION_CHUNK_RAW_SIZE);
+        auto decoded = oodle_decompress_owned(std::move(*bytes), record.raw_size, ANIMATION_ENTRY.max_data_size);
         if (!decoded) return std::unexpected(decoded.error());
         chunks.emplace_back(std::move(*decoded));
     }

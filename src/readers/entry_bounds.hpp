@@ -17,9 +17,9 @@ inline constexpr EntryBound IMAGE_ENTRY{MAX_ASSET_ENTRY_SIZE, "an image entry th
 inline constexpr EntryBound MODEL_ENTRY{MAX_ASSET_ENTRY_SIZE, "a model entry that decodes to more than 256 MiB"};
 inline constexpr EntryBound SKELETON_ENTRY{MAX_ASSET_ENTRY_SIZE, "a skeleton entry that decodes to more than 256 MiB"};
 inline constexpr EntryBound MATERIAL_ENTRY{MAX_ASSET_ENTRY_SIZE, "a material entry that decodes to more than 256 MiB"};
-// An "anim" entry and the embedded file of its keys.
-inline constexpr EntryBound ANIMATION_ENTRY{MAX_ASSET_ENTRY_SIZE,
-                                            "an animation entry that decodes to more than 256 MiB"};
+// An "anim" entry, the embedded file of its keys and the chunks decoded from that file, together.
+inline constexpr EntryBound ANIMATION_ENTRY{
+    MAX_ASSET_ENTRY_SIZE, "an animation that decodes to more than 256 MiB with its key file and chunks"};
 inline constexpr EntryBound WORLD_ENTRY{MAX_ASSET_ENTRY_SIZE, "a world entry that decodes to more than 256 MiB"};
 inline constexpr EntryBound WORLD_ENTITIES_ENTRY{MAX_ASSET_ENTRY_SIZE,
                                                  "a world entities entry that decodes to more than 256 MiB"};

@@ -139,7 +139,7 @@ TEST(ExportAll, EntriesClaimingAGigabyteAreRefusedNamingTheirBound) {
     const std::map<std::string_view, std::string> refusals = {
         {"image", "an image entry that decodes to more than 256 MiB"},
         {"model", "a model entry that decodes to more than 256 MiB"},
-        {"anim", "an animation entry that decodes to more than 256 MiB"},
+        {"anim", "an animation that decodes to more than 256 MiB with its key file and chunks"},
         {"geistanim", geist_refusal},
         {"geistmotion", geist_refusal},
     };
@@ -155,8 +155,32 @@ TEST(ExportAll, EntriesClaimingAGigabyteAreRefusedNamingTheirBound) {
     EXPECT_TRUE(files_below(output.path()).empty());
 }
 
-TEST_F(ExportAllOfTheExportGame, AnOutputFolderThatCannotBeMadeIsNamedOnStandardError) {
+// An animation of a few hundred bytes whose 64 chunk records all name the one 6,144-byte stream of
+// its key file, each claiming its 256 MiB: the export counts them together before decoding any, and
+// ends "Error" at once, naming the bound.
+TEST(ExportAll, AnAnimationWhoseChunksClaimTooMuchTogetherIsRefusedNamingItsBound) {
+    GameFolder game_folder;
+    const auto archive = write_chunk_claiming_game(game_folder, 64);
+    auto catalogue = Catalogue::create();
+    ASSERT_EQ(load_files(catalogue, EVERYTHING, {archive}), std::nullopt);
+    GameFolder output;
+    reset_peak_memory();
+    const std::uint64_t before = peak_memory();
+    ::testing::internal::CaptureStderr();
+    export_every_row(catalogue, output.path());
+    const std::string printed = ::testing::internal::GetCapturedStderr();
+    const std::uint64_t grown = peak_memory() - before;
+    EXPECT_LT(grown, std::uint64_t{64} << 20) << "the export took " << (grown >> 20) << " MiB";
 
+    const std::string line =
+        "claims/chunked was not exported: an animation that decodes to more than 256 MiB with its key file and "
+        "chunks\n";
+    EXPECT_NE(printed.find(line), std::string::npos) << printed;
+    EXPECT_EQ(statuses(catalogue).at("Animation claims/chunked"), "Error");
+    EXPECT_TRUE(files_below(output.path() / "animations").empty());
+}
+
+TEST_F(ExportAllOfTheExportGame, AnOutputFolderThatCannotBeMadeIsNamedOnStandardError) {
     // A file where the output folder should be.
     GameFolder output;
     const auto blocker = output.write("not_a_folder", std::vector<std::uint8_t>{1});
@@ -211,7 +235,6 @@ TEST_F(ExportAllOfTheExportGame, AModelsTextureThatCannotBeWrittenIsNamedOnStand
 }
 
 TEST_F(ExportAllOfTheExportGame, AFailedAssetLeavesNoEmptyFolderItMade) {
-
     // No image can be written as PVR: images and materials fail, models are written without
     // their textures. An empty folder of the user's stays.
     GameFolder output;

@@ -3,6 +3,7 @@
 #include <future>
 #include <mutex>
 #include <optional>
+#include <stop_token>
 #include <thread>
 #include <vector>
 
@@ -13,9 +14,12 @@
 #include "src/game/asset_preview.hpp"
 #include "src/game/game_loader.hpp"
 #include "src/readers/models/hair_asset.hpp"
+#include "src/tests/fixtures/archive_builder.hpp"
 #include "src/tests/fixtures/byte_writer.hpp"
+#include "src/tests/fixtures/claiming_game.hpp"
 #include "src/tests/fixtures/game_folder.hpp"
 #include "src/tests/fixtures/image_resources.hpp"
+#include "src/tests/fixtures/memset_stream.hpp"
 #include "src/tests/fixtures/preview_game.hpp"
 #include "src/tests/fixtures/stand_in_decoder.hpp"
 
@@ -238,6 +242,39 @@ TEST_F(PreviewTest, TextureLoadsKeepTheirOrderAndSkipWhatDoesNotLoad) {
     EXPECT_EQ(pairs[0].second.frames, frames(PreviewGame::NORMAL_FIRST));
     EXPECT_EQ(pairs[1].first, static_cast<std::uint32_t>(Usage::Albedo));
     EXPECT_EQ(pairs[1].second.frames, frames(PreviewGame::ALBEDO_FIRST));
+}
+
+// An entry's bytes as the real decoder makes them from a stream that claims more than it stores:
+// the whole claim is shown, unless the preview is no longer wanted, when the decode gives up
+// before its next block.
+TEST(RawPreview, DecodesTheWholeClaimUnlessAskedToStop) {
+    constexpr std::uint64_t CLAIMED = 4 * fixtures::MEMSET_BLOCK_SIZE;
+    const auto resource = counting_bytes(100, 1);
+    fixtures::ArchiveBuilder archive;
+    archive.add_compressed("rawfile", "claim", fixtures::claiming_stream(resource, CLAIMED), CLAIMED);
+    fixtures::GameFolder folder;
+    auto catalogue = Catalogue::create();
+    ASSERT_EQ(
+        load_files(catalogue, LOAD_SETTINGS, {folder.write(fixtures::GameFolder::BASE_ARCHIVES.front(), archive)}),
+        std::nullopt);
+    std::stop_source source;
+    for (const bool stopped : {false, true}) {
+        SCOPED_TRACE(stopped ? "stopped" : "wanted");
+        if (stopped) source.request_stop();
+        std::vector<quarn::PreviewContent> delivered;
+        preview_asset(
+            catalogue, 0, false, [&](quarn::PreviewContent content) { delivered.push_back(std::move(content)); },
+            source.get_token());
+        ASSERT_EQ(delivered.size(), 1u);
+        if (stopped) {
+            EXPECT_TRUE(std::holds_alternative<quarn::preview::Failed>(delivered[0]));
+        } else {
+            const auto* bytes = std::get_if<quarn::preview::Bytes>(&delivered[0]);
+            ASSERT_NE(bytes, nullptr);
+            ASSERT_EQ(bytes->data.size(), CLAIMED);
+            EXPECT_TRUE(std::equal(resource.begin(), resource.end(), bytes->data.begin()));
+        }
+    }
 }
 
 TEST(PreviewSwatches, OneSrgbSwatchPerColourInValueOrder) {

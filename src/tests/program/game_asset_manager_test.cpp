@@ -68,7 +68,7 @@ TEST(GameAssetManager, PreviewSendsOnePreviewReadyWithTheRequestNumber) {
     Catalogue catalogue = Catalogue::create();
     GameAssetManager manager(catalogue);
     auto [sender, receiver] = quarn::make_channel<quarn::Message>();
-    manager.preview({}, std::move(sender), 0, false, 7);  // row 0 of an empty list is gone
+    manager.preview({}, std::move(sender), 0, false, 7, {});  // row 0 of an empty list is gone
     const auto messages = received(receiver);
     ASSERT_EQ(messages.size(), 1u);
     const auto* ready = std::get_if<quarn::PreviewReady>(&messages[0]);
@@ -101,7 +101,7 @@ TEST(GameAssetManager, PreviewWithoutAReceiverReturnsAndFreesTheCatalogue) {
     const auto manager = std::make_shared<GameAssetManager>(*catalogue);
 
     auto [sender, receiver] = quarn::make_channel<quarn::Message>();
-    ASSERT_TRUE(ends_in_time([manager, sender, row] { manager->preview({}, sender, *row, false, 7); }));
+    ASSERT_TRUE(ends_in_time([manager, sender, row] { manager->preview({}, sender, *row, false, 7, {}); }));
     const auto messages = received(receiver);
     ASSERT_EQ(messages.size(), 1u);
     const auto* ready = std::get_if<quarn::PreviewReady>(&messages[0]);
@@ -112,7 +112,7 @@ TEST(GameAssetManager, PreviewWithoutAReceiverReturnsAndFreesTheCatalogue) {
     const std::optional<quarn::MessageSender> senders[] = {std::nullopt, std::move(sender)};
     for (const auto& to : senders) {
         SCOPED_TRACE(to ? "receiver gone" : "no sender");
-        ASSERT_TRUE(ends_in_time([manager, to, row] { manager->preview({}, to, *row, false, 8); }));
+        ASSERT_TRUE(ends_in_time([manager, to, row] { manager->preview({}, to, *row, false, 8, {}); }));
         // A load can take the catalogue at once.
         ASSERT_TRUE(ends_in_time([catalogue] {
             const auto search_result = catalogue->search_result->write();

@@ -5,8 +5,11 @@
 
 #include "src/archive/oodle_decompress.hpp"
 #include "src/readers/animation_asset.hpp"
+#include "src/readers/entry_bounds.hpp"
 #include "src/tests/fixtures/anim_resources.hpp"
 #include "src/tests/fixtures/game_folder.hpp"
+#include "src/tests/fixtures/memset_stream.hpp"
+#include "src/tests/fixtures/peak_memory.hpp"
 #include "src/tests/fixtures/probe_payloads.hpp"
 #include "src/tests/fixtures/stand_in_decoder.hpp"
 
@@ -321,6 +324,52 @@ TEST(AnimationDecode, CompressedDataThatCannotBeHad) {
     no_blocks.block_count = 0;
     ScopedOodleDecoder failing(fixtures::failing_decoder());
     EXPECT_EQ(decode(fixtures::anim_resource(no_blocks).entry, raw_files, name).error(), ReadError::Decompression{});
+}
+
+// Chunk records may all name the same few stored bytes, so what they claim counts together with
+// the entry and its key file against the animation's bound, before the key file is read or any
+// chunk decoded (real decoder). Within the bound, a claim the stream cannot back still fails as the
+// decoder refuses it, before it allocates.
+TEST(AnimationDecode, ChunksCountWithTheEntryAndKeyFileAgainstTheBound) {
+    fixtures::GameFolder folder;
+    const std::string name = "anims/run.anim";
+    const auto built = [](std::uint16_t records, std::size_t blocks, std::uint64_t claim) {
+        AnimResource anim = animated(true);
+        anim.shared_chunk = fixtures::AnimSharedChunk{.records = records,
+                                                      .stream = fixtures::memset_stream(blocks, 0),
+                                                      .raw_size = static_cast<std::uint32_t>(claim)};
+        return fixtures::anim_resource(anim);
+    };
+    const auto sized = built(1, 1, 0);
+    const std::uint64_t room = ANIMATION_ENTRY.max_data_size - sized.entry.size() - sized.raw_file.size();
+    const ReadError refused = ReadError::Unsupported{ANIMATION_ENTRY.refusal};
+    const struct {
+        const char* what;
+        std::uint16_t records;
+        std::size_t blocks;
+        std::uint64_t claim;
+        std::optional<ReadError> error;
+    } cases[] = {
+        {"four records of one block", 4, 1, fixtures::MEMSET_BLOCK_SIZE, std::nullopt},
+        {"the room left, more than the stream backs", 1, 1, room, ReadError::Decompression{}},
+        {"a byte past the room left", 1, 1, room + 1, refused},
+        {"64 records of a 256 MiB stream", 64, 1024, std::uint64_t{256} << 20, refused},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto anim = built(c.records, c.blocks, c.claim);
+        fixtures::reset_peak_memory();
+        const std::uint64_t before = fixtures::peak_memory();
+        const auto animation = decode(anim.entry, raw_file_table(folder, anim.raw_file, name), name);
+        const std::uint64_t grown = fixtures::peak_memory() - before;
+        if (c.error) {
+            ASSERT_FALSE(animation.has_value());
+            EXPECT_EQ(animation.error(), *c.error);
+        } else {
+            EXPECT_TRUE(animation.has_value());
+        }
+        EXPECT_LT(grown, std::uint64_t{32} << 20) << "the chunks cost " << (grown >> 20) << " MiB";
+    }
 }
 
 // Keys come from the data: blocks that share their bytes cannot make more of them than the resource

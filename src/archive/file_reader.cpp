@@ -52,7 +52,8 @@ IoResult<void> ArchiveFile::read_at(std::uint64_t offset, std::span<std::uint8_t
     return {};
 }
 
-IoResult<std::vector<std::uint8_t>> ArchiveFile::read_range(std::uint64_t offset, std::uint64_t size) const {
+IoResult<std::vector<std::uint8_t>> ArchiveFile::read_range(std::uint64_t offset, std::uint64_t size,
+                                                            std::stop_token stop) const {
     if (size > length_ - std::min(offset, length_)) return std::unexpected(IoError::unexpected_eof());
     std::vector<std::uint8_t> bytes;
     try {
@@ -60,7 +61,12 @@ IoResult<std::vector<std::uint8_t>> ArchiveFile::read_range(std::uint64_t offset
     } catch (const std::bad_alloc&) {
         return std::unexpected(IoError::out_of_memory());
     }
-    if (auto read = read_at(offset, bytes); !read) return std::unexpected(read.error());
+    // In slices, so a read of a few hundred MB no longer wanted ends soon.
+    for (std::size_t done = 0; done < bytes.size(); done += READ_SLICE) {
+        if (stop.stop_requested()) return std::unexpected(IoError::from_errno(ECANCELED));
+        const auto slice = std::span(bytes).subspan(done, std::min(READ_SLICE, bytes.size() - done));
+        if (auto read = read_at(offset + done, slice); !read) return std::unexpected(read.error());
+    }
     return bytes;
 }
 
@@ -165,10 +171,10 @@ IoResult<void> FileReader::read_until_zero(std::string& out) {
 }
 
 IoResult<std::vector<std::uint8_t>> read_file_range(const std::filesystem::path& path, std::uint64_t offset,
-                                                    std::uint64_t size) {
+                                                    std::uint64_t size, std::stop_token stop) {
     auto file = ArchiveFile::open(path);
     if (!file) return std::unexpected(file.error());
-    return (*file)->read_range(offset, size);
+    return (*file)->read_range(offset, size, std::move(stop));
 }
 
 }  // namespace ombrel

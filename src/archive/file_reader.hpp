@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <memory>
 #include <span>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -33,8 +34,12 @@ public:
     // Exactly out.size() bytes from `offset`; a range past the end gives "failed to fill whole buffer".
     quarn::IoResult<void> read_at(std::uint64_t offset, std::span<std::uint8_t> out) const;
     // The `size` bytes at `offset`, in a buffer allocated once after the range has been checked
-    // against the length.
-    quarn::IoResult<std::vector<std::uint8_t>> read_range(std::uint64_t offset, std::uint64_t size) const;
+    // against the length. Once `stop` is requested the read gives up before its next slice of
+    // READ_SLICE bytes, with ECANCELED.
+    quarn::IoResult<std::vector<std::uint8_t>> read_range(std::uint64_t offset, std::uint64_t size,
+                                                          std::stop_token stop = {}) const;
+
+    static constexpr std::size_t READ_SLICE = 4 * 1024 * 1024;
 
 private:
     ArchiveFile(int descriptor, std::uint64_t length) : descriptor_(descriptor), length_(length) {}
@@ -81,9 +86,8 @@ private:
     std::uint64_t position_ = 0;
 };
 
-// The `size` bytes at `offset` of the file, read with one exact read into a buffer allocated once,
-// after the range has been checked against the file's length ("failed to fill whole buffer").
+// The `size` bytes at `offset` of the file, as ArchiveFile::read_range reads them.
 quarn::IoResult<std::vector<std::uint8_t>> read_file_range(const std::filesystem::path& path, std::uint64_t offset,
-                                                           std::uint64_t size);
+                                                           std::uint64_t size, std::stop_token stop = {});
 
 }  // namespace ombrel

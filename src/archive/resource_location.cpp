@@ -45,7 +45,7 @@ std::shared_ptr<const ArchiveHandle> archive_handle(std::filesystem::path path, 
 }
 
 ReadResult<quarn::ByteCursor> ResourceLocation::read_data(std::stop_token stop) const {
-    auto stored = read_stored();
+    auto stored = read_stored(stop);
     if (!stored) return std::unexpected(stored.error());
     return data_from(std::move(*stored), std::move(stop));
 }
@@ -59,9 +59,10 @@ ReadResult<quarn::ByteCursor> ResourceLocation::read_data(const EntryBound& boun
     return read_data(std::move(stop));
 }
 
-ReadResult<std::vector<std::uint8_t>> ResourceLocation::read_stored() const {
+ReadResult<std::vector<std::uint8_t>> ResourceLocation::read_stored(std::stop_token stop) const {
     const auto open = archive->open.lock();
-    return open ? open->read_range(data_offset, stored_size) : read_file_range(archive->path, data_offset, stored_size);
+    if (open) return open->read_range(data_offset, stored_size, std::move(stop));
+    return read_file_range(archive->path, data_offset, stored_size, std::move(stop));
 }
 
 ReadResult<quarn::ByteCursor> ResourceLocation::data_from(std::vector<std::uint8_t> stored,

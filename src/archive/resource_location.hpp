@@ -122,8 +122,8 @@ struct ResourceLocation {
     ReadResult<void> check_bound(const EntryBound& bound) const;
     // As read_data after check_bound, so nothing is read or decoded past the bound.
     ReadResult<quarn::ByteCursor> read_data(const EntryBound& bound, std::stop_token stop = {}) const;
-    // The entry's stored bytes, as read_data reads them. Errors: Io.
-    ReadResult<std::vector<std::uint8_t>> read_stored() const;
+    // The entry's stored bytes, as read_data reads them; a stop gives up between slices. Errors: Io.
+    ReadResult<std::vector<std::uint8_t>> read_stored(std::stop_token stop = {}) const;
     // The same from the entry's stored bytes read beforehand (stored_size of them): those bytes,
     // or their decompression. Errors: those of read_data but Io.
     ReadResult<quarn::ByteCursor> data_from(std::vector<std::uint8_t> stored, std::stop_token stop = {}) const;

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "quarn-app/core/load_bits.hpp"
+#include "src/archive/file_reader.hpp"
 #include "src/catalogue/asset_names.hpp"
 #include "src/game/asset_preview.hpp"
 #include "src/game/game_loader.hpp"
@@ -244,35 +245,47 @@ TEST_F(PreviewTest, TextureLoadsKeepTheirOrderAndSkipWhatDoesNotLoad) {
     EXPECT_EQ(pairs[1].second.frames, frames(PreviewGame::ALBEDO_FIRST));
 }
 
-// An entry's bytes as the real decoder makes them from a stream that claims more than it stores:
-// the whole claim is shown, unless the preview is no longer wanted, when the decode gives up
-// before its next block.
-TEST(RawPreview, DecodesTheWholeClaimUnlessAskedToStop) {
+// An entry's bytes, stored as they are across several read slices, or made by the real decoder
+// from a stream that claims more than it stores: the whole entry is shown, unless the preview is no
+// longer wanted, when the read or the decode gives up before its next slice or block.
+TEST(RawPreview, ReadsTheWholeEntryUnlessAskedToStop) {
     constexpr std::uint64_t CLAIMED = 4 * fixtures::MEMSET_BLOCK_SIZE;
     const auto resource = counting_bytes(100, 1);
-    fixtures::ArchiveBuilder archive;
-    archive.add_compressed("rawfile", "claim", fixtures::claiming_stream(resource, CLAIMED), CLAIMED);
-    fixtures::GameFolder folder;
-    auto catalogue = Catalogue::create();
-    ASSERT_EQ(
-        load_files(catalogue, LOAD_SETTINGS, {folder.write(fixtures::GameFolder::BASE_ARCHIVES.front(), archive)}),
-        std::nullopt);
-    std::stop_source source;
-    for (const bool stopped : {false, true}) {
-        SCOPED_TRACE(stopped ? "stopped" : "wanted");
-        if (stopped) source.request_stop();
-        std::vector<quarn::PreviewContent> delivered;
-        preview_asset(
-            catalogue, 0, false, [&](quarn::PreviewContent content) { delivered.push_back(std::move(content)); },
-            source.get_token());
-        ASSERT_EQ(delivered.size(), 1u);
-        if (stopped) {
-            EXPECT_TRUE(std::holds_alternative<quarn::preview::Failed>(delivered[0]));
+    const auto stored = counting_bytes(2 * ArchiveFile::READ_SLICE + 100, 3);
+    for (const bool compressed : {true, false}) {
+        SCOPED_TRACE(compressed ? "compressed" : "stored");
+        fixtures::ArchiveBuilder archive;
+        if (compressed) {
+            archive.add_compressed("rawfile", "claim", fixtures::claiming_stream(resource, CLAIMED), CLAIMED);
         } else {
+            archive.add_stored("rawfile", "video", stored);
+        }
+        fixtures::GameFolder folder;
+        auto catalogue = Catalogue::create();
+        ASSERT_EQ(load_files(catalogue, LOAD_SETTINGS,
+                             {folder.write(fixtures::GameFolder::BASE_ARCHIVES.front(), archive)}),
+                  std::nullopt);
+        std::stop_source source;
+        for (const bool stopped : {false, true}) {
+            SCOPED_TRACE(stopped ? "stopped" : "wanted");
+            if (stopped) source.request_stop();
+            std::vector<quarn::PreviewContent> delivered;
+            preview_asset(
+                catalogue, 0, false, [&](quarn::PreviewContent content) { delivered.push_back(std::move(content)); },
+                source.get_token());
+            ASSERT_EQ(delivered.size(), 1u);
+            if (stopped) {
+                EXPECT_TRUE(std::holds_alternative<quarn::preview::Failed>(delivered[0]));
+                continue;
+            }
             const auto* bytes = std::get_if<quarn::preview::Bytes>(&delivered[0]);
             ASSERT_NE(bytes, nullptr);
-            ASSERT_EQ(bytes->data.size(), CLAIMED);
-            EXPECT_TRUE(std::equal(resource.begin(), resource.end(), bytes->data.begin()));
+            if (compressed) {
+                ASSERT_EQ(bytes->data.size(), CLAIMED);
+                EXPECT_TRUE(std::equal(resource.begin(), resource.end(), bytes->data.begin()));
+            } else {
+                EXPECT_EQ(bytes->data, stored);
+            }
         }
     }
 }

@@ -23,9 +23,9 @@ constexpr std::uint64_t MOTION_NAME_AT = 4;
 constexpr std::uint64_t PACKED_SIZE_AT = 4;
 constexpr std::uint64_t PACKED_SIZE_COUNTS_FROM = 8;
 
-// A motion's name becomes its file name: one longer than any file name can be made from is
-// refused before it is copied.
-constexpr std::string_view LONG_NAME_BOUND = "a motion name of more than 1,020 bytes, longer than any file name";
+// A motion's name becomes its file name: one longer than a whole name a file name can be made from
+// is refused before it is copied, whatever part of it the file name would keep.
+constexpr std::string_view LONG_NAME_BOUND = "a motion name of more than 1,020 bytes";
 static_assert(quarn::MAX_FILE_NAME_SOURCE_BYTES == 1020);
 
 // The name of the motion whose body starts at `body`; the cursor is left where it was.

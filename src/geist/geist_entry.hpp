@@ -74,7 +74,7 @@ public:
     // model, whatever signature words name it, and counts in the memory of every load beside it,
     // with the entry's data and the motions run before. Errors: Unsupported for unknown signature
     // words, for a record whose layout flag is 0, and naming the bound for an entry past one or
-    // a motion name longer than any file name can be made from (quarn::MAX_FILE_NAME_SOURCE_BYTES);
+    // a motion name longer than quarn::MAX_FILE_NAME_SOURCE_BYTES;
     // those of read_geist_character and load_geist_animation; Io "failed to fill whole buffer" for
     // data cut short, invalid data for a name that is not UTF-8. Once it has failed, every call
     // gives the same error.

@@ -229,11 +229,15 @@ TEST(GeistExport, EveryMotionOfARowGetsAFileOfItsOwnOrTheRowWritesNone) {
         {"a longer name, refused as it is read",
          {"base", std::string(quarn::MAX_FILE_NAME_SOURCE_BYTES + 1, 'w')},
          {},
-         "a motion name of more than 1,020 bytes, longer than any file name"},
+         "a motion name of more than 1,020 bytes"},
+        {"a longer name whose file name would be short: the bound is on the whole name",
+         {"base", "run." + std::string(2 * quarn::MAX_FILE_NAME_SOURCE_BYTES, 'w')},
+         {},
+         "a motion name of more than 1,020 bytes"},
         {"a longer name of the base motion",
          {std::string(quarn::MAX_FILE_NAME_SOURCE_BYTES + 1, 'w'), "turn"},
          {},
-         "a motion name of more than 1,020 bytes, longer than any file name"},
+         "a motion name of more than 1,020 bytes"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

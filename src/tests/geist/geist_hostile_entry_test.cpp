@@ -36,7 +36,7 @@ TEST(GeistHostileEntry, EndsAsItsCaseSaysWithinTheHeapLimit) {
 
 // A motion named by 12 MiB, stored in about 0.5 MB: the name is refused as it is read, before it
 // is copied, so the export holds little besides the entry's decoded data.
-TEST(GeistHostileEntry, AMotionNameLongerThanAnyFileNameIsRefusedBeforeItIsCopied) {
+TEST(GeistHostileEntry, AMotionNamePastItsBoundIsRefusedBeforeItIsCopied) {
     const auto entry = fixtures::long_motion_name_entry(12 << 20);
     const std::uint64_t limit = entry.raw_size + (4 << 20);
     fixtures::GeistGame game;
@@ -55,7 +55,7 @@ TEST(GeistHostileEntry, AMotionNameLongerThanAnyFileNameIsRefusedBeforeItIsCopie
     EXPECT_LE(peak, limit);
     ASSERT_TRUE(result.has_value());
     EXPECT_EQ(*result, std::unexpected(ExportError(ReadError(ReadError::Unsupported{
-                           "a motion name of more than 1,020 bytes, longer than any file name"}))));
+                           "a motion name of more than 1,020 bytes"}))));
 }
 
 }  // namespace

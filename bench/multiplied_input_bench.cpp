@@ -63,23 +63,31 @@ bool load_inheriting_game(benchmark::State& state, const fixtures::GameFolder& f
     return false;
 }
 
+// Exports every row of `catalogue` once a run, each run into a new folder below `folder`, from a
+// fresh peak memory; the number of rows.
+std::size_t export_all_runs(benchmark::State& state, const Catalogue& catalogue, quarn::Settings settings,
+                            const fs::path& folder) {
+    std::vector<std::uint64_t> rows(catalogue.visible_list->read()->size());
+    std::iota(rows.begin(), rows.end(), std::uint64_t{0});
+    fixtures::reset_peak_memory();
+    int run = 0;
+    for (auto _ : state) {
+        settings.output_directory = folder / ("out" + std::to_string(++run));
+        export_rows(catalogue, settings, {}, rows);
+    }
+    return rows.size();
+}
+
 void inheriting_game_export_all(benchmark::State& state) {
     fixtures::GameFolder folder;
     const auto catalogue = Catalogue::create();
     if (!load_inheriting_game(state, folder, catalogue)) return;
     quarn::Settings settings;
     settings.model_settings = EVERY_MODEL_FORMAT;
-    std::vector<std::uint64_t> rows(catalogue.visible_list->read()->size());
-    std::iota(rows.begin(), rows.end(), std::uint64_t{0});
-    fixtures::reset_peak_memory();
-    int run = 0;
-    for (auto _ : state) {
-        settings.output_directory = folder.path() / ("out" + std::to_string(++run));
-        export_rows(catalogue, settings, {}, rows);
-    }
+    const std::size_t rows = export_all_runs(state, catalogue, settings, folder.path());
     std::size_t exported = 0;
     for (const auto& [id, asset] : *catalogue.asset_table->read()) exported += asset.status() == AssetStatus::Exported;
-    state.counters["rows"] = double(rows.size());
+    state.counters["rows"] = double(rows);
     state.counters["exported"] = double(exported);
     report_peak(state);
 }
@@ -179,15 +187,7 @@ void chunks_naming_one_stream(benchmark::State& state) {
         state.SkipWithError("the game does not load");
         return;
     }
-    quarn::Settings settings;
-    std::vector<std::uint64_t> rows(catalogue.visible_list->read()->size());
-    std::iota(rows.begin(), rows.end(), std::uint64_t{0});
-    fixtures::reset_peak_memory();
-    int run = 0;
-    for (auto _ : state) {
-        settings.output_directory = folder.path() / ("out" + std::to_string(++run));
-        export_rows(catalogue, settings, {}, rows);
-    }
+    export_all_runs(state, catalogue, {}, folder.path());
     for (const auto& [id, asset] : *catalogue.asset_table->read()) {
         if (asset.kind() == AssetKind::Animation) state.SetLabel(std::string(asset_status_label(asset.status())));
     }

@@ -118,6 +118,22 @@ TEST(ExportAll, FixtureGameWritesItsTreeAndEveryStatus) {
     }
 }
 
+// What an export of every row of `catalogue` printed on standard error, and how far it raised the
+// process's peak memory.
+struct CapturedExport {
+    std::string printed;
+    std::uint64_t grown = 0;
+};
+
+CapturedExport export_capturing(Catalogue& catalogue, const fs::path& output) {
+    reset_peak_memory();
+    const std::uint64_t before = peak_memory();
+    ::testing::internal::CaptureStderr();
+    export_every_row(catalogue, output);
+    std::string printed = ::testing::internal::GetCapturedStderr();
+    return {std::move(printed), peak_memory() - before};
+}
+
 // The game an attacker writes, four entries of each probed kind claiming a gigabyte each, exported
 // with the real decoder: each entry's size is counted against its kind's bound before it decodes,
 // so every one ends "Error" at once, its cause on standard error naming the bound.
@@ -127,12 +143,7 @@ TEST(ExportAll, EntriesClaimingAGigabyteAreRefusedNamingTheirBound) {
     auto catalogue = Catalogue::create();
     ASSERT_EQ(load_files(catalogue, EVERYTHING, {archive}), std::nullopt);
     GameFolder output;
-    reset_peak_memory();
-    const std::uint64_t before = peak_memory();
-    ::testing::internal::CaptureStderr();
-    export_every_row(catalogue, output.path());
-    const std::string printed = ::testing::internal::GetCapturedStderr();
-    const std::uint64_t grown = peak_memory() - before;
+    const auto [printed, grown] = export_capturing(catalogue, output.path());
     EXPECT_LT(grown, std::uint64_t{256} << 20) << "the export took " << (grown >> 20) << " MiB";
 
     const std::string geist_refusal = "a geist load that would take more than 400 MiB of memory at once";
@@ -164,12 +175,7 @@ TEST(ExportAll, AnAnimationWhoseChunksClaimTooMuchTogetherIsRefusedNamingItsBoun
     auto catalogue = Catalogue::create();
     ASSERT_EQ(load_files(catalogue, EVERYTHING, {archive}), std::nullopt);
     GameFolder output;
-    reset_peak_memory();
-    const std::uint64_t before = peak_memory();
-    ::testing::internal::CaptureStderr();
-    export_every_row(catalogue, output.path());
-    const std::string printed = ::testing::internal::GetCapturedStderr();
-    const std::uint64_t grown = peak_memory() - before;
+    const auto [printed, grown] = export_capturing(catalogue, output.path());
     EXPECT_LT(grown, std::uint64_t{64} << 20) << "the export took " << (grown >> 20) << " MiB";
 
     const std::string line =

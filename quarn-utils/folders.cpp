@@ -39,8 +39,10 @@ IoResult<std::vector<fs::path>> make_folders(const fs::path& folder) {
             if (fs::create_directory(*at, error)) {
                 made.insert(made.begin(), *at);
             } else if (error) {
-                // An ancestor another writer removed as empty since it was seen: start again.
-                if (error != std::errc::no_such_file_or_directory) {
+                // An ancestor another writer removed as empty since it was seen, or this folder
+                // made and removed again by others between mkdir and its check: start again, and
+                // the next look tells a file in the way.
+                if (error != std::errc::no_such_file_or_directory && error != std::errc::file_exists) {
                     remove_empty_folders(made);
                     return std::unexpected(folder_error(error.value(), folder));
                 }

@@ -5,8 +5,8 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/setup.sh"
 build="$root/build/test"
-# The sanitizers check the same at -O1, and their reports need only line tables: -O1 -g1 builds
-# the tests in about half the time of -O2 -g.
+# The sanitizers check the same at -O1, and their reports need only line tables: with -O1 -g1 the
+# whole run takes about 40% less CPU time than with -O2 -g.
 flags="-O1 -g1 -DNDEBUG"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="$flags" -DCMAKE_C_FLAGS_RELWITHDEBINFO="$flags" \
